@@ -1,0 +1,52 @@
+// The text console: an 80 x 25 grid of code page 437 cells with attribute bytes,
+// an active window, a cursor and a current attribute. The grid kept here is the
+// single source of truth; a backend (the terminal, or the in-memory one used by
+// the tests) only presents it and delivers keystrokes.
+#pragma once
+
+#include <cstdint>
+
+constexpr int SCREEN_COLS = 80;
+constexpr int SCREEN_ROWS = 25;
+
+// Window edges in screen coordinates and the current attribute; curx/cury are
+// window-relative. The other fields of the classic record are kept for shape.
+struct text_info {
+    unsigned char winleft, wintop, winright, winbottom;
+    unsigned char attribute, normattr;
+    unsigned char currmode, screenheight, screenwidth;
+    unsigned char curx, cury;
+};
+
+void WINDOW(int left, int top, int right, int bottom);
+void GOTOXY(int x, int y);
+int WHEREX();
+int WHEREY();
+int PUTCH(int c);
+int CPUTS(const char* s);
+int CPRINTF(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void CLRSCR();
+void CLREOL();
+void INSLINE();
+void DELLINE();
+void TEXTATTR(int attribute);
+void TEXTCOLOR(int color);
+void TEXTBACKGROUND(int color);
+void GETTEXTINFO(text_info* record);
+int GETTEXT(int left, int top, int right, int bottom, void* destination);
+int PUTTEXT(int left, int top, int right, int bottom, const void* source);
+// Waits for a keystroke (no echo). An extended key gives 0, then its scan code.
+int GETCH();
+// Non-zero while a keystroke waits. A run of empty polls sleeps in the backend:
+// the first empty poll answers at once, the next one presents the screen and
+// waits until input (or a resize or signal) arrives.
+int KBHIT();
+void SOUND(unsigned hz);
+void NOSOUND();
+void DELAY(unsigned milliseconds);
+
+// Ends the program with exit status 1 after a programming error: the terminal
+// is given back first so that the message, written to standard output, can be
+// read. With wait_for_key the user is asked for one key before the end, as the
+// toolkit's overflow reports do.
+[[noreturn]] void CONSOLE_FATAL(const char* message, bool wait_for_key);

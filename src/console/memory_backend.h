@@ -1,0 +1,84 @@
+// The in-memory console backend: scripted keystrokes grouped in bursts, and the
+// grid read back by tests. The keys of a burst arrive together; the next burst
+// arrives only after the program has once found the keyboard empty, so a burst
+// looks like keys pressed while the program waited.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "console/console_backend.h"
+
+// One keystroke of a script.
+struct ScriptKey {
+    bool extended = false;
+    uint8_t code = 0;   // character, or scan code when extended
+    static ScriptKey ch(uint8_t c) { return {false, c}; }
+    static ScriptKey ext(uint8_t scan) { return {true, scan}; }
+};
+
+class MemoryBackend : public ConsoleBackend {
+public:
+    MemoryBackend();
+    ~MemoryBackend() override;
+
+    // Install as the console's backend (and reset the console) / uninstall.
+    void install();
+    void uninstall();
+
+    // Script building. burst() adds one burst; type() adds one burst per
+    // character of text ("abc" is three separate key presses).
+    void burst(std::initializer_list<ScriptKey> keys);
+    void burst(const std::vector<ScriptKey>& keys);
+    void key(uint8_t c) { burst({ScriptKey::ch(c)}); }
+    void ext(uint8_t scan) { burst({ScriptKey::ext(scan)}); }
+    void type(const std::string& text);
+    size_t bursts_left() const;
+    bool script_done() const;
+
+    // What happens when the program wants a key and the script is used up.
+    // The default writes "keyboard script ran out", the screen dump to stderr
+    // and aborts; a harness may install its own (it must not return).
+    void on_exhausted(std::function<void()> handler);
+
+    // Reading the screen (1-based screen coordinates).
+    Cell cell(int x, int y) const;
+    uint8_t ch(int x, int y) const { return cell(x, y).ch; }
+    uint8_t attr(int x, int y) const { return cell(x, y).attr; }
+    std::string row_text(int y) const;            // 80 characters, UTF-8 for CP437
+    std::string row_text(int y, int x1, int x2) const;
+    std::string dump() const;                     // 25 lines of row_text
+    std::string dump_attrs() const;               // 25 lines of 80 hex digit pairs
+    // The cursor as last placed (screen coordinates).
+    int cursor_x() const;
+    int cursor_y() const;
+
+    // Counters kept for tests.
+    int presents() const { return presents_; }
+    const Grid& last_presented() const { return last_presented_; }
+    int bells() const { return bells_; }
+    unsigned delayed_ms() const { return delayed_ms_; }
+    const std::vector<std::string>& fatal_messages() const { return fatal_messages_; }
+
+    // ConsoleBackend
+    void present(const Grid& grid, int cursor_x, int cursor_y) override;
+    void fetch(KeyQueue& keys, bool wait) override;
+    void reported_empty() override;
+    void bell() override;
+    void delay(unsigned milliseconds) override;
+    void fatal_message(const char* message) override;
+
+private:
+    void exhausted();
+    std::deque<std::vector<ScriptKey>> bursts_;
+    bool reported_empty_ = true;
+    std::function<void()> exhausted_handler_;
+    int presents_ = 0;
+    Grid last_presented_{};
+    int bells_ = 0;
+    unsigned delayed_ms_ = 0;
+    std::vector<std::string> fatal_messages_;
+};
+

@@ -1,0 +1,14 @@
+// The terminal backend: presents the console's grid through ncurses and decodes
+// the terminal's key sequences into PC keystrokes.
+#pragma once
+
+#include <string>
+
+class ConsoleBackend;
+
+// Starts curses on the controlling terminal and installs the backend. Returns
+// false, with a one-line reason, when there is no usable terminal (standard
+// input or output not a terminal, TERM unset or unknown).
+bool TERMINAL_START(std::string* error);
+// Gives the terminal back; safe to call more than once.
+void TERMINAL_STOP();

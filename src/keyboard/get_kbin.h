@@ -1,0 +1,20 @@
+// Keyboard input: the system's one way of reading keystrokes.
+#pragma once
+
+#include <cstdint>
+
+#include "console/scan_codes.h"
+
+// Never blocks: -1 when no keystroke waits (both outputs untouched), else 0 with
+// key = the character (extended 0) or the scan code (extended 1).
+int16_t GET_KBIN(unsigned char* key, int16_t* extended);
+// Waits for a keystroke and delivers the last one typed; always 0.
+int16_t GET_LAST_KEY(unsigned char* key, int16_t* extended);
+int16_t KBIN2FKEY(int16_t scan);
+int16_t KBIN2CTRL_FKEY(int16_t scan);
+int16_t KBIN2ALT_FKEY(int16_t scan);
+int16_t IS_FKEY(int16_t scan);
+
+// A one-keystroke answer: waits for one whole keystroke and returns its first
+// character; an extended key is consumed with its scan code and answers 0.
+int GET_ONE_KEYSTROKE();

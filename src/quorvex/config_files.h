@@ -1,0 +1,12 @@
+// Configuration files (".CFG") and backups (".BAK") on disk.
+#pragma once
+
+#include <cstdint>
+
+#include "quorvex/model/configuration.h"
+
+// selector 1 = backups, other = configuration files. Returns the index of the
+// chosen file or -1.
+int16_t LOAD_EXISTING_CONFIG(Configuration& config, char* current_name, int16_t selector);
+// 0 = written, 1 = failed, -1 = abandoned by the user at a warning.
+int16_t SAVE_CONFIG(const Configuration& config, const char* name);

@@ -1,0 +1,8 @@
+// The mode editing commands.
+#pragma once
+
+#include <cstdint>
+
+#include "quorvex/model/configuration.h"
+
+void EDIT_SCREEN(ModeTable* table, int16_t* saved);

@@ -1,0 +1,31 @@
+// The EPROM encoding: one 16-bit table word per address 0..4095; the low byte
+// goes into the first image (".PR1"), the high byte into the second (".PR2").
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "quorvex/model/configuration.h"
+
+constexpr int EPROM_SIZE = 4096;
+constexpr int EPROM_TABLE_START = 0xE00;
+
+// 1 exactly when one of a and b is non-zero and the other zero.
+int16_t XOR(int16_t a, int16_t b);
+
+// What a table address selects; returns false below 0xE00.
+struct TableSelect {
+    int mode, combination, line;
+};
+bool EPROM_ADDRESS_SELECT(int address, TableSelect* out);
+int EPROM_ADDRESS_OF(int mode, int combination, int line);
+
+// The 3-bit audio field of a code (codes 0..6 give 0..6, 7 gives 0).
+int AUDIO_FIELD(int16_t code);
+
+uint16_t TABLE_WORD(const Configuration& config, const int16_t ptt_active_level[PORTS],
+                    int address);
+
+using EpromImage = std::array<uint8_t, EPROM_SIZE>;
+void BUILD_EPROM_IMAGES(const Configuration& config, const int16_t ptt_active_level[PORTS],
+                        EpromImage& first, EpromImage& second);

@@ -1,0 +1,6 @@
+// Program start-up and the opening screen.
+#pragma once
+
+int MAIN();
+void OPENING_SCREEN();
+void READ_OPTIONS_FROM_DISK();

@@ -1,0 +1,109 @@
+// The text-window toolkit: colour roles, boxes and lines, the screen save stack,
+// selection lists, horizontal menus, centred and message boxes, and the cursor
+// and window stacks. Every screen of the program is drawn with these.
+#pragma once
+
+#include <cstdint>
+
+// Colour roles -------------------------------------------------------------
+void SET_TEXT_COLORS(int16_t foreground, int16_t background);
+void SET_TITLE_COLORS(int16_t foreground, int16_t background);
+void SET_HIGHLIGHT_COLORS(int16_t foreground, int16_t background);
+void SET_BOX_COLORS(int16_t foreground, int16_t background);
+void RESTORE_TEXT_COLORS();
+void RESTORE_TITLE_COLORS();
+void HIGHLIGHT();
+void UNHIGHLIGHT();
+void RESTORE_BOX_COLORS();
+void SAVE_COLORS();
+void RESTORE_COLORS();
+void TEXT_COLOR_CLRSCR();
+
+// Boxes and lines ------------------------------------------------------------
+int16_t WINDOW_PARAMETERS_OK(int16_t left, int16_t top, int16_t right, int16_t bottom);
+void BOX(int16_t left, int16_t top, int16_t right, int16_t bottom);
+void BOX_WINDOW(int16_t left, int16_t top, int16_t right, int16_t bottom);
+void CENTER_BOX_W(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset,
+                  int16_t window_flag);
+void CENTER_BOX(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset);
+void CENTER_BOX_WINDOW(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset);
+void ERROR_BOX(const char* message, int16_t x_offset, int16_t y_offset);
+void LINE_H(int16_t first_column, int16_t row, int16_t last_column);
+void FILL_LINE(int16_t left, int16_t right, const char* text);
+void FILL_TEXT_WINDOW(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                      const char* const* lines, int16_t count);
+
+// Screen save stack --------------------------------------------------------
+void SAVE_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom);
+void RESTORE_TEXT();
+void SAVE_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom);
+void SAVE_BOX_WINDOW(int16_t left, int16_t top, int16_t right, int16_t bottom);
+void RESTORE_BOX();
+
+// Vertical selection lists -------------------------------------------------
+int16_t SELECT_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                    const char* const* lines, int16_t count, int16_t start);
+int16_t SELECT_TEXT_HOTKEY(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                           const char* const* lines, int16_t count, int16_t start,
+                           const char* hotkeys);
+int16_t SELECT_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                   const char* const* lines, int16_t count, int16_t start);
+int16_t SELECT_BOX_HOTKEY(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                          const char* const* lines, int16_t count, int16_t start,
+                          const char* hotkeys);
+int16_t TEMP_SELECT_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                        const char* const* lines, int16_t count, int16_t start);
+int16_t TEMP_SELECT_BOX_HOTKEY(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                               const char* const* lines, int16_t count, int16_t start,
+                               const char* hotkeys);
+void HIGHLIGHT_LINE(int16_t index, int16_t first, int16_t left, int16_t right,
+                    const char* const* lines);
+void UNHIGHLIGHT_LINE(int16_t index, int16_t first, int16_t left, int16_t right,
+                      const char* const* lines);
+void SCROLL_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                 const char* const* lines, int16_t count, int16_t first);
+void SCROLL_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                const char* const* lines, int16_t count, int16_t first);
+
+// Horizontal menus -----------------------------------------------------------
+constexpr int16_t MAXCHOICES = 15;
+void DISPLAY_HORIZONTAL_MENU(const char* const* choices, int16_t n, int16_t gap,
+                             int16_t selected);
+int16_t HORIZONTAL_SELECT_TEXT(int16_t left, int16_t row, int16_t right,
+                               const char* const* choices, int16_t n, int16_t start);
+int16_t HORIZONTAL_SELECT_TEXT_HOTKEY(int16_t left, int16_t row, int16_t right,
+                                      const char* const* choices, int16_t n,
+                                      int16_t start, const char* hotkeys);
+int16_t BOX_HORIZONTAL_SELECT_TEXT(int16_t left, int16_t row, int16_t right,
+                                   const char* const* choices, int16_t n, int16_t start);
+int16_t BOX_HORIZONTAL_SELECT_TEXT_HOTKE(int16_t left, int16_t row, int16_t right,
+                                         const char* const* choices, int16_t n,
+                                         int16_t start, const char* hotkeys);
+
+// Centred boxes and message boxes ------------------------------------------
+void CENTER_SAVE_BOX_W(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset,
+                       int16_t window_flag);
+void CENTER_SAVE_BOX(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset);
+void CENTER_SAVE_BOX_WINDOW(int16_t width, int16_t height, int16_t x_offset,
+                            int16_t y_offset);
+void FILL_BOX_WINDOW(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                     const char* const* lines, int16_t count);
+void CENTER_STRINGS_BOX(const char* const* lines, int16_t n, int16_t x_offset,
+                        int16_t y_offset);
+void CENTER_TEMP_MESSAGE_BOX(const char* message, int16_t x_offset, int16_t y_offset);
+
+// Cursor and window stacks -------------------------------------------------
+void SAVE_CURSOR_POSITION();
+void RESTORE_CURSOR_POSITION();
+void SAVE_WINDOW();
+void RESTORE_WINDOW();
+void SAVE_CUR_WINDOW();
+void RESTORE_CUR_WINDOW();
+
+// Introspection for tests and the fuzz targets: the depths of the three stacks,
+// and a reset of the whole module to its start state (roles unset, stacks
+// empty, saved blocks released).
+int16_t TEXT_STACK_DEPTH();
+int16_t CURSOR_STACK_DEPTH();
+int16_t WINDOW_STACK_DEPTH();
+void TEXT_BOX_RESET();

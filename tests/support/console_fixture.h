@@ -1,0 +1,52 @@
+// Test fixtures: the in-memory console with scripted keys, and a fresh
+// temporary current directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "console/console.h"
+#include "console/memory_backend.h"
+#include "console/scan_codes.h"
+
+// Each test starts with a reset console (whole-screen window, attribute 7,
+// blank grid), the toolkit in its start state and the colour roles set to the
+// built-in defaults (so no "has not been called" warning appears unless a test
+// resets them again with TEXT_BOX_RESET()).
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Set the four colour roles to the defaults (7/0, 15/0, 3/0, 0/15).
+    static void set_default_colors();
+
+    MemoryBackend con;
+};
+
+// Creates a fresh empty directory, makes it the current directory, and on
+// destruction goes back and removes it with everything in it.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    // Helpers for fixtures.
+    void write_file(const std::string& name, const std::string& bytes) const;
+    void write_file(const std::string& name, size_t size, char fill = 0) const;
+    std::string read_file(const std::string& name) const;   // whole file
+    bool exists(const std::string& name) const;
+private:
+    std::string path_;
+    std::string previous_;
+};
+
+// Fixture combining both.
+class ConsoleDirTest : public ConsoleTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    TempDir* dir = nullptr;
+};

@@ -25,6 +25,8 @@ public:
     // Append the keys that have arrived. With wait, block until at least one
     // key, a resize or a signal arrives; without, never block.
     virtual void fetch(KeyQueue& keys, bool wait) = 0;
+    // Waiting for the one key of a fatal report; the default blocks as fetch.
+    virtual void fatal_wait(KeyQueue& keys) { fetch(keys, true); }
     // The core found the keyboard empty and said so to the program.
     virtual void reported_empty() {}
     virtual void bell() {}

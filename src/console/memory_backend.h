@@ -65,6 +65,7 @@ public:
     // ConsoleBackend
     void present(const Grid& grid, int cursor_x, int cursor_y) override;
     void fetch(KeyQueue& keys, bool wait) override;
+    void fatal_wait(KeyQueue& keys) override;
     void reported_empty() override;
     void bell() override;
     void delay(unsigned milliseconds) override;

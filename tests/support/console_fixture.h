@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "console/console.h"
@@ -48,5 +49,5 @@ class ConsoleDirTest : public ConsoleTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    TempDir* dir = nullptr;
+    std::unique_ptr<TempDir> dir;
 };

@@ -1,0 +1,167 @@
+#include "console/memory_backend.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "console/console.h"
+#include "console/cp437.h"
+
+MemoryBackend::MemoryBackend() = default;
+
+MemoryBackend::~MemoryBackend()
+{
+    uninstall();
+}
+
+void MemoryBackend::install()
+{
+    CONSOLE_SET_BACKEND(this);
+    CONSOLE_RESET();
+}
+
+void MemoryBackend::uninstall()
+{
+    if (CONSOLE_BACKEND() == this)
+        CONSOLE_SET_BACKEND(nullptr);
+}
+
+void MemoryBackend::burst(std::initializer_list<ScriptKey> keys)
+{
+    bursts_.emplace_back(keys);
+}
+
+void MemoryBackend::burst(const std::vector<ScriptKey>& keys)
+{
+    bursts_.push_back(keys);
+}
+
+void MemoryBackend::type(const std::string& text)
+{
+    for (unsigned char c : text)
+        key(c);
+}
+
+size_t MemoryBackend::bursts_left() const { return bursts_.size(); }
+
+bool MemoryBackend::script_done() const { return bursts_.empty(); }
+
+void MemoryBackend::on_exhausted(std::function<void()> handler)
+{
+    exhausted_handler_ = std::move(handler);
+}
+
+Cell MemoryBackend::cell(int x, int y) const
+{
+    if (x < 1 || x > SCREEN_COLS || y < 1 || y > SCREEN_ROWS)
+        return Cell{0, 0};
+    return CONSOLE_GRID()[static_cast<size_t>((y - 1) * SCREEN_COLS + (x - 1))];
+}
+
+std::string MemoryBackend::row_text(int y, int x1, int x2) const
+{
+    std::string out;
+    for (int x = x1; x <= x2; ++x)
+        out += cp437_utf8(cell(x, y).ch);
+    return out;
+}
+
+std::string MemoryBackend::row_text(int y) const { return row_text(y, 1, SCREEN_COLS); }
+
+std::string MemoryBackend::dump() const
+{
+    std::string out;
+    for (int y = 1; y <= SCREEN_ROWS; ++y) {
+        out += row_text(y);
+        out += '\n';
+    }
+    return out;
+}
+
+std::string MemoryBackend::dump_attrs() const
+{
+    std::string out;
+    char hex[4];
+    for (int y = 1; y <= SCREEN_ROWS; ++y) {
+        for (int x = 1; x <= SCREEN_COLS; ++x) {
+            std::snprintf(hex, sizeof hex, "%02X", cell(x, y).attr);
+            out += hex;
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+int MemoryBackend::cursor_x() const
+{
+    text_info ti;
+    GETTEXTINFO(&ti);
+    return ti.winleft + WHEREX() - 1;
+}
+
+int MemoryBackend::cursor_y() const
+{
+    text_info ti;
+    GETTEXTINFO(&ti);
+    return ti.wintop + WHEREY() - 1;
+}
+
+void MemoryBackend::present(const Grid& grid, int, int)
+{
+    ++presents_;
+    last_presented_ = grid;
+}
+
+void MemoryBackend::fetch(KeyQueue& keys, bool wait)
+{
+    // A new burst arrives only once the program has found the keyboard empty
+    // (or is blocked waiting in GETCH).
+    if (!wait && !reported_empty_)
+        return;
+    if (bursts_.empty()) {
+        exhausted();
+        return;
+    }
+    ++presents_;
+    last_presented_ = CONSOLE_GRID();
+    for (const ScriptKey& k : bursts_.front()) {
+        if (k.extended) {
+            keys.push_back(0);
+            keys.push_back(k.code);
+        } else {
+            keys.push_back(k.code);
+        }
+    }
+    bursts_.pop_front();
+    reported_empty_ = false;
+}
+
+void MemoryBackend::fatal_wait(KeyQueue& keys)
+{
+    if (!bursts_.empty())
+        fetch(keys, true);
+}
+
+void MemoryBackend::reported_empty() { reported_empty_ = true; }
+
+void MemoryBackend::bell() { ++bells_; }
+
+void MemoryBackend::delay(unsigned milliseconds) { delayed_ms_ += milliseconds; }
+
+void MemoryBackend::fatal_message(const char* message)
+{
+    fatal_messages_.emplace_back(message);
+    std::fputs(message, stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+void MemoryBackend::exhausted()
+{
+    if (exhausted_handler_) {
+        exhausted_handler_();
+    }
+    std::fputs("keyboard script ran out; the screen was:\n", stderr);
+    std::fputs(dump().c_str(), stderr);
+    std::fflush(stderr);
+    std::abort();
+}

@@ -1,0 +1,74 @@
+// The EPROM encoding: which mode line each address selects, and the table word
+// built from that line's codes and the PTT levels.
+#include "quorvex/model/eprom.h"
+
+int16_t XOR(int16_t a, int16_t b)
+{
+    return (a != 0) != (b != 0) ? 1 : 0;
+}
+
+// Address bits of the table area: every selecting bit is active low.
+//   A0..A2 = mode bits 2, 1, 0; A3 = line bit 3 (COR of port 0);
+//   A4 = combination bit 0 (audio); A5 = combination bit 1 (linking);
+//   A6..A8 = line bits 2, 1, 0 (COR of ports 1..3); A9..A11 = 1.
+namespace {
+int bit(int value, int n) { return (value >> n) & 1; }
+}  // namespace
+
+bool EPROM_ADDRESS_SELECT(int address, TableSelect* out)
+{
+    if (address < EPROM_TABLE_START || address >= EPROM_SIZE)
+        return false;
+    const int inv = ~address;
+    TableSelect s;
+    s.mode = bit(inv, 2) + 2 * bit(inv, 1) + 4 * bit(inv, 0);
+    s.combination = bit(inv, 4) + 2 * bit(inv, 5);
+    s.line = bit(inv, 8) + 2 * bit(inv, 7) + 4 * bit(inv, 6) + 8 * bit(inv, 3);
+    if (out)
+        *out = s;
+    return true;
+}
+
+int EPROM_ADDRESS_OF(int mode, int combination, int line)
+{
+    const int m = ~mode, c = ~combination, l = ~line;
+    return EPROM_TABLE_START | bit(m, 2) << 0 | bit(m, 1) << 1 | bit(m, 0) << 2 | bit(l, 3) << 3 |
+           bit(c, 0) << 4 | bit(c, 1) << 5 | bit(l, 2) << 6 | bit(l, 1) << 7 | bit(l, 0) << 8;
+}
+
+// The audio field is the code's Euclidean remainder modulo 7: always 0..6, so
+// even a code outside 0..7 from a foreign file stays within its own three bits
+// (for 0..7 this is the plain code modulo 7: 7, off, shares field 0 with code 0);
+// such a code keys its port like any code other than 6 and 7.
+int AUDIO_FIELD(int16_t code)
+{
+    const int r = code % 7;
+    return r < 0 ? r + 7 : r;
+}
+
+uint16_t TABLE_WORD(const Configuration& config, const int16_t ptt_active_level[PORTS],
+                    int address)
+{
+    TableSelect s;
+    if (!EPROM_ADDRESS_SELECT(address, &s))
+        return 0;
+    const ModeLine& line = config.table[s.mode][s.combination].line[s.line];
+    unsigned word = 0;
+    for (int p = 0; p < PORTS; ++p) {
+        const int16_t code = line.port[p];
+        word |= static_cast<unsigned>(AUDIO_FIELD(code)) << (3 * p);
+        word |= static_cast<unsigned>(XOR(ptt_active_level[p], PTT_KEYED(code) ? 1 : 0))
+                << (12 + p);
+    }
+    return static_cast<uint16_t>(word);
+}
+
+void BUILD_EPROM_IMAGES(const Configuration& config, const int16_t ptt_active_level[PORTS],
+                        EpromImage& first, EpromImage& second)
+{
+    for (int n = 0; n < EPROM_SIZE; ++n) {
+        const uint16_t word = TABLE_WORD(config, ptt_active_level, n);
+        first[n] = static_cast<uint8_t>(word & 0xFF);
+        second[n] = static_cast<uint8_t>(word >> 8);
+    }
+}

@@ -1,0 +1,31 @@
+// Hooks between the toolkit's own modules, used to bring the whole toolkit
+// back to its start state. Not for use outside src/text_box.
+#pragma once
+
+namespace text_box_internal {
+
+// Both stacks of cursor positions and windows emptied.
+void reset_window_stacks();
+// Every saved screen block released, the text stack emptied.
+void reset_save_stack();
+// Colour roles back to their built-in defaults, unset, no warning shown yet,
+// the colour slot emptied.
+void reset_colors();
+
+}  // namespace text_box_internal
+
+#include <cstdint>
+
+namespace text_box_internal {
+
+// A rectangle in screen coordinates.
+struct BoxRect {
+    int16_t left, top, right, bottom;
+};
+
+// Where CENTER_BOX_W puts a box for a text of the given width and a box of the
+// given full height: kept on the screen, cut to it when larger.
+void place_center_box(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset,
+                      BoxRect& box);
+
+}  // namespace text_box_internal

@@ -1,0 +1,139 @@
+// The four colour roles: text, title, highlight and box. Text and title are
+// kept as one attribute byte each; highlight and box as a foreground and a
+// background applied through TEXTCOLOR and TEXTBACKGROUND. A role used before
+// it has been set falls back to its built-in default and warns once.
+
+#include <cstdint>
+
+#include "console/console.h"
+#include "text_box/text_box.h"
+#include "text_box/text_box_internal.h"
+
+namespace {
+
+constexpr uint8_t DEFAULT_NORMATTR = 7;        // light grey on black
+constexpr uint8_t DEFAULT_TITLENORMATTR = 15;  // white on black
+constexpr int16_t DEFAULT_FOR_HIGHLIGHT = 0;
+constexpr int16_t DEFAULT_BACK_HIGHLIGHT = 15;
+constexpr int16_t DEFAULT_FOR_BOX = 3;         // cyan
+constexpr int16_t DEFAULT_BACK_BOX = 0;
+
+uint8_t NORMATTR = DEFAULT_NORMATTR;
+uint16_t TEXT_COLORS_SET = 0;
+uint8_t TITLENORMATTR = DEFAULT_TITLENORMATTR;
+uint16_t TITLE_COLORS_SET = 0;
+int16_t FOR_HIGHLIGHT_COLOR = DEFAULT_FOR_HIGHLIGHT;
+int16_t BACK_HIGHLIGHT_COLOR = DEFAULT_BACK_HIGHLIGHT;
+uint16_t HIGHLIGHT_COLORS_SET = 0;
+int16_t FOR_BOX_COLOR = DEFAULT_FOR_BOX;
+int16_t BACK_BOX_COLOR = DEFAULT_BACK_BOX;
+uint16_t BOX_COLORS_SET = 0;
+
+uint16_t TEXT_WARNED = 0;
+uint16_t TITLE_WARNED = 0;
+uint16_t HIGHLIGHT_WARNED = 0;
+uint16_t UNHIGHLIGHT_WARNED = 0;
+uint16_t BOX_WARNED = 0;
+
+text_info TEXTINFO{};
+
+// Background shifted into the high nibble (a background of 8..15 reaches the
+// blink bit) plus the foreground, in 8 bits: a foreground above 15 carries
+// into the background.
+uint8_t attribute_byte(int16_t foreground, int16_t background) {
+    const auto high = static_cast<uint8_t>(background << 4);
+    return static_cast<uint8_t>(high + foreground);
+}
+
+// Shows a role's warning the first time it is needed. The flag is set before
+// the box is drawn, so the box's own use of the roles cannot repeat it.
+void check_role(uint16_t set_flag, uint16_t& warned, const char* message) {
+    if (set_flag != 0 || warned != 0) return;
+    warned = 1;
+    ERROR_BOX(message, 0, 0);
+    WINDOW(1, 1, SCREEN_COLS, SCREEN_ROWS);
+}
+
+}  // namespace
+
+void SET_TEXT_COLORS(int16_t foreground, int16_t background) {
+    TEXT_COLORS_SET = 1;
+    NORMATTR = attribute_byte(foreground, background);
+    RESTORE_TEXT_COLORS();
+}
+
+void SET_TITLE_COLORS(int16_t foreground, int16_t background) {
+    TITLE_COLORS_SET = 1;
+    TITLENORMATTR = attribute_byte(foreground, background);
+    RESTORE_TITLE_COLORS();
+}
+
+void SET_HIGHLIGHT_COLORS(int16_t foreground, int16_t background) {
+    FOR_HIGHLIGHT_COLOR = foreground;
+    BACK_HIGHLIGHT_COLOR = background;
+    HIGHLIGHT_COLORS_SET = 1;
+}
+
+void SET_BOX_COLORS(int16_t foreground, int16_t background) {
+    FOR_BOX_COLOR = foreground;
+    BACK_BOX_COLOR = background;
+    BOX_COLORS_SET = 1;
+}
+
+void RESTORE_TEXT_COLORS() {
+    check_role(TEXT_COLORS_SET, TEXT_WARNED,
+               "Set_text_colors has not been called - using default colors");
+    TEXTATTR(NORMATTR);
+}
+
+void RESTORE_TITLE_COLORS() {
+    check_role(TITLE_COLORS_SET, TITLE_WARNED,
+               "Set_title_colors has not been called - using default colors");
+    TEXTATTR(TITLENORMATTR);
+}
+
+void HIGHLIGHT() {
+    check_role(HIGHLIGHT_COLORS_SET, HIGHLIGHT_WARNED,
+               "Set_highlight_colors has not been called - using default colors");
+    TEXTCOLOR(FOR_HIGHLIGHT_COLOR);
+    TEXTBACKGROUND(BACK_HIGHLIGHT_COLOR);
+}
+
+void UNHIGHLIGHT() {
+    check_role(TEXT_COLORS_SET, UNHIGHLIGHT_WARNED,
+               "Set_text_colors has not been called - using default colors to unhighlight");
+    RESTORE_TEXT_COLORS();
+}
+
+void RESTORE_BOX_COLORS() {
+    check_role(BOX_COLORS_SET, BOX_WARNED,
+               "Set_box_colors has not been called - using default colors");
+    TEXTCOLOR(FOR_BOX_COLOR);
+    TEXTBACKGROUND(BACK_BOX_COLOR);
+}
+
+void SAVE_COLORS() { GETTEXTINFO(&TEXTINFO); }
+
+void RESTORE_COLORS() { TEXTATTR(TEXTINFO.attribute); }
+
+void TEXT_COLOR_CLRSCR() {
+    SAVE_COLORS();
+    RESTORE_TEXT_COLORS();
+    CLRSCR();
+    RESTORE_COLORS();
+}
+
+void text_box_internal::reset_colors() {
+    NORMATTR = DEFAULT_NORMATTR;
+    TEXT_COLORS_SET = 0;
+    TITLENORMATTR = DEFAULT_TITLENORMATTR;
+    TITLE_COLORS_SET = 0;
+    FOR_HIGHLIGHT_COLOR = DEFAULT_FOR_HIGHLIGHT;
+    BACK_HIGHLIGHT_COLOR = DEFAULT_BACK_HIGHLIGHT;
+    HIGHLIGHT_COLORS_SET = 0;
+    FOR_BOX_COLOR = DEFAULT_FOR_BOX;
+    BACK_BOX_COLOR = DEFAULT_BACK_BOX;
+    BOX_COLORS_SET = 0;
+    TEXT_WARNED = TITLE_WARNED = HIGHLIGHT_WARNED = UNHIGHLIGHT_WARNED = BOX_WARNED = 0;
+    TEXTINFO = text_info{};
+}

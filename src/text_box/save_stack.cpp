@@ -1,0 +1,96 @@
+// The screen save stack: rectangles of the screen saved before a temporary box
+// is put up and written back, last in first out, when it goes. A save also
+// pushes the window and the cursor, and the restore pops them.
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "console/console.h"
+#include "text_box/text_box.h"
+#include "text_box/text_box_internal.h"
+
+namespace {
+
+struct BlockDeleter {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+using Block = std::unique_ptr<uint8_t[], BlockDeleter>;
+
+constexpr int16_t TEXT_SLOTS = 20;
+
+std::array<Block, TEXT_SLOTS> BUFFERS;
+std::array<int16_t, TEXT_SLOTS> SAVE_L{};
+std::array<int16_t, TEXT_SLOTS> SAVE_T{};
+std::array<int16_t, TEXT_SLOTS> SAVE_R{};
+std::array<int16_t, TEXT_SLOTS> SAVE_B{};
+int16_t CURRENT_BUFFER = 0;
+
+[[noreturn]] void restore_failure(const char* message) {
+    ERROR_BOX(message, 0, 0);
+    CONSOLE_FATAL(message, false);
+}
+
+}  // namespace
+
+void SAVE_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    SAVE_CUR_WINDOW();
+    if (CURRENT_BUFFER >= TEXT_SLOTS - 1) {
+        char message[80];
+        std::snprintf(message, sizeof message, "\nError:  Out of buffers (%d) in function save_text.",
+                      static_cast<int>(TEXT_SLOTS));
+        CONSOLE_FATAL(message, true);
+    }
+    // The size is kept to 16 bits: an inverted rectangle gives a size of zero
+    // or less and is refused.
+    const auto size = static_cast<int16_t>((right - left + 1) * (bottom - top + 1) * 2);
+    if (size <= 0)
+        CONSOLE_FATAL("\nError in malloc for function save_text: size of block <= 0\n", true);
+    // Zeroed, so that a rectangle the console refuses to copy leaves no stale
+    // heap contents behind.
+    Block block(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)));
+    if (!block) CONSOLE_FATAL("\nError in malloc for function save_text: out of memory?\n", true);
+    GETTEXT(left, top, right, bottom, block.get());
+    BUFFERS[CURRENT_BUFFER] = std::move(block);
+    SAVE_L[CURRENT_BUFFER] = left;
+    SAVE_T[CURRENT_BUFFER] = top;
+    SAVE_R[CURRENT_BUFFER] = right;
+    SAVE_B[CURRENT_BUFFER] = bottom;
+    ++CURRENT_BUFFER;
+}
+
+void RESTORE_TEXT() {
+    if (CURRENT_BUFFER <= 0) restore_failure("Error in restore_text:  no more buffers to restore.");
+    --CURRENT_BUFFER;
+    Block block = std::move(BUFFERS[CURRENT_BUFFER]);
+    if (!block) restore_failure("Error in restore_text:  buffer -> NULL");
+    PUTTEXT(SAVE_L[CURRENT_BUFFER], SAVE_T[CURRENT_BUFFER], SAVE_R[CURRENT_BUFFER],
+            SAVE_B[CURRENT_BUFFER], block.get());
+    block.reset();
+    RESTORE_CUR_WINDOW();
+}
+
+void SAVE_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    SAVE_TEXT(left, top, right, bottom);
+    BOX(left, top, right, bottom);
+}
+
+void SAVE_BOX_WINDOW(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    SAVE_BOX(left, top, right, bottom);
+    WINDOW(left + 1, top + 1, right - 1, bottom - 1);
+}
+
+void RESTORE_BOX() { RESTORE_TEXT(); }
+
+int16_t TEXT_STACK_DEPTH() { return CURRENT_BUFFER; }
+
+void text_box_internal::reset_save_stack() {
+    for (Block& block : BUFFERS) block.reset();
+    SAVE_L.fill(0);
+    SAVE_T.fill(0);
+    SAVE_R.fill(0);
+    SAVE_B.fill(0);
+    CURRENT_BUFFER = 0;
+}

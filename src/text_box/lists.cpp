@@ -1,0 +1,260 @@
+// Vertical selection lists: a list of lines in a window, a highlighted bar
+// moved with Up and Down (the list scrolls when it is longer than the window),
+// Enter takes the line under the bar, Esc gives -1. The hotkey variants also
+// take a line at once when its letter is typed. A plain scrolling viewer
+// without a bar completes the family.
+#include <algorithm>
+
+#include "console/console.h"
+#include "keyboard/get_kbin.h"
+#include "text_box/text_box.h"
+
+namespace {
+
+constexpr unsigned char KEY_ENTER = 13;
+constexpr unsigned char KEY_ESC = 27;
+
+// The bar keeps this many rows away from the window's top and bottom edges
+// while there are lines beyond them.
+constexpr int16_t SCROLL_MARGIN = 2;
+
+// Waits for a keystroke and acts only on the last of a burst: a key with
+// another one already waiting behind it is dropped.
+void wait_for_last_key(unsigned char* key, int16_t* extended)
+{
+    for (;;) {
+        while (GET_KBIN(key, extended) == -1) {
+        }
+        if (!KBHIT())
+            return;
+    }
+}
+
+unsigned char upper(unsigned char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+}
+
+// Index of the first of the first count hotkeys matching key (letter case
+// ignored), or -1. A hotkey string shorter than the list ends the search.
+int16_t find_hotkey(const char* hotkeys, int16_t count, unsigned char key)
+{
+    if (!hotkeys)
+        return -1;
+    for (int16_t i = 0; i < count && hotkeys[i] != '\0'; ++i)
+        if (upper(static_cast<unsigned char>(hotkeys[i])) == upper(key))
+            return i;
+    return -1;
+}
+
+// Scrolls the active window down one row: a blank row comes in at the top
+// and the line lines[first] is written there.
+void scroll_down(int16_t left, int16_t right, const char* const* lines, int16_t first)
+{
+    GOTOXY(1, 1);
+    INSLINE();
+    GOTOXY(1, 1);
+    FILL_LINE(left, right, lines[first]);
+}
+
+// Scrolls the active window up one row: the top row goes and the line that
+// comes into view on the bottom row is written.
+void scroll_up(int16_t left, int16_t right, const char* const* lines, int16_t first,
+               int16_t rows)
+{
+    GOTOXY(1, 1);
+    DELLINE();
+    GOTOXY(1, rows);
+    FILL_LINE(left, right, lines[first + rows - 1]);
+}
+
+int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                    const char* const* lines, int16_t count, int16_t start,
+                    const char* hotkeys)
+{
+    SAVE_CUR_WINDOW();
+    WINDOW_PARAMETERS_OK(left, top, right, bottom);
+    WINDOW(left, top, right, bottom);
+    FILL_TEXT_WINDOW(left, top, right, bottom, lines, count);
+    WINDOW(left, top, right, bottom);
+
+    const int16_t rows = static_cast<int16_t>(bottom - top + 1);
+    int16_t first = 0;
+
+    if (count <= 0) {
+        GET_ONE_KEYSTROKE();
+        RESTORE_CUR_WINDOW();
+        return -1;
+    }
+
+    int16_t selected = start;
+    if (start == -1)   // a line near the middle
+        selected = static_cast<int16_t>(std::min((bottom - top) / 2, count / 2));
+    // The bar must start on a shown line; a start outside the first window
+    // would put it outside the list (or past the end of the lines).
+    const int16_t last_shown = static_cast<int16_t>(std::max(1, std::min<int>(count, rows)) - 1);
+    selected = std::clamp<int16_t>(selected, 0, last_shown);
+
+    HIGHLIGHT_LINE(selected, first, left, right, lines);
+
+    bool taken = false;
+    for (;;) {
+        unsigned char key = 0;
+        int16_t extended = 0;
+        wait_for_last_key(&key, &extended);
+        if (extended) {
+            if (key == SC_UP) {
+                UNHIGHLIGHT_LINE(selected, first, left, right, lines);
+                if (selected > 0) {
+                    --selected;
+                    if (first > 0 && selected - first < SCROLL_MARGIN) {
+                        --first;
+                        scroll_down(left, right, lines, first);
+                    }
+                }
+                HIGHLIGHT_LINE(selected, first, left, right, lines);
+            } else if (key == SC_DOWN) {
+                UNHIGHLIGHT_LINE(selected, first, left, right, lines);
+                if (selected + 1 < count) {
+                    ++selected;
+                    if (first + rows < count && selected - first > rows - 1 - SCROLL_MARGIN) {
+                        ++first;
+                        scroll_up(left, right, lines, first, rows);
+                    }
+                }
+                HIGHLIGHT_LINE(selected, first, left, right, lines);
+            }
+            // PgUp, PgDn, Home, End, Left, Right and function keys do nothing.
+            continue;
+        }
+        int16_t hit = find_hotkey(hotkeys, count, key);
+        if (hit >= 0) {
+            UNHIGHLIGHT_LINE(selected, first, left, right, lines);
+            selected = hit;
+            HIGHLIGHT_LINE(selected, first, left, right, lines);
+            taken = true;
+            break;
+        }
+        if (key == KEY_ENTER) {
+            taken = true;
+            break;
+        }
+        if (key == KEY_ESC)
+            break;
+    }
+    RESTORE_CUR_WINDOW();
+    return taken ? selected : -1;
+}
+
+}  // namespace
+
+int16_t SELECT_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                    const char* const* lines, int16_t count, int16_t start)
+{
+    return select_text(left, top, right, bottom, lines, count, start, nullptr);
+}
+
+int16_t SELECT_TEXT_HOTKEY(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                           const char* const* lines, int16_t count, int16_t start,
+                           const char* hotkeys)
+{
+    return select_text(left, top, right, bottom, lines, count, start, hotkeys);
+}
+
+int16_t SELECT_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                   const char* const* lines, int16_t count, int16_t start)
+{
+    BOX(left, top, right, bottom);
+    return SELECT_TEXT(static_cast<int16_t>(left + 2), static_cast<int16_t>(top + 1),
+                       static_cast<int16_t>(right - 2), static_cast<int16_t>(bottom - 1),
+                       lines, count, start);
+}
+
+int16_t SELECT_BOX_HOTKEY(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                          const char* const* lines, int16_t count, int16_t start,
+                          const char* hotkeys)
+{
+    BOX(left, top, right, bottom);
+    return SELECT_TEXT_HOTKEY(static_cast<int16_t>(left + 2), static_cast<int16_t>(top + 1),
+                              static_cast<int16_t>(right - 2),
+                              static_cast<int16_t>(bottom - 1), lines, count, start, hotkeys);
+}
+
+int16_t TEMP_SELECT_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                        const char* const* lines, int16_t count, int16_t start)
+{
+    SAVE_BOX(left, top, right, bottom);
+    int16_t result = SELECT_BOX(left, top, right, bottom, lines, count, start);
+    RESTORE_BOX();
+    return result;
+}
+
+int16_t TEMP_SELECT_BOX_HOTKEY(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                               const char* const* lines, int16_t count, int16_t start,
+                               const char* hotkeys)
+{
+    SAVE_BOX(left, top, right, bottom);
+    int16_t result =
+        SELECT_BOX_HOTKEY(left, top, right, bottom, lines, count, start, hotkeys);
+    RESTORE_BOX();
+    return result;
+}
+
+void HIGHLIGHT_LINE(int16_t index, int16_t first, int16_t left, int16_t right,
+                    const char* const* lines)
+{
+    HIGHLIGHT();
+    GOTOXY(1, index - first + 1);
+    FILL_LINE(left, right, lines[index]);
+    UNHIGHLIGHT();
+}
+
+void UNHIGHLIGHT_LINE(int16_t index, int16_t first, int16_t left, int16_t right,
+                      const char* const* lines)
+{
+    UNHIGHLIGHT();
+    GOTOXY(1, index - first + 1);
+    FILL_LINE(left, right, lines[index]);
+}
+
+void SCROLL_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                 const char* const* lines, int16_t count, int16_t first)
+{
+    SAVE_CUR_WINDOW();
+    WINDOW_PARAMETERS_OK(left, top, right, bottom);
+    // A first line past the end would make Up read beyond the lines.
+    first = std::clamp<int16_t>(first, 0, std::max<int16_t>(count, 0));
+    FILL_TEXT_WINDOW(left, top, right, bottom, lines + first,
+                     static_cast<int16_t>(count - first));
+    WINDOW(left, top, right, bottom);
+
+    const int16_t rows = static_cast<int16_t>(bottom - top + 1);
+    for (;;) {
+        unsigned char key = 0;
+        int16_t extended = 0;
+        wait_for_last_key(&key, &extended);
+        if (extended && key == SC_UP) {
+            if (first > 0) {
+                --first;
+                scroll_down(left, right, lines, first);
+            }
+        } else if (extended && key == SC_DOWN) {
+            if (first + rows < count) {
+                ++first;
+                scroll_up(left, right, lines, first, rows);
+            }
+        } else if (!extended && key == KEY_ESC) {
+            RESTORE_CUR_WINDOW();
+            return;
+        }
+    }
+}
+
+void SCROLL_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                const char* const* lines, int16_t count, int16_t first)
+{
+    BOX(left, top, right, bottom);
+    SCROLL_TEXT(static_cast<int16_t>(left + 1), static_cast<int16_t>(top + 1),
+                static_cast<int16_t>(right - 1), static_cast<int16_t>(bottom - 1), lines,
+                count, first);
+}

@@ -9,19 +9,31 @@
 #include <string>
 #include <vector>
 
-// mode 0: does the file exist; mode 2: may it be written. 0 = yes, -1 = no.
+// The C library names its renameat2() flag RENAME_NOREPLACE as a macro; the
+// function of that name below takes the name over.
+#ifdef RENAME_NOREPLACE
+#undef RENAME_NOREPLACE
+#endif
+
+// mode 0: does the file exist; mode 2: may it be written; mode 4: may it be
+// read; mode 6: both. 0 = yes, -1 = no (errno set).
 // A file counts as read-only when it has no write permission bit at all, or
 // when the system refuses to let this process write it - also for root.
 int ACCESS(const char* name, int mode);
 
-// Handles: -1 on error. Opening for writing refuses a read-only file.
+// Handles: -1 on error. Only regular files are opened (a directory, FIFO or
+// device of that name gives -1 and never blocks). Opening for writing refuses
+// a read-only file and leaves it untouched.
 int DOS_OPEN_READ(const char* name);
 int DOS_OPEN_WRITE_TRUNC(const char* name);       // write-only, create, truncate
 int DOS_OPEN_READWRITE_TRUNC(const char* name);   // read-write, create, truncate
-long DOS_READ(int handle, void* buffer, size_t n);        // bytes read, -1 on error
-long DOS_WRITE(int handle, const void* buffer, size_t n); // bytes written, -1 on error
-long FILELENGTH(int handle);
-int DOS_CLOSE(int handle);
+// Block transfers: as many bytes as possible, retrying short transfers. The
+// result is the count transferred (less than n only at the end of the file or
+// when the device is full), or -1 when nothing could be transferred.
+long DOS_READ(int handle, void* buffer, size_t n);
+long DOS_WRITE(int handle, const void* buffer, size_t n);
+long FILELENGTH(int handle);                      // -1 on error
+int DOS_CLOSE(int handle);                        // 0, or -1 on error
 
 // Closes the handle when it goes out of scope.
 class FileHandle {
@@ -40,27 +52,50 @@ private:
 // 0 on success. Never replaces an existing target; at no moment can either
 // file be lost.
 int RENAME_NOREPLACE(const char* from, const char* to);
-// 0 on success; a read-only file is not deleted.
+// 0 on success; a read-only file, a directory or a missing file is not
+// deleted (-1).
 int DELETE_FILE(const char* name);
+// 0 on success. A path component that does not exist as typed is looked up
+// without regard to case, as on the original file system (the program turns
+// typed directory names to upper case).
 int CHANGE_DIR(const char* path);
 
-// Whole-file save: the new content is written completely beside the old file,
-// flushed, and only then put in its place. A read-only target is refused.
+// Whole-file save: the new content is written completely into a hidden
+// temporary file beside the old file, flushed to disk, and only then put in
+// its place. A read-only target is refused (open_failed) and left untouched;
+// on any failure the temporary file is removed and the old file stays intact.
 enum class SaveResult { ok, open_failed, write_failed };
 SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n);
 
-// Wildcard search for ordinary files of the current directory: regular files
-// only, the pattern matched without regard to case, names in sorted order.
+// Wildcard search for ordinary files: regular files only (no directories,
+// no hidden dot files), the pattern ('*' any run, '?' one character, a final
+// ".*" also matching names without an extension) matched without regard to
+// case, names in a stable sorted order (case-insensitive, ties by bytes).
+// Names longer than 12 characters cannot be held by the system's lists and
+// are left out. The pattern may carry a directory part; names are delivered
+// bare. The attributes argument is accepted for shape: only ordinary files
+// are ever delivered.
+constexpr size_t FIND_NAME_MAX = 12;
 struct FindData {
-    char name[13];          // at most 12 characters and a NUL
+    char name[FIND_NAME_MAX + 1];   // at most 12 characters and a NUL
     long size;
     // search state
+    std::string directory;
     std::vector<std::string> matches;
     size_t next = 0;
 };
 int FINDFIRST(const char* pattern, FindData* data, int attributes);  // 0 = found
 int FINDNEXT(FindData* data);                                         // 0 = found
+// The pattern matcher of the search, for its own tests.
+bool DOS_WILDCARD_MATCH(const char* pattern, const char* name);
 
 // Fault injection for tests: when set, the layer's writes fail after this many
-// more bytes (negative = off).
+// more bytes (negative = off): a write that reaches the limit is cut short
+// there, and later writes fail with ENOSPC, as on a full disk.
 void PLATFORM_FAIL_WRITES_AFTER(long bytes);
+// Fault injection for tests: opening the named file (as given to the open
+// functions) for reading fails with EACCES; nullptr = off.
+void PLATFORM_FAIL_OPEN_READ(const char* name);
+// For tests: take the hard-link path of RENAME_NOREPLACE, as on a file
+// system without an atomic no-replace rename.
+void PLATFORM_FORCE_RENAME_FALLBACK(bool on);

@@ -1,0 +1,206 @@
+// The save menu: back up and save, replace, save under a new name, or write the
+// EPROM programmer files.
+
+#include "quorvex/save_menu.h"
+
+#include <cstdio>
+#include <cctype>
+#include <cstring>
+
+#include <string>
+
+#include "console/console.h"
+#include "file_io/file_io.h"
+#include "keyboard/get_kbin.h"
+#include "platform/dos_files.h"
+#include "quorvex/app.h"
+#include "quorvex/config_files.h"
+#include "quorvex/eprom_files.h"
+#include "strings/line_editor.h"
+#include "text_box/text_box.h"
+
+namespace {
+
+constexpr int16_t SAVE_TO_WORD_LENGTH = 8;
+
+void show_message(const char* message)
+{
+    CENTER_TEMP_MESSAGE_BOX(message, 0, 0);
+}
+
+// Formats a message with one file name into the shared buffer and shows it.
+void show_name_message(const char* format, const char* name)
+{
+    std::snprintf(JUNK_STRING, sizeof JUNK_STRING, format, name);
+    show_message(JUNK_STRING);
+}
+
+bool file_exists(const char* name)
+{
+    return ACCESS(name, 0) == 0;
+}
+
+void copy_name(char* current_name, const std::string& name)
+{
+    std::snprintf(current_name, NAME_SIZE, "%s", name.c_str());
+}
+
+// A character that a plain DOS file name can hold: letters, digits and the
+// punctuation the old file system allowed. Everything else - '/', '\\', ':',
+// wildcards, quotes, blanks, control and non-ASCII characters - is refused, so
+// a typed name can only ever name a plain file in the current directory.
+bool is_name_character(unsigned char c)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        return true;
+    return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != '\0';
+}
+
+bool same_name(const char* a, const char* b)
+{
+    for (; *a != '\0' && *b != '\0'; ++a, ++b)
+        if (std::toupper(static_cast<unsigned char>(*a)) !=
+            std::toupper(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+void save_under_current_name(int16_t* saved, const char* current_name,
+                             const Configuration& config)
+{
+    if (SAVE_CONFIG(config, current_name) == 0)
+        *saved = 1;
+    else
+        show_name_message("Error saving file %s", current_name);
+}
+
+void backup(int16_t* saved, const char* current_name, const Configuration& config)
+{
+    const char* dot = std::strchr(current_name, '.');
+    if (dot == nullptr) {
+        show_message("Invalid filename in function configuration_option_screen");
+        return;
+    }
+    const std::string backup_name =
+        std::string(current_name, static_cast<size_t>(dot - current_name)) + ".BAK";
+
+    if (EXIST_AND_RO(current_name)) {
+        show_name_message("Can not overwrite read-only file %s - file not saved", current_name);
+        return;
+    }
+
+    // A name that already ends in ".BAK" (after "Load Backup") is its own backup
+    // name: deleting the backup and renaming onto it would throw the only copy
+    // away before the save has even started. So the file is left where it is and
+    // simply saved in place; SAVE_CONFIG replaces a file only once the new content
+    // is complete, so an abandoned or failed save leaves it as it was.
+    const bool is_own_backup = same_name(backup_name.c_str(), current_name);
+
+    if (!is_own_backup && file_exists(current_name)) {
+        if (file_exists(backup_name.c_str())) {
+            if (EXIST_AND_RO(backup_name.c_str()))
+                show_name_message("Can not overwrite read-only file %s - backup not made",
+                                  backup_name.c_str());
+            else
+                DELETE_FILE(backup_name.c_str());
+        }
+        if (RENAME_NOREPLACE(current_name, backup_name.c_str()) != 0)
+            show_message("Error renaming *.CFG to *.BAK");
+    }
+    save_under_current_name(saved, current_name, config);
+}
+
+void replace(int16_t* saved, const char* current_name, const Configuration& config)
+{
+    if (EXIST_AND_RO(current_name)) {
+        show_name_message("Can not overwrite read-only file %s - file not saved", current_name);
+        return;
+    }
+    const int16_t result = SAVE_CONFIG(config, current_name);
+    if (result == 0)
+        *saved = 1;
+    else if (result != -1)
+        show_message("Error saving configuration file");
+}
+
+// The word typed for "Save To" as a file name: the word cut at its first '.',
+// followed by ".CFG". Empty when the word cannot name a plain file.
+std::string save_to_name(const char* word, int16_t length)
+{
+    std::string stem(word, static_cast<size_t>(length));
+    if (stem.size() > static_cast<size_t>(SAVE_TO_WORD_LENGTH))
+        stem.resize(SAVE_TO_WORD_LENGTH);
+    const size_t dot = stem.find('.');
+    if (dot != std::string::npos)
+        stem.resize(dot);
+    if (stem.empty())
+        return {};
+    for (unsigned char c : stem)
+        if (!is_name_character(c))
+            return {};
+    return stem + ".CFG";
+}
+
+void save_to(int16_t* saved, char* current_name, const Configuration& config)
+{
+    CENTER_SAVE_BOX_WINDOW(61, 5, 0, 0);
+    CPRINTF("\r\n  Please enter the filename to save to (*.CFG):  ");
+    char word[SAVE_TO_WORD_LENGTH + 1] = {};
+    const int16_t length = GET_WORD_TOUPPER(word, SAVE_TO_WORD_LENGTH);
+    const std::string new_name = length > 0 ? save_to_name(word, length) : std::string();
+    if (new_name.empty()) {
+        show_message("File not saved");
+        RESTORE_BOX();
+        return;
+    }
+    RESTORE_BOX();
+
+    if (EXIST_AND_RO(new_name.c_str())) {
+        show_name_message("Can not overwrite read-only file %s - file not saved",
+                          new_name.c_str());
+        return;
+    }
+    if (file_exists(new_name.c_str())) {
+        SAVE_BOX_WINDOW(19, 9, 60, 15);
+        CPRINTF("  %s already exists. ", new_name.c_str());
+        CPRINTF("\n\r  Press <ESC> and select the 'Save'");
+        CPRINTF("\n\r  then 'Save to' menu options if you");
+        CPRINTF("\n\r  wish to change it, or any other");
+        CPRINTF("\n\r  key to replace it.");
+        const int answer = GET_ONE_KEYSTROKE();
+        RESTORE_BOX();
+        if (answer == 27)
+            return;
+    }
+    if (SAVE_CONFIG(config, new_name.c_str()) == 0) {
+        copy_name(current_name, new_name);
+        *saved = 1;
+    } else {
+        show_message("Error saving configuration file");
+    }
+}
+
+}  // namespace
+
+void SAVEMENU(int16_t* saved, char* current_name, Configuration& config)
+{
+    static const char* const entries[] = {"Backup", "Replace", "Save To",
+                                          "Write Eprom Programmer File"};
+    const int16_t choice = TEMP_SELECT_BOX_HOTKEY(20, 7, 51, 12, entries, 4, 0, "BRSW");
+    switch (choice) {
+    case 0:
+        backup(saved, current_name, config);
+        break;
+    case 1:
+        replace(saved, current_name, config);
+        break;
+    case 2:
+        save_to(saved, current_name, config);
+        break;
+    case 3:
+        WRITE_EPROM_FILES(current_name, config);
+        break;
+    default:
+        break;
+    }
+}

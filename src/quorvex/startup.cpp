@@ -1,0 +1,104 @@
+// Program start-up: the colour scheme, the opening screen, the option set, the
+// offer of the colour setup, the Options menu, and a cleared screen at the end.
+
+#include "quorvex/startup.h"
+
+#include <cstdint>
+
+#include "console/console.h"
+#include "keyboard/get_kbin.h"
+#include "platform/dos_files.h"
+#include "quorvex/app.h"
+#include "quorvex/model/configuration.h"
+#include "quorvex/options_menu.h"
+#include "setcolor/setcolor.h"
+#include "strings/file_names.h"
+#include "strings/str_helpers.h"
+#include "text_box/text_box.h"
+
+namespace {
+
+constexpr const char* OPTIONS_FILE = "OPTIONS.DEF";
+
+constexpr const char* MAKER_NOTICE = "Made for the Quorvex by Tarnwick Signal Works";
+constexpr const char* MAKER_RIGHTS = "Copyright (c) Tarnwick Signal Works.  All rights reserved.";
+constexpr const char* MAKER_ADDRESS_1 = "Unit 7, Kestrel Yard, Mill Lane";
+constexpr const char* MAKER_ADDRESS_2 = "Tarnwick Vale  TW4 9QR";
+constexpr const char* MAKER_TELEPHONE = "Telephone (01632) 960 418";
+
+// The file-name lists report a file they cannot open through this box.
+void show_file_names_message(const char* message)
+{
+    CENTER_TEMP_MESSAGE_BOX(message, 0, 0);
+}
+
+void clear_options()
+{
+    OPTIONS = OptionSet{};
+}
+
+}  // namespace
+
+void OPENING_SCREEN()
+{
+    WINDOW(1, 1, 80, 25);
+    TEXT_COLOR_CLRSCR();
+    BOX_WINDOW(2, 2, 79, 24);
+    CPRINTF("\n\n\n\r");
+    PRINT_TITLE();
+    CPRINTF("\n\n\n\n\r");
+    CENTER_STRING(MAKER_NOTICE);
+    CPRINTF("\n\r");
+    CENTER_STRING(MAKER_RIGHTS);
+    CPRINTF("\n\n\n\n\r");
+    CENTER_STRING(MAKER_ADDRESS_1);
+    CPRINTF("\n\r");
+    CENTER_STRING(MAKER_ADDRESS_2);
+    CPRINTF("\n\r");
+    CENTER_STRING(MAKER_TELEPHONE);
+    CPRINTF("\n\n\n\n\r");
+    CENTER_STRING("Press 'S' for setup or any other key to continue...");
+    WINDOW(1, 1, 80, 25);
+}
+
+void READ_OPTIONS_FROM_DISK()
+{
+    if (ACCESS(OPTIONS_FILE, 0) != 0) {
+        clear_options();
+        return;
+    }
+    FileHandle file(DOS_OPEN_READ(OPTIONS_FILE));
+    if (!file.ok()) {
+        CENTER_TEMP_MESSAGE_BOX("Error opening options file.", 0, 0);
+        clear_options();
+        return;
+    }
+    uint8_t bytes[OPTIONS_FILE_SIZE] = {};
+    const long got = DOS_READ(file.get(), bytes, sizeof bytes);
+    file.close();
+    if (got < 0) {
+        CENTER_TEMP_MESSAGE_BOX("Error reading options file", 0, 0);
+        clear_options();
+        return;
+    }
+    // A short file replaces only the words it holds.
+    OPTIONS_FROM_BYTES(OPTIONS, bytes, static_cast<size_t>(got));
+}
+
+int MAIN()
+{
+    SET_FILE_NAMES_MESSAGE_BOX(show_file_names_message);
+    SET_COLORS();
+    OPENING_SCREEN();
+    READ_OPTIONS_FROM_DISK();
+    const int answer = GET_ONE_KEYSTROKE();
+    if (answer == 'S' || answer == 's')
+        CHANGE_COLORS();
+    CONFIGURATION_OPTION_SCREEN();
+    // Leave the screen cleared in plain light grey on black, as a fresh command
+    // prompt would show it.
+    WINDOW(1, 1, 80, 25);
+    TEXTATTR(7);
+    CLRSCR();
+    return 0;
+}

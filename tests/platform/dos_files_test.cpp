@@ -1,0 +1,413 @@
+// The DOS file layer against a real temporary directory. CI runs these as
+// root, so every read-only case uses a file without write bits (chmod 0444),
+// which root could otherwise write at will.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos_files.h"
+#include "support/console_fixture.h"
+
+namespace {
+
+// Runs in a child process: the file-size limit makes the kernel refuse the
+// bytes beyond it (SIGXFSZ ignored, so write() reports EFBIG instead).
+void limit_file_size(rlim_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = {bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &lim);
+}
+
+[[noreturn]] void short_write_child()
+{
+    limit_file_size(100);
+    FileHandle h(DOS_OPEN_WRITE_TRUNC("OUT.BIN"));
+    std::vector<char> block(4096, 'z');
+    long n = DOS_WRITE(h.get(), block.data(), block.size());
+    long m = DOS_WRITE(h.get(), block.data(), 1);
+    std::exit(n == 100 && m == -1 ? 0 : 2);
+}
+
+[[noreturn]] void limited_save_child()
+{
+    limit_file_size(1000);
+    std::string next(4096, 'n');
+    SaveResult r = SAVE_WHOLE_FILE("REP1.CFG", next.data(), next.size());
+    std::exit(r == SaveResult::write_failed ? 0 : 2);
+}
+
+class DosFiles : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        PLATFORM_FAIL_WRITES_AFTER(-1);
+        PLATFORM_FAIL_OPEN_READ(nullptr);
+        PLATFORM_FORCE_RENAME_FALLBACK(false);
+    }
+    void make_read_only(const char* name) { ASSERT_EQ(chmod(name, 0444), 0); }
+    std::vector<std::string> listing() const
+    {
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::vector<std::string> find_all(const char* pattern) const
+    {
+        std::vector<std::string> names;
+        FindData fd;
+        for (int r = FINDFIRST(pattern, &fd, 0); r == 0; r = FINDNEXT(&fd)) {
+            names.emplace_back(fd.name);
+        }
+        return names;
+    }
+    TempDir dir;
+};
+
+// --- read-only attribute ---------------------------------------------------
+
+TEST_F(DosFiles, AccessTellsMissingWritableAndReadOnlyApart)
+{
+    EXPECT_EQ(ACCESS("NONE.CFG", 0), -1);
+    EXPECT_EQ(ACCESS("NONE.CFG", 2), -1);
+
+    dir.write_file("RW.CFG", 10);
+    EXPECT_EQ(ACCESS("RW.CFG", 0), 0);
+    EXPECT_EQ(ACCESS("RW.CFG", 2), 0);
+
+    dir.write_file("RO.CFG", 10);
+    make_read_only("RO.CFG");
+    EXPECT_EQ(ACCESS("RO.CFG", 0), 0);
+    EXPECT_EQ(ACCESS("RO.CFG", 2), -1);   // also as root
+    EXPECT_EQ(ACCESS("RO.CFG", 4), 0);
+
+    // Any one write bit makes the file writable in the attribute's sense.
+    dir.write_file("W.CFG", 10);
+    ASSERT_EQ(chmod("W.CFG", 0640), 0);
+    EXPECT_EQ(ACCESS("W.CFG", 2), 0);
+}
+
+TEST_F(DosFiles, OpenForWritingRefusesReadOnlyFileAndLeavesItIntact)
+{
+    dir.write_file("RO.PR1", "keep me");
+    make_read_only("RO.PR1");
+    errno = 0;
+    EXPECT_EQ(DOS_OPEN_WRITE_TRUNC("RO.PR1"), -1);
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(DOS_OPEN_READWRITE_TRUNC("RO.PR1"), -1);
+    EXPECT_EQ(dir.read_file("RO.PR1"), "keep me");
+
+    // Reading a read-only file is fine.
+    FileHandle h(DOS_OPEN_READ("RO.PR1"));
+    ASSERT_TRUE(h.ok());
+    char buf[16] = {};
+    EXPECT_EQ(DOS_READ(h.get(), buf, sizeof buf), 7);
+    EXPECT_STREQ(buf, "keep me");
+}
+
+TEST_F(DosFiles, OpensCreateTruncateAndTransferBlocks)
+{
+    dir.write_file("A.BIN", std::string(100, 'x'));
+    {
+        FileHandle h(DOS_OPEN_WRITE_TRUNC("A.BIN"));
+        ASSERT_TRUE(h.ok());
+        EXPECT_EQ(FILELENGTH(h.get()), 0);   // truncated
+        EXPECT_EQ(DOS_WRITE(h.get(), "hello", 5), 5);
+        EXPECT_EQ(FILELENGTH(h.get()), 5);
+    }
+    EXPECT_EQ(dir.read_file("A.BIN"), "hello");
+    {
+        FileHandle h(DOS_OPEN_READWRITE_TRUNC("NEW.BIN"));
+        ASSERT_TRUE(h.ok());
+        std::vector<unsigned char> block(4096);
+        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>(i * 7);
+        EXPECT_EQ(DOS_WRITE(h.get(), block.data(), block.size()), 4096);
+        EXPECT_EQ(FILELENGTH(h.get()), 4096);
+        EXPECT_EQ(h.close(), 0);
+        EXPECT_FALSE(h.ok());
+    }
+    FileHandle h(DOS_OPEN_READ("NEW.BIN"));
+    ASSERT_TRUE(h.ok());
+    std::vector<unsigned char> back(5000);
+    EXPECT_EQ(DOS_READ(h.get(), back.data(), back.size()), 4096);   // short at the end
+    EXPECT_EQ(back[4095], static_cast<unsigned char>(4095 * 7));
+    EXPECT_EQ(DOS_READ(h.get(), back.data(), back.size()), 0);
+    EXPECT_EQ(DOS_OPEN_READ("MISSING.BIN"), -1);
+}
+
+TEST_F(DosFiles, OpensRefuseDirectoriesAndFifosWithoutBlocking)
+{
+    ASSERT_EQ(mkdir("D.CFG", 0755), 0);
+    ASSERT_EQ(mkfifo("F.CFG", 0644), 0);
+    for (const char* name : {"D.CFG", "F.CFG"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(DOS_OPEN_READ(name), -1);
+        EXPECT_EQ(DOS_OPEN_WRITE_TRUNC(name), -1);
+        EXPECT_EQ(DOS_OPEN_READWRITE_TRUNC(name), -1);
+    }
+}
+
+// --- rename, delete, directory ------------------------------------------------
+
+TEST_F(DosFiles, RenameNeverReplacesAnExistingFile)
+{
+    for (bool fallback : {false, true}) {
+        SCOPED_TRACE(fallback ? "hard-link path" : "renameat2 path");
+        PLATFORM_FORCE_RENAME_FALLBACK(fallback);
+        dir.write_file("A.CFG", "new");
+        dir.write_file("A.BAK", "old");
+        EXPECT_EQ(RENAME_NOREPLACE("A.CFG", "A.BAK"), -1);
+        EXPECT_EQ(errno, EEXIST);
+        EXPECT_EQ(dir.read_file("A.CFG"), "new");
+        EXPECT_EQ(dir.read_file("A.BAK"), "old");
+
+        // A read-only target stays as well.
+        make_read_only("A.BAK");
+        EXPECT_EQ(RENAME_NOREPLACE("A.CFG", "A.BAK"), -1);
+        EXPECT_EQ(dir.read_file("A.BAK"), "old");
+        ASSERT_EQ(chmod("A.BAK", 0644), 0);
+
+        // Onto itself: refused, file kept.
+        EXPECT_EQ(RENAME_NOREPLACE("A.CFG", "A.CFG"), -1);
+        EXPECT_EQ(dir.read_file("A.CFG"), "new");
+
+        ASSERT_EQ(unlink("A.BAK"), 0);
+        EXPECT_EQ(RENAME_NOREPLACE("A.CFG", "A.BAK"), 0);
+        EXPECT_FALSE(dir.exists("A.CFG"));
+        EXPECT_EQ(dir.read_file("A.BAK"), "new");
+        EXPECT_EQ(RENAME_NOREPLACE("MISSING", "B.BAK"), -1);
+        ASSERT_EQ(unlink("A.BAK"), 0);
+    }
+}
+
+TEST_F(DosFiles, DeleteHonoursReadOnlyAndSparesDirectories)
+{
+    dir.write_file("RO.CFG", "x");
+    make_read_only("RO.CFG");
+    EXPECT_EQ(DELETE_FILE("RO.CFG"), -1);
+    EXPECT_TRUE(dir.exists("RO.CFG"));
+
+    dir.write_file("RW.CFG", "x");
+    EXPECT_EQ(DELETE_FILE("RW.CFG"), 0);
+    EXPECT_FALSE(dir.exists("RW.CFG"));
+    EXPECT_EQ(DELETE_FILE("RW.CFG"), -1);
+
+    ASSERT_EQ(mkdir("D.CFG", 0755), 0);
+    EXPECT_EQ(DELETE_FILE("D.CFG"), -1);
+    EXPECT_TRUE(dir.exists("D.CFG"));
+}
+
+TEST_F(DosFiles, ChangeDirFindsTypedUpperCaseNames)
+{
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_EQ(mkdir("sub/Deeper", 0755), 0);
+    std::string home = std::filesystem::current_path().string();
+
+    EXPECT_EQ(CHANGE_DIR("SUB/DEEPER"), 0);
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(home) / "sub" / "Deeper");
+    EXPECT_EQ(CHANGE_DIR(".."), 0);
+    EXPECT_EQ(CHANGE_DIR(".."), 0);
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(home));
+
+    // A whole absolute path turned to upper case, as the line editor delivers it.
+    std::string upper = home + "/SUB";
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(CHANGE_DIR(upper.c_str()), 0);
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(home) / "sub");
+
+    // A failure leaves the directory as it was.
+    EXPECT_EQ(CHANGE_DIR("NOWHERE"), -1);
+    EXPECT_EQ(CHANGE_DIR(""), -1);
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(home) / "sub");
+    ASSERT_EQ(chdir(home.c_str()), 0);
+
+    // Two directories differing only in case: the typed name is ambiguous.
+    ASSERT_EQ(mkdir("twin", 0755), 0);
+    ASSERT_EQ(mkdir("Twin", 0755), 0);
+    EXPECT_EQ(CHANGE_DIR("TWIN"), -1);
+    EXPECT_EQ(CHANGE_DIR("twin"), 0);   // exact names always work
+}
+
+// --- write failures ------------------------------------------------------------
+
+TEST_F(DosFiles, WriteHookCutsWritesShortLikeAFullDisk)
+{
+    FileHandle h(DOS_OPEN_WRITE_TRUNC("OUT.BIN"));
+    ASSERT_TRUE(h.ok());
+    std::vector<char> block(4096, 'z');
+    PLATFORM_FAIL_WRITES_AFTER(10);
+    EXPECT_EQ(DOS_WRITE(h.get(), block.data(), block.size()), 10);
+    errno = 0;
+    EXPECT_EQ(DOS_WRITE(h.get(), block.data(), 1), -1);
+    EXPECT_EQ(errno, ENOSPC);
+    PLATFORM_FAIL_WRITES_AFTER(-1);
+    EXPECT_EQ(DOS_WRITE(h.get(), block.data(), 1), 1);
+    EXPECT_EQ(FILELENGTH(h.get()), 11);
+}
+
+// A child process under a small file-size limit: the kernel itself refuses.
+TEST_F(DosFiles, FileSizeLimitMakesBlockWriteShort)
+{
+    EXPECT_EXIT(short_write_child(), ::testing::ExitedWithCode(0), "");
+}
+
+// --- whole-file save ------------------------------------------------------------
+
+TEST_F(DosFiles, SaveWholeFileCreatesAndReplaces)
+{
+    EXPECT_EQ(SAVE_WHOLE_FILE("OPTIONS.DEF", "abcdefghijkl", 12), SaveResult::ok);
+    EXPECT_EQ(dir.read_file("OPTIONS.DEF"), "abcdefghijkl");
+    mode_t mask = umask(0);
+    umask(mask);
+    struct stat st;
+    ASSERT_EQ(stat("OPTIONS.DEF", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+
+    ASSERT_EQ(chmod("OPTIONS.DEF", 0600), 0);
+    EXPECT_EQ(SAVE_WHOLE_FILE("OPTIONS.DEF", "xyz", 3), SaveResult::ok);
+    EXPECT_EQ(dir.read_file("OPTIONS.DEF"), "xyz");
+    ASSERT_EQ(stat("OPTIONS.DEF", &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);   // the old file's permissions carry over
+    EXPECT_EQ(listing(), std::vector<std::string>{"OPTIONS.DEF"});
+}
+
+TEST_F(DosFiles, SaveWholeFileRefusesReadOnlyTarget)
+{
+    dir.write_file("COLOR.DEF", "old colours");
+    make_read_only("COLOR.DEF");
+    EXPECT_EQ(SAVE_WHOLE_FILE("COLOR.DEF", "new", 3), SaveResult::open_failed);
+    EXPECT_EQ(dir.read_file("COLOR.DEF"), "old colours");
+    EXPECT_EQ(listing(), std::vector<std::string>{"COLOR.DEF"});
+
+    ASSERT_EQ(mkdir("D.CFG", 0755), 0);
+    EXPECT_EQ(SAVE_WHOLE_FILE("D.CFG", "new", 3), SaveResult::open_failed);
+}
+
+TEST_F(DosFiles, FailedSaveKeepsPreviousFileAndLeavesNoTemporary)
+{
+    std::string previous(4096, 'p');
+    dir.write_file("REP1.CFG", previous);
+    std::string next(4096, 'n');
+    for (long budget : {0L, 1L, 4095L}) {
+        SCOPED_TRACE(budget);
+        PLATFORM_FAIL_WRITES_AFTER(budget);
+        EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", next.data(), next.size()),
+                  SaveResult::write_failed);
+        PLATFORM_FAIL_WRITES_AFTER(-1);
+        EXPECT_EQ(dir.read_file("REP1.CFG"), previous);
+        EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
+    }
+    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", next.data(), next.size()), SaveResult::ok);
+    EXPECT_EQ(dir.read_file("REP1.CFG"), next);
+}
+
+TEST_F(DosFiles, SaveUnderFileSizeLimitKeepsPreviousFile)
+{
+    std::string previous(4096, 'p');
+    dir.write_file("REP1.CFG", previous);
+    EXPECT_EXIT(limited_save_child(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(dir.read_file("REP1.CFG"), previous);
+    EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
+}
+
+// --- directory search -------------------------------------------------------------
+
+TEST_F(DosFiles, SearchDeliversRegularFilesSortedWithoutRegardToCase)
+{
+    for (const char* n : {"zeta.cfg", "Beta.CFG", "ALPHA.CFG", "alpha.Cfg", "x.bak", "CFG",
+                          ".HIDDEN.CFG", "ABCDEFGH.CFG", "TOOLONGNAME.CFG"}) {
+        dir.write_file(n, 3);
+    }
+    ASSERT_EQ(mkdir("SUBDIR.CFG", 0755), 0);
+    ASSERT_EQ(mkfifo("PIPE.CFG", 0644), 0);
+    EXPECT_EQ(find_all("*.CFG"),
+              (std::vector<std::string>{"ABCDEFGH.CFG", "ALPHA.CFG", "alpha.Cfg", "Beta.CFG",
+                                        "zeta.cfg"}));
+    EXPECT_EQ(find_all("*.bak"), std::vector<std::string>{"x.bak"});
+    EXPECT_TRUE(find_all("*.PR1").empty());
+
+    FindData fd;
+    ASSERT_EQ(FINDFIRST("BETA.CFG", &fd, 0), 0);
+    EXPECT_STREQ(fd.name, "Beta.CFG");
+    EXPECT_EQ(fd.size, 3);
+    EXPECT_EQ(FINDNEXT(&fd), -1);
+    EXPECT_EQ(FINDNEXT(&fd), -1);   // stays at the end
+}
+
+// Names of 12 characters fill the 13-byte name exactly; longer names would not
+// fit the lists that show them, so the search leaves them out.
+TEST_F(DosFiles, SearchLeavesOutNamesLongerThanTwelveCharacters)
+{
+    dir.write_file("ABCDEFGH.CFG", 1);           // 12
+    dir.write_file("ABCDEFGHI.CFG", 1);          // 13
+    dir.write_file(std::string(200, 'L') + ".CFG", 1);
+    FindData fd;
+    ASSERT_EQ(FINDFIRST("*.CFG", &fd, 0), 0);
+    EXPECT_STREQ(fd.name, "ABCDEFGH.CFG");
+    EXPECT_EQ(fd.name[12], '\0');
+    EXPECT_EQ(FINDNEXT(&fd), -1);
+}
+
+TEST_F(DosFiles, SearchSkipsFilesThatVanishAfterTheFirstCall)
+{
+    dir.write_file("A.CFG", 1);
+    dir.write_file("B.CFG", 1);
+    dir.write_file("C.CFG", 1);
+    FindData fd;
+    ASSERT_EQ(FINDFIRST("*.CFG", &fd, 0), 0);
+    EXPECT_STREQ(fd.name, "A.CFG");
+    ASSERT_EQ(unlink("B.CFG"), 0);
+    ASSERT_EQ(FINDNEXT(&fd), 0);
+    EXPECT_STREQ(fd.name, "C.CFG");
+}
+
+TEST_F(DosFiles, SearchWithDirectoryPartDeliversBareNames)
+{
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    dir.write_file("sub/IN.CFG", 5);
+    FindData fd;
+    ASSERT_EQ(FINDFIRST("sub/*.CFG", &fd, 0), 0);
+    EXPECT_STREQ(fd.name, "IN.CFG");
+    EXPECT_EQ(fd.size, 5);
+    EXPECT_EQ(FINDFIRST("nowhere/*.CFG", &fd, 0), -1);
+}
+
+TEST(DosWildcard, MatchesAsTheDirectorySearchDoes)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {"*.CFG", "REP1.CFG", true},   {"*.CFG", "rep1.cfg", true},
+        {"*.CFG", "REP1.CF", false},   {"*.CFG", "REP1.CFGX", false},
+        {"*.CFG", "REP1CFG", false},   {"*.*", "README", true},
+        {"*.*", "A.B", true},          {"*", "ANY.THING", true},
+        {"REP?.CFG", "REP7.CFG", true}, {"REP?.CFG", "REP.CFG", false},
+        {"R*1.*", "REPEAT1.PR1", true}, {"READ.*", "READ", true},
+        {"READ.*", "READX", false},    {"", "A", false},
+        {"A*B*C", "AXXBYYC", true},    {"A*B*C", "AXXBYY", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DOS_WILDCARD_MATCH(c.pattern, c.name), c.match)
+            << c.pattern << " vs " << c.name;
+    }
+}
+
+}  // namespace

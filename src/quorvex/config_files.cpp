@@ -1,0 +1,105 @@
+// Configuration files (".CFG") and backups (".BAK"): exactly 4096 bytes, the
+// raw table. Loading lets the user pick a file of that size; saving writes
+// under a given name after the two warnings about unusual names.
+#include "quorvex/config_files.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+
+#include "console/console.h"
+#include "keyboard/get_kbin.h"
+#include "platform/dos_files.h"
+#include "quorvex/app.h"
+#include "strings/file_names.h"
+#include "text_box/text_box.h"
+
+namespace {
+
+constexpr int LIST_SLOTS = 100;
+constexpr int KEY_ESC = 27;
+
+// Shows the lines in a framed box, waits for one whole keystroke and removes
+// the box again; true when that key was Esc.
+bool warning_abandoned(int16_t left, int16_t top, int16_t right, int16_t bottom,
+                       const char* const* lines, size_t count)
+{
+    SAVE_BOX_WINDOW(left, top, right, bottom);
+    for (size_t i = 0; i < count; ++i) CPUTS(lines[i]);
+    const int key = GET_ONE_KEYSTROKE();
+    RESTORE_BOX();
+    return key == KEY_ESC;
+}
+
+}  // namespace
+
+int16_t LOAD_EXISTING_CONFIG(Configuration& config, char* current_name, int16_t selector)
+{
+    FileNameList<LIST_SLOTS> list;
+    const int16_t count = GET_FILENAMES_SIZE(selector == 1 ? "*.BAK" : "*.CFG", list.slot,
+                                             LIST_SLOTS, static_cast<int32_t>(CONFIG_FILE_SIZE));
+    const int16_t chosen = SELECT_BOX(3, 7, 19, 21, list.slot, count, 0);
+    if (chosen < 0) return -1;
+
+    FileHandle file(DOS_OPEN_READ(list.slot[chosen]));
+    if (!file.ok()) {
+        CENTER_TEMP_MESSAGE_BOX("Error opening file for reading", 0, 0);
+        return chosen;
+    }
+    // Read into a scratch copy: a short or failed read leaves the table as it
+    // was instead of half overwritten.
+    uint8_t bytes[CONFIG_FILE_SIZE];
+    if (DOS_READ(file.get(), bytes, sizeof bytes) == static_cast<long>(sizeof bytes)) {
+        CONFIG_FROM_BYTES(config, bytes);
+        std::snprintf(current_name, NAME_SIZE, "%s", list.slot[chosen]);
+    } else {
+        CENTER_TEMP_MESSAGE_BOX("Error reading configuration file", 0, 0);
+    }
+    return chosen;
+}
+
+int16_t SAVE_CONFIG(const Configuration& config, const char* name)
+{
+    const char* dot = std::strchr(name, '.');
+    if (dot == nullptr) {
+        CENTER_TEMP_MESSAGE_BOX("Invalid filename (no '.') in function save_config", 0, 0);
+        return 1;
+    }
+    if (std::strcmp(dot + 1, "CFG") != 0) {
+        static const char* const lines[] = {
+            "  The current filename does not ",
+            "\n  have the normal extention '.CFG'. ",
+            "\n  Press <ESC> and select the 'Save'",
+            "\n  then 'Save to' menu options if you",
+            "\n  wish to change it, or any other.",
+            "\n  key to continue.",
+        };
+        if (warning_abandoned(25, 8, 55, 16, lines, std::size(lines))) return -1;
+    }
+    if (std::strcmp(name, "UNNAMED.CFG") == 0) {
+        static const char* const lines[] = {
+            "  The current filename is UNNAMED.CFG.",
+            "\n\r  Press <ESC> and select the 'Save'",
+            "\n\r  then 'Save to' menu options if you",
+            "\n\r  wish to change it, or any other",
+            "\n\r  key to continue.",
+        };
+        if (warning_abandoned(19, 9, 60, 15, lines, std::size(lines))) return -1;
+    }
+
+    // The new content goes completely into a file beside the old one and
+    // replaces it only once it is on disk: a failed write never leaves the
+    // previous configuration short or lost.
+    uint8_t bytes[CONFIG_FILE_SIZE];
+    CONFIG_TO_BYTES(config, bytes);
+    switch (SAVE_WHOLE_FILE(name, bytes, sizeof bytes)) {
+    case SaveResult::ok:
+        return 0;
+    case SaveResult::open_failed:
+        CENTER_TEMP_MESSAGE_BOX("Error opening file for writing", 0, 0);
+        return 1;
+    case SaveResult::write_failed:
+        break;   // the caller reports it
+    }
+    return 1;
+}

@@ -1,0 +1,82 @@
+// Lists of file names for the selection lists: every file of the current
+// directory that matches a pattern, or only those of an exact length (the
+// length of a configuration file, so that nothing else is offered).
+#include "strings/file_names.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/console.h"
+#include "platform/dos_files.h"
+
+namespace {
+
+constexpr size_t SLOT_SIZE = 15;      // each listed name gets a buffer of this size
+constexpr size_t MESSAGE_SIZE = 80;
+
+void (*show_message)(const char*) = nullptr;
+
+void store_name(char** list, int16_t index, const char* name, const char* function)
+{
+    char* slot = static_cast<char*>(std::malloc(SLOT_SIZE));
+    if (!slot) {
+        char message[MESSAGE_SIZE];
+        std::snprintf(message, sizeof message,
+                      "Error in malloc in function %s - out of memory?", function);
+        CONSOLE_FATAL(message, false);
+    }
+    std::snprintf(slot, SLOT_SIZE, "%s", name);
+    list[index] = slot;
+}
+
+// Runs the search with the stopping rule of both lists: the first entry is
+// examined whatever the maximum, every later one only while fewer than
+// maximum - 1 names are stored. examine() returns true to store the name.
+template <typename Examine>
+int16_t collect(const char* pattern, char** list, int16_t maximum, const char* function,
+                Examine examine)
+{
+    // Without a single slot there is nowhere to store even the first name.
+    if (maximum <= 0) return 0;
+    int16_t count = 0;
+    FindData found;
+    if (FINDFIRST(pattern, &found, 0) != 0) return 0;
+    do {
+        if (examine(found)) {
+            store_name(list, count, found.name, function);
+            ++count;
+        }
+    } while (count < maximum - 1 && FINDNEXT(&found) == 0);
+    return count;
+}
+
+}  // namespace
+
+void SET_FILE_NAMES_MESSAGE_BOX(void (*show)(const char* message))
+{
+    show_message = show;
+}
+
+int16_t GET_FILENAMES(const char* pattern, char** list, int16_t maximum)
+{
+    return collect(pattern, list, maximum, "get_filenames",
+                   [](const FindData&) { return true; });
+}
+
+int16_t GET_FILENAMES_SIZE(const char* pattern, char** list, int16_t maximum,
+                           int32_t required_length)
+{
+    return collect(pattern, list, maximum, "get_filenames_size",
+                   [required_length](const FindData& found) {
+                       FileHandle file(DOS_OPEN_READ(found.name));
+                       if (!file.ok()) {
+                           char message[MESSAGE_SIZE];
+                           std::snprintf(message, sizeof message,
+                                         "Error opening file %s to determine size", found.name);
+                           if (show_message) show_message(message);
+                           return false;
+                       }
+                       long length = FILELENGTH(file.get());
+                       return length >= 0 && length == static_cast<long>(required_length);
+                   });
+}

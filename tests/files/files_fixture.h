@@ -1,0 +1,115 @@
+// Fixture for the file Parts: the in-memory console in a fresh temporary
+// directory, every screen kept as it stood when a burst of keys arrived, and
+// actions that run at the moment a given burst arrives (to change a file
+// behind the program's back while it waits for the user).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/memory_backend.h"
+#include "platform/dos_files.h"
+#include "quorvex/model/configuration.h"
+#include "strings/file_names.h"
+#include "support/console_fixture.h"
+#include "text_box/text_box.h"
+
+class RecordingConsole : public MemoryBackend {
+public:
+    void fetch(KeyQueue& keys, bool wait) override
+    {
+        const size_t before = bursts_left();
+        const std::string screen = before > 0 ? dump() : std::string();
+        if (before > 0) {
+            auto it = actions.find(delivered);
+            if (it != actions.end()) {
+                auto action = std::move(it->second);
+                actions.erase(it);
+                action();
+            }
+        }
+        MemoryBackend::fetch(keys, wait);
+        if (bursts_left() < before) {
+            screens.push_back(screen);
+            ++delivered;
+        }
+    }
+    std::vector<std::string> screens;            // one per delivered burst
+    std::map<size_t, std::function<void()>> actions;   // by burst number, from 0
+    size_t delivered = 0;
+};
+
+class FilesTest : public ConsoleDirTest {
+protected:
+    void SetUp() override
+    {
+        ConsoleDirTest::SetUp();
+        rec.install();
+        TEXT_BOX_RESET();
+        set_default_colors();
+        CONSOLE_RESET();
+        SET_FILE_NAMES_MESSAGE_BOX(show_message_box);
+        OPTIONS = OptionSet{};
+    }
+    void TearDown() override
+    {
+        PLATFORM_FAIL_OPEN_READ(nullptr);
+        PLATFORM_FAIL_WRITES_AFTER(-1);
+        SET_FILE_NAMES_MESSAGE_BOX(nullptr);
+        EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
+        EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
+        EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);
+        rec.uninstall();
+        ConsoleDirTest::TearDown();
+    }
+    static void show_message_box(const char* message) { CENTER_TEMP_MESSAGE_BOX(message, 0, 0); }
+
+    int seen_count(const std::string& text) const
+    {
+        int n = 0;
+        for (const std::string& s : rec.screens) n += s.find(text) != std::string::npos;
+        return n;
+    }
+    bool seen(const std::string& text) const { return seen_count(text) > 0; }
+    std::string all_screens() const
+    {
+        std::string out;
+        for (const std::string& s : rec.screens) out += s + "----\n";
+        return out;
+    }
+    void make_read_only(const std::string& name) const
+    {
+        ASSERT_EQ(::chmod((dir->path() + "/" + name).c_str(), 0444), 0);
+    }
+    static std::string bytes_of(const Configuration& config)
+    {
+        uint8_t bytes[CONFIG_FILE_SIZE];
+        CONFIG_TO_BYTES(config, bytes);
+        return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+    // Every element different from its neighbours, codes 0..7 and a few from
+    // elsewhere (a file is never validated).
+    static Configuration patterned_config(int seed)
+    {
+        Configuration config;
+        int i = 0;
+        for (auto& mode : config.table)
+            for (auto& table : mode)
+                for (auto& line : table.line)
+                    for (int16_t& p : line.port) {
+                        p = static_cast<int16_t>((i * 5 + seed) % 8);
+                        ++i;
+                    }
+        config.table[7][3].line[15].port[3] = -1;
+        config.table[0][0].line[0].port[0] = 0x1234;
+        return config;
+    }
+
+    RecordingConsole rec;
+};

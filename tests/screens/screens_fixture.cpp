@@ -1,0 +1,62 @@
+#include "screens_fixture.h"
+
+#include "console/cp437.h"
+#include "quorvex/model/configuration.h"
+
+std::string SNAPSHOT_ROW(const Grid& g, int y, int x1, int x2)
+{
+    std::string out;
+    for (int x = x1; x <= x2; ++x)
+        out += cp437_utf8(AT(g, x, y).ch);
+    return out;
+}
+
+std::string SNAPSHOT_DUMP(const Grid& g)
+{
+    std::string out;
+    for (int y = 1; y <= SCREEN_ROWS; ++y)
+        out += SNAPSHOT_ROW(g, y) + "\n";
+    return out;
+}
+
+bool SNAPSHOT_CONTAINS(const Grid& g, const std::string& text)
+{
+    for (int y = 1; y <= SCREEN_ROWS; ++y)
+        if (SNAPSHOT_ROW(g, y).find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+namespace {
+OptionSet saved_options;
+}
+
+void ScreensTest::SetUp()
+{
+    ConsoleTest::SetUp();
+    probe.install();
+    saved_options = OPTIONS;
+    OPTIONS = OptionSet{};
+}
+
+void ScreensTest::TearDown()
+{
+    OPTIONS = saved_options;
+    probe.uninstall();
+    ConsoleTest::TearDown();
+}
+
+void ScreensDirTest::SetUp()
+{
+    ConsoleDirTest::SetUp();
+    probe.install();
+    saved_options = OPTIONS;
+    OPTIONS = OptionSet{};
+}
+
+void ScreensDirTest::TearDown()
+{
+    OPTIONS = saved_options;
+    probe.uninstall();
+    ConsoleDirTest::TearDown();
+}

@@ -1,0 +1,208 @@
+// The key loop of the mode editing screen: a cursor over the sixteen lines and
+// four ports of one mode table, the codes set straight into the table, a help
+// page, an undo of everything since the table was opened, and a one-line cut
+// and paste. Every editing command clears the caller's saved flag; nothing else
+// touches it.
+#include "quorvex/mode_edit.h"
+
+#include "console/console.h"
+#include "keyboard/get_kbin.h"
+#include "quorvex/mode_screen.h"
+#include "strings/str_helpers.h"
+#include "text_box/text_box.h"
+
+namespace {
+
+constexpr unsigned char KEY_ESC = 27;
+constexpr unsigned char KEY_SPACE = 32;
+
+constexpr ModeLine RESET_LINE = {{AUDIO_OFF, AUDIO_OFF, AUDIO_OFF, AUDIO_OFF}};
+
+struct EditState {
+    ModeTable* table;
+    int16_t* saved;
+    int16_t line = 0;
+    int16_t port = 0;
+    ModeTable undo_copy{};
+    // Ins before any Del pastes the reset line (all off): a paste always has
+    // codes 0..7 to give and stays an editing command like every other.
+    ModeLine remembered = RESET_LINE;
+    bool leaving = false;
+};
+
+void SET_CODE(EditState& s, int16_t code)
+{
+    s.table->line[s.line].port[s.port] = code;
+    *s.saved = 0;
+}
+
+// Before the cursor leaves its line, that line is drawn without the cursor.
+void LEAVE_LINE(EditState& s, int16_t new_line)
+{
+    DISPLAY_LINE(s.line, s.table, -1);
+    s.line = new_line;
+}
+
+void UNDO(EditState& s)
+{
+    CENTER_SAVE_BOX_WINDOW(40, 5, 0, -2);
+    CPUTS("\n\r  Lose all changes to this mode [n]?");
+    int answer = GET_ONE_KEYSTROKE();
+    RESTORE_BOX();
+    if (answer == 'Y' || answer == 'y') {
+        *s.table = s.undo_copy;
+        DISPLAY_SCREEN(s.table);
+        DISPLAY_LINE(s.line, s.table, s.port);
+    }
+}
+
+void HELP_PAGE()
+{
+    SAVE_TEXT(1, 1, SCREEN_COLS, SCREEN_ROWS);
+    WINDOW(1, 1, SCREEN_COLS, SCREEN_ROWS);
+    TEXT_COLOR_CLRSCR();
+    CENTER_BOX_WINDOW(79, 24, 0, 0);
+
+    RESTORE_TITLE_COLORS();
+    CPUTS("\n\r");
+    CENTER_STRING("Description of Available Commands");
+    RESTORE_TEXT_COLORS();
+    CPUTS("\n\r");
+    CPUTS("\n\r   Please Note:  Port 0 is the Main Port\n");
+    CPUTS("\n\r   Cursor Control:    <arrow keys> <home> <end> <page up> <page down>");
+    PUTCH(10);
+    CPUTS("\n\r   Commands Available Anywhere On the Editing Screen:");
+    CPUTS("\n\r       <space>        Cycle through available options");
+    CPUTS("\n\r       U              Undo All Changes to the Current Mode");
+    CPUTS("\n\r       <delete>       Reset Line (turn all audio and PTT options off) ");
+    CPUTS("\n\r       <insert>       Copy Last Line Deleted To Current Line");
+    CPUTS("\n\r       ");
+    CPUTS("\n\r   Commands Affecting Audio Outputs:");
+    CPUTS("\n\r       0..3           Select Numbered Port as Audio Source ");
+    CPUTS("\n\r       M or 4         Select Mixed Audio Source ");
+    CPUTS("\n\r       E, X or 5      Select External Audio Source ");
+    CPUTS("\n\r       T or 6         Mute Audio FROM selected link ");
+    CPUTS("\n\r       O or 7         Turn Audio and PTT Off ");
+    CPUTS("\n\r       ");
+    CPUTS("\n\r");
+    CENTER_STRING("Press any key to continue editing...");
+    GET_ONE_KEYSTROKE();
+
+    RESTORE_TEXT();
+}
+
+void ORDINARY_KEY(EditState& s, unsigned char key)
+{
+    switch (key) {
+    case KEY_ESC:
+        s.leaving = true;
+        break;
+    case KEY_SPACE: {
+        int16_t code = static_cast<int16_t>(s.table->line[s.line].port[s.port] + 1);
+        // Anything above off, an out-of-range code from a file included,
+        // comes round to the main port again.
+        SET_CODE(s, (code > AUDIO_OFF || code < 0) ? int16_t{AUDIO_MAIN} : code);
+        break;
+    }
+    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
+        SET_CODE(s, static_cast<int16_t>(key - '0'));
+        break;
+    case 'M': case 'm':
+        SET_CODE(s, AUDIO_MIXED);
+        break;
+    case 'E': case 'e': case 'X': case 'x':
+        SET_CODE(s, AUDIO_EXTERNAL);
+        break;
+    case 'T': case 't':
+        SET_CODE(s, AUDIO_MUTE);
+        break;
+    case 'O': case 'o':
+        SET_CODE(s, AUDIO_OFF);
+        break;
+    case 'U': case 'u':
+        UNDO(s);
+        break;
+    case '?':
+        // Some terminals keep F1 for their own help; '?' always reaches us.
+        HELP_PAGE();
+        break;
+    default:
+        break;
+    }
+}
+
+void EXTENDED_KEY(EditState& s, unsigned char scan)
+{
+    switch (scan) {
+    case SC_F1:
+        HELP_PAGE();
+        break;
+    case SC_HOME:
+        s.port = 0;
+        break;
+    case SC_END:
+        s.port = PORTS - 1;
+        break;
+    case SC_LEFT:
+        if (s.port > 0)
+            --s.port;
+        break;
+    case SC_RIGHT:
+        if (s.port < PORTS - 1)
+            ++s.port;
+        break;
+    case SC_UP:
+        LEAVE_LINE(s, static_cast<int16_t>(s.line == 0 ? LINES - 1 : s.line - 1));
+        break;
+    case SC_DOWN:
+        LEAVE_LINE(s, static_cast<int16_t>(s.line == LINES - 1 ? 0 : s.line + 1));
+        break;
+    case SC_PGUP:
+        LEAVE_LINE(s, 0);
+        break;
+    case SC_PGDN:
+        LEAVE_LINE(s, LINES - 1);
+        break;
+    case SC_DEL:
+        s.remembered = s.table->line[s.line];
+        s.table->line[s.line] = RESET_LINE;
+        *s.saved = 0;
+        break;
+    case SC_INS:
+        s.table->line[s.line] = s.remembered;
+        *s.saved = 0;
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void EDIT_SCREEN(ModeTable* table, int16_t* saved)
+{
+    EditState s;
+    s.table = table;
+    s.saved = saved;
+    s.undo_copy = *table;
+
+    DISPLAY_SCREEN(table);
+    DISPLAY_LINE(s.line, table, s.port);
+
+    while (!s.leaving) {
+        unsigned char key = 0;
+        int16_t extended = 0;
+        while (GET_KBIN(&key, &extended) == -1) {
+        }
+        // Of a run of keys typed ahead only the last one acts.
+        if (KBHIT())
+            continue;
+
+        if (extended)
+            EXTENDED_KEY(s, key);
+        else
+            ORDINARY_KEY(s, key);
+
+        DISPLAY_LINE(s.line, table, s.port);
+    }
+}

@@ -1,0 +1,89 @@
+// Shared pieces of the command-line tools: argument parsing, messages, file
+// reading and safe output, labels.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "quorvex/model/configuration.h"
+#include "quorvex/model/eprom.h"
+
+constexpr int CLI_OK = 0;
+constexpr int CLI_FAILED = 1;
+constexpr int CLI_USAGE = 2;
+
+// ---- arguments -------------------------------------------------------------
+
+struct CliOptionSpec {
+    const char* name;     // e.g. "--out"
+    bool takes_value;
+};
+
+struct CliArgs {
+    std::vector<std::string> positional;
+    std::vector<std::pair<std::string, std::string>> options;   // in order given
+    // The value of the last occurrence of an option, or nullptr.
+    const std::string* value(const char* name) const;
+    bool has(const char* name) const { return value(name) != nullptr; }
+};
+
+// Parses argv[first..]: options of the spec (as "--name VALUE" or
+// "--name=VALUE"), "--" ends the options, everything else is positional.
+// Exactly `positional` positional arguments are required. On a usage error
+// prints a message and the tool's usage line on stderr and returns false.
+bool CLI_PARSE(const char* tool, const char* usage, int argc, char** argv, int first,
+               const std::vector<CliOptionSpec>& spec, size_t positional, CliArgs& out);
+
+// "quorvex: " + text on stderr.
+void CLI_ERROR(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A usage error: message, the usage line and the hint to --help, on stderr.
+int CLI_USAGE_ERROR(const char* usage, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// ---- files ---------------------------------------------------------------
+
+// Reads up to `limit` bytes of a regular file; `length` receives its full
+// length. On failure reports it (naming the file) and returns false.
+bool CLI_READ_FILE(const std::string& name, size_t limit, std::vector<uint8_t>& bytes,
+                   long& length);
+
+// Loads a configuration file: exactly 4096 bytes. Codes outside 0..7 are
+// reported (naming the file) and counted in *foreign; the configuration is
+// still filled.
+bool CLI_LOAD_CONFIG(const std::string& name, Configuration& config, int* foreign);
+
+// Loads an options file as the editor does (up to 12 bytes over zeros); a
+// file longer than 12 bytes is refused as not an options file.
+bool CLI_LOAD_OPTIONS(const std::string& name, OptionSet& options);
+
+// The options of "OPTIONS.DEF" in the current directory; *found tells whether
+// it was there (when not, every word is 0, as in the editor).
+bool CLI_LOAD_DEFAULT_OPTIONS(OptionSet& options, bool* found);
+
+bool CLI_EXISTS(const std::string& name);
+bool CLI_READ_ONLY(const std::string& name);   // exists and may not be written
+
+// Writes a whole file so that nothing partly written ever sits under `name`.
+// Reports a failure naming the file.
+bool CLI_SAVE(const std::string& name, const void* data, size_t n);
+
+// The file name without its directory part.
+std::string CLI_BASE_NAME(const std::string& path);
+
+// ---- labels ----------------------------------------------------------------
+
+// The five-character label of the mode screen ("main ", ..., "  .  " for off,
+// " err " for a code outside 0..7).
+const char* CLI_AUDIO_LABEL(int16_t code);
+// "Hub and Voted" ... "Chain and Mixed".
+const char* CLI_COMBINATION_NAME(int combination);
+// "(COR 0 3)" or "(no COR)".
+std::string CLI_COR_TEXT(int line);
+
+// ---- the tools -------------------------------------------------------------
+
+int CLI_COMPILE(int argc, char** argv);
+int CLI_DECODE(int argc, char** argv);
+int CLI_DUMP(int argc, char** argv);
+int CLI_DIFF(int argc, char** argv);

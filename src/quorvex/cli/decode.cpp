@@ -1,0 +1,199 @@
+// quorvex decode: the configuration behind an EPROM pair. For codes 0..7 the
+// encoding loses nothing once the PTT levels are known: the audio field and
+// the PTT bit of a port give back its code.
+#include <array>
+#include <cstdio>
+
+#include "quorvex/cli/cli_internal.h"
+#include "quorvex/eprom_files.h"
+
+namespace {
+
+const char USAGE[] = "decode NAME.PR1 NAME.PR2 [--options FILE] [--out NAME.CFG] [--force]";
+
+const char* level_name(int level) { return level ? "High" : "Low"; }
+
+std::string where(int address)
+{
+    TableSelect s{0, 0, 0};
+    EPROM_ADDRESS_SELECT(address, &s);
+    char text[96];
+    std::snprintf(text, sizeof text, "address 0x%03X (mode %d, %s, line %d %s)", address,
+                  s.mode, CLI_COMBINATION_NAME(s.combination), s.line,
+                  CLI_COR_TEXT(s.line).c_str());
+    return text;
+}
+
+int field_of(uint16_t word, int port) { return (word >> (3 * port)) & 7; }
+int ptt_bit_of(uint16_t word, int port) { return (word >> (12 + port)) & 1; }
+
+// What the PTT level of a port must be for this element to come from a code
+// 0..7, or -1 when the element does not tell: fields 1..5 come only from
+// keyed codes, field 6 only from mute; field 0 is both code 0 and off.
+int level_told(uint16_t word, int port)
+{
+    const int field = field_of(word, port), bit = ptt_bit_of(word, port);
+    if (field >= 1 && field <= 5)
+        return bit ^ 1;
+    if (field == 6)
+        return bit;
+    return -1;
+}
+
+// The code of an element under a PTT level; false when no code 0..7 gives it.
+// The code then given keeps the audio field (7 for the field no code has).
+bool code_of(uint16_t word, int port, int level, int16_t* code)
+{
+    const int field = field_of(word, port);
+    const bool keyed = (ptt_bit_of(word, port) ^ level) != 0;
+    if (field == 7) {
+        *code = AUDIO_OFF;
+        return false;
+    }
+    if (field == 0) {
+        *code = keyed ? AUDIO_MAIN : AUDIO_OFF;
+        return true;
+    }
+    *code = static_cast<int16_t>(field);
+    return keyed == (field != AUDIO_MUTE);
+}
+
+}  // namespace
+
+int CLI_DECODE(int argc, char** argv)
+{
+    CliArgs args;
+    if (!CLI_PARSE("decode", USAGE, argc, argv, 2,
+                   {{"--options", true}, {"--out", true}, {"--force", false}}, 2, args))
+        return CLI_USAGE;
+    const std::string names[2] = {args.positional[0], args.positional[1]};
+    const bool force = args.has("--force");
+    int problems = 0;
+
+    std::array<std::vector<uint8_t>, 2> images;
+    for (int i = 0; i < 2; ++i) {
+        long length = 0;
+        if (!CLI_READ_FILE(names[i], EPROM_SIZE, images[i], length))
+            return CLI_FAILED;
+        if (length != EPROM_SIZE) {
+            CLI_ERROR("%s: %ld bytes, an EPROM image holds exactly %d%s", names[i].c_str(),
+                      length, EPROM_SIZE,
+                      length < EPROM_SIZE ? " (the missing bytes count as 0x00)" : "");
+            ++problems;
+        }
+        images[i].resize(EPROM_SIZE, 0);
+    }
+    const auto word_at = [&](int n) {
+        return static_cast<uint16_t>(images[0][n] | images[1][n] << 8);
+    };
+
+    for (int n = 0; n < EPROM_TABLE_START; ++n)
+        if (images[0][n] != 0 || images[1][n] != 0) {
+            CLI_ERROR("address 0x%03X: %s holds 0x%02X and %s 0x%02X, but below 0xE00 both "
+                      "images hold 0x00",
+                      n, names[0].c_str(), images[0][n], names[1].c_str(), images[1][n]);
+            ++problems;
+        }
+
+    // The PTT levels: from the options file, or read off the images.
+    int level[PORTS] = {0, 0, 0, 0};
+    if (const std::string* file = args.value("--options")) {
+        OptionSet options{};
+        if (!CLI_LOAD_OPTIONS(*file, options))
+            return CLI_FAILED;
+        for (int p = 0; p < PORTS; ++p)
+            level[p] = options.ptt_active_level[p] != 0;
+    } else {
+        int votes[PORTS][2] = {}, first_address[PORTS][2] = {};
+        for (int n = EPROM_TABLE_START; n < EPROM_SIZE; ++n)
+            for (int p = 0; p < PORTS; ++p) {
+                const int told = level_told(word_at(n), p);
+                if (told >= 0 && votes[p][told]++ == 0)
+                    first_address[p][told] = n;
+            }
+        OptionSet fallback{};
+        bool fallback_found = false, fallback_read = false;
+        std::string inferred;
+        for (int p = 0; p < PORTS; ++p) {
+            char text[80];
+            if (votes[p][0] > 0 && votes[p][1] > 0) {
+                CLI_ERROR("the PTT bits of port %d contradict each other: %s needs level "
+                          "High, %s needs Low",
+                          p, where(first_address[p][1]).c_str(),
+                          where(first_address[p][0]).c_str());
+                ++problems;
+                level[p] = votes[p][1] > votes[p][0];
+                std::snprintf(text, sizeof text, "port %d %s (contradictory, the most told)", p,
+                              level_name(level[p]));
+            } else if (votes[p][0] + votes[p][1] > 0) {
+                level[p] = votes[p][1] > 0;
+                std::snprintf(text, sizeof text, "port %d %s (from the images)", p,
+                              level_name(level[p]));
+            } else {
+                if (!fallback_read) {
+                    fallback_read = true;
+                    if (!CLI_LOAD_DEFAULT_OPTIONS(fallback, &fallback_found))
+                        return CLI_FAILED;
+                }
+                level[p] = fallback.ptt_active_level[p] != 0;
+                std::snprintf(text, sizeof text, "port %d %s (%s)", p, level_name(level[p]),
+                              fallback_found ? "the images do not tell; from OPTIONS.DEF"
+                                             : "the images do not tell; Low assumed");
+            }
+            inferred += inferred.empty() ? "" : ", ";
+            inferred += text;
+        }
+        std::printf("PTT levels: %s\n", inferred.c_str());
+        OptionSet here{};
+        bool here_found = false;
+        if (CLI_LOAD_DEFAULT_OPTIONS(here, &here_found) && here_found) {
+            bool same = true;
+            for (int p = 0; p < PORTS; ++p)
+                same = same && (here.ptt_active_level[p] != 0) == (level[p] != 0);
+            if (!same)
+                CLI_ERROR("OPTIONS.DEF here holds other PTT levels: compile with --options "
+                          "and these levels to get the same images back");
+        }
+    }
+
+    Configuration config;
+    INIT_CONFIG(config);
+    for (int n = EPROM_TABLE_START; n < EPROM_SIZE; ++n) {
+        TableSelect s;
+        EPROM_ADDRESS_SELECT(n, &s);
+        const uint16_t word = word_at(n);
+        for (int p = 0; p < PORTS; ++p) {
+            int16_t& code = config.table[s.mode][s.combination].line[s.line].port[p];
+            if (code_of(word, p, level[p], &code))
+                continue;
+            const bool keyed = (ptt_bit_of(word, p) ^ level[p]) != 0;
+            if (field_of(word, p) == 7)
+                CLI_ERROR("%s, port %d: audio field 7 - no code gives this field",
+                          where(n).c_str(), p);
+            else
+                CLI_ERROR("%s, port %d: audio field %d with the port %s - no code gives this",
+                          where(n).c_str(), p, field_of(word, p), keyed ? "keyed" : "not keyed");
+            ++problems;
+        }
+    }
+
+    const std::string* out = args.value("--out");
+    const std::string output =
+        out ? *out : EPROM_FILE_NAME(CLI_BASE_NAME(names[0]).c_str(), ".CFG");
+    if (problems > 0 && !force) {
+        CLI_ERROR("%d problem%s found - nothing written (--force writes anyway)", problems,
+                  problems == 1 ? "" : "s");
+        return CLI_FAILED;
+    }
+    if (CLI_EXISTS(output) && !force) {
+        CLI_ERROR("%s exists - not replaced (--force replaces it, --out names another file)",
+                  output.c_str());
+        return CLI_FAILED;
+    }
+    uint8_t bytes[CONFIG_FILE_SIZE];
+    CONFIG_TO_BYTES(config, bytes);
+    if (!CLI_SAVE(output, bytes, sizeof bytes))
+        return CLI_FAILED;
+    std::printf("wrote %s\n", output.c_str());
+    return problems > 0 ? CLI_FAILED : CLI_OK;
+}

@@ -1,0 +1,490 @@
+// The command-line tools: round trips between configurations and EPROM pairs,
+// the editor's own writer against compile, the text of dump and diff, and a
+// table of bad inputs per tool with the message and status each gets.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "quorvex/cli/cli.h"
+#include "quorvex/eprom_files.h"
+#include "quorvex/model/configuration.h"
+#include "quorvex/model/eprom.h"
+#include "support/console_fixture.h"
+
+namespace {
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+CliRun quorvex(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "quorvex");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = CLI_MAIN(static_cast<int>(args.size()), argv.data());
+    CliRun r;
+    r.status = status;
+    r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+std::string config_bytes(const Configuration& config)
+{
+    std::string bytes(CONFIG_FILE_SIZE, '\0');
+    CONFIG_TO_BYTES(config, reinterpret_cast<uint8_t*>(bytes.data()));
+    return bytes;
+}
+
+std::string options_bytes(const int16_t ptt[PORTS], int16_t linking = 0, int16_t audio = 0)
+{
+    const OptionSet options{{ptt[0], ptt[1], ptt[2], ptt[3]}, linking, audio};
+    std::string bytes(OPTIONS_FILE_SIZE, '\0');
+    OPTIONS_TO_BYTES(options, reinterpret_cast<uint8_t*>(bytes.data()));
+    return bytes;
+}
+
+Configuration random_config(std::mt19937& rng, int max_code = 7)
+{
+    std::uniform_int_distribution<int> code(0, max_code);
+    Configuration config;
+    for (auto& mode : config.table)
+        for (auto& table : mode)
+            for (auto& line : table.line)
+                for (auto& c : line.port)
+                    c = static_cast<int16_t>(code(rng));
+    return config;
+}
+
+std::string image(const Configuration& config, const int16_t ptt[PORTS], int which)
+{
+    EpromImage first, second;
+    BUILD_EPROM_IMAGES(config, ptt, first, second);
+    const EpromImage& im = which == 1 ? first : second;
+    return std::string(im.begin(), im.end());
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        PLATFORM_FAIL_WRITES_AFTER(-1);
+        PLATFORM_FAIL_OPEN_READ(nullptr);
+    }
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(CliTest, HelpAndVersion)
+{
+    const CliRun version = quorvex({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quorvex 1.10\n");
+    EXPECT_EQ(version.err, "");
+    const CliRun help = quorvex({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* text : {"Usage: quorvex", "quorvex compile NAME.CFG", "quorvex decode",
+                             "quorvex dump", "quorvex diff A.CFG B.CFG", "Exit status"})
+        EXPECT_NE(help.out.find(text), std::string::npos) << text;
+    EXPECT_EQ(quorvex({"dump", "X.CFG", "--help"}).status, 0);
+}
+
+// compile then decode gives back the configuration; decode then compile gives
+// back the images - with the PTT levels from a file and read off the images.
+TEST_F(CliTest, RoundTripsOfRandomConfigurations)
+{
+    std::mt19937 rng(2024);
+    std::uniform_int_distribution<int> level(0, 1);
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE(round);
+        const Configuration config = random_config(rng);
+        int16_t ptt[PORTS];
+        for (auto& p : ptt)
+            p = static_cast<int16_t>(level(rng));
+        dir.write_file("SITE.CFG", config_bytes(config));
+        dir.write_file("LEVELS.DEF", options_bytes(ptt));
+
+        CliRun r = quorvex({"compile", "SITE.CFG", "--options", "LEVELS.DEF"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, "wrote SITE.PR1 and SITE.PR2\n");
+        EXPECT_EQ(dir.read_file("SITE.PR1"), image(config, ptt, 1));
+        EXPECT_EQ(dir.read_file("SITE.PR2"), image(config, ptt, 2));
+
+        r = quorvex({"decode", "SITE.PR1", "SITE.PR2", "--options", "LEVELS.DEF", "--out",
+                     "BACK.CFG"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(dir.read_file("BACK.CFG"), config_bytes(config));
+
+        // Without --options the levels come from the images.
+        r = quorvex({"decode", "SITE.PR1", "SITE.PR2", "--out", "INFER.CFG"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(dir.read_file("INFER.CFG"), config_bytes(config));
+        for (int p = 0; p < PORTS; ++p) {
+            const std::string told = "port " + std::to_string(p) + (ptt[p] ? " High" : " Low") +
+                                     " (from the images)";
+            EXPECT_NE(r.out.find(told), std::string::npos) << r.out;
+        }
+
+        // decode then compile: the same images.
+        const std::string first = dir.read_file("SITE.PR1"), second = dir.read_file("SITE.PR2");
+        r = quorvex({"compile", "INFER.CFG", "--options", "LEVELS.DEF", "--out", "AGAIN"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(dir.read_file("AGAIN.PR1"), first);
+        EXPECT_EQ(dir.read_file("AGAIN.PR2"), second);
+        for (const char* name : {"BACK.CFG", "INFER.CFG"})
+            std::remove(name);
+    }
+}
+
+// A port whose fields are all 0 does not tell its level: decode takes it from
+// OPTIONS.DEF, or Low, and compiling with that level gives the same images.
+TEST_F(CliTest, DecodeThenCompileWhereTheImagesDoNotTell)
+{
+    std::mt19937 rng(99);
+    const int16_t high[PORTS] = {1, 1, 1, 1};
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        Configuration config = round == 0 ? Configuration{} : random_config(rng);
+        if (round == 0)
+            INIT_CONFIG(config);
+        // Ports 2 and 3 only ever carry code 0 or off.
+        for (auto& mode : config.table)
+            for (auto& table : mode)
+                for (auto& line : table.line)
+                    for (int p = 2; p < PORTS; ++p)
+                        line.port[p] = line.port[p] < 4 ? AUDIO_MAIN : AUDIO_OFF;
+        dir.write_file("P.PR1", image(config, high, 1));
+        dir.write_file("P.PR2", image(config, high, 2));
+        const bool with_options_file = round % 2 == 1;
+        if (with_options_file)
+            dir.write_file("OPTIONS.DEF", options_bytes(high));
+        else
+            std::remove("OPTIONS.DEF");
+        CliRun r = quorvex({"decode", "P.PR1", "P.PR2", "--force"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(with_options_file
+                                 ? "port 3 High (the images do not tell; from OPTIONS.DEF)"
+                                 : "port 3 Low (the images do not tell; Low assumed)"),
+                  std::string::npos)
+            << r.out;
+        if (with_options_file) {
+            EXPECT_EQ(dir.read_file("P.CFG"), config_bytes(config));
+        }
+        const int16_t assumed[PORTS] = {static_cast<int16_t>(round == 0 ? 0 : 1),
+                                        static_cast<int16_t>(round == 0 ? 0 : 1),
+                                        static_cast<int16_t>(with_options_file),
+                                        static_cast<int16_t>(with_options_file)};
+        dir.write_file("USED.DEF", options_bytes(assumed));
+        r = quorvex({"compile", "P.CFG", "--options", "USED.DEF", "--out", "Q"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(dir.read_file("Q.PR1"), dir.read_file("P.PR1"));
+        EXPECT_EQ(dir.read_file("Q.PR2"), dir.read_file("P.PR2"));
+    }
+}
+
+class CliEditorTest : public ConsoleDirTest {};
+
+// compile writes the same bytes under the same names as the editor's writer.
+TEST_F(CliEditorTest, CompileEqualsTheEditorsWriter)
+{
+    std::mt19937 rng(5);
+    struct Case {
+        const char* config_name;
+        const char* first, * second;
+    };
+    const Case cases[] = {{"UNNAMED.CFG", "UNNAMED.PR1", "UNNAMED.PR2"},
+                          {"LONGNAME9.CFG", "LONGNAME.PR1", "LONGNAME.PR2"},
+                          {"REP1.BAK", "REP1.PR1", "REP1.PR2"}};
+    const OptionSet saved = OPTIONS;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config_name);
+        const Configuration config = random_config(rng);
+        const int16_t ptt[PORTS] = {1, 0, 1, 0};
+        OPTIONS = OptionSet{{ptt[0], ptt[1], ptt[2], ptt[3]}, 1, 0};
+        WRITE_EPROM_FILES(c.config_name, config);
+        const std::string first = dir->read_file(c.first), second = dir->read_file(c.second);
+        ASSERT_EQ(first.size(), 4096u);
+        ASSERT_EQ(second.size(), 4096u);
+        std::remove(c.first);
+        std::remove(c.second);
+
+        dir->write_file(c.config_name, config_bytes(config));
+        dir->write_file("OPTIONS.DEF", options_bytes(ptt, 1, 0));
+        const CliRun r = quorvex({"compile", c.config_name});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(dir->read_file(c.first), first);
+        EXPECT_EQ(dir->read_file(c.second), second);
+    }
+    OPTIONS = saved;
+}
+
+TEST_F(CliTest, CompileNamesOutputsInTheCurrentDirectory)
+{
+    ASSERT_EQ(mkdir("sites", 0777), 0);
+    Configuration config;
+    INIT_CONFIG(config);
+    dir.write_file("sites/NORTHHILL.CFG", config_bytes(config));
+    const CliRun r = quorvex({"compile", "sites/NORTHHILL.CFG"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("no OPTIONS.DEF in the current directory - every PTT level Low"),
+              std::string::npos);
+    EXPECT_EQ(dir.read_file("NORTHHIL.PR1"), std::string(4096, '\0'));
+    EXPECT_EQ(dir.read_file("NORTHHIL.PR2"), std::string(4096, '\0'));
+}
+
+// When the second file cannot be written, the first is put back as it was.
+TEST_F(CliTest, CompileNeverLeavesAMismatchedPair)
+{
+    Configuration config;
+    INIT_CONFIG(config);
+    dir.write_file("A.CFG", config_bytes(config));
+    PLATFORM_FAIL_WRITES_AFTER(4096 + 100);
+    const CliRun r = quorvex({"compile", "A.CFG"});
+    PLATFORM_FAIL_WRITES_AFTER(-1);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("A.PR2"), std::string::npos) << r.err;
+    EXPECT_FALSE(dir.exists("A.PR1"));
+    EXPECT_FALSE(dir.exists("A.PR2"));
+}
+
+TEST_F(CliTest, DumpShowsTheModeScreenLayout)
+{
+    Configuration config;
+    INIT_CONFIG(config);
+    const int16_t codes[PORTS] = {0, 4, 7, 6};
+    std::memcpy(config.table[2][3].line[9].port, codes, sizeof codes);
+    config.table[2][3].line[1].port[3] = 3;
+    dir.write_file("SITE.CFG", config_bytes(config));
+    CliRun r = quorvex({"dump", "SITE.CFG", "--mode", "2", "--linking", "chain", "--audio",
+                     "Mixed"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string rule(79, '-');
+    const std::string expected_top =
+        rule + "\n  Configuration: SITE.CFG        Mode: 2      Audio: Mixed     Linking: Chain\n" +
+        rule + "\n   Active COR Inputs      Audio Output Connected To     Active PTT Outputs\n" +
+        "   +-0-+-1-+-2-+-3-+--+---0---+---1---+---2---+---3---+--+-0-+-1-+-2-+-3-+\n" +
+        "   | . | . | . | . |  |   .   |   .   |   .   |   .   |  | . | . | . | . |\n" +
+        "   | . | . | . | x |  |   .   |   .   |   .   | link3 |  | . | . | . | x |\n";
+    EXPECT_EQ(r.out.substr(0, expected_top.size()), expected_top);
+    EXPECT_NE(r.out.find("\n   | x | . | . | x |  | main  |  mix  |   .   | mute  |  | x | x | . | . |\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n   +---+---+---+---+--+-------+-------+-------+-------+--+---+---+---+---+\n"),
+              std::string::npos);
+    size_t tables = 0;
+    for (size_t at = 0; (at = r.out.find("Configuration:", at)) != std::string::npos; ++at)
+        ++tables;
+    EXPECT_EQ(tables, 1u);
+
+    r = quorvex({"dump", "SITE.CFG"});
+    ASSERT_EQ(r.status, 0);
+    tables = 0;
+    for (size_t at = 0; (at = r.out.find("Configuration:", at)) != std::string::npos; ++at)
+        ++tables;
+    EXPECT_EQ(tables, 32u);
+    EXPECT_EQ(quorvex({"dump", "SITE.CFG", "--linking", "hub"}).out.find("Linking: Chain"),
+              std::string::npos);
+}
+
+TEST_F(CliTest, DiffListsEachDifferingElement)
+{
+    Configuration a;
+    INIT_CONFIG(a);
+    Configuration b = a;
+    b.table[5][3].line[9].port[2] = AUDIO_MUTE;
+    b.table[0][0].line[0].port[0] = AUDIO_LINK3;
+    dir.write_file("A.CFG", config_bytes(a));
+    dir.write_file("B.CFG", config_bytes(b));
+    CliRun r = quorvex({"diff", "A.CFG", "B.CFG"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out,
+              "mode 0, Hub and Voted, line 0 (no COR), port 0: [  .  ] -> [link3]\n"
+              "mode 5, Chain and Mixed, line 9 (COR 0 3), port 2: [  .  ] -> [mute ]\n"
+              "A.CFG and B.CFG differ in 2 elements\n");
+    r = quorvex({"diff", "A.CFG", "A.CFG"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+}
+
+namespace {
+
+struct BadInput {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    const char* message;          // must appear on stderr
+    const char* not_written;      // a file that must not appear (or nullptr)
+};
+
+}  // namespace
+
+TEST_F(CliTest, BadInputsGetAClearMessageAndStatus)
+{
+    Configuration good;
+    INIT_CONFIG(good);
+    Configuration foreign = good;
+    foreign.table[0][1].line[5].port[1] = 9;
+    const int16_t low[PORTS] = {0, 0, 0, 0};
+    const std::string pr1 = image(good, low, 1), pr2 = image(good, low, 2);
+    std::string dirty = pr1;
+    dirty[0x123] = 0x45;
+    std::string field7 = pr1;
+    field7[0xFFF] = 0x07;               // port 0 audio field 7
+    std::string field3 = pr1;
+    field3[0xE00] = 0x18;               // port 1 field 3, not keyed under Low
+    std::string contradict1 = pr1, contradict2 = pr2;
+    contradict1[0xFFF] = 0x01;          // port 0 field 1, PTT bit 0: High
+    contradict1[0xFFE] = 0x01;
+    contradict2[0xFFE] = 0x10;          // port 0 field 1, PTT bit 1: Low
+    contradict1[0xFFD] = 0x01;
+    contradict2[0xFFD] = 0x10;
+
+    dir.write_file("GOOD.CFG", config_bytes(good));
+    dir.write_file("SHORT.CFG", 4095);
+    dir.write_file("LONG.CFG", 4097);
+    dir.write_file("FOREIGN.CFG", config_bytes(foreign));
+    dir.write_file("BIG.DEF", 13);
+    dir.write_file("G.PR1", pr1);
+    dir.write_file("G.PR2", pr2);
+    dir.write_file("SHORT.PR2", pr2.substr(0, 4095));
+    dir.write_file("DIRTY.PR1", dirty);
+    dir.write_file("F7.PR1", field7);
+    dir.write_file("F3.PR1", field3);
+    dir.write_file("LOW.DEF", options_bytes(low));
+    dir.write_file("C.PR1", contradict1);
+    dir.write_file("C.PR2", contradict2);
+    dir.write_file("TAKEN.CFG", config_bytes(foreign));
+    dir.write_file("RO.PR2", 10, 'x');
+    chmod("RO.PR2", 0444);
+    ASSERT_EQ(mkdir("ADIR.CFG", 0777), 0);
+    dir.write_file("LOCKED.CFG", config_bytes(good));
+    PLATFORM_FAIL_OPEN_READ("LOCKED.CFG");
+
+    const BadInput cases[] = {
+        {"unknown command", {"frobnicate"}, 2, "unknown command 'frobnicate'", nullptr},
+        {"unknown top option", {"--frob"}, 2, "unknown option '--frob'", nullptr},
+        // compile
+        {"compile without a file", {"compile"}, 2, "compile: missing file name", nullptr},
+        {"compile, two files", {"compile", "GOOD.CFG", "X.CFG"}, 2,
+         "compile: unexpected argument 'X.CFG'", nullptr},
+        {"compile, unknown option", {"compile", "GOOD.CFG", "--bogus"}, 2,
+         "compile: unknown option '--bogus'", "GOOD.PR1"},
+        {"compile, --out without value", {"compile", "GOOD.CFG", "--out"}, 2,
+         "compile: option '--out' needs a value", "GOOD.PR1"},
+        {"compile, missing file", {"compile", "NOPE.CFG"}, 1, "NOPE.CFG: no such file",
+         "NOPE.PR1"},
+        {"compile, short file", {"compile", "SHORT.CFG"}, 1,
+         "SHORT.CFG: not a configuration file: 4095 bytes", "SHORT.PR1"},
+        {"compile, long file", {"compile", "LONG.CFG"}, 1,
+         "LONG.CFG: not a configuration file: 4097 bytes", "LONG.PR1"},
+        {"compile, a directory", {"compile", "ADIR.CFG"}, 1,
+         "ADIR.CFG: can not be opened for reading", "ADIR.PR1"},
+        {"compile, unreadable file", {"compile", "LOCKED.CFG"}, 1,
+         "LOCKED.CFG: can not be opened for reading", "LOCKED.PR1"},
+        {"compile, code outside 0..7", {"compile", "FOREIGN.CFG"}, 1,
+         "FOREIGN.CFG: code 9 outside 0..7 at mode 0, Hub and Mixed, line 5 (COR 1 3), port 1",
+         "FOREIGN.PR1"},
+        {"compile, options file too long", {"compile", "GOOD.CFG", "--options", "BIG.DEF"}, 1,
+         "BIG.DEF: not an options file: 13 bytes", "GOOD.PR1"},
+        {"compile, missing options file", {"compile", "GOOD.CFG", "--options", "NO.DEF"}, 1,
+         "NO.DEF: no such file", "GOOD.PR1"},
+        {"compile, read-only .PR2", {"compile", "GOOD.CFG", "--out", "RO"}, 1,
+         "can not overwrite read-only file RO.PR2", "RO.PR1"},
+        // decode
+        {"decode with one image", {"decode", "G.PR1"}, 2, "decode: missing file name", nullptr},
+        {"decode, --force with a value", {"decode", "G.PR1", "G.PR2", "--force=yes"}, 2,
+         "decode: option '--force' takes no value", "G.CFG"},
+        {"decode, missing image", {"decode", "G.PR1", "NONE.PR2"}, 1, "NONE.PR2: no such file",
+         "G.CFG"},
+        {"decode, short image", {"decode", "G.PR1", "SHORT.PR2"}, 1,
+         "SHORT.PR2: 4095 bytes, an EPROM image holds exactly 4096", "G.CFG"},
+        {"decode, byte below the table", {"decode", "DIRTY.PR1", "G.PR2"}, 1,
+         "address 0x123: DIRTY.PR1 holds 0x45 and G.PR2 0x00, but below 0xE00 both images "
+         "hold 0x00",
+         "DIRTY.CFG"},
+        {"decode, audio field no code gives", {"decode", "F7.PR1", "G.PR2"}, 1,
+         "address 0xFFF (mode 0, Hub and Voted, line 0 (no COR)), port 0: audio field 7 - no "
+         "code gives this field",
+         "F7.CFG"},
+        {"decode, a field with a PTT state no code gives",
+         {"decode", "F3.PR1", "G.PR2", "--options", "LOW.DEF"}, 1,
+         "address 0xE00 (mode 7, Chain and Mixed, line 15 (COR 0 1 2 3)), port 1: audio field 3 "
+         "with the port not keyed - no code gives this",
+         "F3.CFG"},
+        {"decode, options file too long", {"decode", "G.PR1", "G.PR2", "--options", "BIG.DEF"},
+         1, "BIG.DEF: not an options file", "G.CFG"},
+        {"decode, contradicting PTT bits", {"decode", "C.PR1", "C.PR2"}, 1,
+         "the PTT bits of port 0 contradict each other: address 0xFFF (mode 0, Hub and Voted, "
+         "line 0 (no COR)) needs level High, address 0xFFD",
+         "C.CFG"},
+        {"decode over an existing file", {"decode", "G.PR1", "G.PR2", "--out", "TAKEN.CFG"}, 1,
+         "TAKEN.CFG exists - not replaced", nullptr},
+        // dump
+        {"dump without a file", {"dump"}, 2, "dump: missing file name", nullptr},
+        {"dump, bad mode", {"dump", "GOOD.CFG", "--mode", "8"}, 2, "dump: invalid mode '8'",
+         nullptr},
+        {"dump, bad linking", {"dump", "GOOD.CFG", "--linking", "star"}, 2,
+         "dump: invalid linking 'star' (hub or chain)", nullptr},
+        {"dump, bad audio", {"dump", "GOOD.CFG", "--audio", "loud"}, 2,
+         "dump: invalid audio 'loud' (voted or mixed)", nullptr},
+        {"dump, short file", {"dump", "SHORT.CFG"}, 1, "SHORT.CFG: not a configuration file",
+         nullptr},
+        {"dump, code outside 0..7", {"dump", "FOREIGN.CFG"}, 1, "FOREIGN.CFG: code 9", nullptr},
+        // diff
+        {"diff with one file", {"diff", "GOOD.CFG"}, 2, "diff: missing file name", nullptr},
+        {"diff, unknown option", {"diff", "GOOD.CFG", "GOOD.CFG", "--mode", "1"}, 2,
+         "diff: unknown option '--mode'", nullptr},
+        {"diff, missing file", {"diff", "GOOD.CFG", "NOPE.CFG"}, 2, "NOPE.CFG: no such file",
+         nullptr},
+        {"diff, wrong size", {"diff", "LONG.CFG", "GOOD.CFG"}, 2,
+         "LONG.CFG: not a configuration file", nullptr},
+        {"diff, code outside 0..7", {"diff", "GOOD.CFG", "FOREIGN.CFG"}, 2,
+         "FOREIGN.CFG: code 9", nullptr},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = dir.read_file("TAKEN.CFG");
+        const CliRun r = quorvex(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.rfind("quorvex: ", 0), 0u) << r.err;
+        if (c.status == 2 && c.args[0] != "diff") {
+            EXPECT_NE(r.err.find("Try 'quorvex --help'"), std::string::npos) << r.err;
+        }
+        if (c.not_written) {
+            EXPECT_FALSE(dir.exists(c.not_written));
+        }
+        EXPECT_EQ(dir.read_file("TAKEN.CFG"), before);
+        EXPECT_EQ(dir.read_file("RO.PR2"), std::string(10, 'x'));
+    }
+}
+
+// --force writes what can be decoded, still with status 1.
+TEST_F(CliTest, DecodeForceWritesAndStillFails)
+{
+    Configuration good;
+    INIT_CONFIG(good);
+    const int16_t low[PORTS] = {0, 0, 0, 0};
+    std::string pr1 = image(good, low, 1);
+    pr1[0xFFF] = 0x07;
+    dir.write_file("F.PR1", pr1);
+    dir.write_file("F.PR2", image(good, low, 2));
+    dir.write_file("F.CFG", "old");
+    const CliRun r = quorvex({"decode", "F.PR1", "F.PR2", "--force"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("wrote F.CFG"), std::string::npos);
+    EXPECT_EQ(dir.read_file("F.CFG"), config_bytes(good));
+}

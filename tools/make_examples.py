@@ -26,7 +26,7 @@ def source(active, combination):
 
 def repeater_with_links(combination, line):
     """Mode 0: the main port repeats everything. Hub linking: every link port
-    follows the main port's audio, but never sends a link its own audio back.
+    follows the main port's audio, but a link never gets its own audio back.
     Chain linking: the link ports carry only what the main port receives."""
     active = active_ports(line)
     if not active:
@@ -37,7 +37,7 @@ def repeater_with_links(combination, line):
     for p in range(1, PORTS):
         if chain:
             out.append(MAIN if MAIN in active else OFF)
-        elif active == [p]:
+        elif src == p:
             out.append(OFF)
         else:
             out.append(src)
@@ -61,7 +61,7 @@ def links_only(combination, line):
         return out
     src = source(active, combination)
     for p in range(1, PORTS):
-        out[p] = OFF if active == [p] else src
+        out[p] = OFF if src == p else src
     return out
 
 

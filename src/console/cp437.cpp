@@ -51,3 +51,68 @@ std::string cp437_utf8(uint8_t c)
     }
     return out;
 }
+
+int cp437_from_unicode(char32_t u)
+{
+    if (u < 0x80)
+        return -1;
+    for (int c = 0x80; c < 0x100; ++c)
+        if (CP437_UNICODE[c] == u)
+            return c;
+    return -1;
+}
+
+namespace {
+
+// ASCII stand-ins, 32 codes a row. Lines become + - |, shades and blocks #,
+// accented letters their base letter.
+const char FALLBACK_ASCII[257] =
+    " oov***o#o#oo&&*><|!PS_|^v><L-^v"
+    " !\"#$%&'()*+,-./0123456789:;<=>?"
+    "@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_"
+    "`abcdefghijklmnopqrstuvwxyz{|}~^"
+    "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
+    "aiounNao?--//!<>###|++++++|+++++"
+    "++++-++++++++-+++++++++++++#####"
+    "aBGpSsutOOOdBoen=+><()/~o..vn2# ";
+
+AltGlyph line_glyph(uint8_t c)
+{
+    // Box drawing, 0xB3 .. 0xDA; single and double lines alike.
+    using G = AltGlyph;
+    static const G box[0xDA - 0xB3 + 1] = {
+        G::VLine,    G::RTee,     G::RTee,     G::RTee,     G::URCorner, G::URCorner, // B3-B8
+        G::RTee,     G::VLine,    G::URCorner, G::LRCorner, G::LRCorner, G::LRCorner, // B9-BE
+        G::URCorner, G::LLCorner, G::BTee,     G::TTee,     G::LTee,     G::HLine,    // BF-C4
+        G::Plus,     G::LTee,     G::LTee,     G::LLCorner, G::ULCorner, G::BTee,     // C5-CA
+        G::TTee,     G::LTee,     G::HLine,    G::Plus,     G::BTee,     G::BTee,     // CB-D0
+        G::TTee,     G::TTee,     G::LLCorner, G::LLCorner, G::ULCorner, G::ULCorner, // D1-D6
+        G::Plus,     G::Plus,     G::LRCorner, G::ULCorner,                           // D7-DA
+    };
+    if (c >= 0xB3 && c <= 0xDA)
+        return box[c - 0xB3];
+    switch (c) {
+    case 0xB0: case 0xB1: case 0xB2: return G::CkBoard;
+    case 0xDB: case 0xDC: case 0xDD: case 0xDE: case 0xDF: return G::Block;
+    case 0x04: return G::Diamond;
+    case 0x07: case 0xF9: case 0xFA: return G::Bullet;
+    case 0x10: case 0x1A: return G::RArrow;
+    case 0x11: case 0x1B: return G::LArrow;
+    case 0x18: case 0x1E: return G::UArrow;
+    case 0x19: case 0x1F: return G::DArrow;
+    case 0x9C: return G::Sterling;
+    case 0xE3: return G::Pi;
+    case 0xF1: return G::PlusMinus;
+    case 0xF2: return G::GreaterEqual;
+    case 0xF3: return G::LessEqual;
+    case 0xF8: return G::Degree;
+    default: return G::None;
+    }
+}
+
+}   // namespace
+
+Cp437Fallback cp437_fallback(uint8_t c)
+{
+    return {line_glyph(c), FALLBACK_ASCII[c]};
+}

@@ -1,0 +1,96 @@
+// Turns the bytes a terminal sends into the console's keystrokes: ordinary keys
+// as one code, extended keys as 0 followed by the PC scan code.
+//
+// The decoder knows the escape sequences of the common terminal families by
+// their grammar (ESC [ params final, ESC O final, the Linux console's ESC [ [ x)
+// rather than by a list of strings, so that a sequence nobody recognises is
+// still read to its end and dropped whole: it never turns into Esc followed by
+// letters, which the program would take as hotkeys.
+//
+// Time is an input: every call says when its bytes arrived (milliseconds on a
+// monotonic clock), and advance() lets a lone Esc or an unfinished sequence run
+// out. The decoder never reads a clock, so tests can drive it byte by byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "console/console_backend.h"
+
+// The few places where terminals disagree on what a sequence means.
+enum class TermFamily { Xterm, Screen, Linux, Rxvt, Putty };
+
+// Family of a TERM value (null or empty gives Xterm, the most common case).
+TermFamily term_family(const char* term);
+
+// How long a lone Esc waits for a following byte: the ESCDELAY value in
+// milliseconds when it is a number from 0 to 10000, otherwise 25.
+int esc_delay_from_env(const char* value);
+
+class KeyDecoder {
+public:
+    static constexpr int DEFAULT_ESC_DELAY_MS = 25;
+
+    // utf8: the terminal sends UTF-8; otherwise bytes of 128 and above are read
+    // as Latin-1. Either way a character that code page 437 has arrives as its
+    // CP437 code and any other is dropped.
+    explicit KeyDecoder(TermFamily family = TermFamily::Xterm,
+                        int esc_delay_ms = DEFAULT_ESC_DELAY_MS, bool utf8 = true);
+
+    // Decode bytes that arrived at now_ms, appending the finished keys.
+    void feed(std::string_view bytes, int64_t now_ms, KeyQueue& keys);
+    void feed(const uint8_t* bytes, size_t count, int64_t now_ms, KeyQueue& keys);
+
+    // No byte arrived until now_ms: a lone Esc whose delay is over becomes the
+    // Esc key; an unfinished sequence whose time is over is dropped.
+    void advance(int64_t now_ms, KeyQueue& keys);
+
+    // Milliseconds from now_ms until advance() has something to decide, 0 if it
+    // is due already, -1 when nothing is pending.
+    int wait_ms(int64_t now_ms) const;
+    bool pending() const { return state_ != State::Ground; }
+
+    // Forget any partial input.
+    void reset();
+
+    // Teach the decoder a sequence the built-in grammar does not map (taken
+    // from the terminal's description). Accepted only if it is one complete
+    // escape sequence that would otherwise be dropped; returns whether it was.
+    bool add_sequence(std::string_view bytes, uint8_t scan_code);
+
+    int esc_delay_ms() const { return esc_delay_; }
+    // Time an escape sequence, once begun, may take to complete.
+    int sequence_timeout_ms() const { return seq_timeout_; }
+
+private:
+    enum class State { Ground, Esc, Csi, Ss3, LinuxF, Mouse, Utf8 };
+
+    void byte(uint8_t b, KeyQueue& keys);
+    void ground(uint8_t b, KeyQueue& keys);
+    void plain(uint8_t b, KeyQueue& keys);
+    void alt_char(uint8_t b, KeyQueue& keys);
+    void finish_csi(uint8_t final_byte, KeyQueue& keys);
+    void finish_ss3(uint8_t final_byte, KeyQueue& keys);
+    void code_point(uint32_t cp, KeyQueue& keys);
+    void expire(KeyQueue& keys);
+    void to_ground();
+    bool custom(KeyQueue& keys);
+
+    TermFamily family_;
+    int esc_delay_;
+    int seq_timeout_;
+    bool utf8_;
+
+    State state_ = State::Ground;
+    int64_t last_ms_ = 0;        // when the last byte of a pending input came
+    bool alt_ = false;           // ESC ESC: the sequence that follows has Alt
+    std::string seq_;            // bytes of the pending sequence, from ESC on
+    std::string params_;         // its parameter and intermediate bytes
+    bool overflow_ = false;      // longer than any real key: read on, drop it
+    int need_ = 0;               // bytes still to come (mouse report, UTF-8)
+    uint32_t cp_ = 0;            // UTF-8 code point being assembled
+    std::map<std::string, uint8_t, std::less<>> custom_;
+};

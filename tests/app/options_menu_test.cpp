@@ -1,0 +1,355 @@
+// The Options menu: its screen, leaving with and without unsaved changes, Load,
+// Load Backup, Delete and Change Directory.
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app_fixture.h"
+#include "quorvex/options_menu.h"
+
+namespace {
+
+class OptionsMenuTest : public AppTest {
+protected:
+    void run()
+    {
+        CONFIGURATION_OPTION_SCREEN();
+        EXPECT_TRUE(rec.script_done()) << all_screens();
+        EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
+        EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
+        EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);
+    }
+    // Edit -> Edit Modes -> mode 0 -> "3" on line 0, port 0 -> back to the menu.
+    void make_a_change()
+    {
+        key('e');
+        key('e');
+        key('0');
+        key('3');
+        esc();
+        esc();
+        esc();
+    }
+    bool screen_has(size_t i, const std::string& text) const
+    {
+        return rec.screens.at(i).find(text) != std::string::npos;
+    }
+};
+
+const std::string NOT_SAVED = " Current file not saved!!!";
+const std::string SURE = "Are you sure you want to exit [y]?";
+
+TEST_F(OptionsMenuTest, ScreenAtStartAndExitWithoutQuestion)
+{
+    key('x');
+    run();
+    ASSERT_EQ(rec.screens.size(), 1u);
+    const std::string& s = rec.screens[0];
+    EXPECT_NE(s.find("The Tarnwick Quorvex Mode Editor V1.10"), std::string::npos) << s;
+    EXPECT_NE(rec.text_at(0, 2, 1, 80).find("Options Menu"), std::string::npos) << s;
+    EXPECT_EQ(rec.text_at(0, 5, 4, 76),
+              "Load    Edit    Save    Delete    Change Directory    Load Backup    eXit");
+    EXPECT_EQ(rec.text_at(0, 23, 18, 59), "  The current configuration is UNNAMED.CFG");
+    for (const char* line : {"All of these operations", "affect an entire configuration",
+                             "(a complete set of information", "for programming both EPROMs)"})
+        EXPECT_NE(s.find(line), std::string::npos) << line << "\n" << s;
+    EXPECT_EQ(rec.cell_at(0, 4, 5).attr, 0x70);   // "Load" highlighted first
+    EXPECT_FALSE(seen(SURE));
+}
+
+struct ConfirmCase {
+    const char* label;
+    ScriptKey answer;
+    bool leaves;
+};
+
+class ConfirmExitTable : public OptionsMenuTest, public ::testing::WithParamInterface<ConfirmCase> {};
+
+TEST_P(ConfirmExitTable, EscAsksBeforeLeaving)
+{
+    const ConfirmCase& c = GetParam();
+    esc();
+    rec.burst({c.answer});
+    if (!c.leaves)
+        key('x');
+    run();
+    EXPECT_EQ(seen_count(SURE), 1) << all_screens();
+    EXPECT_EQ(rec.screens.size(), c.leaves ? 2u : 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ConfirmExitTable,
+    ::testing::Values(ConfirmCase{"y", ScriptKey::ch('y'), true},
+                      ConfirmCase{"Y", ScriptKey::ch('Y'), true},
+                      ConfirmCase{"enter", ScriptKey::ch(13), true},
+                      ConfirmCase{"n", ScriptKey::ch('n'), false},
+                      ConfirmCase{"esc", ScriptKey::ch(27), false},
+                      ConfirmCase{"shift_f6", ScriptKey::ext(89), false}),
+    [](const ::testing::TestParamInfo<ConfirmCase>& info) { return info.param.label; });
+
+// Leaving with unsaved changes, through "eXit" or Esc, and each of the three
+// choices.
+struct LeaveCase {
+    const char* label;
+    uint8_t leave_key;          // 'x' or Esc
+    std::vector<ScriptKey> then;  // the choice and what follows it
+    bool leaves_at_once;
+    bool writes_unnamed;
+    const char* message;
+};
+
+class LeaveUnsavedTable : public OptionsMenuTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeaveUnsavedTable, ChoiceDecides)
+{
+    const LeaveCase& c = GetParam();
+    make_a_change();
+    key(c.leave_key);
+    for (const ScriptKey& k : c.then)
+        rec.burst({k});
+    if (!c.leaves_at_once) {
+        // Still in the menu, still unsaved: leave without saving now.
+        key('x');
+        key('e');
+    }
+    run();
+    EXPECT_EQ(seen_count(NOT_SAVED), c.leaves_at_once ? 1 : 2) << all_screens();
+    EXPECT_FALSE(seen(SURE));
+    EXPECT_EQ(dir->exists("UNNAMED.CFG"), c.writes_unnamed);
+    if (c.writes_unnamed) {
+        Configuration expected = fresh_config();
+        expected.table[0][0].line[0].port[0] = 3;
+        EXPECT_EQ(dir->read_file("UNNAMED.CFG"), config_bytes(expected));
+    }
+    if (c.message) {
+        EXPECT_TRUE(seen(c.message)) << all_screens();
+    } else {
+        EXPECT_FALSE(seen("Error saving configuration file")) << all_screens();
+    }
+}
+
+const ScriptKey S = ScriptKey::ch('s');
+const ScriptKey E = ScriptKey::ch('e');
+const ScriptKey D = ScriptKey::ch('d');
+const ScriptKey ESCAPE = ScriptKey::ch(27);
+const ScriptKey GO_ON = ScriptKey::ch('g');
+
+INSTANTIATE_TEST_SUITE_P(
+    Choices, LeaveUnsavedTable,
+    ::testing::Values(
+        LeaveCase{"exit_without_saving", 'x', {E}, true, false, nullptr},
+        LeaveCase{"esc_exit_without_saving", 27, {E}, true, false, nullptr},
+        LeaveCase{"do_not_exit", 'x', {D}, false, false, nullptr},
+        LeaveCase{"esc_in_choice", 27, {ESCAPE}, false, false, nullptr},
+        LeaveCase{"save_and_exit", 'x', {S, GO_ON}, true, true, nullptr},
+        LeaveCase{"esc_save_and_exit", 27, {S, GO_ON}, true, true, nullptr},
+        LeaveCase{"save_abandoned_stays_silently", 'x', {S, ESCAPE}, false, false, nullptr}),
+    [](const ::testing::TestParamInfo<LeaveCase>& info) { return info.param.label; });
+
+TEST_F(OptionsMenuTest, SaveAndExitFailureStays)
+{
+    dir->write_file("UNNAMED.CFG", filled_config_bytes(1));
+    make_read_only("UNNAMED.CFG");
+    make_a_change();
+    key('x');
+    key('s');
+    key('g');     // at the UNNAMED.CFG warning
+    enter();      // SAVE_CONFIG's own message
+    enter();      // Error saving configuration file
+    key('x');
+    key('e');
+    run();
+    EXPECT_TRUE(seen("Error saving configuration file")) << all_screens();
+    EXPECT_EQ(seen_count(NOT_SAVED), 2);
+    EXPECT_EQ(dir->read_file("UNNAMED.CFG"), filled_config_bytes(1));
+}
+
+TEST_F(OptionsMenuTest, LoadAfterChangeWithoutSavingKeepsUnsaved)
+{
+    dir->write_file("A.CFG", filled_config_bytes(5));
+    make_a_change();
+    key('l');
+    key('n');     // do not save
+    enter();      // A.CFG in the file list
+    key('x');     // still unsaved
+    key('e');
+    run();
+    EXPECT_TRUE(seen("Save current file UNNAMED.CFG [y]?")) << all_screens();
+    EXPECT_TRUE(seen("The current configuration is A.CFG")) << all_screens();
+    EXPECT_EQ(seen_count(NOT_SAVED), 1);
+    EXPECT_FALSE(dir->exists("UNNAMED.CFG"));
+}
+
+TEST_F(OptionsMenuTest, LoadQuestionEscDoesNothing)
+{
+    dir->write_file("A.CFG", filled_config_bytes(5));
+    make_a_change();
+    key('l');
+    esc();
+    key('x');
+    key('e');
+    run();
+    EXPECT_FALSE(seen("A.CFG")) << all_screens();   // no file list came up
+}
+
+TEST_F(OptionsMenuTest, LoadQuestionYesOpensSaveMenuThenLoads)
+{
+    dir->write_file("A.CFG", filled_config_bytes(5));
+    make_a_change();
+    key('l');
+    key('y');
+    key('s');          // Save To
+    rec.type("keep");
+    enter();
+    enter();           // A.CFG in the file list
+    key('x');          // saved by the save menu: leaves at once
+    run();
+    EXPECT_TRUE(seen("Write Eprom Programmer File")) << all_screens();
+    Configuration expected = fresh_config();
+    expected.table[0][0].line[0].port[0] = 3;
+    EXPECT_EQ(dir->read_file("KEEP.CFG"), config_bytes(expected));
+    EXPECT_TRUE(seen("The current configuration is A.CFG")) << all_screens();
+    EXPECT_FALSE(seen(NOT_SAVED));
+}
+
+TEST_F(OptionsMenuTest, LoadWhenSavedAsksNothing)
+{
+    dir->write_file("A.CFG", filled_config_bytes(5));
+    key('l');
+    enter();
+    key('x');
+    run();
+    EXPECT_FALSE(seen("Save current file"));
+    EXPECT_TRUE(seen("The current configuration is A.CFG")) << all_screens();
+}
+
+TEST_F(OptionsMenuTest, LoadBackupAfterChangeAsksNothing)
+{
+    dir->write_file("A.BAK", filled_config_bytes(5));
+    make_a_change();
+    key('b');
+    enter();
+    key('x');
+    key('e');
+    run();
+    EXPECT_FALSE(seen("Save current file"));
+    EXPECT_TRUE(seen("The current configuration is A.BAK")) << all_screens();
+    EXPECT_EQ(seen_count(NOT_SAVED), 1);   // a load does not set saved
+}
+
+TEST_F(OptionsMenuTest, DeleteListShowsBackupsFirstAndOnly4096Bytes)
+{
+    dir->write_file("Z.BAK", 4096);
+    dir->write_file("A.BAK", 4096);
+    dir->write_file("E.BAK", 100);
+    dir->write_file("C.CFG", 4096);
+    dir->write_file("B.CFG", 4096);
+    dir->write_file("D.CFG", 4095);
+    dir->write_file("F.CFG", 4097);
+    key('d');
+    ext(SC_DOWN);
+    ext(SC_DOWN);
+    enter();      // the third entry
+    key('y');
+    key('x');
+    run();
+    // The screen when the first Down arrived shows the list.
+    ASSERT_GE(rec.screens.size(), 2u);
+    EXPECT_NE(rec.screens[1].find("Please select the file to delete:"), std::string::npos);
+    const std::vector<std::string> rows = {"A.BAK", "Z.BAK", "B.CFG", "C.CFG"};
+    for (size_t r = 0; r < rows.size(); ++r)
+        EXPECT_EQ(rec.text_at(1, static_cast<int>(12 + r), 34, 38), rows[r]) << rec.screens[1];
+    EXPECT_EQ(rec.text_at(1, 16, 34, 46), std::string(13, ' ')) << rec.screens[1];
+    EXPECT_TRUE(seen("Are You Sure You Want To Delete B.CFG [y]?")) << all_screens();
+    EXPECT_FALSE(dir->exists("B.CFG"));
+    EXPECT_TRUE(dir->exists("A.BAK") && dir->exists("Z.BAK") && dir->exists("C.CFG"));
+}
+
+TEST_F(OptionsMenuTest, DeleteKeptUnlessYes)
+{
+    dir->write_file("A.CFG", 4096);
+    key('d');
+    enter();
+    key('n');
+    key('d');
+    enter();
+    esc();
+    key('x');
+    run();
+    EXPECT_TRUE(dir->exists("A.CFG"));
+    EXPECT_EQ(seen_count("Are You Sure You Want To Delete A.CFG [y]?"), 2);
+}
+
+TEST_F(OptionsMenuTest, DeleteOfCurrentFileKeepsNameAndSaved)
+{
+    dir->write_file("A.CFG", filled_config_bytes(5));
+    key('l');
+    enter();
+    key('d');
+    enter();
+    enter();   // yes
+    key('x');  // saved is still 1: leaves at once
+    run();
+    EXPECT_FALSE(dir->exists("A.CFG"));
+    ASSERT_FALSE(rec.screens.empty());
+    EXPECT_NE(rec.screens.back().find("The current configuration is A.CFG"), std::string::npos);
+}
+
+TEST_F(OptionsMenuTest, MenuReopensOnLastChoice)
+{
+    key('d');
+    key('q');   // the empty delete list waits for one key
+    esc();      // Esc keeps the previous choice
+    key('n');
+    key('x');
+    run();
+    // Screens: 'd' at Load, 'q' in the list, Esc at the menu, 'n', 'x'.
+    ASSERT_EQ(rec.screens.size(), 5u);
+    EXPECT_EQ(rec.cell_at(2, 28, 5).attr, 0x70) << rec.screens[2];   // "Delete"
+    EXPECT_EQ(rec.cell_at(2, 4, 5).attr, 0x07);
+    EXPECT_EQ(rec.cell_at(4, 28, 5).attr, 0x70) << rec.screens[4];
+}
+
+TEST_F(OptionsMenuTest, ChangeDirectoryFollowsTheTypedName)
+{
+    std::filesystem::create_directory(dir->path() + "/sub");
+    key('c');
+    rec.type("sub");
+    enter();
+    key('x');
+    run();
+    EXPECT_TRUE(seen("Please enter the new directory:")) << all_screens();
+    EXPECT_EQ(std::filesystem::current_path(),
+              std::filesystem::canonical(dir->path() + "/sub"));
+    EXPECT_FALSE(seen("Error changing directories"));
+}
+
+TEST_F(OptionsMenuTest, ChangeDirectoryFailureIsReported)
+{
+    key('c');
+    rec.type("nowhere");
+    enter();
+    enter();
+    key('c');
+    esc();       // nothing entered: no message
+    key('x');
+    run();
+    EXPECT_EQ(seen_count("Error changing directories"), 1) << all_screens();
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir->path()));
+}
+
+TEST_F(OptionsMenuTest, ChangeDirectoryNeverRunsTheText)
+{
+    key('c');
+    rec.type("x;touch${IFS}pwned");
+    enter();
+    enter();
+    key('x');
+    run();
+    EXPECT_TRUE(seen("Error changing directories")) << all_screens();
+    EXPECT_FALSE(dir->exists("pwned"));
+    EXPECT_FALSE(dir->exists("PWNED"));
+}
+
+}  // namespace

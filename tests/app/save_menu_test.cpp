@@ -1,0 +1,376 @@
+// The save menu: Save To names, Backup with and without files, read-only
+// files, the .BAK name, Replace and the EPROM files.
+
+#include <cstring>
+
+#include "app_fixture.h"
+#include "quorvex/app.h"
+#include "quorvex/model/eprom.h"
+#include "quorvex/save_menu.h"
+
+namespace {
+
+class SaveMenuTest : public AppTest {
+protected:
+    void SetUp() override
+    {
+        AppTest::SetUp();
+        config = fresh_config();
+        config.table[1][0].line[5].port[2] = 3;
+        std::snprintf(name, sizeof name, "%s", "UNNAMED.CFG");
+    }
+    void run()
+    {
+        SAVEMENU(&saved, name, config);
+        EXPECT_TRUE(rec.script_done()) << all_screens();
+        EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
+        EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
+        EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);
+    }
+    std::string new_content() const { return config_bytes(config); }
+
+    Configuration config;
+    char name[NAME_SIZE];
+    int16_t saved = 0;
+};
+
+const std::string FILE_NOT_SAVED = "File not saved";
+const std::string ERROR_SAVING = "Error saving configuration file";
+
+// ---------------------------------------------------------------- Save To
+
+struct SaveToCase {
+    const char* label;
+    const char* typed;        // nullptr: Esc in the field
+    const char* file;         // the file that must be written, or nullptr
+    const char* message;      // a message that must be shown, or nullptr
+    bool unnamed_warning;     // SAVE_CONFIG's UNNAMED.CFG warning comes up
+    bool escape_warning;      // ... and is answered with Esc
+};
+
+class SaveToTable : public SaveMenuTest, public ::testing::WithParamInterface<SaveToCase> {};
+
+TEST_P(SaveToTable, NameRuleAndResult)
+{
+    const SaveToCase& c = GetParam();
+    std::snprintf(name, sizeof name, "%s", "OLD.CFG");
+    key('s');
+    if (c.typed)
+        word(c.typed);
+    else
+        esc();
+    if (c.unnamed_warning)
+        key(c.escape_warning ? 27 : 'g');
+    if (c.message)
+        enter();   // dismisses the message box
+    run();
+
+    if (c.file) {
+        EXPECT_EQ(dir->read_file(c.file), new_content());
+        EXPECT_STREQ(name, c.file);
+        EXPECT_EQ(saved, 1);
+    } else {
+        EXPECT_STREQ(name, "OLD.CFG");
+        EXPECT_EQ(saved, 0);
+        EXPECT_FALSE(dir->exists("UNNAMED.CFG"));
+    }
+    if (c.message) {
+        EXPECT_TRUE(seen(c.message)) << all_screens();
+    } else {
+        EXPECT_FALSE(seen(FILE_NOT_SAVED) || seen(ERROR_SAVING)) << all_screens();
+    }
+    if (c.unnamed_warning) {
+        EXPECT_TRUE(seen("The current filename is UNNAMED.CFG.")) << all_screens();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SaveToTable,
+    ::testing::Values(
+        SaveToCase{"rep1", "rep1", "REP1.CFG", nullptr, false, false},
+        SaveToCase{"new_txt", "new.txt", "NEW.CFG", nullptr, false, false},
+        SaveToCase{"eight_chars", "abcdefgh", "ABCDEFGH.CFG", nullptr, false, false},
+        SaveToCase{"dos_punctuation", "a-b_c~1", "A-B_C~1.CFG", nullptr, false, false},
+        SaveToCase{"unnamed_escaped", "unnamed", nullptr, "Error saving configuration file",
+                   true, true},
+        SaveToCase{"unnamed_confirmed", "unnamed", "UNNAMED.CFG", nullptr, true, false},
+        SaveToCase{"slash", "a/b", nullptr, "File not saved", false, false},
+        SaveToCase{"parent", "../x", nullptr, "File not saved", false, false},
+        SaveToCase{"backslash", "a\\b", nullptr, "File not saved", false, false},
+        SaveToCase{"wildcard", "a*", nullptr, "File not saved", false, false},
+        SaveToCase{"colon", "c:x", nullptr, "File not saved", false, false},
+        SaveToCase{"shell_chars", "a;rm", nullptr, "File not saved", false, false},
+        SaveToCase{"dollar_paren_literal", "$(ls)", "$(LS).CFG", nullptr, false, false},
+        SaveToCase{"only_extension", ".txt", nullptr, "File not saved", false, false},
+        SaveToCase{"nothing_typed", "", nullptr, "File not saved", false, false},
+        SaveToCase{"escape", nullptr, nullptr, "File not saved", false, false}),
+    [](const ::testing::TestParamInfo<SaveToCase>& info) { return info.param.label; });
+
+TEST_F(SaveMenuTest, SaveToRefusedNameLeavesDirectoryEmpty)
+{
+    key('s');
+    word("a/b");
+    enter();
+    run();
+    EXPECT_FALSE(dir->exists("a"));
+    EXPECT_FALSE(dir->exists("A"));
+    EXPECT_FALSE(dir->exists("A/B.CFG"));
+}
+
+TEST_F(SaveMenuTest, SaveToExistingNameAsksAndEscKeepsTheFile)
+{
+    dir->write_file("REP1.CFG", filled_config_bytes(2));
+    key('s');
+    word("rep1");
+    esc();   // at the "already exists" box
+    run();
+    EXPECT_TRUE(seen("REP1.CFG already exists.")) << all_screens();
+    EXPECT_TRUE(seen("key to replace it.")) << all_screens();
+    EXPECT_EQ(dir->read_file("REP1.CFG"), filled_config_bytes(2));
+    EXPECT_STREQ(name, "UNNAMED.CFG");
+    EXPECT_EQ(saved, 0);
+    EXPECT_FALSE(seen(ERROR_SAVING));
+}
+
+TEST_F(SaveMenuTest, SaveToExistingNameReplacedAfterAnyOtherKey)
+{
+    dir->write_file("REP1.CFG", filled_config_bytes(2));
+    key('s');
+    word("rep1");
+    ext(SC_F1);   // an extended key is read whole and replaces
+    run();
+    EXPECT_EQ(dir->read_file("REP1.CFG"), new_content());
+    EXPECT_STREQ(name, "REP1.CFG");
+    EXPECT_EQ(saved, 1);
+}
+
+TEST_F(SaveMenuTest, SaveToReadOnlyNameIsRefused)
+{
+    dir->write_file("REP1.CFG", filled_config_bytes(2));
+    make_read_only("REP1.CFG");
+    key('s');
+    word("rep1");
+    enter();
+    run();
+    EXPECT_TRUE(seen("Can not overwrite read-only file REP1.CFG - file not saved"))
+        << all_screens();
+    EXPECT_FALSE(seen("already exists"));
+    EXPECT_EQ(dir->read_file("REP1.CFG"), filled_config_bytes(2));
+    EXPECT_STREQ(name, "UNNAMED.CFG");
+}
+
+// ---------------------------------------------------------------- Backup
+
+TEST_F(SaveMenuTest, BackupWithoutExistingFileSimplySaves)
+{
+    std::snprintf(name, sizeof name, "%s", "REPEAT.CFG");
+    key('b');
+    run();
+    EXPECT_EQ(dir->read_file("REPEAT.CFG"), new_content());
+    EXPECT_FALSE(dir->exists("REPEAT.BAK"));
+    EXPECT_EQ(saved, 1);
+    EXPECT_TRUE(rec.screens.size() == 1) << all_screens();   // no message box
+}
+
+TEST_F(SaveMenuTest, BackupKeepsPreviousFileAndDropsOlderBackup)
+{
+    std::snprintf(name, sizeof name, "%s", "REPEAT.CFG");
+    dir->write_file("REPEAT.CFG", filled_config_bytes(1));
+    dir->write_file("REPEAT.BAK", filled_config_bytes(0));
+    key('b');
+    run();
+    EXPECT_EQ(dir->read_file("REPEAT.BAK"), filled_config_bytes(1));
+    EXPECT_EQ(dir->read_file("REPEAT.CFG"), new_content());
+    EXPECT_EQ(saved, 1);
+}
+
+TEST_F(SaveMenuTest, BackupWithReadOnlyBackupReportsBothAndSaves)
+{
+    std::snprintf(name, sizeof name, "%s", "REPEAT.CFG");
+    dir->write_file("REPEAT.CFG", filled_config_bytes(1));
+    dir->write_file("REPEAT.BAK", filled_config_bytes(0));
+    make_read_only("REPEAT.BAK");
+    key('b');
+    enter();   // backup not made
+    enter();   // error renaming
+    run();
+    ASSERT_EQ(rec.screens.size(), 3u);
+    EXPECT_NE(rec.screens[1].find("Can not overwrite read-only file REPEAT.BAK - backup not made"),
+              std::string::npos) << rec.screens[1];
+    EXPECT_NE(rec.screens[2].find("Error renaming *.CFG to *.BAK"), std::string::npos)
+        << rec.screens[2];
+    EXPECT_EQ(dir->read_file("REPEAT.BAK"), filled_config_bytes(0));
+    EXPECT_EQ(dir->read_file("REPEAT.CFG"), new_content());
+    EXPECT_EQ(saved, 1);
+}
+
+TEST_F(SaveMenuTest, BackupOfReadOnlyFileTouchesNothing)
+{
+    std::snprintf(name, sizeof name, "%s", "REPEAT.CFG");
+    dir->write_file("REPEAT.CFG", filled_config_bytes(1));
+    make_read_only("REPEAT.CFG");
+    key('b');
+    enter();
+    run();
+    EXPECT_TRUE(seen("Can not overwrite read-only file REPEAT.CFG - file not saved"))
+        << all_screens();
+    EXPECT_EQ(dir->read_file("REPEAT.CFG"), filled_config_bytes(1));
+    EXPECT_FALSE(dir->exists("REPEAT.BAK"));
+    EXPECT_EQ(saved, 0);
+}
+
+TEST_F(SaveMenuTest, BackupOfNameWithoutDotIsRefused)
+{
+    std::snprintf(name, sizeof name, "%s", "REPEAT");
+    key('b');
+    enter();
+    run();
+    EXPECT_TRUE(seen("Invalid filename in function configuration_option_screen"))
+        << all_screens();
+    EXPECT_FALSE(dir->exists("REPEAT"));
+    EXPECT_EQ(saved, 0);
+}
+
+TEST_F(SaveMenuTest, BackupOfUnnamedAbandonedLeavesOldContentInBackup)
+{
+    dir->write_file("UNNAMED.CFG", filled_config_bytes(1));
+    key('b');
+    esc();     // at the UNNAMED.CFG warning
+    enter();   // Error saving file
+    run();
+    EXPECT_TRUE(seen("Error saving file UNNAMED.CFG")) << all_screens();
+    EXPECT_EQ(dir->read_file("UNNAMED.BAK"), filled_config_bytes(1));
+    EXPECT_FALSE(dir->exists("UNNAMED.CFG"));
+    EXPECT_EQ(saved, 0);
+}
+
+// After "Load Backup" the current name is its own backup name: the file on
+// disk must survive an abandoned or failed save.
+struct OwnBackupCase {
+    const char* label;
+    const char* name;
+    uint8_t answer;        // at the extension warning
+    long fail_after;       // fault injection of the platform's writes, -1 = none
+    bool written;
+};
+
+class OwnBackupTable : public SaveMenuTest, public ::testing::WithParamInterface<OwnBackupCase> {};
+
+TEST_P(OwnBackupTable, FileOnDiskIsNeverLost)
+{
+    const OwnBackupCase& c = GetParam();
+    std::snprintf(name, sizeof name, "%s", c.name);
+    dir->write_file(c.name, filled_config_bytes(1));
+    key('b');
+    key(c.answer);
+    if (!c.written)
+        enter();   // Error saving file
+    PLATFORM_FAIL_WRITES_AFTER(c.fail_after);
+    run();
+    PLATFORM_FAIL_WRITES_AFTER(-1);
+    EXPECT_TRUE(seen("key to continue.")) << all_screens();   // the extension warning
+    EXPECT_EQ(dir->read_file(c.name), c.written ? new_content() : filled_config_bytes(1));
+    EXPECT_EQ(saved, c.written ? 1 : 0);
+    if (!c.written) {
+        std::string message = std::string("Error saving file ") + c.name;
+        EXPECT_TRUE(seen(message)) << all_screens();
+    }
+    EXPECT_FALSE(seen("Error renaming"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OwnBackupTable,
+    ::testing::Values(OwnBackupCase{"abandoned", "REPEAT.BAK", 27, -1, false},
+                      OwnBackupCase{"write_fails", "REPEAT.BAK", 'g', 100, false},
+                      OwnBackupCase{"saved", "REPEAT.BAK", 'g', -1, true},
+                      OwnBackupCase{"lower_case_name", "repeat.bak", 'g', -1, true}),
+    [](const ::testing::TestParamInfo<OwnBackupCase>& info) { return info.param.label; });
+
+// ---------------------------------------------------------------- Replace
+
+TEST_F(SaveMenuTest, ReplaceOverwritesTheFile)
+{
+    std::snprintf(name, sizeof name, "%s", "REPEAT.CFG");
+    dir->write_file("REPEAT.CFG", filled_config_bytes(1));
+    key('r');
+    run();
+    EXPECT_EQ(dir->read_file("REPEAT.CFG"), new_content());
+    EXPECT_FALSE(dir->exists("REPEAT.BAK"));
+    EXPECT_EQ(saved, 1);
+}
+
+TEST_F(SaveMenuTest, ReplaceOfUnnamedAbandonedSaysNothingMore)
+{
+    key('r');
+    esc();
+    run();
+    EXPECT_FALSE(dir->exists("UNNAMED.CFG"));
+    EXPECT_EQ(rec.screens.size(), 2u) << all_screens();   // menu and warning only
+    EXPECT_EQ(saved, 0);
+}
+
+TEST_F(SaveMenuTest, ReplaceOfReadOnlyFileIsRefused)
+{
+    std::snprintf(name, sizeof name, "%s", "REPEAT.CFG");
+    dir->write_file("REPEAT.CFG", filled_config_bytes(1));
+    make_read_only("REPEAT.CFG");
+    key('r');
+    enter();
+    run();
+    EXPECT_TRUE(seen("Can not overwrite read-only file REPEAT.CFG - file not saved"))
+        << all_screens();
+    EXPECT_EQ(dir->read_file("REPEAT.CFG"), filled_config_bytes(1));
+}
+
+TEST_F(SaveMenuTest, ReplaceWriteFailureIsReported)
+{
+    std::snprintf(name, sizeof name, "%s", "REPEAT.CFG");
+    dir->write_file("REPEAT.CFG", filled_config_bytes(1));
+    key('r');
+    enter();
+    PLATFORM_FAIL_WRITES_AFTER(10);
+    run();
+    PLATFORM_FAIL_WRITES_AFTER(-1);
+    EXPECT_TRUE(seen(ERROR_SAVING)) << all_screens();
+    EXPECT_EQ(saved, 0);
+}
+
+// ---------------------------------------------------------------- EPROM, Esc
+
+TEST_F(SaveMenuTest, EpromFilesLeaveSavedAlone)
+{
+    std::snprintf(name, sizeof name, "%s", "REPEAT.CFG");
+    OPTIONS.ptt_active_level[1] = 1;
+    key('w');
+    run();
+    EpromImage first{}, second{};
+    BUILD_EPROM_IMAGES(config, OPTIONS.ptt_active_level, first, second);
+    EXPECT_EQ(dir->read_file("REPEAT.PR1"),
+              std::string(reinterpret_cast<const char*>(first.data()), first.size()));
+    EXPECT_EQ(dir->read_file("REPEAT.PR2"),
+              std::string(reinterpret_cast<const char*>(second.data()), second.size()));
+    EXPECT_EQ(saved, 0);
+    EXPECT_FALSE(dir->exists("REPEAT.CFG"));
+}
+
+TEST_F(SaveMenuTest, EscReturnsWithoutChange)
+{
+    esc();
+    run();
+    EXPECT_STREQ(name, "UNNAMED.CFG");
+    EXPECT_EQ(saved, 0);
+    EXPECT_FALSE(dir->exists("UNNAMED.CFG"));
+    EXPECT_EQ(rec.row_text(7), std::string(80, ' '));   // the menu box is gone
+}
+
+TEST_F(SaveMenuTest, MenuShowsItsFourEntries)
+{
+    esc();
+    run();
+    ASSERT_EQ(rec.screens.size(), 1u);
+    const std::string& s = rec.screens[0];
+    for (const char* entry : {"Backup", "Replace", "Save To", "Write Eprom Programmer File"})
+        EXPECT_NE(s.find(entry), std::string::npos) << entry << "\n" << s;
+}
+
+}  // namespace

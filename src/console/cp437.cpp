@@ -74,7 +74,7 @@ const char FALLBACK_ASCII[257] =
     "CueaaaaceeeiiiAAEaAooouuyOUcLYPf"
     "aiounNao?--//!<>###|++++++|+++++"
     "++++-++++++++-+++++++++++++#####"
-    "aBGpSsutOOOdBoen=+><()/~o..vn2# ";
+    "aBGpSsutOOOd8oen=+><()/~o..vn2# ";
 
 AltGlyph line_glyph(uint8_t c)
 {

@@ -260,6 +260,20 @@ TEST_F(CliTest, CompileNeverLeavesAMismatchedPair)
     EXPECT_FALSE(dir.exists("A.PR2"));
 }
 
+TEST_F(CliTest, CompilePutsTheOldFirstFileBack)
+{
+    Configuration config;
+    INIT_CONFIG(config);
+    dir.write_file("A.CFG", config_bytes(config));
+    dir.write_file("A.PR1", "old first image");
+    ASSERT_EQ(mkdir("A.PR2", 0777), 0);   // can not be replaced by a file
+    const CliRun r = quorvex({"compile", "A.CFG"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("can not create A.PR2 - file not saved"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("A.PR1 left as it was"), std::string::npos) << r.err;
+    EXPECT_EQ(dir.read_file("A.PR1"), "old first image");
+}
+
 TEST_F(CliTest, DumpShowsTheModeScreenLayout)
 {
     Configuration config;

@@ -1,6 +1,7 @@
 // quorvex compile: the EPROM programmer files of a configuration, the same
 // bytes under the same names as the editor writes them.
 #include <cstdio>
+#include <vector>
 
 #include "platform/dos_files.h"
 #include "quorvex/cli/cli_internal.h"
@@ -77,9 +78,10 @@ int CLI_COMPILE(int argc, char** argv)
     std::vector<uint8_t> old_first;
     long old_length = 0;
     const bool first_existed = CLI_EXISTS(first_name);
-    if (first_existed) {
-        if (!CLI_READ_FILE(first_name, static_cast<size_t>(16) << 20, old_first, old_length))
-            return CLI_FAILED;
+    if (first_existed &&
+        !CLI_READ_FILE(first_name, static_cast<size_t>(-1), old_first, old_length)) {
+        CLI_ERROR("no EPROM files written");
+        return CLI_FAILED;
     }
     if (!CLI_SAVE(first_name, first.data(), first.size()))
         return CLI_FAILED;

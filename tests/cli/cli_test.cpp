@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -74,6 +76,12 @@ std::string image(const Configuration& config, const int16_t ptt[PORTS], int whi
     BUILD_EPROM_IMAGES(config, ptt, first, second);
     const EpromImage& im = which == 1 ? first : second;
     return std::string(im.begin(), im.end());
+}
+
+std::string whole_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class CliTest : public ::testing::Test {
@@ -501,4 +509,39 @@ TEST_F(CliTest, DecodeForceWritesAndStillFails)
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("wrote F.CFG"), std::string::npos);
     EXPECT_EQ(dir.read_file("F.CFG"), config_bytes(good));
+}
+
+// Whatever an EPROM pair holds, decode reports it and never crashes.
+TEST_F(CliTest, DecodeOfRandomBytesIsRefused)
+{
+    std::mt19937 rng(31);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (int round = 0; round < 3; ++round) {
+        std::string a(4096, '\0'), b(4096, '\0');
+        for (int n = round == 0 ? 0 : 0xE00; n < 4096; ++n) {
+            a[n] = static_cast<char>(byte(rng));
+            b[n] = static_cast<char>(byte(rng));
+        }
+        dir.write_file("R.PR1", a);
+        dir.write_file("R.PR2", b);
+        const CliRun r = quorvex({"decode", "R.PR1", "R.PR2"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("nothing written"), std::string::npos);
+        EXPECT_FALSE(dir.exists("R.CFG"));
+    }
+}
+
+// The example files that make run copies hold a valid configuration.
+TEST_F(CliTest, ExamplesAreValid)
+{
+    const std::string examples = std::string(QV_SOURCE_DIR) + "/examples/";
+    CliRun r = quorvex({"dump", examples + "REPEATER.CFG"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    r = quorvex({"compile", examples + "REPEATER.CFG", "--options", examples + "OPTIONS.DEF"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(dir.exists("REPEATER.PR1"));
+    r = quorvex({"decode", "REPEATER.PR1", "REPEATER.PR2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read_file("REPEATER.CFG"), whole_file(examples + "REPEATER.CFG"));
 }

@@ -314,12 +314,13 @@ int CHANGE_DIR(const char* path)
     if (chdir(path) == 0) return 0;
     if (errno != ENOENT) return -1;
 
-    // Resolve each missing component without regard to case.
+    // Resolve each missing component without regard to case; a backslash,
+    // as typed by a user of the original system, separates components too.
     std::string p = path;
-    std::string resolved = p[0] == '/' ? "/" : ".";
+    std::string resolved = (p[0] == '/' || p[0] == '\\') ? "/" : ".";
     size_t i = 0;
     while (i <= p.size()) {
-        size_t slash = p.find('/', i);
+        size_t slash = p.find_first_of("/\\", i);
         if (slash == std::string::npos) slash = p.size();
         std::string component = p.substr(i, slash - i);
         i = slash + 1;

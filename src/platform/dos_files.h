@@ -55,9 +55,11 @@ int RENAME_NOREPLACE(const char* from, const char* to);
 // 0 on success; a read-only file, a directory or a missing file is not
 // deleted (-1).
 int DELETE_FILE(const char* name);
-// 0 on success. A path component that does not exist as typed is looked up
-// without regard to case, as on the original file system (the program turns
-// typed directory names to upper case).
+// 0 on success. When the path does not exist as typed, each component is
+// looked up without regard to case, as on the original file system (the
+// program turns typed directory names to upper case), and a backslash counts
+// as a separator. An ambiguous name (two directories differing only in case)
+// is not guessed.
 int CHANGE_DIR(const char* path);
 
 // Whole-file save: the new content is written completely into a hidden

@@ -230,6 +230,13 @@ TEST_F(DosFiles, ChangeDirFindsTypedUpperCaseNames)
     EXPECT_EQ(CHANGE_DIR(upper.c_str()), 0);
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(home) / "sub");
 
+    // Backslashes as separators.
+    ASSERT_EQ(chdir(home.c_str()), 0);
+    EXPECT_EQ(CHANGE_DIR("SUB\\DEEPER"), 0);
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(home) / "sub" / "Deeper");
+    EXPECT_EQ(CHANGE_DIR("..\\..\\SUB"), 0);
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(home) / "sub");
+
     // A failure leaves the directory as it was.
     EXPECT_EQ(CHANGE_DIR("NOWHERE"), -1);
     EXPECT_EQ(CHANGE_DIR(""), -1);

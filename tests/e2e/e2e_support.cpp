@@ -1,0 +1,287 @@
+#include "e2e/e2e_support.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "console/console.h"
+#include "console/cp437.h"
+#include "console/scan_codes.h"
+#include "quorvex/model/configuration.h"
+#include "quorvex/startup.h"
+#include "setcolor/setcolor.h"
+#include "text_box/text_box.h"
+
+Step KEY(uint8_t c) { return Step{{ScriptKey::ch(c)}}; }
+Step EXT(uint8_t scan) { return Step{{ScriptKey::ext(scan)}}; }
+Step BURST(std::vector<ScriptKey> keys) { return Step{std::move(keys)}; }
+
+void TYPE(Script& script, const std::string& text)
+{
+    for (char c : text)
+        script.push_back(KEY(static_cast<uint8_t>(c)));
+}
+
+namespace {
+
+// Keeps the grid of each moment a burst of keys was handed to the program.
+class Recorder : public MemoryBackend {
+public:
+    void fetch(KeyQueue& keys, bool wait) override
+    {
+        const size_t before = bursts_left();
+        MemoryBackend::fetch(keys, wait);
+        if (bursts_left() < before)
+            grids.push_back(CONSOLE_GRID());
+    }
+    std::vector<Grid> grids;
+};
+
+const char* glyph_text(AltGlyph g)
+{
+    switch (g) {
+    case AltGlyph::HLine: return "─";
+    case AltGlyph::VLine: return "│";
+    case AltGlyph::ULCorner: return "┌";
+    case AltGlyph::URCorner: return "┐";
+    case AltGlyph::LLCorner: return "└";
+    case AltGlyph::LRCorner: return "┘";
+    case AltGlyph::LTee: return "├";
+    case AltGlyph::RTee: return "┤";
+    case AltGlyph::TTee: return "┬";
+    case AltGlyph::BTee: return "┴";
+    case AltGlyph::Plus: return "┼";
+    case AltGlyph::CkBoard: return "▒";
+    case AltGlyph::Block: return "█";
+    case AltGlyph::Diamond: return "◆";
+    case AltGlyph::Degree: return "°";
+    case AltGlyph::PlusMinus: return "±";
+    case AltGlyph::Bullet: return "·";
+    case AltGlyph::LArrow: return "←";
+    case AltGlyph::RArrow: return "→";
+    case AltGlyph::UArrow: return "↑";
+    case AltGlyph::DArrow: return "↓";
+    case AltGlyph::LessEqual: return "≤";
+    case AltGlyph::GreaterEqual: return "≥";
+    case AltGlyph::Pi: return "π";
+    case AltGlyph::Sterling: return "£";
+    case AltGlyph::None: break;
+    }
+    return nullptr;
+}
+
+const char* terminfo_name(uint8_t scan)
+{
+    switch (scan) {
+    case SC_F1: return "kf1";
+    case SC_F2: return "kf2";
+    case SC_F10: return "kf10";
+    case SC_HOME: return "khome";
+    case SC_END: return "kend";
+    case SC_UP: return "kcuu1";
+    case SC_DOWN: return "kcud1";
+    case SC_LEFT: return "kcub1";
+    case SC_RIGHT: return "kcuf1";
+    case SC_PGUP: return "kpp";
+    case SC_PGDN: return "knp";
+    case SC_INS: return "kich1";
+    case SC_DEL: return "kdch1";
+    default: return nullptr;
+    }
+}
+
+const char* tmux_name(uint8_t scan)
+{
+    switch (scan) {
+    case SC_F1: return "F1";
+    case SC_F2: return "F2";
+    case SC_F10: return "F10";
+    case SC_HOME: return "Home";
+    case SC_END: return "End";
+    case SC_UP: return "Up";
+    case SC_DOWN: return "Down";
+    case SC_LEFT: return "Left";
+    case SC_RIGHT: return "Right";
+    case SC_PGUP: return "PPage";
+    case SC_PGDN: return "NPage";
+    case SC_INS: return "IC";
+    case SC_DEL: return "DC";
+    default: return nullptr;
+    }
+}
+
+bool blank(const std::string& ch) { return ch == " "; }
+
+}  // namespace
+
+std::vector<Grid> RUN_IN_MEMORY(const Script& script, const std::string& dir)
+{
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    Recorder rec;
+    rec.install();
+    TEXT_BOX_RESET();
+    CONSOLE_RESET();
+    OPTIONS = OptionSet{};
+    COLORSTRUCT = ColorSet{};
+    for (const Step& s : script)
+        rec.burst(s.keys);
+    MAIN();
+    rec.grids.push_back(CONSOLE_GRID());
+    TEXT_BOX_RESET();
+    rec.uninstall();
+    std::filesystem::current_path(previous);
+    return rec.grids;
+}
+
+std::string KEY_BYTES(const ScriptKey& key, const std::string& term)
+{
+    if (!key.extended)
+        return std::string(1, static_cast<char>(key.code));
+    static std::map<std::string, std::string> cache;
+    const char* cap = terminfo_name(key.code);
+    if (!cap)
+        return {};
+    const std::string id = term + "/" + cap;
+    auto it = cache.find(id);
+    if (it != cache.end())
+        return it->second;
+    std::string out;
+    if (RUN_WITH_TIMEOUT({"tput", "-T", term, cap}, 5000, &out) != 0)
+        out.clear();
+    cache[id] = out;
+    return out;
+}
+
+bool TYPE_STEP(TmuxSession& tmux, const Step& step, KeyMode mode)
+{
+    if (mode == KeyMode::Raw) {
+        std::string bytes;
+        for (const ScriptKey& k : step.keys)
+            bytes += KEY_BYTES(k, tmux.options().term);
+        return !bytes.empty() && tmux.send_bytes(bytes);
+    }
+    std::vector<std::string> names;
+    for (const ScriptKey& k : step.keys) {
+        if (k.extended) {
+            const char* n = tmux_name(k.code);
+            if (!n)
+                return false;
+            names.push_back(n);
+        } else if (k.code == ENTER) {
+            names.push_back("Enter");
+        } else if (k.code == ESC) {
+            names.push_back("Escape");
+        } else if (k.code == ' ') {
+            names.push_back("Space");
+        } else {
+            names.push_back(std::string(1, static_cast<char>(k.code)));
+        }
+    }
+    return tmux.send_named(names);
+}
+
+int PC_TO_ANSI(int pc)
+{
+    return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8);
+}
+
+std::vector<TermRow> EXPECTED_CELLS(const Grid& grid, bool acs)
+{
+    std::vector<TermRow> rows;
+    for (int y = 0; y < SCREEN_ROWS; ++y) {
+        TermRow row;
+        for (int x = 0; x < SCREEN_COLS; ++x) {
+            const Cell& c = grid[static_cast<size_t>(y * SCREEN_COLS + x)];
+            TermCell t;
+            if (c.ch == 0) {
+                t.ch = " ";
+            } else if (!acs || c.ch < 128) {
+                t.ch = cp437_utf8(c.ch);
+            } else {
+                const Cp437Fallback f = cp437_fallback(c.ch);
+                const char* g = glyph_text(f.glyph);
+                t.ch = g ? g : std::string(1, f.ascii);
+            }
+            t.fg = PC_TO_ANSI(c.attr & 15);
+            t.bg = PC_TO_ANSI((c.attr >> 4) & 7);
+            row.push_back(t);
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::string ROWS_TEXT(const std::vector<TermRow>& rows)
+{
+    std::string out;
+    for (const TermRow& r : rows) {
+        std::string line;
+        for (const TermCell& c : r)
+            line += c.ch;
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        out += line + "\n";
+    }
+    return out;
+}
+
+std::string DIFF_CELLS(const std::vector<TermRow>& want, const std::vector<TermRow>& got,
+                       bool colours)
+{
+    std::string out;
+    int shown = 0;
+    if (want.size() != got.size())
+        return "row count " + std::to_string(got.size()) + " instead of " +
+               std::to_string(want.size()) + "\n";
+    for (size_t y = 0; y < want.size(); ++y) {
+        if (want[y].size() != got[y].size())
+            return "row " + std::to_string(y + 1) + " has " + std::to_string(got[y].size()) +
+                   " cells\n";
+        for (size_t x = 0; x < want[y].size(); ++x) {
+            const TermCell& w = want[y][x];
+            const TermCell& g = got[y][x];
+            bool same = w.ch == g.ch;
+            if (colours && same)
+                same = w.bg == g.bg && (blank(w.ch) || w.fg == g.fg);
+            if (!same && shown < 12) {
+                char line[160];
+                std::snprintf(line, sizeof line,
+                              "  col %zu row %zu: want '%s' fg %d bg %d, got '%s' fg %d bg %d\n",
+                              x + 1, y + 1, w.ch.c_str(), w.fg, w.bg, g.ch.c_str(), g.fg, g.bg);
+                out += line;
+                ++shown;
+            }
+        }
+    }
+    if (!out.empty())
+        out = "cells differ:\n" + out + "want:\n" + ROWS_TEXT(want) + "got:\n" + ROWS_TEXT(got);
+    return out;
+}
+
+std::string WAIT_FOR_SCREEN(TmuxSession& tmux, const std::vector<TermRow>& want, bool colours,
+                            int timeout_ms)
+{
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    std::string diff;
+    while (true) {
+        diff = DIFF_CELLS(want, tmux.cells(), colours);
+        if (diff.empty() || clock::now() > deadline)
+            return diff;
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    }
+}
+
+std::string QUORVEX_BIN()
+{
+#ifdef QV_QUORVEX_BIN
+    return QV_QUORVEX_BIN;
+#else
+    return std::string(QV_BINARY_DIR) + "/quorvex";
+#endif
+}

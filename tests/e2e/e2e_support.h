@@ -1,0 +1,57 @@
+// Key scripts that run twice: once through MAIN on the in-memory console, which
+// records the grid at each step, and once through the real program in a tmux
+// pane, typed as the bytes of the pane's TERM. Each step's screen in the pane
+// must be the in-memory screen of the same moment, cell by cell.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console/console_backend.h"
+#include "console/memory_backend.h"
+#include "e2e/tmux_session.h"
+
+// One step: the keys of one burst (usually one key).
+struct Step {
+    std::vector<ScriptKey> keys;
+};
+using Script = std::vector<Step>;
+
+Step KEY(uint8_t c);
+Step EXT(uint8_t scan);
+Step BURST(std::vector<ScriptKey> keys);
+constexpr uint8_t ENTER = 13;
+constexpr uint8_t ESC = 27;
+// One step per character.
+void TYPE(Script& script, const std::string& text);
+
+// Runs MAIN on the in-memory console in dir with the script. Result: the grid
+// at the moment each step's keys arrived, and last the grid after MAIN ended.
+std::vector<Grid> RUN_IN_MEMORY(const Script& script, const std::string& dir);
+
+// How keys are typed into the pane: as the bytes that the TERM's terminal
+// description gives (raw), or as tmux key names, which tmux turns into what
+// its own terminal (screen/tmux) sends.
+enum class KeyMode { Raw, Named };
+// The bytes a terminal of this TERM sends for the key (from terminfo).
+std::string KEY_BYTES(const ScriptKey& key, const std::string& term);
+bool TYPE_STEP(TmuxSession& tmux, const Step& step, KeyMode mode);
+
+// What the pane should show for a grid: text per cell (UTF-8, or the line
+// drawing of the alternate character set where acs), colours in ANSI numbers.
+std::vector<TermRow> EXPECTED_CELLS(const Grid& grid, bool acs);
+// ANSI colour number of a PC colour 0..15.
+int PC_TO_ANSI(int pc);
+// Empty when equal; otherwise a readable account of the first differences.
+// Colours of blank cells are compared by background only.
+std::string DIFF_CELLS(const std::vector<TermRow>& want, const std::vector<TermRow>& got,
+                       bool colours);
+std::string ROWS_TEXT(const std::vector<TermRow>& rows);
+
+// Waits (up to timeout_ms) until the pane shows want; returns the difference
+// left at the end, empty on success.
+std::string WAIT_FOR_SCREEN(TmuxSession& tmux, const std::vector<TermRow>& want, bool colours,
+                            int timeout_ms = 5000);
+
+// Path of the program under test.
+std::string QUORVEX_BIN();

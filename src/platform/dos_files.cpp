@@ -18,6 +18,7 @@ constexpr unsigned RENAME_FLAG_NOREPLACE = 1u;
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <dirent.h>
@@ -349,7 +350,15 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n)
         return SaveResult::open_failed;
     }
 
+    // A symbolic link stays a link: the file it points to is the one replaced.
     std::string target = name;
+    struct stat link_st;
+    if (exists && lstat(name, &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
+        if (char* real = realpath(name, nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
     std::string dir = directory_of(target);
     std::string temp = join(dir, "." + base_of(target) + ".XXXXXX");
     std::vector<char> temp_name(temp.begin(), temp.end());
@@ -372,7 +381,7 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n)
 
     bool ok = write_all(fd, data, n) && fsync(fd) == 0;
     if (::close(fd) != 0) ok = false;
-    if (ok && rename(temp_name.data(), name) != 0) ok = false;
+    if (ok && rename(temp_name.data(), target.c_str()) != 0) ok = false;
     if (!ok) {
         int saved = errno;
         unlink(temp_name.data());

@@ -64,8 +64,9 @@ int CHANGE_DIR(const char* path);
 
 // Whole-file save: the new content is written completely into a hidden
 // temporary file beside the old file, flushed to disk, and only then put in
-// its place. A read-only target is refused (open_failed) and left untouched;
-// on any failure the temporary file is removed and the old file stays intact.
+// its place (through a symbolic link, the file it points to). A read-only
+// target is refused (open_failed) and left untouched; on any failure the
+// temporary file is removed and the old file stays intact.
 enum class SaveResult { ok, open_failed, write_failed };
 SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n);
 

@@ -293,6 +293,18 @@ TEST_F(DosFiles, SaveWholeFileCreatesAndReplaces)
     EXPECT_EQ(listing(), std::vector<std::string>{"OPTIONS.DEF"});
 }
 
+TEST_F(DosFiles, SaveWholeFileThroughASymbolicLinkKeepsTheLink)
+{
+    ASSERT_EQ(mkdir("real", 0755), 0);
+    dir.write_file("real/OPTIONS.DEF", "old");
+    ASSERT_EQ(symlink("real/OPTIONS.DEF", "OPTIONS.DEF"), 0);
+    EXPECT_EQ(SAVE_WHOLE_FILE("OPTIONS.DEF", "new", 3), SaveResult::ok);
+    struct stat st;
+    ASSERT_EQ(lstat("OPTIONS.DEF", &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(dir.read_file("real/OPTIONS.DEF"), "new");
+}
+
 TEST_F(DosFiles, SaveWholeFileRefusesReadOnlyTarget)
 {
     dir.write_file("COLOR.DEF", "old colours");

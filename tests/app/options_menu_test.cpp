@@ -122,6 +122,9 @@ TEST_P(LeaveUnsavedTable, ChoiceDecides)
         expected.table[0][0].line[0].port[0] = 3;
         EXPECT_EQ(dir->read_file("UNNAMED.CFG"), config_bytes(expected));
     }
+    if (!c.then.empty() && c.then[0].code == 's') {
+        EXPECT_TRUE(seen("The current filename is UNNAMED.CFG.")) << all_screens();
+    }
     if (c.message) {
         EXPECT_TRUE(seen(c.message)) << all_screens();
     } else {

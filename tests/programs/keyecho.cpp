@@ -1,0 +1,62 @@
+// keyecho: a small program on the console and its terminal backend. It shows
+// each key it receives and writes it to a report file, one line per key
+// ("key 27", "ext 72"), so that a test driving it through a pseudo-terminal
+// can see what was decoded.
+//   q  ends normally        f  ends through the console's fatal exit
+//   c  crashes (SIGSEGV)
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+#include "console/console.h"
+#include "console/terminal/terminal.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: keyecho REPORT_FILE\n");
+        return 2;
+    }
+    std::string error;
+    if (!TERMINAL_START(&error)) {
+        std::fprintf(stderr, "keyecho: %s\n", error.c_str());
+        return 1;
+    }
+    std::FILE* report = std::fopen(argv[1], "w");
+    if (!report) {
+        TERMINAL_STOP();
+        std::fprintf(stderr, "keyecho: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    TEXTATTR(0x1E);
+    CLRSCR();
+    CPUTS("\xC9\xCD\xCD\xBB keyecho: press keys, q ends \xB3");
+    TEXTATTR(0x07);
+    WINDOW(1, 3, 80, 25);
+    std::fputs("ready\n", report);
+    std::fflush(report);
+    for (;;) {
+        // Wait as the program's key loops do: polling without a pause.
+        while (!KBHIT()) {
+        }
+        const int c = GETCH();
+        if (c == 0) {
+            const int scan = GETCH();
+            std::fprintf(report, "ext %d\n", scan);
+            CPRINTF("ext %d\r\n", scan);
+        } else {
+            std::fprintf(report, "key %d\n", c);
+            CPRINTF("key %d\r\n", c);
+        }
+        std::fflush(report);
+        if (c == 'q')
+            break;
+        if (c == 'f')
+            CONSOLE_FATAL("keyecho: fatal end", false);
+        if (c == 'c')
+            std::raise(SIGSEGV);
+    }
+    std::fclose(report);
+    TERMINAL_STOP();
+    return 0;
+}

@@ -1,0 +1,457 @@
+// The terminal backend in a real pseudo-terminal: keyecho (tests/programs)
+// runs on the slave side as TERM=xterm-256color in 80 x 25, gets real key
+// sequences through the master side and reports what it decoded. The tests
+// check the terminal's modes after it ends, the restore on signals and fatal
+// exits, the size request, and the CPU the program uses while it waits.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string report_path()
+{
+    static int n = 0;
+    return "/tmp/keyecho-" + std::to_string(getpid()) + "-" + std::to_string(++n) + ".txt";
+}
+
+class PtyChild {
+public:
+    // env: variables to set ("NAME=value") or to remove ("NAME").
+    explicit PtyChild(std::vector<std::string> env = {}, unsigned short cols = 80,
+                      unsigned short rows = 25)
+        : report_(report_path())
+    {
+        struct winsize ws{};
+        ws.ws_col = cols;
+        ws.ws_row = rows;
+        if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0)
+            return;
+        tcgetattr(slave_, &before_);
+        pid_ = fork();
+        if (pid_ == 0) {
+            setsid();
+            ioctl(slave_, TIOCSCTTY, 0);
+            dup2(slave_, 0);
+            dup2(slave_, 1);
+            dup2(slave_, 2);
+            close(master_);
+            close(slave_);
+            struct rlimit no_core{0, 0};
+            setrlimit(RLIMIT_CORE, &no_core);
+            setenv("TERM", "xterm-256color", 1);
+            setenv("LC_ALL", "C.UTF-8", 1);
+            unsetenv("ESCDELAY");
+            for (const std::string& e : env) {
+                const size_t eq = e.find('=');
+                if (eq == std::string::npos)
+                    unsetenv(e.c_str());
+                else
+                    setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            }
+            execl(QV_KEYECHO_BIN, "keyecho", report_.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+
+    ~PtyChild()
+    {
+        if (pid_ > 0 && !exited_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (master_ >= 0)
+            close(master_);
+        if (slave_ >= 0)
+            close(slave_);
+        std::remove(report_.c_str());
+    }
+
+    bool ok() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    int master() const { return master_; }
+    int slave() const { return slave_; }
+    const std::string& output() const { return output_; }
+    const struct termios& before() const { return before_; }
+
+    // Reads what the program draws for up to ms milliseconds.
+    void pump(int ms)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            pollfd p{master_, POLLIN, 0};
+            if (poll(&p, 1, left > 0 ? static_cast<int>(left) : 0) > 0) {
+                char buf[4096];
+                const ssize_t n = read(master_, buf, sizeof buf);
+                if (n > 0)
+                    output_.append(buf, static_cast<size_t>(n));
+                else if (left <= 0)
+                    return;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            } else if (left <= 0) {
+                return;
+            }
+        }
+    }
+
+    // Pumps until cond holds or timeout_ms has passed.
+    bool wait_for(const std::function<bool()>& cond, int timeout_ms = 5000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Clock::now() < end) {
+            if (cond())
+                return true;
+            pump(10);
+        }
+        return cond();
+    }
+
+    void send(const std::string& bytes)
+    {
+        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    std::vector<std::string> report() const
+    {
+        std::vector<std::string> lines;
+        std::ifstream in(report_);
+        std::string line;
+        while (std::getline(in, line))
+            lines.push_back(line);
+        return lines;
+    }
+
+    bool ready() { return wait_for([this] { return !report().empty(); }); }
+
+    // Reports after "ready", waiting until there are n of them.
+    std::vector<std::string> keys(size_t n, int timeout_ms = 5000)
+    {
+        wait_for([&] { return report().size() >= n + 1; }, timeout_ms);
+        std::vector<std::string> r = report();
+        if (!r.empty())
+            r.erase(r.begin());
+        return r;
+    }
+
+    // Waits for the end; the wait status, or -1 on a timeout.
+    int wait_exit(int timeout_ms = 5000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        int status = 0;
+        while (Clock::now() < end) {
+            const pid_t r = waitpid(pid_, &status, WNOHANG);
+            if (r == pid_) {
+                exited_ = true;
+                pump(50);
+                return status;
+            }
+            pump(10);
+        }
+        return -1;
+    }
+
+    // CPU time (user + system) the child has used so far, in seconds.
+    double cpu_seconds() const
+    {
+        std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const size_t close_paren = stat.rfind(')');
+        if (close_paren == std::string::npos)
+            return -1;
+        std::istringstream fields(stat.substr(close_paren + 2));
+        std::string f;
+        long utime = 0, stime = 0;
+        for (int i = 3; fields >> f; ++i) {
+            if (i == 14)
+                utime = std::stol(f);
+            if (i == 15) {
+                stime = std::stol(f);
+                break;
+            }
+        }
+        return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+
+private:
+    std::string report_;
+    int master_ = -1, slave_ = -1;
+    pid_t pid_ = -1;
+    bool exited_ = false;
+    std::string output_;
+    struct termios before_{};
+};
+
+// The output without its colour and attribute changes (ESC [ ... m).
+std::string without_sgr(const std::string& out)
+{
+    std::string r;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out.compare(i, 2, "\x1b[") == 0) {
+            size_t j = i + 2;
+            while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';'))
+                ++j;
+            if (j < out.size() && out[j] == 'm') {
+                i = j;
+                continue;
+            }
+        }
+        r += out[i];
+    }
+    return r;
+}
+
+// The terminal's modes as the shell had them.
+void expect_modes_restored(const PtyChild& p)
+{
+    struct termios now{};
+    ASSERT_EQ(tcgetattr(p.slave(), &now), 0);
+    EXPECT_EQ(now.c_iflag, p.before().c_iflag);
+    EXPECT_EQ(now.c_oflag, p.before().c_oflag);
+    EXPECT_EQ(now.c_lflag, p.before().c_lflag);
+    EXPECT_TRUE(now.c_lflag & ICANON);
+    EXPECT_TRUE(now.c_lflag & ECHO);
+    EXPECT_TRUE(now.c_lflag & ISIG);
+}
+
+// Nothing typed is left over for the shell to read.
+void expect_no_pending_input(const PtyChild& p)
+{
+    int pending = -1;
+    ASSERT_EQ(ioctl(p.slave(), FIONREAD, &pending), 0);
+    EXPECT_EQ(pending, 0);
+}
+
+// The screen was given back: the alternate screen left, the cursor shown.
+void expect_screen_given_back(const std::string& out, size_t* where = nullptr)
+{
+    const size_t leave = out.rfind("\x1b[?1049l");
+    ASSERT_NE(leave, std::string::npos) << testing::PrintToString(out);
+    EXPECT_NE(out.find("\x1b[?25h", out.rfind("\x1b[?1049h")), std::string::npos);
+    if (where)
+        *where = leave;
+}
+
+TEST(TerminalPty, DecodesRealKeysAndSleepsWhileWaiting)
+{
+    PtyChild p;
+    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.ready()) << testing::PrintToString(p.output());
+
+    const struct { const char* bytes; const char* report; } keys[] = {
+        {"\x1b[A", "ext 72"},      // Up, normal cursor mode
+        {"\x1bOB", "ext 80"},      // Down, application cursor mode
+        {"\x1b[D", "ext 75"},
+        {"\x1bOC", "ext 77"},
+        {"\x1bOP", "ext 59"},      // F1
+        {"\x1b[3~", "ext 83"},     // Del
+        {"\x1b" "2", "ext 121"},   // Alt-2
+        {"\x1b[1;5P", "ext 94"},   // Ctrl-F1
+        {"\x1b[99;99X", nullptr},  // unknown: nothing at all
+        {"\x7f", "key 8"},         // Backspace
+        {"\x03", "key 3"},         // Ctrl-C is a key, not a signal
+        {"\r", "key 13"},
+        {"\xc3\xa9", "key 130"},   // e acute as code page 437
+    };
+    std::vector<std::string> expected;
+    for (const auto& k : keys) {
+        p.send(k.bytes);
+        if (k.report)
+            expected.push_back(k.report);
+        p.pump(30);
+    }
+    EXPECT_EQ(p.keys(expected.size()), expected);
+
+    // A lone Esc arrives on its own after its short delay.
+    const auto sent = Clock::now();
+    p.send("\x1b");
+    expected.push_back("key 27");
+    ASSERT_TRUE(p.wait_for([&] { return p.report().size() >= expected.size() + 1; }));
+    const double esc_ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+    std::printf("[ figure ] lone Esc reported after %.1f ms (delay 25 ms, polling 10 ms)\n", esc_ms);
+    EXPECT_EQ(p.keys(expected.size()), expected);
+    EXPECT_LT(esc_ms, 1000.0);
+
+    // Waiting: the key loop polls KBHIT without a pause, yet sleeps.
+    p.pump(200);
+    const double cpu0 = p.cpu_seconds();
+    p.pump(1000);
+    const double cpu1 = p.cpu_seconds();
+    std::printf("[ figure ] CPU while waiting 1 s: %.3f s\n", cpu1 - cpu0);
+    EXPECT_GE(cpu0, 0.0);
+    EXPECT_LT(cpu1 - cpu0, 0.2);
+
+    // The end: keys typed right after it do not reach the shell.
+    p.send("qabc");
+    const int status = p.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expect_modes_restored(p);
+    expect_no_pending_input(p);
+    size_t leave = 0;
+    expect_screen_given_back(p.output(), &leave);
+    // ... and cleared after leaving the program's screen.
+    EXPECT_NE(p.output().find("\x1b[H\x1b[2J", leave), std::string::npos);
+}
+
+TEST(TerminalPty, DrawsUnicodeAndPcColours)
+{
+    PtyChild p;
+    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.ready());
+    p.send("q");
+    ASSERT_NE(p.wait_exit(), -1);
+    const std::string& out = p.output();
+    EXPECT_NE(out.find("\xe2\x95\x94\xe2\x95\x90\xe2\x95\x90\xe2\x95\x97 keyecho"), std::string::npos)
+        << testing::PrintToString(out);
+    // Attribute 0x1E: yellow (bright brown, PC 14) on blue (PC 1, ANSI 4).
+    EXPECT_NE(out.find("\x1b[93m"), std::string::npos);
+    EXPECT_NE(out.find("\x1b[44m"), std::string::npos);
+}
+
+TEST(TerminalPty, LineDrawingWithoutUtf8UsesTheAlternateSet)
+{
+    PtyChild p({"LC_ALL=C", "LANG=C"});
+    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.ready());
+    p.send("q");
+    ASSERT_NE(p.wait_exit(), -1);
+    const std::string out = without_sgr(p.output());
+    // Double lines drawn as the single ones of the alternate set, no UTF-8.
+    EXPECT_NE(out.find("\x1b(0lqqk\x1b(B keyecho"), std::string::npos) << testing::PrintToString(out);
+    EXPECT_EQ(out.find("\xe2\x95"), std::string::npos);
+}
+
+TEST(TerminalPty, FatalExitRestoresTheTerminalAndShowsTheMessage)
+{
+    PtyChild p;
+    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.ready());
+    p.send("f");
+    const int status = p.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    expect_modes_restored(p);
+    size_t leave = 0;
+    expect_screen_given_back(p.output(), &leave);
+    // The message comes after the screen is given back, so it stays readable.
+    EXPECT_NE(p.output().find("keyecho: fatal end", leave), std::string::npos)
+        << testing::PrintToString(p.output());
+}
+
+TEST(TerminalPty, SignalsRestoreTheTerminalAndKeepTheirEffect)
+{
+    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV}) {
+        SCOPED_TRACE(strsignal(sig));
+        PtyChild p;
+        ASSERT_TRUE(p.ok());
+        ASSERT_TRUE(p.ready());
+        p.send("x");
+        ASSERT_EQ(p.keys(1), std::vector<std::string>{"key 120"});
+        if (sig == SIGSEGV)
+            p.send("c");   // a real crash inside the program
+        else
+            kill(p.pid(), sig);
+        const int status = p.wait_exit();
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        expect_modes_restored(p);
+        expect_screen_given_back(p.output());
+    }
+}
+
+TEST(TerminalPty, SmallTerminalAsksToBeEnlargedAndDropsKeys)
+{
+    PtyChild p({}, 60, 20);
+    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.ready());
+    EXPECT_TRUE(p.wait_for([&] {
+        return p.output().find("Please make the terminal at least 80 x 25.") != std::string::npos
+               && p.output().find("It is now 60 x 20.") != std::string::npos;
+    })) << testing::PrintToString(p.output());
+    p.send("x");
+    p.pump(200);
+    EXPECT_TRUE(p.keys(0).empty());
+
+    // Made large enough, the program goes on and its screen is drawn whole.
+    const size_t before = p.output().size();
+    struct winsize ws{};
+    ws.ws_col = 100;
+    ws.ws_row = 30;
+    ASSERT_EQ(ioctl(p.master(), TIOCSWINSZ, &ws), 0);
+    EXPECT_TRUE(p.wait_for([&] { return p.output().find("keyecho: press keys", before) != std::string::npos; }))
+        << testing::PrintToString(p.output().substr(before));
+    p.send("y");
+    EXPECT_EQ(p.keys(1), std::vector<std::string>{"key 121"});
+    p.send("q");
+    EXPECT_NE(p.wait_exit(), -1);
+}
+
+TEST(TerminalPty, NoUsableTerminalIsOneLineAndStatusOne)
+{
+    const struct { std::vector<std::string> env; const char* message; } cases[] = {
+        {{"TERM"}, "keyecho: TERM is not set"},
+        {{"TERM=no-such-terminal-type"}, "keyecho: unknown terminal type \"no-such-terminal-type\""},
+        {{"TERM=dumb"}, "keyecho: terminal type \"dumb\" cannot place the cursor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        PtyChild p(c.env);
+        ASSERT_TRUE(p.ok());
+        const int status = p.wait_exit();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(p.output().find(c.message), std::string::npos) << testing::PrintToString(p.output());
+        expect_modes_restored(p);
+    }
+
+    // Standard input not a terminal (here: a pipe); stderr read through a pipe.
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null_fd = open("/dev/null", O_RDONLY);
+        dup2(null_fd, 0);
+        dup2(err[1], 2);
+        close(err[0]);
+        execl(QV_KEYECHO_BIN, "keyecho", "/dev/null", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(err[1]);
+    std::string text;
+    char buf[256];
+    ssize_t n;
+    while ((n = read(err[0], buf, sizeof buf)) > 0)
+        text.append(buf, static_cast<size_t>(n));
+    close(err[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(text, "keyecho: standard input is not a terminal\n");
+}
+
+}   // namespace

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -544,4 +546,25 @@ TEST_F(CliTest, ExamplesAreValid)
     r = quorvex({"decode", "REPEATER.PR1", "REPEATER.PR2"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read_file("REPEATER.CFG"), whole_file(examples + "REPEATER.CFG"));
+}
+
+// The program itself: with arguments it is the tool, with its exit statuses.
+TEST_F(CliTest, TheProgramRunsTheTools)
+{
+    const std::string program = std::string(QV_BINARY_DIR) + "/quorvex";
+    const auto status_of = [&](const std::string& args) {
+        const int raw = std::system((program + " " + args + " >out.txt 2>err.txt").c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    EXPECT_EQ(status_of("--version"), 0);
+    EXPECT_EQ(dir.read_file("out.txt"), "quorvex 1.10\n");
+    EXPECT_EQ(status_of("compile"), 2);
+    EXPECT_NE(dir.read_file("err.txt").find("Usage: quorvex compile"), std::string::npos);
+    Configuration config;
+    INIT_CONFIG(config);
+    dir.write_file("A.CFG", config_bytes(config));
+    EXPECT_EQ(status_of("compile A.CFG"), 0);
+    EXPECT_EQ(dir.read_file("A.PR1"), std::string(4096, '\0'));
+    EXPECT_EQ(status_of("diff A.CFG A.CFG"), 0);
+    EXPECT_EQ(status_of("diff A.CFG MISSING.CFG"), 2);
 }

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -556,6 +557,7 @@ TEST_F(CliTest, TheProgramRunsTheTools)
         const int raw = std::system((program + " " + args + " >out.txt 2>err.txt").c_str());
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     };
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " has not been built";
     EXPECT_EQ(status_of("--version"), 0);
     EXPECT_EQ(dir.read_file("out.txt"), "quorvex 1.10\n");
     EXPECT_EQ(status_of("compile"), 2);
@@ -564,7 +566,7 @@ TEST_F(CliTest, TheProgramRunsTheTools)
     INIT_CONFIG(config);
     dir.write_file("A.CFG", config_bytes(config));
     EXPECT_EQ(status_of("compile A.CFG"), 0);
-    EXPECT_EQ(dir.read_file("A.PR1"), std::string(4096, '\0'));
+    EXPECT_TRUE(dir.read_file("A.PR1") == std::string(4096, '\0'));
     EXPECT_EQ(status_of("diff A.CFG A.CFG"), 0);
     EXPECT_EQ(status_of("diff A.CFG MISSING.CFG"), 2);
 }

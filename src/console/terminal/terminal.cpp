@@ -537,8 +537,13 @@ void TerminalBackend::hang_up()
 
 void TerminalBackend::fetch(KeyQueue& keys, bool wait)
 {
-    if (!active_)
+    if (!active_) {
+        // The terminal has been given back: no key can come any more, and a
+        // wait would never end.
+        if (wait)
+            TERMINAL_FATAL("A key was awaited after the terminal was given back.");
         return;
+    }
     KeyQueue got;
     for (;;) {
         const bool event = handle_events();
@@ -604,6 +609,24 @@ TerminalBackend& backend()
 }
 
 }   // namespace
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef QV_LEAK_CHECKED
+// curses keeps a block of its colour-pair index (a tsearch tree) after
+// delscreen(); it is the library's, not ours, so the leak checker is told to
+// let it be. Without frame pointers in the C library the stack ends at
+// tsearch, hence that name too (nothing of ours uses tsearch).
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libncursesw.so\nleak:libtinfo.so\nleak:tsearch\n";
+}
+#endif
 
 bool TERMINAL_START(std::string* error)
 {

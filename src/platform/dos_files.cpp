@@ -3,16 +3,6 @@
 // out ordinary files one by one; this module gives it exactly that and nothing
 // more, so that the layers above never see a POSIX detail.
 
-// The renameat2() flag, taken before the header below reuses its name.
-#include <cstdio>
-namespace {
-#ifdef RENAME_NOREPLACE
-constexpr unsigned RENAME_FLAG_NOREPLACE = RENAME_NOREPLACE;
-#else
-constexpr unsigned RENAME_FLAG_NOREPLACE = 1u;
-#endif
-}  // namespace
-
 #include "platform/dos_files.h"
 
 #include <algorithm>
@@ -271,10 +261,10 @@ int FileHandle::close()
     return r;
 }
 
-int RENAME_NOREPLACE(const char* from, const char* to)
+int DOS_RENAME(const char* from, const char* to)
 {
     if (!force_rename_fallback) {
-        if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_FLAG_NOREPLACE) == 0) return 0;
+        if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
     }
     // No atomic no-replace rename here: a second name first (which fails when

@@ -9,12 +9,6 @@
 #include <string>
 #include <vector>
 
-// The C library names its renameat2() flag RENAME_NOREPLACE as a macro; the
-// function of that name below takes the name over.
-#ifdef RENAME_NOREPLACE
-#undef RENAME_NOREPLACE
-#endif
-
 // mode 0: does the file exist; mode 2: may it be written; mode 4: may it be
 // read; mode 6: both. 0 = yes, -1 = no (errno set).
 // A file counts as read-only when it has no write permission bit at all, or
@@ -51,7 +45,7 @@ private:
 
 // 0 on success. Never replaces an existing target; at no moment can either
 // file be lost.
-int RENAME_NOREPLACE(const char* from, const char* to);
+int DOS_RENAME(const char* from, const char* to);
 // 0 on success; a read-only file, a directory or a missing file is not
 // deleted (-1).
 int DELETE_FILE(const char* name);
@@ -99,6 +93,6 @@ void PLATFORM_FAIL_WRITES_AFTER(long bytes);
 // Fault injection for tests: opening the named file (as given to the open
 // functions) for reading fails with EACCES; nullptr = off.
 void PLATFORM_FAIL_OPEN_READ(const char* name);
-// For tests: take the hard-link path of RENAME_NOREPLACE, as on a file
+// For tests: take the hard-link path of DOS_RENAME, as on a file
 // system without an atomic no-replace rename.
 void PLATFORM_FORCE_RENAME_FALLBACK(bool on);

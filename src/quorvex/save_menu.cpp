@@ -104,7 +104,7 @@ void backup(int16_t* saved, const char* current_name, const Configuration& confi
             else
                 DELETE_FILE(backup_name.c_str());
         }
-        if (RENAME_NOREPLACE(current_name, backup_name.c_str()) != 0)
+        if (DOS_RENAME(current_name, backup_name.c_str()) != 0)
             show_message("Error renaming *.CFG to *.BAK");
     }
     save_under_current_name(saved, current_name, config);

@@ -171,26 +171,26 @@ TEST_F(DosFiles, RenameNeverReplacesAnExistingFile)
         PLATFORM_FORCE_RENAME_FALLBACK(fallback);
         dir.write_file("A.CFG", "new");
         dir.write_file("A.BAK", "old");
-        EXPECT_EQ(RENAME_NOREPLACE("A.CFG", "A.BAK"), -1);
+        EXPECT_EQ(DOS_RENAME("A.CFG", "A.BAK"), -1);
         EXPECT_EQ(errno, EEXIST);
         EXPECT_EQ(dir.read_file("A.CFG"), "new");
         EXPECT_EQ(dir.read_file("A.BAK"), "old");
 
         // A read-only target stays as well.
         make_read_only("A.BAK");
-        EXPECT_EQ(RENAME_NOREPLACE("A.CFG", "A.BAK"), -1);
+        EXPECT_EQ(DOS_RENAME("A.CFG", "A.BAK"), -1);
         EXPECT_EQ(dir.read_file("A.BAK"), "old");
         ASSERT_EQ(chmod("A.BAK", 0644), 0);
 
         // Onto itself: refused, file kept.
-        EXPECT_EQ(RENAME_NOREPLACE("A.CFG", "A.CFG"), -1);
+        EXPECT_EQ(DOS_RENAME("A.CFG", "A.CFG"), -1);
         EXPECT_EQ(dir.read_file("A.CFG"), "new");
 
         ASSERT_EQ(unlink("A.BAK"), 0);
-        EXPECT_EQ(RENAME_NOREPLACE("A.CFG", "A.BAK"), 0);
+        EXPECT_EQ(DOS_RENAME("A.CFG", "A.BAK"), 0);
         EXPECT_FALSE(dir.exists("A.CFG"));
         EXPECT_EQ(dir.read_file("A.BAK"), "new");
-        EXPECT_EQ(RENAME_NOREPLACE("MISSING", "B.BAK"), -1);
+        EXPECT_EQ(DOS_RENAME("MISSING", "B.BAK"), -1);
         ASSERT_EQ(unlink("A.BAK"), 0);
     }
 }

@@ -321,6 +321,7 @@ bool TmuxSession::start(const PaneOptions& options)
     std::vector<std::string> args = {
         "start-server", ";",
         "set-option", "-g", "remain-on-exit", "on", ";",
+        "set-option", "-g", "remain-on-exit-format", "", ";",
         "set-option", "-g", "history-limit", "0", ";",
         "new-session", "-d", "-s", "e2e",
         "-x", std::to_string(options.cols), "-y", std::to_string(options.rows)};
@@ -458,4 +459,47 @@ bool TmuxSession::wait_dead(int timeout_ms)
         sleep_ms(20);
     }
     return true;
+}
+
+namespace {
+
+// Fields of /proc/pid/stat after the command name: state, parent.
+bool read_stat(int pid, char* state, int* ppid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+    FILE* f = std::fopen(path, "r");
+    if (!f)
+        return false;
+    char buf[512];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char* close = std::strrchr(buf, ')');
+    return close && std::sscanf(close + 1, " %c %d", state, ppid) == 2;
+}
+
+}  // namespace
+
+std::vector<int> CHILD_PIDS(int pid)
+{
+    std::vector<int> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = e.path().filename().string();
+        if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        char state = 0;
+        int ppid = 0;
+        if (read_stat(std::atoi(name.c_str()), &state, &ppid) && ppid == pid)
+            out.push_back(std::atoi(name.c_str()));
+    }
+    return out;
+}
+
+bool PROCESS_ALIVE(int pid)
+{
+    char state = 0;
+    int ppid = 0;
+    return pid > 0 && read_stat(pid, &state, &ppid) && state != 'Z' && state != 'X';
 }

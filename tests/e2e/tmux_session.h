@@ -98,5 +98,10 @@ private:
     bool started_ = false;
 };
 
+// Processes whose parent is pid.
+std::vector<int> CHILD_PIDS(int pid);
+// Is there a process pid that has not ended (a zombie counts as ended)?
+bool PROCESS_ALIVE(int pid);
+
 // Single-quotes a word for sh.
 std::string SHELL_QUOTE(const std::string& word);

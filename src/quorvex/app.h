@@ -4,7 +4,8 @@
 
 #include <cstddef>
 
-constexpr const char* QUORVEX_VERSION = "1.10";
+#include "quorvex/model/version.h"
+
 constexpr const char* TITLE_FORMAT = "The Tarnwick Quorvex Mode Editor V%s";
 
 // Messages with a file name are formatted here (snprintf, never past its end)

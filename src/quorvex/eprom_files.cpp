@@ -20,15 +20,6 @@ void show_with_name(const char* format, const std::string& name)
 
 }  // namespace
 
-std::string EPROM_FILE_NAME(const char* config_name, const char* extension)
-{
-    std::string stem(config_name);
-    stem = stem.substr(0, 8);
-    const size_t dot = stem.find('.');
-    if (dot != std::string::npos) stem.resize(dot);
-    return stem + extension;
-}
-
 void WRITE_EPROM_FILES(const char* config_name, const Configuration& config)
 {
     const std::string first_name = EPROM_FILE_NAME(config_name, ".PR1");

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "quorvex/app.h"
+#include "quorvex/model/version.h"
 #include "quorvex/cli/cli_internal.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "quorvex/cli/cli_internal.h"
-#include "quorvex/eprom_files.h"
+#include "quorvex/model/eprom.h"
 
 namespace {
 

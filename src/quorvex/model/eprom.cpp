@@ -72,3 +72,12 @@ void BUILD_EPROM_IMAGES(const Configuration& config, const int16_t ptt_active_le
         second[n] = static_cast<uint8_t>(word >> 8);
     }
 }
+
+std::string EPROM_FILE_NAME(const char* config_name, const char* extension)
+{
+    std::string stem = std::string(config_name).substr(0, 8);
+    const size_t dot = stem.find('.');
+    if (dot != std::string::npos)
+        stem.resize(dot);
+    return stem + extension;
+}

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "quorvex/model/configuration.h"
 
@@ -29,3 +30,7 @@ uint16_t TABLE_WORD(const Configuration& config, const int16_t ptt_active_level[
 using EpromImage = std::array<uint8_t, EPROM_SIZE>;
 void BUILD_EPROM_IMAGES(const Configuration& config, const int16_t ptt_active_level[PORTS],
                         EpromImage& first, EpromImage& second);
+
+// The output name for a configuration name: at most its first 8 characters,
+// cut at the first '.', followed by the extension (".PR1" or ".PR2").
+std::string EPROM_FILE_NAME(const char* config_name, const char* extension);

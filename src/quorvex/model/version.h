@@ -1,0 +1,4 @@
+// The program's version, shown in every screen title and by --version.
+#pragma once
+
+constexpr const char* QUORVEX_VERSION = "1.10";

@@ -58,6 +58,10 @@ public:
             dup2(slave_, 2);
             close(master_);
             close(slave_);
+            // A run started in the background has SIGINT and SIGQUIT ignored,
+            // which the program would keep; the tests want the defaults.
+            for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
+                signal(sig, SIG_DFL);
             struct rlimit no_core{0, 0};
             setrlimit(RLIMIT_CORE, &no_core);
             setenv("TERM", "xterm-256color", 1);
@@ -322,6 +326,16 @@ TEST(TerminalPty, DrawsUnicodeAndPcColours)
     PtyChild p;
     ASSERT_TRUE(p.ok());
     ASSERT_TRUE(p.ready());
+    // Once the screen stands, a key that adds one short line sends little
+    // more than that line: only what changed goes out.
+    p.pump(100);
+    const size_t before = p.output().size();
+    p.send("x");
+    ASSERT_EQ(p.keys(1), std::vector<std::string>{"key 120"});
+    p.pump(100);
+    const std::string change = p.output().substr(before);
+    EXPECT_NE(change.find("key 120"), std::string::npos);
+    EXPECT_LT(change.size(), 40u) << testing::PrintToString(change);
     p.send("q");
     ASSERT_NE(p.wait_exit(), -1);
     const std::string& out = p.output();

@@ -246,7 +246,7 @@ std::string DIFF_CELLS(const std::vector<TermRow>& want, const std::vector<TermR
             const TermCell& w = want[y][x];
             const TermCell& g = got[y][x];
             bool same = w.ch == g.ch;
-            if (colours && same)
+            if (colours && same && g.known)
                 same = w.bg == g.bg && (blank(w.ch) || w.fg == g.fg);
             if (!same && shown < 12) {
                 char line[160];
@@ -258,8 +258,11 @@ std::string DIFF_CELLS(const std::vector<TermRow>& want, const std::vector<TermR
             }
         }
     }
-    if (!out.empty())
-        out = "cells differ:\n" + out + "want:\n" + ROWS_TEXT(want) + "got:\n" + ROWS_TEXT(got);
+    if (!out.empty()) {
+        out = "cells differ:\n" + out;
+        if (ROWS_TEXT(want) != ROWS_TEXT(got))
+            out += "want:\n" + ROWS_TEXT(want) + "got:\n" + ROWS_TEXT(got);
+    }
     return out;
 }
 

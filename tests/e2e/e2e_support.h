@@ -43,7 +43,8 @@ std::vector<TermRow> EXPECTED_CELLS(const Grid& grid, bool acs);
 // ANSI colour number of a PC colour 0..15.
 int PC_TO_ANSI(int pc);
 // Empty when equal; otherwise a readable account of the first differences.
-// Colours of blank cells are compared by background only.
+// Colours of blank cells are compared by background only, and not at all
+// where the terminal does not report them (cells that were only cleared).
 std::string DIFF_CELLS(const std::vector<TermRow>& want, const std::vector<TermRow>& got,
                        bool colours);
 std::string ROWS_TEXT(const std::vector<TermRow>& rows);

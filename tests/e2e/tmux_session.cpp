@@ -224,8 +224,10 @@ std::vector<TermRow> PARSE_CAPTURE(const std::string& capture, int cols, int row
     bool acs = false;
     TermRow row;
     auto end_row = [&]() {
-        while (static_cast<int>(row.size()) < cols)
+        while (static_cast<int>(row.size()) < cols) {
             row.push_back(make_cell(SgrState{}, " "));
+            row.back().known = false;
+        }
         row.resize(static_cast<size_t>(cols));
         screen.push_back(row);
         row.clear();
@@ -291,12 +293,19 @@ TmuxSession::TmuxSession()
 
 TmuxSession::~TmuxSession()
 {
-    if (started_)
-        tmux({"kill-server"});
+    kill_server();
     if (!dir_.empty()) {
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
     }
+}
+
+bool TmuxSession::kill_server()
+{
+    if (!started_)
+        return false;
+    started_ = false;
+    return tmux({"kill-server"}) == 0;
 }
 
 int TmuxSession::tmux(const std::vector<std::string>& args, std::string* out, int timeout_ms)
@@ -330,6 +339,12 @@ bool TmuxSession::start(const PaneOptions& options)
         args.push_back(options.cwd);
     }
     args.push_back(cmd);
+    if (!options.output_log.empty()) {
+        // In the same command list, so the log starts before tmux has read
+        // the program's first byte.
+        args.insert(args.end(), {";", "pipe-pane", "-O", "-t", "e2e",
+                                 "cat > " + SHELL_QUOTE(options.output_log)});
+    }
     std::string out;
     started_ = true;
     return tmux(args, &out) == 0;

@@ -25,6 +25,9 @@ struct TermCell {
     std::string ch = " ";
     int fg = 7;
     int bg = 0;
+    // capture-pane leaves out cells that were only cleared, whatever their
+    // background; those come back as blanks whose colours are not known.
+    bool known = true;
     bool operator==(const TermCell&) const = default;
 };
 using TermRow = std::vector<TermCell>;
@@ -42,6 +45,7 @@ struct PaneOptions {
     std::string cwd;                // working directory of the program
     std::string command;            // shell command line run in the pane
     std::vector<std::string> env;   // extra NAME=value settings
+    std::string output_log;         // if set, every byte the program writes goes here
 };
 
 class TmuxSession {
@@ -83,6 +87,9 @@ public:
     bool pane_dead();
     // Waits until the pane's program has ended.
     bool wait_dead(int timeout_ms);
+
+    // Ends the server, and with it the pane's terminal.
+    bool kill_server();
 
     // Any tmux command against this server; returns its output.
     int tmux(const std::vector<std::string>& args, std::string* out = nullptr,

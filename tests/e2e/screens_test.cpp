@@ -1,0 +1,182 @@
+// Every screen of the program through a real terminal, compared cell by cell
+// (characters and colours) with the in-memory console at the same moment; the
+// editing keys under three terminal types; keys typed ahead.
+#include <filesystem>
+#include <string>
+
+#include "console/scan_codes.h"
+#include "e2e/e2e_fixture.h"
+
+namespace {
+
+std::string config_file(char code)
+{
+    std::string bytes;
+    for (int i = 0; i < 2048; ++i) {
+        bytes += code;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+// Opening screen, colour setup, Load, Delete, Change Directory, Load Backup,
+// the save menu, the exit question, the Configuration menu, the mode list, the
+// mode screen with its help page and undo question, the save question before a
+// load, the unsaved-changes box, the UNNAMED.CFG warning, and the way out.
+Script tour()
+{
+    Script s;
+    s.push_back(KEY('s'));          // opening screen: colour setup
+    s.push_back(EXT(SC_DOWN));      // setup list
+    s.push_back(KEY(ESC));          // leave the list: save question
+    s.push_back(KEY('n'));          // not saved; Options menu
+    s.push_back(KEY('l'));          // Load: the file list
+    s.push_back(KEY(ENTER));        // A.CFG
+    s.push_back(KEY('d'));          // Delete: backups, then configurations
+    s.push_back(EXT(SC_DOWN));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY('c'));          // Change Directory prompt
+    s.push_back(KEY(ESC));
+    s.push_back(KEY('b'));          // Load Backup list
+    s.push_back(KEY(ESC));
+    s.push_back(KEY('s'));          // save menu
+    s.push_back(EXT(SC_DOWN));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));          // "Are you sure you want to exit [y]?"
+    s.push_back(KEY('n'));
+    s.push_back(EXT(SC_RIGHT));     // menu bar to "Save"
+    s.push_back(KEY('e'));          // Configuration menu
+    s.push_back(EXT(SC_DOWN));
+    s.push_back(KEY('3'));          // PTT of port 3
+    s.push_back(KEY('e'));          // mode list
+    s.push_back(EXT(SC_DOWN));
+    s.push_back(KEY(ENTER));        // mode 1
+    s.push_back(EXT(SC_F1));        // help page
+    s.push_back(KEY('z'));
+    s.push_back(KEY('5'));          // a change
+    s.push_back(KEY('u'));          // undo question
+    s.push_back(KEY('y'));          // undone
+    s.push_back(KEY('t'));          // another change
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));          // Options menu
+    s.push_back(KEY('l'));          // "Save current file ... [y]?"
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));          // unsaved-changes box
+    s.push_back(KEY('d'));          // Do Not Exit
+    s.push_back(KEY('s'));          // save menu
+    s.push_back(KEY('r'));          // Replace A.CFG
+    s.push_back(KEY('s'));
+    s.push_back(KEY('s'));          // Save To
+    TYPE(s, "unnamed");
+    s.push_back(KEY(ENTER));        // the UNNAMED.CFG warning
+    s.push_back(KEY(ESC));          // "Error saving configuration file"
+    s.push_back(KEY(ENTER));
+    s.push_back(KEY('x'));          // saved: leaves at once
+    return s;
+}
+
+// The editing keys of the mode screen, each one drawn: F1 and back, the four
+// arrows, Home, End, PgUp, PgDn, Del, Ins, and a lone Esc to leave.
+Script editing_keys()
+{
+    Script s;
+    s.push_back(KEY(ENTER));
+    s.push_back(KEY('e'));
+    s.push_back(KEY('e'));
+    s.push_back(KEY('1'));
+    s.push_back(EXT(SC_F1));
+    s.push_back(KEY('q'));
+    for (uint8_t k : {SC_RIGHT, SC_RIGHT, SC_END, SC_LEFT, SC_HOME, SC_DOWN, SC_DOWN, SC_PGDN,
+                      SC_UP, SC_PGUP})
+        s.push_back(EXT(k));
+    s.push_back(KEY('4'));
+    s.push_back(EXT(SC_RIGHT));
+    s.push_back(KEY('m'));
+    s.push_back(EXT(SC_DEL));
+    s.push_back(EXT(SC_DOWN));
+    s.push_back(EXT(SC_INS));
+    s.push_back(EXT(SC_PGDN));
+    s.push_back(EXT(SC_INS));
+    s.push_back(EXT(SC_F1));
+    s.push_back(KEY(ESC));          // a lone Esc answers the help page
+    s.push_back(KEY(ESC));          // and leaves the mode screen
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY('x'));
+    s.push_back(KEY('e'));          // Exit Without Saving
+    return s;
+}
+
+}  // namespace
+
+TEST_F(E2eTest, EveryScreenShowsWhatTheConsoleDrew)
+{
+    for (const std::string& d : {mem_dir, pty_dir}) {
+        write_file(d, "A.CFG", config_file(2));
+        write_file(d, "B.CFG", config_file(3));
+        write_file(d, "A.BAK", config_file(1));
+        write_file(d, "SHORT.CFG", "abc");
+    }
+    run_compared(tour(), pane(), KeyMode::Named, true);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(program_status(), 0);
+    // Nothing was saved under a name other than the loaded file's.
+    EXPECT_EQ(read_file(pty_dir, "A.CFG"), read_file(mem_dir, "A.CFG"));
+    EXPECT_FALSE(std::filesystem::exists(pty_dir + "/UNNAMED.CFG"));
+}
+
+struct TermCase {
+    const char* term;
+    KeyMode mode;
+};
+
+class TermKeys : public E2eTest, public ::testing::WithParamInterface<TermCase> {};
+
+TEST_P(TermKeys, EditingKeysAndLoneEscAsTheTerminalSendsThem)
+{
+    run_compared(editing_keys(), pane(GetParam().term), GetParam().mode, true);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(program_status(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TermKeys,
+                         ::testing::Values(TermCase{"xterm-256color", KeyMode::Raw},
+                                           TermCase{"screen-256color", KeyMode::Named},
+                                           TermCase{"screen-256color", KeyMode::Raw},
+                                           TermCase{"linux", KeyMode::Raw}),
+                         [](const ::testing::TestParamInfo<TermCase>& info) {
+                             std::string n = info.param.term;
+                             for (char& c : n)
+                                 if (c == '-')
+                                     c = '_';
+                             return n + (info.param.mode == KeyMode::Raw ? "_terminfo" : "_tmux");
+                         });
+
+TEST_F(E2eTest, KeysTypedAheadArriveTogetherAndOnlyTheLastCounts)
+{
+    Script s;
+    s.push_back(KEY(ENTER));
+    s.push_back(KEY('e'));
+    s.push_back(KEY('e'));
+    s.push_back(KEY('2'));
+    s.push_back(BURST({ScriptKey::ext(SC_RIGHT), ScriptKey::ext(SC_RIGHT),
+                       ScriptKey::ext(SC_RIGHT)}));
+    s.push_back(BURST({ScriptKey::ch('1'), ScriptKey::ch('2'), ScriptKey::ch('3')}));
+    s.push_back(BURST({ScriptKey::ext(SC_DOWN), ScriptKey::ext(SC_DOWN),
+                       ScriptKey::ext(SC_DOWN), ScriptKey::ext(SC_DOWN)}));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));
+    s.push_back(BURST({ScriptKey::ch('l'), ScriptKey::ch('x')}));   // eXit, not Load
+    s.push_back(KEY('e'));
+    for (KeyMode mode : {KeyMode::Named, KeyMode::Raw}) {
+        SCOPED_TRACE(mode == KeyMode::Named ? "tmux keys" : "terminfo bytes");
+        run_compared(s, pane(), mode, true);
+        if (HasFatalFailure())
+            return;
+        tmux = std::make_unique<TmuxSession>();
+    }
+}

@@ -1,0 +1,251 @@
+// How the program meets the terminal: the four colour roles as the terminal
+// shows them, a terminal too small and then enlarged, a locale without UTF-8,
+// and signals that end the program.
+#include <signal.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "console/scan_codes.h"
+#include "e2e/e2e_fixture.h"
+
+namespace {
+
+// Row and column (0-based) of the first cell of text on the pane, or -1.
+std::pair<int, int> find(const std::vector<TermRow>& rows, const std::string& text)
+{
+    for (size_t y = 0; y < rows.size(); ++y) {
+        std::string line;
+        std::vector<size_t> starts;
+        for (const TermCell& c : rows[y]) {
+            starts.push_back(line.size());
+            line += c.ch;
+        }
+        const size_t at = line.find(text);
+        if (at == std::string::npos)
+            continue;
+        for (size_t x = 0; x < starts.size(); ++x)
+            if (starts[x] == at)
+                return {static_cast<int>(y), static_cast<int>(x)};
+    }
+    return {-1, -1};
+}
+
+struct Colours {
+    int fg, bg;
+};
+
+Colours at(const std::vector<TermRow>& rows, std::pair<int, int> p)
+{
+    const TermCell& c = rows[static_cast<size_t>(p.first)][static_cast<size_t>(p.second)];
+    return {c.fg, c.bg};
+}
+
+void sleep_ms(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+std::string colour_file(std::initializer_list<int16_t> words)
+{
+    std::string bytes;
+    for (int16_t w : words) {
+        bytes += static_cast<char>(w & 0xff);
+        bytes += static_cast<char>((w >> 8) & 0xff);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+class RoleColours : public E2eTest, public ::testing::WithParamInterface<const char*> {};
+
+// Light grey text, white title, cyan frames and the black-on-light-grey bar,
+// whatever the terminal's colour depth (the linux console has eight colours
+// and shows white as bold light grey).
+TEST_P(RoleColours, FourRolesShowInTheirDefaultColours)
+{
+    ASSERT_TRUE(tmux->start(pane(GetParam())));
+    ASSERT_TRUE(tmux->wait_for_text("continue...", 5000)) << tmux->text();
+    ASSERT_TRUE(tmux->send_bytes("\r"));
+    ASSERT_TRUE(tmux->wait_for_text("The current configuration is", 5000)) << tmux->text();
+    const std::vector<TermRow> rows = tmux->cells();
+    const auto title = find(rows, "Options Menu");
+    const auto text = find(rows, "affect an entire configuration");
+    const auto bar = find(rows, "Load");
+    const auto frame = find(rows, "┌");
+    ASSERT_GE(title.first, 0);
+    ASSERT_GE(text.first, 0);
+    ASSERT_GE(bar.first, 0);
+    ASSERT_GE(frame.first, 0);
+    EXPECT_EQ(at(rows, title).fg, 15);   // white
+    EXPECT_EQ(at(rows, title).bg, 0);
+    EXPECT_EQ(at(rows, text).fg, 7);     // light grey
+    EXPECT_EQ(at(rows, text).bg, 0);
+    EXPECT_EQ(at(rows, frame).fg, 6);    // cyan (ANSI numbering)
+    EXPECT_EQ(at(rows, frame).bg, 0);
+    EXPECT_EQ(at(rows, bar).fg, 0);      // black on light grey
+    EXPECT_EQ(at(rows, bar).bg, 7);
+    ASSERT_TRUE(tmux->send_bytes("x"));
+    EXPECT_EQ(program_status(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RoleColours,
+                         ::testing::Values("xterm-256color", "screen-256color", "linux"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string n = info.param;
+                             for (char& c : n)
+                                 if (c == '-')
+                                     c = '_';
+                             return n;
+                         });
+
+// A scheme from COLOR.DEF (yellow on blue text, light red on blue titles,
+// light green frames, white on red bar) shows as the in-memory console drew it.
+TEST_F(E2eTest, ColourSchemeFromFileShowsOnEveryScreen)
+{
+    const std::string scheme = colour_file({14, 1, 12, 1, 10, 1, 15, 4});
+    for (const std::string& d : {mem_dir, pty_dir})
+        write_file(d, "COLOR.DEF", scheme);
+    Script s;
+    s.push_back(KEY(ENTER));
+    s.push_back(EXT(SC_RIGHT));
+    s.push_back(KEY('e'));
+    s.push_back(KEY('e'));
+    s.push_back(KEY('7'));
+    s.push_back(EXT(SC_END));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY('x'));
+    for (const char* term : {"xterm-256color", "linux"}) {
+        SCOPED_TRACE(term);
+        run_compared(s, pane(term), KeyMode::Raw, true);
+        if (HasFatalFailure())
+            return;
+        tmux = std::make_unique<TmuxSession>();
+    }
+}
+
+TEST_F(E2eTest, TooSmallTerminalAsksToEnlargeAndRecovers)
+{
+    Script s;
+    s.push_back(KEY(ENTER));
+    s.push_back(KEY('x'));
+    grids = RUN_IN_MEMORY(s, mem_dir);
+    ASSERT_EQ(grids.size(), 3u);
+    PaneOptions o = pane();
+    o.rows = 24;
+    ASSERT_TRUE(tmux->start(o));
+    ASSERT_TRUE(tmux->wait_for_text("Please make the terminal at least 80 x 25.", 5000))
+        << tmux->text();
+    EXPECT_TRUE(tmux->wait_for_text("It is now 80 x 24.", 2000)) << tmux->text();
+    EXPECT_EQ(tmux->text().find("Tarnwick"), std::string::npos);
+    ASSERT_TRUE(tmux->resize(80, 25));
+    ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[0], false), true), "");
+    ASSERT_TRUE(TYPE_STEP(*tmux, s[0], KeyMode::Named));
+    ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[1], false), true), "");
+    // Made too small again and back: the request, then the same screen.
+    ASSERT_TRUE(tmux->resize(70, 25));
+    ASSERT_TRUE(tmux->wait_for_text("It is now 70 x 25.", 5000)) << tmux->text();
+    ASSERT_TRUE(tmux->resize(80, 25));
+    ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[1], false), true), "");
+    ASSERT_TRUE(TYPE_STEP(*tmux, s[1], KeyMode::Named));
+    ASSERT_TRUE(tmux->wait_dead(5000));
+    EXPECT_EQ(program_status(), 0);
+}
+
+// Without UTF-8 the frames come from the terminal's alternate character set:
+// the screens still match, and not one byte above 127 is written.
+TEST_F(E2eTest, LocaleWithoutUtf8DrawsFramesWithTheAlternateCharacterSet)
+{
+    Script s;
+    s.push_back(KEY(ENTER));
+    s.push_back(KEY('e'));
+    s.push_back(KEY('e'));
+    s.push_back(KEY('3'));
+    s.push_back(EXT(SC_RIGHT));
+    s.push_back(KEY('o'));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY('x'));
+    s.push_back(KEY('e'));
+    PaneOptions o = pane("screen-256color", "C");
+    o.output_log = tmux->dir() + "/output";
+    run_compared(s, o, KeyMode::Raw, true, true);
+    if (HasFatalFailure())
+        return;
+    const std::string out = read_file(tmux->dir(), "output");
+    ASSERT_FALSE(out.empty());
+    size_t high = 0;
+    for (unsigned char c : out)
+        high += c >= 128;
+    EXPECT_EQ(high, 0u);
+    std::string smacs;
+    ASSERT_EQ(RUN_WITH_TIMEOUT({"tput", "-T", "screen-256color", "smacs"}, 5000, &smacs), 0);
+    ASSERT_FALSE(smacs.empty());
+    EXPECT_NE(out.find(smacs), std::string::npos);
+}
+
+class Signals : public E2eTest, public ::testing::WithParamInterface<int> {};
+
+// The program is ended by the signal, leaves no process behind, and the
+// terminal is as it was: normal screen, cursor shown, keypad and line modes
+// back, echo on.
+TEST_P(Signals, EndTheProgramAndRestoreTheTerminal)
+{
+    PaneOptions o = pane();
+    o.command = SHELL_QUOTE(QUORVEX_BIN()) +
+                "; echo \"ended $?\"; stty -a | tr -s ' ;\\n' '   '; echo; exec sleep 60";
+    ASSERT_TRUE(tmux->start(o));
+    ASSERT_TRUE(tmux->wait_for_text("continue...", 5000)) << tmux->text();
+    ASSERT_TRUE(tmux->send_bytes("\r"));
+    ASSERT_TRUE(tmux->wait_for_text("The current configuration is", 5000)) << tmux->text();
+    const std::vector<int> children = CHILD_PIDS(tmux->pane_pid());
+    ASSERT_EQ(children.size(), 1u);
+    const int pid = children[0];
+    EXPECT_EQ(tmux->format("#{alternate_on}"), "1");
+    ASSERT_EQ(::kill(pid, GetParam()), 0);
+    for (int i = 0; i < 150 && PROCESS_ALIVE(pid); ++i)
+        sleep_ms(20);
+    EXPECT_FALSE(PROCESS_ALIVE(pid));
+    EXPECT_TRUE(CHILD_PIDS(pid).empty());
+    std::string text;
+    ASSERT_TRUE(tmux->wait_for(
+        [](const std::string& t) { return t.find("speed") != std::string::npos; }, 5000, &text))
+        << text;
+    EXPECT_NE(text.find("ended "), std::string::npos) << text;
+    EXPECT_EQ(text.find("Options Menu"), std::string::npos) << text;
+    EXPECT_NE(text.find(" icanon"), std::string::npos) << text;
+    EXPECT_NE(text.find(" echo "), std::string::npos) << text;
+    EXPECT_EQ(text.find("-icanon"), std::string::npos) << text;
+    EXPECT_EQ(text.find("-echo "), std::string::npos) << text;
+    EXPECT_EQ(text.find("-isig"), std::string::npos) << text;
+    EXPECT_EQ(tmux->format("#{alternate_on}"), "0");
+    EXPECT_EQ(tmux->format("#{cursor_flag}"), "1");
+    EXPECT_EQ(tmux->format("#{keypad_flag}"), "0");
+    EXPECT_EQ(tmux->format("#{keypad_cursor_flag}"), "0");
+}
+
+INSTANTIATE_TEST_SUITE_P(HangupAndTerminate, Signals, ::testing::Values(SIGHUP, SIGTERM),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGHUP ? "SIGHUP" : "SIGTERM");
+                         });
+
+// Closing the terminal itself (the pane goes away) ends the program too.
+TEST_F(E2eTest, ClosingTheTerminalLeavesNoProcess)
+{
+    PaneOptions o = pane();
+    o.command = "exec " + SHELL_QUOTE(QUORVEX_BIN());
+    ASSERT_TRUE(tmux->start(o));
+    ASSERT_TRUE(tmux->wait_for_text("continue...", 5000)) << tmux->text();
+    const int pid = tmux->pane_pid();
+    ASSERT_TRUE(PROCESS_ALIVE(pid));
+    ASSERT_TRUE(tmux->kill_server());
+    for (int i = 0; i < 150 && PROCESS_ALIVE(pid); ++i)
+        sleep_ms(20);
+    EXPECT_FALSE(PROCESS_ALIVE(pid));
+}

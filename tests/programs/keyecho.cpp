@@ -31,6 +31,9 @@ int main(int argc, char** argv)
     TEXTATTR(0x1E);
     CLRSCR();
     CPUTS("\xC9\xCD\xCD\xBB keyecho: press keys, q ends \xB3");
+    GOTOXY(1, 2);
+    TEXTATTR(0x70);
+    CPUTS(" black on grey ");
     TEXTATTR(0x07);
     WINDOW(1, 3, 80, 25);
     std::fputs("ready\n", report);

@@ -346,17 +346,40 @@ TEST(TerminalPty, DrawsUnicodeAndPcColours)
     EXPECT_NE(out.find("\x1b[44m"), std::string::npos);
 }
 
-TEST(TerminalPty, LineDrawingWithoutUtf8UsesTheAlternateSet)
+TEST(TerminalPty, WithoutUtf8LinesUseTheAlternateSetOrAscii)
 {
-    PtyChild p({"LC_ALL=C", "LANG=C"});
+    const struct { const char* term; const char* title; } cases[] = {
+        // Double lines drawn as the single ones of the alternate set ...
+        {"TERM=xterm-256color", "\x1b(0lqqk\x1b(B keyecho"},
+        {"TERM=vt100", "\x0elqqk\x0f keyecho"},
+        // ... or as ASCII where the terminal has no such set.
+        {"TERM=xterm-r5", "+--+ keyecho: press keys, q ends |"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term);
+        PtyChild p({c.term, "LC_ALL=C", "LANG=C"});
+        ASSERT_TRUE(p.ok());
+        ASSERT_TRUE(p.ready());
+        p.send("q");
+        ASSERT_NE(p.wait_exit(), -1);
+        const std::string out = without_sgr(p.output());
+        EXPECT_NE(out.find(c.title), std::string::npos) << testing::PrintToString(out);
+        EXPECT_EQ(out.find("\xe2\x95"), std::string::npos);   // no UTF-8
+        EXPECT_EQ(out.find("$<"), std::string::npos);          // no padding text
+    }
+}
+
+TEST(TerminalPty, WithoutColoursLightBackgroundsAreReverse)
+{
+    PtyChild p({"TERM=vt100", "LC_ALL=C"});
     ASSERT_TRUE(p.ok());
     ASSERT_TRUE(p.ready());
     p.send("q");
     ASSERT_NE(p.wait_exit(), -1);
-    const std::string out = without_sgr(p.output());
-    // Double lines drawn as the single ones of the alternate set, no UTF-8.
-    EXPECT_NE(out.find("\x1b(0lqqk\x1b(B keyecho"), std::string::npos) << testing::PrintToString(out);
-    EXPECT_EQ(out.find("\xe2\x95"), std::string::npos);
+    // 0x70 (black on light grey) in reverse video, 0x1E (yellow on blue) bold.
+    EXPECT_NE(p.output().find("\x1b[0;7m\x0f black on grey"), std::string::npos)
+        << testing::PrintToString(p.output());
+    EXPECT_NE(p.output().find("\x1b[0;1m\x0elqqk"), std::string::npos);
 }
 
 TEST(TerminalPty, FatalExitRestoresTheTerminalAndShowsTheMessage)

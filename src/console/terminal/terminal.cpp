@@ -106,13 +106,25 @@ int64_t now_ms()
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// A terminfo string, empty when the terminal has none.
+// A terminfo string, empty when the terminal has none. Padding ("$<5>") is
+// left out: these strings are written directly, not through curses.
 std::string cap(const char* name)
 {
     char* s = tigetstr(const_cast<char*>(name));
     if (s == nullptr || s == reinterpret_cast<char*>(-1))
         return {};
-    return s;
+    std::string r;
+    for (const char* p = s; *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end) {
+                p = end;
+                continue;
+            }
+        }
+        r += *p;
+    }
+    return r;
 }
 
 // The letter by which the alternate character set names a glyph.
@@ -224,16 +236,22 @@ bool TerminalBackend::start(std::string* error)
     sigaction(SIGWINCH, nullptr, &g_old_winch);
     sigaction(SIGTSTP, nullptr, &g_old_tstp);
 
+    switch (TERMINAL_PROBE(term, TTY_OUT)) {
+    case TerminalProbe::Usable:
+        break;
+    case TerminalProbe::Unknown:
+        return fail(std::string("unknown terminal type \"") + term + "\"");
+    case TerminalProbe::NoDatabase:
+        return fail("no terminal descriptions (terminfo) found");
+    case TerminalProbe::NoCursorAddressing:
+        return fail(std::string("terminal type \"") + term + "\" cannot place the cursor");
+    }
+
     std::fflush(stdout);
     screen_ = newterm(nullptr, stdout, stdin);
-    if (screen_ == nullptr)
-        return fail(std::string("unknown terminal type \"") + term + "\"");
-    if (cap("cup").empty()) {
-        endwin();
-        delscreen(screen_);
-        screen_ = nullptr;
+    if (screen_ == nullptr) {
         tcsetattr(TTY_IN, TCSANOW, &g_saved_termios);
-        return fail(std::string("terminal type \"") + term + "\" cannot place the cursor");
+        return fail(std::string("terminal type \"") + term + "\" cannot show a full screen");
     }
     if (pipe(g_pipe) != 0) {
         endwin();

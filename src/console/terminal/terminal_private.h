@@ -5,3 +5,7 @@
 
 // Ends the program through the console's fatal exit (terminal restored first).
 [[noreturn]] void TERMINAL_FATAL(const char* message);
+
+// What the terminal description of a TERM value offers.
+enum class TerminalProbe { Usable, Unknown, NoDatabase, NoCursorAddressing };
+TerminalProbe TERMINAL_PROBE(const char* term, int fd);

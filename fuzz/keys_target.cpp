@@ -1,0 +1,188 @@
+// Key-stream target: the fuzzer's bytes become keystrokes and bursts for the
+// whole editor, run in a fresh directory seeded with configurations, backups,
+// an options file and a colour file. Besides crashes and sanitizer reports it
+// checks what the editor left on disk.
+//
+// Input bytes:
+//   0x00..0x7F  an ordinary key with that code (27 Esc, 13 Enter, ...)
+//   0x80..0xBF  an extended key, the scan code taken from the table below
+//   0xC0..0xFE  an ordinary key with that code (code page 437 letters)
+//   0xFF        starts or ends a burst: the keys between two 0xFF arrive
+//               together; every other key is a burst of its own
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "console/scan_codes.h"
+#include "harness.h"
+#include "quorvex/model/configuration.h"
+
+namespace {
+
+using qvfuzz::SeedFile;
+
+constexpr uint8_t EXTENDED[64] = {
+    SC_F1, SC_HOME, SC_UP, SC_PGUP, SC_LEFT, SC_RIGHT, SC_END, SC_DOWN,
+    SC_PGDN, SC_INS, SC_DEL, SC_F2, SC_F3, SC_F4, SC_F5, SC_F6,
+    SC_F7, SC_F8, SC_F9, SC_F10, SC_F11, SC_F12, SC_SHIFT_TAB, SC_SHIFT_F1,
+    89, 121, SC_CTRL_F1, SC_ALT_F1, SC_CTRL_LEFT, SC_CTRL_RIGHT, SC_CTRL_END, SC_CTRL_PGDN,
+    SC_CTRL_HOME, SC_ALT_1, 129, SC_ALT_MINUS, SC_CTRL_PGUP, SC_CTRL_UP, SC_CTRL_DOWN, SC_CTRL_INS,
+    SC_CTRL_DEL, 16, 30, 44, 50, 0, 1, 13,
+    27, 32, 48, 55, 56, 65, 83 + 128, 200,
+    255, 147 + 1, 14, 28, 57, 70, 76, 78,
+};
+
+// Codes outside 0..7 that the seeded files hold; the editor may carry these
+// from a loaded file into a saved one but must never invent others.
+const std::set<int16_t> SEEDED_WILD = {8, 9, -1, 0x7FFF, -32768, 100};
+
+std::vector<int16_t> pattern(int seed)
+{
+    std::vector<int16_t> codes(2048);
+    for (size_t i = 0; i < codes.size(); ++i)
+        codes[i] = static_cast<int16_t>((i * 5 + static_cast<size_t>(seed)) % 8);
+    return codes;
+}
+
+std::vector<int16_t> wild_codes()
+{
+    std::vector<int16_t> codes = pattern(3);
+    const int16_t wild[] = {8, 9, -1, 0x7FFF, -32768, 100};
+    for (size_t i = 0; i < codes.size(); i += 7)
+        codes[i] = wild[(i / 7) % 6];
+    return codes;
+}
+
+std::string words(std::initializer_list<int16_t> values)
+{
+    std::string out;
+    for (int16_t v : values) {
+        out.push_back(static_cast<char>(static_cast<uint16_t>(v) & 0xFF));
+        out.push_back(static_cast<char>(static_cast<uint16_t>(v) >> 8));
+    }
+    return out;
+}
+
+const std::vector<SeedFile>& seeds()
+{
+    static const std::vector<SeedFile> files = {
+        {"REPEAT.CFG", qvfuzz::config_bytes(pattern(0))},
+        {"REPEAT.BAK", qvfuzz::config_bytes(pattern(1))},
+        {"LINK2.CFG", qvfuzz::config_bytes(std::vector<int16_t>(2048, 7))},
+        {"WILD.CFG", qvfuzz::config_bytes(wild_codes())},
+        {"SHORT.CFG", std::string(100, '\x01')},
+        {"lower.cfg", qvfuzz::config_bytes(pattern(2))},
+        {"OPTIONS.DEF", words({1, 0, 1, 0, 1, 0})},
+        {"COLOR.DEF", words({7, 1, 15, 1, 3, 1, 0, 15})},
+        {"SUB/INNER.CFG", qvfuzz::config_bytes(pattern(4))},
+    };
+    return files;
+}
+
+const std::vector<std::string> DIRS = {"SUB"};
+
+std::string upper_ext(const std::string& path)
+{
+    const size_t dot = path.rfind('.');
+    std::string ext = dot == std::string::npos ? "" : path.substr(dot + 1);
+    for (char& c : ext)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return ext;
+}
+
+void check_disk()
+{
+    for (const qvfuzz::DiskFile& f : qvfuzz::sandbox_files()) {
+        bool seeded_same = false;
+        for (const SeedFile& s : seeds())
+            if (s.name == f.path && s.bytes == f.bytes)
+                seeded_same = true;
+        if (seeded_same)
+            continue;
+        const std::string ext = upper_ext(f.path);
+        if (ext == "CFG" || ext == "BAK") {
+            bool seeded_elsewhere = false;   // a seeded file renamed to a backup
+            for (const SeedFile& s : seeds())
+                if (s.bytes == f.bytes)
+                    seeded_elsewhere = true;
+            if (seeded_elsewhere)
+                continue;
+            if (f.bytes.size() != CONFIG_FILE_SIZE)
+                qvfuzz::finding("configuration file %s on disk has %zu bytes", f.path.c_str(),
+                                f.bytes.size());
+            for (size_t i = 0; i < 2048; ++i) {
+                const int16_t code = qvfuzz::code_at(f.bytes, i);
+                if ((code < 0 || code > 7) && !SEEDED_WILD.count(code))
+                    qvfuzz::finding("%s holds code %d at element %zu, never seen in any file",
+                                    f.path.c_str(), code, i);
+            }
+        } else if (ext == "PR1" || ext == "PR2") {
+            if (f.bytes.size() != 4096)
+                qvfuzz::finding("EPROM file %s has %zu bytes", f.path.c_str(), f.bytes.size());
+        } else if (f.path == "OPTIONS.DEF" || f.path == "SUB/OPTIONS.DEF") {
+            if (f.bytes.size() != OPTIONS_FILE_SIZE)
+                qvfuzz::finding("%s has %zu bytes", f.path.c_str(), f.bytes.size());
+            for (size_t i = 0; i < 6; ++i) {
+                const int16_t w = qvfuzz::code_at(f.bytes, i);
+                if (w != 0 && w != 1)
+                    qvfuzz::finding("%s word %zu is %d", f.path.c_str(), i, w);
+            }
+        } else if (f.path == "COLOR.DEF" || f.path == "SUB/COLOR.DEF") {
+            if (f.bytes.size() != 16)
+                qvfuzz::finding("%s has %zu bytes", f.path.c_str(), f.bytes.size());
+            for (size_t i = 0; i < 8; ++i) {
+                const int16_t w = qvfuzz::code_at(f.bytes, i);
+                if (w < 0 || w > 15)
+                    qvfuzz::finding("%s word %zu is %d", f.path.c_str(), i, w);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 4096)
+        return -1;
+    qvfuzz::begin_run(seeds(), DIRS);
+    MemoryBackend& con = qvfuzz::console();
+    std::vector<ScriptKey> burst;
+    bool grouping = false;
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t b = data[i];
+        if (b == 0xFF) {
+            if (grouping && !burst.empty())
+                con.burst(burst);
+            burst.clear();
+            grouping = !grouping;
+            continue;
+        }
+        const ScriptKey k = (b >= 0x80 && b < 0xC0) ? ScriptKey::ext(EXTENDED[b - 0x80])
+                                                   : ScriptKey::ch(b);
+        if (grouping) {
+            burst.push_back(k);
+        } else {
+            con.burst({k});
+        }
+    }
+    if (!burst.empty())
+        con.burst(burst);
+    const bool returned = qvfuzz::run_main();
+    if (std::getenv("QVFUZZ_TRACE")) {
+        std::fprintf(stderr, "MAIN %s; screen:\n%s\nfiles:", returned ? "returned" : "ran out of keys",
+                     con.dump().c_str());
+        for (const qvfuzz::DiskFile& f : qvfuzz::sandbox_files())
+            std::fprintf(stderr, " %s(%zu)", f.path.c_str(), f.bytes.size());
+        std::fprintf(stderr, "\n");
+    }
+    check_disk();
+    qvfuzz::end_run();
+    return 0;
+}

@@ -3,7 +3,7 @@
 // ("key 27", "ext 72"), so that a test driving it through a pseudo-terminal
 // can see what was decoded.
 //   q  ends normally        f  ends through the console's fatal exit
-//   c  crashes (SIGSEGV)
+//   c  crashes (SIGSEGV)    b  a 250 ms tone (SOUND, DELAY, NOSOUND)
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -58,6 +58,13 @@ int main(int argc, char** argv)
             CONSOLE_FATAL("keyecho: fatal end", false);
         if (c == 'c')
             std::raise(SIGSEGV);
+        if (c == 'b') {
+            SOUND(500);
+            DELAY(250);
+            NOSOUND();
+            std::fputs("tone done\n", report);
+            std::fflush(report);
+        }
     }
     std::fclose(report);
     TERMINAL_STOP();

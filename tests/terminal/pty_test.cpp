@@ -382,6 +382,39 @@ TEST(TerminalPty, WithoutColoursLightBackgroundsAreReverse)
     EXPECT_NE(p.output().find("\x1b[0;1m\x0elqqk"), std::string::npos);
 }
 
+TEST(TerminalPty, EscDelayFromTheEnvironment)
+{
+    PtyChild p({"ESCDELAY=300"});
+    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.ready());
+    const auto sent = Clock::now();
+    p.send("\x1b");
+    ASSERT_EQ(p.keys(1), std::vector<std::string>{"key 27"});
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+    EXPECT_GE(ms, 290.0);
+    // Within that delay, Esc and a letter are Alt with it.
+    p.send("\x1b");
+    p.pump(150);
+    p.send("x");
+    EXPECT_EQ(p.keys(2), (std::vector<std::string>{"key 27", "ext 45"}));
+}
+
+TEST(TerminalPty, ToneRingsTheBellAndDelayWaits)
+{
+    PtyChild p;
+    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.ready());
+    p.pump(100);
+    const size_t before = p.output().size();
+    const auto sent = Clock::now();
+    p.send("b");
+    ASSERT_TRUE(p.wait_for([&] { return p.report().size() >= 3; }));
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
+    EXPECT_EQ(p.report().back(), "tone done");
+    EXPECT_GE(ms, 250.0);
+    EXPECT_NE(p.output().find('\a', before), std::string::npos);
+}
+
 TEST(TerminalPty, FatalExitRestoresTheTerminalAndShowsTheMessage)
 {
     PtyChild p;

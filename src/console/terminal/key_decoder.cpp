@@ -302,7 +302,7 @@ void KeyDecoder::byte(uint8_t b, KeyQueue& keys)
             if (alt_)
                 keys.push_back(ESC);   // ESC ESC ESC: the first was an Esc
             alt_ = true;
-            seq_ = "\x1b";
+            seq_.assign(1, static_cast<char>(ESC));
             return;
         }
         if (b == '[' || b == 'O') {
@@ -394,7 +394,7 @@ void KeyDecoder::ground(uint8_t b, KeyQueue& keys)
     if (b == ESC) {
         state_ = State::Esc;
         alt_ = false;
-        seq_ = "\x1b";
+        seq_.assign(1, static_cast<char>(ESC));
         params_.clear();
         overflow_ = false;
         return;

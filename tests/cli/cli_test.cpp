@@ -441,19 +441,19 @@ TEST_F(CliTest, BadInputsGetAClearMessageAndStatus)
          "hold 0x00",
          "DIRTY.CFG"},
         {"decode, audio field no code gives", {"decode", "F7.PR1", "G.PR2"}, 1,
-         "address 0xFFF (mode 0, Hub and Voted, line 0 (no COR)), port 0: audio field 7 - no "
-         "code gives this field",
+         "F7.PR1 and G.PR2: address 0xFFF (mode 0, Hub and Voted, line 0 (no COR)), port 0: "
+         "audio field 7 - no code gives this field",
          "F7.CFG"},
         {"decode, a field with a PTT state no code gives",
          {"decode", "F3.PR1", "G.PR2", "--options", "LOW.DEF"}, 1,
-         "address 0xE00 (mode 7, Chain and Mixed, line 15 (COR 0 1 2 3)), port 1: audio field 3 "
-         "with the port not keyed - no code gives this",
+         "F3.PR1 and G.PR2: address 0xE00 (mode 7, Chain and Mixed, line 15 (COR 0 1 2 3)), "
+         "port 1: audio field 3 with the port not keyed - no code gives this",
          "F3.CFG"},
         {"decode, options file too long", {"decode", "G.PR1", "G.PR2", "--options", "BIG.DEF"},
          1, "BIG.DEF: not an options file", "G.CFG"},
         {"decode, contradicting PTT bits", {"decode", "C.PR1", "C.PR2"}, 1,
-         "the PTT bits of port 0 contradict each other: address 0xFFF (mode 0, Hub and Voted, "
-         "line 0 (no COR)) needs level High, address 0xFFD",
+         "C.PR1 and C.PR2: the PTT bits of port 0 contradict each other: address 0xFFF (mode 0, "
+         "Hub and Voted, line 0 (no COR)) needs level High, address 0xFFD",
          "C.CFG"},
         {"decode over an existing file", {"decode", "G.PR1", "G.PR2", "--out", "TAKEN.CFG"}, 1,
          "TAKEN.CFG exists - not replaced", nullptr},
@@ -569,4 +569,44 @@ TEST_F(CliTest, TheProgramRunsTheTools)
     EXPECT_TRUE(dir.read_file("A.PR1") == std::string(4096, '\0'));
     EXPECT_EQ(status_of("diff A.CFG A.CFG"), 0);
     EXPECT_EQ(status_of("diff A.CFG MISSING.CFG"), 2);
+}
+
+// Output that never reaches standard output (a full disk) is a failure, with
+// diff's own status for errors; the files a tool writes are not affected.
+TEST_F(CliTest, OutputThatCanNotBeWrittenFails)
+{
+    const std::string program = std::string(QV_BINARY_DIR) + "/quorvex";
+    ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " has not been built";
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full here";
+    Configuration a, b;
+    INIT_CONFIG(a);
+    b = a;
+    b.table[1][2].line[3].port[0] = 2;
+    dir.write_file("A.CFG", config_bytes(a));
+    dir.write_file("B.CFG", config_bytes(b));
+    const auto run_full = [&](const std::string& args) {
+        const int raw =
+            std::system((program + " " + args + " >/dev/full 2>err.txt").c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    };
+    struct Case {
+        const char* args;
+        int status;
+    };
+    const Case cases[] = {
+        {"--version", 1}, {"--help", 1}, {"dump A.CFG", 1}, {"dump A.CFG --mode 1", 1},
+        {"diff A.CFG B.CFG", 2}, {"compile A.CFG", 1},
+        // Nothing printed: nothing lost.
+        {"diff A.CFG A.CFG", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_EQ(run_full(c.args), c.status);
+        const std::string err = dir.read_file("err.txt");
+        EXPECT_EQ(err.find("quorvex: error writing to standard output") != std::string::npos,
+                  c.status != 0)
+            << err;
+    }
+    EXPECT_EQ(dir.read_file("A.PR1"), std::string(4096, '\0'));
 }

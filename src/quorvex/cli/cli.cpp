@@ -1,6 +1,7 @@
 // quorvex with arguments: the dispatcher, --help and --version.
 #include "quorvex/cli/cli.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -48,9 +49,8 @@ const char HELP[] =
 const char USAGE[] =
     "compile NAME.CFG | decode NAME.PR1 NAME.PR2 | dump NAME.CFG | diff A.CFG B.CFG";
 
-}  // namespace
-
-int CLI_MAIN(int argc, char** argv)
+// The command and its tool; the exit status.
+int RUN(int argc, char** argv)
 {
     if (argc < 2)
         return CLI_USAGE_ERROR(USAGE, "no command given");
@@ -78,4 +78,27 @@ int CLI_MAIN(int argc, char** argv)
     if (command[0] == '-')
         return CLI_USAGE_ERROR(USAGE, "unknown option '%s'", command);
     return CLI_USAGE_ERROR(USAGE, "unknown command '%s'", command);
+}
+
+// What a tool printed must really have reached standard output (a full disk,
+// a closed pipe): otherwise the run failed, whatever the tool found.
+int FINISH_OUTPUT(int status, int error_status)
+{
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    const int e = errno;
+    CLI_ERROR("error writing to standard output (%s)",
+              e != 0 ? std::strerror(e) : "unknown error");
+    return status == CLI_OK || error_status > status ? error_status : status;
+}
+
+}  // namespace
+
+int CLI_MAIN(int argc, char** argv)
+{
+    const int status = RUN(argc, argv);
+    // diff keeps 1 for "the files differ": any error there is 2.
+    const bool diff = argc >= 2 && std::strcmp(argv[1], "diff") == 0;
+    return FINISH_OUTPUT(status, diff ? CLI_USAGE : CLI_FAILED);
 }

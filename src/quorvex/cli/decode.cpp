@@ -68,6 +68,8 @@ int CLI_DECODE(int argc, char** argv)
         return CLI_USAGE;
     const std::string names[2] = {args.positional[0], args.positional[1]};
     const bool force = args.has("--force");
+    // An element lies in both images: messages about one name the pair.
+    const std::string pair = names[0] + " and " + names[1];
     int problems = 0;
 
     std::array<std::vector<uint8_t>, 2> images;
@@ -117,9 +119,9 @@ int CLI_DECODE(int argc, char** argv)
         for (int p = 0; p < PORTS; ++p) {
             char text[80];
             if (votes[p][0] > 0 && votes[p][1] > 0) {
-                CLI_ERROR("the PTT bits of port %d contradict each other: %s needs level "
-                          "High, %s needs Low",
-                          p, where(first_address[p][1]).c_str(),
+                CLI_ERROR("%s: the PTT bits of port %d contradict each other: %s needs "
+                          "level High, %s needs Low",
+                          pair.c_str(), p, where(first_address[p][1]).c_str(),
                           where(first_address[p][0]).c_str());
                 ++problems;
                 level[p] = votes[p][1] > votes[p][0];
@@ -168,11 +170,13 @@ int CLI_DECODE(int argc, char** argv)
                 continue;
             const bool keyed = (ptt_bit_of(word, p) ^ level[p]) != 0;
             if (field_of(word, p) == 7)
-                CLI_ERROR("%s, port %d: audio field 7 - no code gives this field",
-                          where(n).c_str(), p);
+                CLI_ERROR("%s: %s, port %d: audio field 7 - no code gives this field",
+                          pair.c_str(), where(n).c_str(), p);
             else
-                CLI_ERROR("%s, port %d: audio field %d with the port %s - no code gives this",
-                          where(n).c_str(), p, field_of(word, p), keyed ? "keyed" : "not keyed");
+                CLI_ERROR("%s: %s, port %d: audio field %d with the port %s - no code gives "
+                          "this",
+                          pair.c_str(), where(n).c_str(), p, field_of(word, p),
+                          keyed ? "keyed" : "not keyed");
             ++problems;
         }
     }

@@ -113,10 +113,6 @@ int PUTCH(int c)
         if (s.backend)
             s.backend->bell();
         break;
-    case '\b':
-        if (s.x > 1)
-            --s.x;
-        break;
     default:
         at(s.left + s.x - 1, s.top + s.y - 1) = Cell{ch, s.attr};
         if (++s.x > width()) {

@@ -72,6 +72,23 @@ TEST_F(Console, BellRingsAndDoesNotMove)
     EXPECT_EQ(con.ch(1, 1), ' ');
 }
 
+// Only line feed, carriage return and the bell are special: every other code,
+// backspace and tab included, is a character of its own that takes a cell.
+TEST_F(Console, OtherControlCodesAreWrittenAsCharacters)
+{
+    GOTOXY(5, 2);
+    CPUTS("a\bb\tc");
+    PUTCH(0);
+    EXPECT_EQ(con.ch(5, 2), 'a');
+    EXPECT_EQ(con.ch(6, 2), 8);
+    EXPECT_EQ(con.ch(7, 2), 'b');
+    EXPECT_EQ(con.ch(8, 2), 9);
+    EXPECT_EQ(con.ch(9, 2), 'c');
+    EXPECT_EQ(con.ch(10, 2), 0);
+    EXPECT_EQ(WHEREX(), 11);
+    EXPECT_EQ(WHEREY(), 2);
+}
+
 TEST_F(Console, WrapAtRightEdgeAndScrollInsideWindow)
 {
     WINDOW(11, 11, 14, 12);   // 4 x 2

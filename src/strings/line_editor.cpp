@@ -148,11 +148,12 @@ int16_t EDIT_STRING_SPACE(char* buffer, int16_t maxlen, int16_t no_spaces,
     Field f;
     f.x0 = WHEREX();
     f.y0 = WHEREY();
-    if (maxlen < 0 || maxlen > MAX_FIELD)
-        console_fatal("\n\rMaxlen out of range in function edit_string_space. ");
+    // Any text, even an empty one, is longer than a negative maximum.
     size_t initial = std::strlen(buffer);
-    if (initial > static_cast<size_t>(maxlen))
+    if (maxlen < 0 || initial > static_cast<size_t>(maxlen))
         console_fatal("\n\rInitial String Longer than Maxlen in function edit_string_space. ");
+    if (maxlen > MAX_FIELD)
+        console_fatal("\n\rMaxlen out of range in function edit_string_space. ");
 
     HeapString work(static_cast<char*>(std::malloc(static_cast<size_t>(maxlen) + 1)));
     if (!work)

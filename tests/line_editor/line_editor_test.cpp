@@ -279,8 +279,13 @@ TEST_F(LineEditorDeathTest, MaximumOutsideTheFieldLimitEndsTheProgram)
 {
     EXPECT_EXIT(GET_WORD(buf, 256), ::testing::ExitedWithCode(1),
                 "Maxlen out of range in function edit_string_space");
+}
+
+// A negative maximum leaves no room even for an empty text.
+TEST_F(LineEditorDeathTest, NegativeMaximumIsShorterThanAnyText)
+{
     EXPECT_EXIT(GET_WORD(buf, -1), ::testing::ExitedWithCode(1),
-                "Maxlen out of range in function edit_string_space");
+                "Initial String Longer than Maxlen in function edit_string_space\\. ");
 }
 
 TEST_F(LineEditor, TheLongestFieldIsAccepted)

@@ -1,0 +1,290 @@
+// Hostile directory entries: what the file lists offer, and what loading and
+// saving do with directories, FIFOs, symbolic links and odd names.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "hostile/hostile_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+enum class Kind { file4096, file4095, directory, fifo, symlink_to_file, dangling_symlink,
+                  symlink_to_dir };
+
+struct Entry {
+    const char* name;
+    Kind kind;
+    bool listed;   // offered by Load (and by Delete)
+};
+
+// One directory holding every kind of entry at once.
+const Entry ENTRIES[] = {
+    {"REAL.CFG", Kind::file4096, true},
+    {"SHORT.CFG", Kind::file4095, false},
+    {"XDIR.CFG", Kind::directory, false},
+    {"PIPE.CFG", Kind::fifo, false},
+    {"LINK.CFG", Kind::symlink_to_file, true},
+    {"DEAD.CFG", Kind::dangling_symlink, false},
+    {"SDIR.CFG", Kind::symlink_to_dir, false},
+    {"MY FILE.CFG", Kind::file4096, true},
+    {"CAF\xC3\x89.CFG", Kind::file4096, true},        // UTF-8 bytes in the name
+    {"ABCDEFGH.CFG", Kind::file4096, true},            // twelve characters
+    {"ABCDEFGHI.CFG", Kind::file4096, false},          // thirteen: cannot be held
+    {"VERYLONGNAME.CFG", Kind::file4096, false},
+    {"small.cfg", Kind::file4096, true},               // lower-case extension
+    {"Mixed.Cfg", Kind::file4096, true},
+};
+
+void make_entry(HostileTest* t, const std::string& dir, const Entry& e)
+{
+    (void)t;
+    const std::string p = dir + "/" + e.name;
+    std::error_code ec;
+    switch (e.kind) {
+    case Kind::file4096: {
+        FILE* f = std::fopen(p.c_str(), "wb");
+        std::string bytes(4096, '\x01');
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        break;
+    }
+    case Kind::file4095: {
+        FILE* f = std::fopen(p.c_str(), "wb");
+        std::string bytes(4095, '\x01');
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        break;
+    }
+    case Kind::directory:
+        fs::create_directory(p, ec);
+        break;
+    case Kind::fifo:
+        ::mkfifo(p.c_str(), 0644);
+        break;
+    case Kind::symlink_to_file: {
+        FILE* f = std::fopen((dir + "/TARGET.DAT").c_str(), "wb");
+        std::string bytes(4096, '\x02');
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        fs::create_symlink("TARGET.DAT", p, ec);
+        break;
+    }
+    case Kind::dangling_symlink:
+        fs::create_symlink("NOWHERE.DAT", p, ec);
+        break;
+    case Kind::symlink_to_dir:
+        fs::create_directory(dir + "/REALDIR", ec);
+        fs::create_directory_symlink("REALDIR", p, ec);
+        break;
+    }
+}
+
+// The rows 8..20 of the framed list (columns 4..18) on screen i, raw bytes.
+std::string list_text(const HostileTest& t, const std::vector<std::string>& raw, size_t i)
+{
+    (void)t;
+    std::string out;
+    for (int y = 8; y <= 20; ++y)
+        out += raw.at(i).substr(static_cast<size_t>((y - 1) * 80 + 3), 15) + "\n";
+    return out;
+}
+
+class EntriesTest : public HostileTest {};
+
+}  // namespace
+
+// Load and Load Backup lists: only regular files (also through a link) of
+// exactly 4096 bytes whose names the system can hold; the extension matched
+// without regard to case.
+TEST_F(EntriesTest, LoadListOffersOnlyHoldableRegularFilesOf4096Bytes)
+{
+    for (const Entry& e : ENTRIES)
+        make_entry(this, dir->path(), e);
+    key('x');
+    key('L');     // the load list is on the screen when the next key arrives
+    esc();
+    key('D');     // the delete list too
+    esc();
+    key('X');
+    run_main();
+    ASSERT_GE(sched.raw.size(), 5u);
+    const std::string load_list = list_text(*this, sched.raw, 2);
+    // The delete list stands in columns 34..46.
+    std::string delete_list;
+    for (int y = 12; y <= 19; ++y)
+        delete_list += sched.raw.at(4).substr(static_cast<size_t>((y - 1) * 80 + 33), 13) + "\n";
+    int listed = 0;
+    for (const Entry& e : ENTRIES) {
+        SCOPED_TRACE(e.name);
+        const bool in_load = load_list.find(e.name) != std::string::npos;
+        EXPECT_EQ(in_load, e.listed) << load_list;
+        if (e.listed)
+            ++listed;
+    }
+    // The delete list has eight rows; its first entries are the same names.
+    EXPECT_NE(delete_list.find("ABCDEFGH.CFG"), std::string::npos) << delete_list;
+    EXPECT_EQ(delete_list.find("SHORT.CFG"), std::string::npos) << delete_list;
+    EXPECT_EQ(delete_list.find("XDIR.CFG"), std::string::npos) << delete_list;
+    EXPECT_EQ(listed, 7);
+    // Nothing was touched.
+    EXPECT_TRUE(fs::is_directory(path("XDIR.CFG")));
+    EXPECT_TRUE(fs::is_fifo(path("PIPE.CFG")));
+    EXPECT_TRUE(fs::is_symlink(path("LINK.CFG")));
+}
+
+// Loading and saving again under an odd but valid name: the file of that
+// exact name is read and rewritten, no second file appears, a link stays a
+// link.
+struct NameCase {
+    const char* name;
+    Kind kind;
+    bool warns_extension;   // "Replace" shows the extension warning first
+    const char* written;    // the file that must hold the new content
+};
+
+class OddNameTest : public HostileTest, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P(OddNameTest, LoadEditReplaceRewritesTheSameFile)
+{
+    const NameCase& c = GetParam();
+    make_entry(this, dir->path(), {c.name, c.kind, true});
+    key('x');
+    key('L');
+    enter();              // the one file offered
+    key('E');
+    key('E');
+    key('0');             // mode 0
+    key('3');             // line 0, port 0 gets port 3's audio
+    esc();
+    esc();
+    esc();
+    key('S');
+    key('R');
+    if (c.warns_extension)
+        key('c');         // any key but Esc goes on
+    key('X');             // saved: leaves at once
+    run_main();
+    EXPECT_TRUE(seen_raw(std::string("The current configuration is ") + c.name)) << all_screens();
+    EXPECT_EQ(seen("or any other."), c.warns_extension) << all_screens();
+    EXPECT_FALSE(seen("Error")) << all_screens();
+    const std::string bytes = dir->read_file(c.written);
+    ASSERT_EQ(bytes.size(), 4096u);
+    EXPECT_EQ(bytes[0], 3);
+    EXPECT_EQ(bytes[1], 0);
+    // No other configuration file appeared.
+    int cfgs = 0;
+    for (const auto& entry : fs::directory_iterator(dir->path())) {
+        std::string n = entry.path().filename().string();
+        for (char& ch : n)
+            ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        if (n.size() > 4 && n.substr(n.size() - 4) == ".CFG")
+            ++cfgs;
+    }
+    EXPECT_EQ(cfgs, 1);
+    if (c.kind == Kind::symlink_to_file) {
+        EXPECT_TRUE(fs::is_symlink(path(c.name)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, OddNameTest,
+    ::testing::Values(NameCase{"LINK.CFG", Kind::symlink_to_file, false, "TARGET.DAT"},
+                      NameCase{"MY FILE.CFG", Kind::file4096, false, "MY FILE.CFG"},
+                      NameCase{"CAF\xC3\x89.CFG", Kind::file4096, false, "CAF\xC3\x89.CFG"},
+                      NameCase{"ABCDEFGH.CFG", Kind::file4096, false, "ABCDEFGH.CFG"},
+                      NameCase{"small.cfg", Kind::file4096, true, "small.cfg"},
+                      NameCase{"Mixed.Cfg", Kind::file4096, true, "Mixed.Cfg"}));
+
+// "Save To" and the EPROM files onto a name that is taken by something that
+// is not a regular file: a clear message, the entry left as it was, the
+// configuration still unsaved.
+struct TargetCase {
+    const char* name;      // the entry in the way
+    Kind kind;
+    bool eprom;            // write the EPROM files (name REP1.CFG loaded first) instead of Save To
+    const char* message;
+};
+
+class BlockedTargetTest : public HostileTest, public ::testing::WithParamInterface<TargetCase> {};
+
+TEST_P(BlockedTargetTest, ClearMessageAndEntryUntouched)
+{
+    const TargetCase& c = GetParam();
+    make_entry(this, dir->path(), {c.name, c.kind, false});
+    key('x');
+    if (c.eprom) {
+        key('S');
+        key('W');
+        key('m');         // the message box takes a key
+    } else {
+        key('S');
+        key('S');
+        word("X");        // X.CFG
+        key('r');         // at the "already exists" box: replace
+        key('m');         // SAVE_CONFIG's own message, if any
+        key('m');
+    }
+    key('X');
+    run_main();
+    EXPECT_TRUE(seen(c.message)) << all_screens();
+    switch (c.kind) {
+    case Kind::directory:
+        EXPECT_TRUE(fs::is_directory(path(c.name)));
+        break;
+    case Kind::fifo:
+        EXPECT_TRUE(fs::is_fifo(path(c.name)));
+        break;
+    default:
+        break;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, BlockedTargetTest,
+    ::testing::Values(
+        TargetCase{"X.CFG", Kind::directory, false, "Error saving configuration file"},
+        TargetCase{"X.CFG", Kind::fifo, false, "Error saving configuration file"},
+        TargetCase{"UNNAMED.PR1", Kind::directory, true,
+                   "Error opening output file UNNAMED.PR1 - file not saved"},
+        TargetCase{"UNNAMED.PR2", Kind::fifo, true,
+                   "Error opening output file UNNAMED.PR2 - file not saved"}));
+
+// Start-up with the options or colour file replaced by something that cannot
+// be read as a file: the message, the defaults, and no hang on a FIFO.
+struct StartCase {
+    const char* name;
+    Kind kind;
+    const char* message;
+};
+
+class StartFilesTest : public HostileTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(StartFilesTest, MessageThenDefaults)
+{
+    const StartCase& c = GetParam();
+    make_entry(this, dir->path(), {c.name, c.kind, false});
+    // The message box, the colour roles' one-time warnings that a colour file
+    // problem brings (the roles are not set yet), the opening screen; keys
+    // left over fall on the Options menu, which ignores them.
+    for (int i = 0; i < 5; ++i)
+        key('m');
+    key('X');
+    run_main();
+    EXPECT_TRUE(seen(c.message)) << all_screens();
+    EXPECT_EQ(OPTIONS.linking, 0);
+    EXPECT_EQ(COLORSTRUCT.text_foreground, 7);
+    EXPECT_EQ(COLORSTRUCT.highlight_background, 15);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, StartFilesTest,
+    ::testing::Values(StartCase{"OPTIONS.DEF", Kind::fifo, "Error opening options file."},
+                      StartCase{"OPTIONS.DEF", Kind::directory, "Error opening options file."},
+                      StartCase{"COLOR.DEF", Kind::fifo,
+                                "Error opening color definition file COLOR.DEF"},
+                      StartCase{"COLOR.DEF", Kind::directory,
+                                "Error opening color definition file COLOR.DEF"}));

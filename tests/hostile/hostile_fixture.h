@@ -1,0 +1,152 @@
+// Fixture for running the whole editor (MAIN) on the in-memory console in a
+// real temporary directory that the test makes hostile: odd entries, files
+// that cannot be read or written, a disk that fills, files that change under
+// the running program. Actions can be scheduled between key bursts, so a file
+// can disappear while a list is on the screen.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console/console.h"
+#include "console/memory_backend.h"
+#include "console/scan_codes.h"
+#include "platform/dos_files.h"
+#include "quorvex/model/configuration.h"
+#include "quorvex/startup.h"
+#include "setcolor/setcolor.h"
+#include "support/console_fixture.h"
+#include "text_box/text_box.h"
+
+inline std::string raw_screen()
+{
+    std::string out;
+    for (const Cell& c : CONSOLE_GRID())
+        out.push_back(static_cast<char>(c.ch));
+    return out;
+}
+
+class ScheduledBackend : public MemoryBackend {
+public:
+    // Before burst number n (0-based) reaches the program, run the action.
+    std::vector<std::pair<size_t, std::function<void()>>> actions;
+    std::vector<std::string> screens;   // the screen at each burst (UTF-8)
+    std::vector<std::string> raw;       // the same as code page 437 bytes, 25 x 80
+    size_t delivered = 0;
+
+    void fetch(KeyQueue& keys, bool wait) override
+    {
+        // An action scheduled before burst n runs once the program has
+        // taken burst n - 1, before burst n can reach it.
+        for (auto& [n, action] : actions)
+            if (n == delivered && action) {
+                auto run = std::move(action);
+                action = nullptr;
+                run();
+            }
+        const size_t before = bursts_left();
+        MemoryBackend::fetch(keys, wait);
+        if (bursts_left() < before) {
+            screens.push_back(dump());
+            raw.push_back(raw_screen());
+            ++delivered;
+        }
+    }
+};
+
+class HostileTest : public ConsoleDirTest {
+protected:
+    void SetUp() override
+    {
+        ConsoleDirTest::SetUp();
+        con.uninstall();
+        sched.install();
+        TEXT_BOX_RESET();
+        CONSOLE_RESET();
+        OPTIONS = OptionSet{};
+        COLORSTRUCT = ColorSet{};
+    }
+    void TearDown() override
+    {
+        PLATFORM_FAIL_OPEN_READ(nullptr);
+        PLATFORM_FAIL_WRITES_AFTER(-1);
+        EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
+        EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
+        EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);
+        sched.uninstall();
+        con.install();
+        ConsoleDirTest::TearDown();
+    }
+
+    // Keys. Each call is one burst.
+    void key(uint8_t c) { sched.key(c); ++bursts; }
+    void ext(uint8_t scan) { sched.ext(scan); ++bursts; }
+    void enter() { key(13); }
+    void esc() { key(27); }
+    void word(const std::string& text)
+    {
+        for (char c : text)
+            key(static_cast<uint8_t>(c));
+        enter();
+    }
+    // Runs the action just before the next burst scripted after this call.
+    void then(std::function<void()> action) { sched.actions.emplace_back(bursts, std::move(action)); }
+
+    // Runs the program; the script must end it with "eXit" from the menu.
+    void run_main()
+    {
+        MAIN();
+        EXPECT_TRUE(sched.script_done()) << "keys left over; last screen:\n" << sched.dump();
+    }
+
+    bool seen(const std::string& text) const
+    {
+        for (const std::string& s : sched.screens)
+            if (s.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+    // Raw bytes of the screen at burst i, row y (1-based).
+    std::string raw_row(size_t i, int y) const
+    {
+        return sched.raw.at(i).substr(static_cast<size_t>((y - 1) * SCREEN_COLS), SCREEN_COLS);
+    }
+    bool seen_raw(const std::string& bytes) const
+    {
+        for (const std::string& s : sched.raw)
+            for (int y = 0; y < SCREEN_ROWS; ++y)
+                if (s.substr(static_cast<size_t>(y * SCREEN_COLS), SCREEN_COLS).find(bytes) !=
+                    std::string::npos)
+                    return true;
+        return false;
+    }
+    std::string all_screens() const
+    {
+        std::string out;
+        for (const std::string& s : sched.screens)
+            out += s + "----\n";
+        return out;
+    }
+    std::string path(const std::string& name) const { return dir->path() + "/" + name; }
+
+    static std::string filled(int16_t code)
+    {
+        Configuration config;
+        for (auto& mode : config.table)
+            for (auto& table : mode)
+                for (auto& line : table.line)
+                    for (int16_t& p : line.port)
+                        p = code;
+        uint8_t bytes[CONFIG_FILE_SIZE];
+        CONFIG_TO_BYTES(config, bytes);
+        return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    }
+
+    ScheduledBackend sched;
+    size_t bursts = 0;
+};

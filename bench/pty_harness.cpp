@@ -135,6 +135,22 @@ int64_t PtyProgram::cpu_ns() const
     return ns;
 }
 
+long PtyProgram::peak_rss_kb() const
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/status", static_cast<int>(pid_));
+    FILE* f = std::fopen(path, "r");
+    if (!f)
+        return -1;
+    char line[256];
+    long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %ld", &kb) == 1)
+            break;
+    std::fclose(f);
+    return kb;
+}
+
 bool PtyProgram::wait_exit(int timeout_ms, rusage* usage, int* status)
 {
     const int64_t deadline = NOW_NS() + static_cast<int64_t>(timeout_ms) * 1000000;

@@ -39,6 +39,9 @@ public:
 
     // CPU time the program has used so far, in nanoseconds (scheduler clock).
     int64_t cpu_ns() const;
+    // Peak resident memory of the program so far in kB (VmHWM, which unlike
+    // the rusage figure does not count what the process held before exec).
+    long peak_rss_kb() const;
     // Waits for the end (killing it after timeout_ms); fills usage.
     bool wait_exit(int timeout_ms, rusage* usage, int* status);
 

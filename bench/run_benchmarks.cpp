@@ -169,10 +169,34 @@ void terminal_benchmarks(const std::string& program, bool quick)
         startup_ms.push_back(static_cast<double>(a.last_ns - p.started_ns()) / 1e6);
         p.send("\r");
         p.read_until("Options Menu", 60, 3000);
+        rss_kb.push_back(static_cast<double>(p.peak_rss_kb()));
         p.send("x");
-        rusage ru{};
-        p.wait_exit(3000, &ru, nullptr);
-        rss_kb.push_back(static_cast<double>(ru.ru_maxrss));
+        p.wait_exit(3000, nullptr, nullptr);
+    }
+
+    // The typical use once, for the peak memory of a whole session that
+    // edits, saves and writes the EPROM images.
+    {
+        PtyProgram p;
+        if (p.start(program, dir, TERM_NAME, LANG_NAME) &&
+            p.read_until("continue...", 60, 5000).first_ns != 0) {
+            for (const std::string& k : {std::string("\r"), std::string("e"), std::string("l"),
+                                         std::string("a"), std::string("0"), std::string("2"),
+                                         std::string("e"), std::string("2"), DOWN, DOWN, RIGHT,
+                                         std::string("3"), std::string("\x1b"),
+                                         std::string("\x1b"), std::string("\x1b"),
+                                         std::string("s"), std::string("s"), std::string("r"),
+                                         std::string("e"), std::string("p"), std::string("1"),
+                                         std::string("\r"), std::string("s"), std::string("w")}) {
+                p.send(k);
+                p.read_answer(60, 2000);
+            }
+            rss_kb.push_back(static_cast<double>(p.peak_rss_kb()));
+            p.send("x");
+            p.wait_exit(3000, nullptr, nullptr);
+            if (!std::filesystem::exists(dir + "/REP1.PR2"))
+                add("typical use through a pty", "no REP1.PR2", "", "FAILED");
+        }
     }
 
     // Cursor keys in the mode editor: bytes and latency.
@@ -220,9 +244,8 @@ void terminal_benchmarks(const std::string& program, bool quick)
             p.send("2");
             p.read_until("through editing", 60, 2000);
         }
-        rusage ru{};
-        leave(p, &ru);
-        rss_kb.push_back(static_cast<double>(ru.ru_maxrss));
+        rss_kb.push_back(static_cast<double>(p.peak_rss_kb()));
+        leave(p, nullptr);
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -282,6 +283,9 @@ std::string WAIT_FOR_SCREEN(TmuxSession& tmux, const std::vector<TermRow>& want,
 
 std::string QUORVEX_BIN()
 {
+    // Another build of the program can be tried without rebuilding the tests.
+    if (const char* other = std::getenv("QV_E2E_PROGRAM"); other && *other)
+        return other;
 #ifdef QV_QUORVEX_BIN
     return QV_QUORVEX_BIN;
 #else

@@ -54,5 +54,5 @@ std::string ROWS_TEXT(const std::vector<TermRow>& rows);
 std::string WAIT_FOR_SCREEN(TmuxSession& tmux, const std::vector<TermRow>& want, bool colours,
                             int timeout_ms = 5000);
 
-// Path of the program under test.
+// Path of the program under test (QV_E2E_PROGRAM overrides the built one).
 std::string QUORVEX_BIN();

@@ -216,6 +216,51 @@ TEST_F(OptionsMenuTest, LoadQuestionYesOpensSaveMenuThenLoads)
     EXPECT_FALSE(seen(NOT_SAVED));
 }
 
+// The answer to "Save current file ... [y]?" is one whole keystroke: Enter, y
+// and Y open the save menu (left here with Esc) and the load follows; Esc
+// loads nothing; any other key, an extended one included, loads at once. The
+// extended key's scan code never reaches the file list.
+struct LoadAnswerCase {
+    const char* label;
+    ScriptKey answer;
+    bool save_menu;
+    bool loads;
+};
+
+class LoadAnswerTable : public OptionsMenuTest,
+                        public ::testing::WithParamInterface<LoadAnswerCase> {};
+
+TEST_P(LoadAnswerTable, AnswerDecides)
+{
+    const LoadAnswerCase& c = GetParam();
+    dir->write_file("A.CFG", filled_config_bytes(5));
+    make_a_change();
+    key('l');
+    rec.burst({c.answer});
+    if (c.save_menu)
+        esc();    // leave the save menu without saving
+    if (c.loads)
+        enter();  // A.CFG in the file list
+    key('x');     // still unsaved
+    key('e');
+    run();
+    EXPECT_EQ(seen("Write Eprom Programmer File"), c.save_menu) << all_screens();
+    EXPECT_EQ(seen("The current configuration is A.CFG"), c.loads) << all_screens();
+    EXPECT_EQ(seen_count(NOT_SAVED), 1);
+    EXPECT_FALSE(dir->exists("UNNAMED.CFG"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LoadAnswerTable,
+    ::testing::Values(LoadAnswerCase{"enter", ScriptKey::ch(13), true, true},
+                      LoadAnswerCase{"y", ScriptKey::ch('y'), true, true},
+                      LoadAnswerCase{"Y", ScriptKey::ch('Y'), true, true},
+                      LoadAnswerCase{"esc", ScriptKey::ch(27), false, false},
+                      LoadAnswerCase{"n", ScriptKey::ch('n'), false, true},
+                      LoadAnswerCase{"shift_f6", ScriptKey::ext(89), false, true},
+                      LoadAnswerCase{"down", ScriptKey::ext(SC_DOWN), false, true}),
+    [](const ::testing::TestParamInfo<LoadAnswerCase>& info) { return info.param.label; });
+
 TEST_F(OptionsMenuTest, LoadWhenSavedAsksNothing)
 {
     dir->write_file("A.CFG", filled_config_bytes(5));
@@ -283,6 +328,41 @@ TEST_F(OptionsMenuTest, DeleteKeptUnlessYes)
     EXPECT_TRUE(dir->exists("A.CFG"));
     EXPECT_EQ(seen_count("Are You Sure You Want To Delete A.CFG [y]?"), 2);
 }
+
+// The delete question: Enter, y and Y delete; every other key keeps the file,
+// an extended key read whole so that nothing of it reaches the menu.
+struct DeleteAnswerCase {
+    const char* label;
+    ScriptKey answer;
+    bool deletes;
+};
+
+class DeleteAnswerTable : public OptionsMenuTest,
+                          public ::testing::WithParamInterface<DeleteAnswerCase> {};
+
+TEST_P(DeleteAnswerTable, AnswerDecides)
+{
+    const DeleteAnswerCase& c = GetParam();
+    dir->write_file("A.CFG", 4096);
+    key('d');
+    enter();
+    rec.burst({c.answer});
+    key('x');
+    run();
+    EXPECT_EQ(seen_count("Are You Sure You Want To Delete A.CFG [y]?"), 1) << all_screens();
+    EXPECT_EQ(dir->exists("A.CFG"), !c.deletes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, DeleteAnswerTable,
+    ::testing::Values(DeleteAnswerCase{"enter", ScriptKey::ch(13), true},
+                      DeleteAnswerCase{"y", ScriptKey::ch('y'), true},
+                      DeleteAnswerCase{"Y", ScriptKey::ch('Y'), true},
+                      DeleteAnswerCase{"n", ScriptKey::ch('n'), false},
+                      DeleteAnswerCase{"esc", ScriptKey::ch(27), false},
+                      DeleteAnswerCase{"alt_2", ScriptKey::ext(121), false},
+                      DeleteAnswerCase{"right", ScriptKey::ext(SC_RIGHT), false}),
+    [](const ::testing::TestParamInfo<DeleteAnswerCase>& info) { return info.param.label; });
 
 TEST_F(OptionsMenuTest, DeleteOfCurrentFileKeepsNameAndSaved)
 {

@@ -149,6 +149,25 @@ TEST_F(ColorTest, ChosenColourIsShownAtOnceAndSaved)
     EXPECT_EQ(dir->read_file("COLOR.DEF"), bytes_of(expected));
 }
 
+// A new text background shows at once on the whole screen, also on the
+// columns outside the frame, not only inside the window of the last pass.
+TEST_F(ColorTest, NewTextBackgroundClearsTheWholeScreen)
+{
+    SET_COLORS();
+    ext(SC_DOWN);     // item 1: text background
+    enter();
+    ext(SC_DOWN);     // BLUE
+    enter();
+    esc();            // item list, redrawn in the new colours
+    key('n');
+    run_setup();
+    ASSERT_EQ(rec.screens.size(), 6u);
+    for (auto [x, y] : {std::pair{1, 1}, std::pair{80, 1}, std::pair{1, 25}, std::pair{80, 25},
+                        std::pair{3, 2}, std::pair{78, 24}, std::pair{50, 12}})
+        EXPECT_EQ(rec.cell_at(4, x, y).attr, 0x17) << x << "," << y << "\n" << rec.screens[4];
+    EXPECT_EQ(rec.cell_at(4, 2, 1).attr, 0x03);   // the frame in the box colours
+}
+
 TEST_F(ColorTest, BackgroundListOffersEightColours)
 {
     SET_COLORS();

@@ -90,6 +90,11 @@ void E2eTest::run_compared(const Script& script, const PaneOptions& options, Key
     for (size_t i = 0; i < script.size(); ++i) {
         const std::string diff = WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[i], acs), colours);
         ASSERT_EQ(diff, "") << "before step " << i << " (TERM=" << options.term << ")";
+        // A key that changed nothing cannot be seen to have been read; give the
+        // program time to take it before the next, which would otherwise count
+        // as typed ahead.
+        if (i > 0 && grids[i] == grids[i - 1])
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
         ASSERT_TRUE(TYPE_STEP(*tmux, script[i], mode)) << "step " << i;
     }
     ASSERT_TRUE(tmux->wait_dead(5000)) << "the program did not end:\n" << tmux->text();

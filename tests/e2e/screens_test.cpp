@@ -28,13 +28,17 @@ Script tour()
     Script s;
     s.push_back(KEY('s'));          // opening screen: colour setup
     s.push_back(EXT(SC_DOWN));      // setup list
+    s.push_back(KEY(ENTER));        // the colour list of a background
+    s.push_back(EXT(SC_DOWN));
+    s.push_back(KEY(ESC));          // colour kept
     s.push_back(KEY(ESC));          // leave the list: save question
     s.push_back(KEY('n'));          // not saved; Options menu
     s.push_back(KEY('l'));          // Load: the file list
     s.push_back(KEY(ENTER));        // A.CFG
     s.push_back(KEY('d'));          // Delete: backups, then configurations
     s.push_back(EXT(SC_DOWN));
-    s.push_back(KEY(ESC));
+    s.push_back(KEY(ENTER));        // "Are You Sure You Want To Delete A.CFG [y]?"
+    s.push_back(KEY('n'));
     s.push_back(KEY('c'));          // Change Directory prompt
     s.push_back(KEY(ESC));
     s.push_back(KEY('b'));          // Load Backup list
@@ -65,6 +69,11 @@ Script tour()
     s.push_back(KEY(ESC));          // unsaved-changes box
     s.push_back(KEY('d'));          // Do Not Exit
     s.push_back(KEY('s'));          // save menu
+    s.push_back(KEY('s'));          // Save To an existing name
+    s.push_back(KEY('b'));
+    s.push_back(KEY(ENTER));        // "B.CFG already exists."
+    s.push_back(KEY(ESC));
+    s.push_back(KEY('s'));
     s.push_back(KEY('r'));          // Replace A.CFG
     s.push_back(KEY('s'));
     s.push_back(KEY('s'));          // Save To
@@ -122,6 +131,20 @@ TEST_F(E2eTest, EveryScreenShowsWhatTheConsoleDrew)
     if (HasFatalFailure())
         return;
     EXPECT_EQ(program_status(), 0);
+    // The tour did reach every screen and box.
+    std::string seen;
+    for (const Grid& g : grids)
+        seen += ROWS_TEXT(EXPECTED_CELLS(g, false));
+    for (const char* text :
+         {"Color Selection Menu", "LIGHTGRAY", "Save Changes to Disk [y]?", "Options Menu",
+          "A.CFG", "Please select the file to delete:", "Are You Sure You Want To Delete",
+          "Please enter the new directory:", "A.BAK", "Write Eprom Programmer File",
+          "Are you sure you want to exit [y]?", "Configuration Menu", "Mode Selection Menu",
+          "Press 'F1' to see description", "Description of Available Commands",
+          "Lose all changes to this mode [n]?", "Save current file A.CFG [y]?",
+          "Current file not saved!!!", "already exists.", "Please enter the filename to save to",
+          "The current filename is UNNAMED.CFG.", "Error saving configuration file"})
+        EXPECT_NE(seen.find(text), std::string::npos) << text;
     // Nothing was saved under a name other than the loaded file's.
     EXPECT_EQ(read_file(pty_dir, "A.CFG"), read_file(mem_dir, "A.CFG"));
     EXPECT_FALSE(std::filesystem::exists(pty_dir + "/UNNAMED.CFG"));
@@ -179,4 +202,11 @@ TEST_F(E2eTest, KeysTypedAheadArriveTogetherAndOnlyTheLastCounts)
             return;
         tmux = std::make_unique<TmuxSession>();
     }
+    // Three Rights moved the cursor by one port: the audio cell of port 1 on
+    // line 0 (row 7, columns 32..38) is highlighted, that of port 2 is not.
+    auto attr = [&](size_t moment, int x, int y) {
+        return grids.at(moment)[static_cast<size_t>((y - 1) * 80 + (x - 1))].attr;
+    };
+    EXPECT_EQ(attr(5, 32, 7), 0x70);
+    EXPECT_NE(attr(5, 40, 7), 0x70);
 }

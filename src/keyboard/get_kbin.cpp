@@ -64,3 +64,13 @@ int GET_ONE_KEYSTROKE() {
     }
     return first;
 }
+
+void GET_LAST_OF_BURST(unsigned char* key, int16_t* extended)
+{
+    for (;;) {
+        while (GET_KBIN(key, extended) == -1) {
+        }
+        if (!KBHIT())
+            return;
+    }
+}

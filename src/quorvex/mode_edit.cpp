@@ -192,11 +192,8 @@ void EDIT_SCREEN(ModeTable* table, int16_t* saved)
     while (!s.leaving) {
         unsigned char key = 0;
         int16_t extended = 0;
-        while (GET_KBIN(&key, &extended) == -1) {
-        }
         // Of a run of keys typed ahead only the last one acts.
-        if (KBHIT())
-            continue;
+        GET_LAST_OF_BURST(&key, &extended);
 
         if (extended)
             EXTENDED_KEY(s, key);

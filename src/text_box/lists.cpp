@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "keyboard/get_kbin.h"
 #include "text_box/text_box.h"
+#include "text_box/text_box_internal.h"
 
 namespace {
 
@@ -17,35 +18,6 @@ constexpr unsigned char KEY_ESC = 27;
 // The bar keeps this many rows away from the window's top and bottom edges
 // while there are lines beyond them.
 constexpr int16_t SCROLL_MARGIN = 2;
-
-// Waits for a keystroke and acts only on the last of a burst: a key with
-// another one already waiting behind it is dropped.
-void wait_for_last_key(unsigned char* key, int16_t* extended)
-{
-    for (;;) {
-        while (GET_KBIN(key, extended) == -1) {
-        }
-        if (!KBHIT())
-            return;
-    }
-}
-
-unsigned char upper(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-// Index of the first of the first count hotkeys matching key (letter case
-// ignored), or -1. A hotkey string shorter than the list ends the search.
-int16_t find_hotkey(const char* hotkeys, int16_t count, unsigned char key)
-{
-    if (!hotkeys)
-        return -1;
-    for (int16_t i = 0; i < count && hotkeys[i] != '\0'; ++i)
-        if (upper(static_cast<unsigned char>(hotkeys[i])) == upper(key))
-            return i;
-    return -1;
-}
 
 // Scrolls the active window down one row: a blank row comes in at the top
 // and the line lines[first] is written there.
@@ -101,7 +73,7 @@ int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
     for (;;) {
         unsigned char key = 0;
         int16_t extended = 0;
-        wait_for_last_key(&key, &extended);
+        GET_LAST_OF_BURST(&key, &extended);
         if (extended) {
             if (key == SC_UP) {
                 UNHIGHLIGHT_LINE(selected, first, left, right, lines);
@@ -127,7 +99,7 @@ int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
             // PgUp, PgDn, Home, End, Left, Right and function keys do nothing.
             continue;
         }
-        int16_t hit = find_hotkey(hotkeys, count, key);
+        int16_t hit = text_box_internal::find_hotkey(hotkeys, count, key);
         if (hit >= 0) {
             UNHIGHLIGHT_LINE(selected, first, left, right, lines);
             selected = hit;
@@ -232,7 +204,7 @@ void SCROLL_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom,
     for (;;) {
         unsigned char key = 0;
         int16_t extended = 0;
-        wait_for_last_key(&key, &extended);
+        GET_LAST_OF_BURST(&key, &extended);
         if (extended && key == SC_UP) {
             if (first > 0) {
                 --first;
@@ -257,4 +229,17 @@ void SCROLL_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom,
     SCROLL_TEXT(static_cast<int16_t>(left + 1), static_cast<int16_t>(top + 1),
                 static_cast<int16_t>(right - 1), static_cast<int16_t>(bottom - 1), lines,
                 count, first);
+}
+
+int16_t text_box_internal::find_hotkey(const char* hotkeys, int16_t count, unsigned char key)
+{
+    if (!hotkeys)
+        return -1;
+    const auto upper = [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
+    };
+    for (int16_t i = 0; i < count && hotkeys[i] != '\0'; ++i)
+        if (upper(static_cast<unsigned char>(hotkeys[i])) == upper(key))
+            return i;
+    return -1;
 }

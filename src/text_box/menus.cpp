@@ -9,6 +9,7 @@
 #include "keyboard/get_kbin.h"
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
+#include "text_box/text_box_internal.h"
 
 namespace {
 
@@ -19,32 +20,6 @@ constexpr unsigned char KEY_ESC = 27;
 {
     ERROR_BOX(message, 0, 0);
     CONSOLE_FATAL(message, false);
-}
-
-// Waits for a keystroke and acts only on the last of a burst.
-void wait_for_last_key(unsigned char* key, int16_t* extended)
-{
-    for (;;) {
-        while (GET_KBIN(key, extended) == -1) {
-        }
-        if (!KBHIT())
-            return;
-    }
-}
-
-unsigned char upper(unsigned char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-int16_t find_hotkey(const char* hotkeys, int16_t n, unsigned char key)
-{
-    if (!hotkeys)
-        return -1;
-    for (int16_t i = 0; i < n && hotkeys[i] != '\0'; ++i)
-        if (upper(static_cast<unsigned char>(hotkeys[i])) == upper(key))
-            return i;
-    return -1;
 }
 
 int16_t horizontal_select(int16_t left, int16_t row, int16_t right,
@@ -86,7 +61,7 @@ int16_t horizontal_select(int16_t left, int16_t row, int16_t right,
     for (;;) {
         unsigned char key = 0;
         int16_t extended = 0;
-        wait_for_last_key(&key, &extended);
+        GET_LAST_OF_BURST(&key, &extended);
         if (extended) {
             if (key == SC_LEFT) {
                 if (selected > 0)
@@ -99,7 +74,7 @@ int16_t horizontal_select(int16_t left, int16_t row, int16_t right,
             }
             continue;
         }
-        int16_t hit = find_hotkey(hotkeys, n, key);
+        int16_t hit = text_box_internal::find_hotkey(hotkeys, n, key);
         if (hit >= 0) {
             selected = hit;
             draw();

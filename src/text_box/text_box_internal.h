@@ -29,3 +29,12 @@ void place_center_box(int16_t width, int16_t height, int16_t x_offset, int16_t y
                       BoxRect& box);
 
 }  // namespace text_box_internal
+
+namespace text_box_internal {
+
+// Index of the first of the first count hotkeys that matches key without
+// regard to letter case, or -1. A hotkey string shorter than the list ends
+// the search.
+int16_t find_hotkey(const char* hotkeys, int16_t count, unsigned char key);
+
+}  // namespace text_box_internal

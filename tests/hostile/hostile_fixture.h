@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <utility>
@@ -41,25 +43,42 @@ public:
 
     void fetch(KeyQueue& keys, bool wait) override
     {
-        // An action scheduled before burst n runs once the program has
-        // taken burst n - 1, before burst n can reach it.
-        for (auto& [n, action] : actions)
-            if (n == delivered && action) {
-                auto run = std::move(action);
-                action = nullptr;
-                run();
-            }
+        // An action scheduled before burst n runs when burst n is about to
+        // reach the program: the keys before it are all taken and the
+        // program asks again (the backend hands out a burst only then).
+        if (keys.empty() && (wait || asked_) && bursts_left() > 0)
+            for (auto& [n, action] : actions)
+                if (n == delivered && action) {
+                    auto run = std::move(action);
+                    action = nullptr;
+                    run();
+                }
         const size_t before = bursts_left();
         MemoryBackend::fetch(keys, wait);
         if (bursts_left() < before) {
             screens.push_back(dump());
+            if (std::getenv("QV_HOSTILE_TRACE"))   // follow a script key by key
+                std::fprintf(stderr, "--- burst %zu arrives at:\n%s", delivered, dump().c_str());
             raw.push_back(raw_screen());
             ++delivered;
+            asked_ = false;
         }
     }
+    void reported_empty() override
+    {
+        asked_ = true;
+        MemoryBackend::reported_empty();
+    }
+
+private:
+    bool asked_ = true;
 };
 
 class HostileTest : public ConsoleDirTest {
+public:
+    // A configuration file image whose every code is code.
+    static std::string filled(int16_t code);
+
 protected:
     void SetUp() override
     {
@@ -134,7 +153,12 @@ protected:
     }
     std::string path(const std::string& name) const { return dir->path() + "/" + name; }
 
-    static std::string filled(int16_t code)
+    ScheduledBackend sched;
+    size_t bursts = 0;
+};
+
+inline std::string HostileTest::filled(int16_t code)
+{
     {
         Configuration config;
         for (auto& mode : config.table)
@@ -146,7 +170,4 @@ protected:
         CONFIG_TO_BYTES(config, bytes);
         return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
     }
-
-    ScheduledBackend sched;
-    size_t bursts = 0;
-};
+}

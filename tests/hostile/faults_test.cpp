@@ -1,0 +1,452 @@
+// Hostile conditions while the editor runs: a disk that fills during a save
+// (injected, and for real through the file size limit), a read-only current
+// directory, and the program's own files deleted, shortened or made read-only
+// between two keys. Every time: a clear message, and the previous file intact.
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+#include "hostile/hostile_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string words(std::initializer_list<int16_t> values)
+{
+    std::string out;
+    for (int16_t v : values) {
+        out.push_back(static_cast<char>(static_cast<uint16_t>(v) & 0xFF));
+        out.push_back(static_cast<char>(static_cast<uint16_t>(v) >> 8));
+    }
+    return out;
+}
+
+const std::string OLD_OPTIONS = words({1, 0, 1, 0, 0, 0});   // Hub, Voted: mode 0 edits table 0
+const std::string OLD_COLORS = words({7, 1, 15, 1, 3, 1, 0, 15});
+
+class FaultsTest : public HostileTest {
+protected:
+    void seed()
+    {
+        dir->write_file("REPEAT.CFG", filled(2));
+        dir->write_file("REPEAT.BAK", filled(1));
+        dir->write_file("OPTIONS.DEF", OLD_OPTIONS);
+        dir->write_file("COLOR.DEF", OLD_COLORS);
+    }
+    // Load the first configuration offered (REPEAT.CFG).
+    void load_first()
+    {
+        key('L');
+        enter();
+    }
+    // One change in mode 0 (line 0, port 0 becomes 3), back to the Options menu.
+    void edit_once()
+    {
+        key('E');
+        key('E');
+        key('0');
+        key('3');
+        esc();
+        esc();
+        esc();
+    }
+    // Leave with unsaved changes: "Exit Without Saving".
+    void leave_unsaved()
+    {
+        key('X');
+        key('E');
+    }
+
+    // Run in a child process by the death-test machinery.
+    [[noreturn]] void replace_under_file_size_limit()
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{1000, 1000};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        MAIN();
+        const bool ok = seen("Error saving configuration file") &&
+                        dir->read_file("REPEAT.CFG") == filled(2) && sched.script_done();
+        std::fprintf(stderr, ok ? "intact\n" : "broken\n");
+        std::_Exit(ok ? 0 : 3);
+    }
+
+
+    [[noreturn]] void run_in_read_only_directory()
+    {
+        ::chmod(dir->path().c_str(), 0555);
+        if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            std::fprintf(stderr, "cannot give up root\n");
+            std::_Exit(4);
+        }
+        MAIN();
+        bool ok = sched.script_done();
+        for (const char* m : {"Error saving configuration file", "Error renaming *.CFG to *.BAK",
+                              "Error saving file REPEAT.CFG",
+                              "Error opening output file REPEAT.PR1 - file not saved",
+                              "Error opening options file"})
+            if (!seen(m)) {
+                std::fprintf(stderr, "not shown: %s\n", m);
+                ok = false;
+            }
+        ok = ok && dir->read_file("REPEAT.CFG") == filled(2) &&
+             dir->read_file("REPEAT.BAK") == filled(1) &&
+             dir->read_file("OPTIONS.DEF") == OLD_OPTIONS && entries().size() == 4;
+        std::fprintf(stderr, ok ? "intact\n" : "broken\n%s", ok ? "" : all_screens().c_str());
+        std::_Exit(ok ? 0 : 3);
+    }
+
+    std::set<std::string> entries() const
+    {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir->path()))
+            out.insert(e.path().filename().string());
+        return out;
+    }
+};
+
+// What a full disk may do to each way of saving: the operation, the keys
+// from the Options menu, the message, and the file that must keep its old
+// content (empty: must not exist afterwards).
+struct DiskFullCase {
+    const char* what;
+    void (*keys)(FaultsTest&);
+    bool edited;            // the configuration has unsaved changes afterwards
+    const char* message;
+    const char* kept;       // file that holds its previous content afterwards
+    const char* kept_from;  // ... which was the content of this seeded file
+    const char* absent;     // file that must not exist afterwards (or nullptr)
+};
+
+class DiskFullTest : public FaultsTest, public ::testing::WithParamInterface<DiskFullCase> {
+public:
+    void k(uint8_t c) { key(c); }
+    void w(const std::string& s) { word(s); }
+    void fail_now(long bytes = 1000) { then([bytes] { PLATFORM_FAIL_WRITES_AFTER(bytes); }); }
+    void edit() { edit_once(); }
+    void load() { load_first(); }
+};
+
+std::string seeded(const char* name)
+{
+    const std::string n = name;
+    if (n == "REPEAT.CFG")
+        return HostileTest::filled(2);
+    if (n == "REPEAT.BAK")
+        return HostileTest::filled(1);
+    if (n == "OPTIONS.DEF")
+        return OLD_OPTIONS;
+    return OLD_COLORS;
+}
+
+TEST_P(DiskFullTest, MessageAndPreviousFileIntact)
+{
+    const DiskFullCase& c = GetParam();
+    seed();
+    c.keys(*this);
+    if (c.edited)
+        leave_unsaved();
+    else
+        key('X');
+    run_main();
+    EXPECT_TRUE(seen(c.message)) << all_screens();
+    EXPECT_EQ(dir->read_file(c.kept), seeded(c.kept_from));
+    if (c.absent) {
+        EXPECT_FALSE(dir->exists(c.absent));
+    }
+    // No temporary file is left behind.
+    for (const std::string& e : entries())
+        EXPECT_TRUE(e == "REPEAT.CFG" || e == "REPEAT.BAK" || e == "OPTIONS.DEF" ||
+                    e == "COLOR.DEF" || e == "REPEAT.PR1" || e == "REPEAT.PR2")
+            << e;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, DiskFullTest,
+    ::testing::Values(
+        DiskFullCase{"replace",
+                     [](FaultsTest& t) {
+                         auto& d = static_cast<DiskFullTest&>(t);
+                         d.k('x');
+                         d.load();
+                         d.edit();
+                         d.fail_now();
+                         d.k('S');
+                         d.k('R');
+                         d.k('m');
+                     },
+                     true, "Error saving configuration file", "REPEAT.CFG", "REPEAT.CFG", nullptr},
+        DiskFullCase{"save to a new name",
+                     [](FaultsTest& t) {
+                         auto& d = static_cast<DiskFullTest&>(t);
+                         d.k('x');
+                         d.edit();
+                         d.fail_now();
+                         d.k('S');
+                         d.k('S');
+                         d.w("new");
+                         d.k('m');
+                     },
+                     true, "Error saving configuration file", "REPEAT.CFG", "REPEAT.CFG",
+                     "NEW.CFG"},
+        // The backup is made by renaming; the save that follows fails, and the
+        // previous content survives as the backup.
+        DiskFullCase{"backup",
+                     [](FaultsTest& t) {
+                         auto& d = static_cast<DiskFullTest&>(t);
+                         d.k('x');
+                         d.load();
+                         d.edit();
+                         d.fail_now();
+                         d.k('S');
+                         d.k('B');
+                         d.k('m');
+                     },
+                     true, "Error saving file REPEAT.CFG", "REPEAT.BAK", "REPEAT.CFG", nullptr},
+        DiskFullCase{"options",
+                     [](FaultsTest& t) {
+                         auto& d = static_cast<DiskFullTest&>(t);
+                         d.k('x');
+                         d.k('E');
+                         d.k('L');    // linking toggled in memory
+                         d.fail_now(5);
+                         d.k('S');    // Save Options to Disk
+                         d.k('m');
+                         d.k(27);
+                     },
+                     false, "Error writing to options file", "OPTIONS.DEF", "OPTIONS.DEF",
+                     nullptr},
+        DiskFullCase{"colours",
+                     [](FaultsTest& t) {
+                         auto& d = static_cast<DiskFullTest&>(t);
+                         d.k('S');    // colour setup from the opening screen
+                         d.k(27);
+                         d.fail_now(5);
+                         d.k('y');
+                         d.k('m');
+                     },
+                     false, "Error writing color definition file COLOR.DEF", "COLOR.DEF",
+                     "COLOR.DEF", nullptr},
+        DiskFullCase{"EPROM files",
+                     [](FaultsTest& t) {
+                         auto& d = static_cast<DiskFullTest&>(t);
+                         d.k('x');
+                         d.load();
+                         d.fail_now();
+                         d.k('S');
+                         d.k('W');
+                         d.k('m');
+                     },
+                     false, "Error in writing to EPROM file #1", "REPEAT.CFG", "REPEAT.CFG",
+                     nullptr}),
+    [](const ::testing::TestParamInfo<DiskFullCase>& info) {
+        std::string n = info.param.what;
+        for (char& ch : n)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return n;
+    });
+
+// The same full disk for real: the kernel's file size limit cuts the write
+// short (with SIGXFSZ ignored, as a shell would leave it for a program that
+// handles write errors). Runs in a child process.
+TEST_F(FaultsTest, RealFileSizeLimitDuringReplaceKeepsThePreviousFile)
+{
+    seed();
+    key('x');
+    load_first();
+    edit_once();
+    key('S');
+    key('R');
+    key('m');
+    leave_unsaved();
+    EXPECT_EXIT(replace_under_file_size_limit(), ::testing::ExitedWithCode(0), "intact");
+}
+
+// A read-only current directory. Root may write into any directory, so the
+// child process gives up root first (as user nobody); without root the
+// directory's permissions are enough.
+TEST_F(FaultsTest, ReadOnlyDirectoryRefusesEverySaveWithAMessage)
+{
+    seed();
+    for (const char* name : {"REPEAT.CFG", "REPEAT.BAK", "OPTIONS.DEF", "COLOR.DEF"})
+        ::chmod(path(name).c_str(), 0666);
+    key('x');
+    load_first();
+    edit_once();
+    key('S');
+    key('R');
+    key('m');                 // "Error opening file for writing"
+    key('m');                 // "Error saving configuration file"
+    key('S');
+    key('B');
+    key('m');                 // "Error renaming *.CFG to *.BAK"
+    key('m');                 // "Error opening file for writing"
+    key('m');                 // "Error saving file REPEAT.CFG"
+    key('S');
+    key('W');
+    key('m');                 // "Error opening output file REPEAT.PR1 - file not saved"
+    key('E');
+    key('S');
+    key('m');                 // "Error opening options file"
+    esc();
+    key('D');
+    enter();                  // the first file offered
+    key('y');                 // deleting fails silently
+    leave_unsaved();
+    EXPECT_EXIT(run_in_read_only_directory(), ::testing::ExitedWithCode(0), "intact");
+    ::chmod(dir->path().c_str(), 0755);
+}
+
+// The program's own files changed by someone else between two keys.
+TEST_F(FaultsTest, FileDeletedWhileTheListIsShown)
+{
+    seed();
+    key('x');
+    key('L');
+    then([this] { fs::remove(path("REPEAT.CFG")); });
+    enter();
+    key('m');
+    key('X');
+    run_main();
+    EXPECT_TRUE(seen("Error opening file for reading")) << all_screens();
+    EXPECT_TRUE(seen("The current configuration is UNNAMED.CFG")) << all_screens();
+}
+
+TEST_F(FaultsTest, FileShortenedWhileTheListIsShownLeavesTheConfiguration)
+{
+    seed();
+    key('x');
+    key('L');
+    then([this] { dir->write_file("REPEAT.CFG", std::string(10, '\x05')); });
+    enter();
+    key('m');
+    // Whatever the table holds now is written out: it must be the fresh table
+    // of the run, not part of the short file.
+    key('S');
+    key('S');
+    word("after");
+    key('X');
+    run_main();
+    EXPECT_TRUE(seen("Error reading configuration file")) << all_screens();
+    EXPECT_TRUE(seen("The current configuration is UNNAMED.CFG")) << all_screens();
+    EXPECT_EQ(dir->read_file("AFTER.CFG"), filled(7));
+}
+
+TEST_F(FaultsTest, LoadedFileMadeReadOnlyBeforeReplace)
+{
+    seed();
+    key('x');
+    load_first();
+    edit_once();
+    then([this] { ::chmod(path("REPEAT.CFG").c_str(), 0444); });
+    key('S');
+    key('R');
+    key('m');
+    leave_unsaved();
+    run_main();
+    EXPECT_TRUE(seen("Can not overwrite read-only file REPEAT.CFG - file not saved"))
+        << all_screens();
+    EXPECT_EQ(dir->read_file("REPEAT.CFG"), filled(2));
+}
+
+TEST_F(FaultsTest, LoadedFileDeletedBeforeReplaceIsWrittenAnew)
+{
+    seed();
+    key('x');
+    load_first();
+    edit_once();
+    then([this] { fs::remove(path("REPEAT.CFG")); });
+    key('S');
+    key('R');
+    key('X');
+    run_main();
+    const std::string bytes = dir->read_file("REPEAT.CFG");
+    ASSERT_EQ(bytes.size(), 4096u);
+    EXPECT_EQ(bytes[0], 3);
+    EXPECT_EQ(bytes.substr(2), filled(2).substr(2));
+}
+
+TEST_F(FaultsTest, BackupMadeReadOnlyBeforeBackupIsKept)
+{
+    seed();
+    key('x');
+    load_first();
+    edit_once();
+    then([this] { ::chmod(path("REPEAT.BAK").c_str(), 0444); });
+    key('S');
+    key('B');
+    key('m');   // backup not made
+    key('m');   // error renaming
+    key('X');   // the save went ahead
+    run_main();
+    EXPECT_TRUE(seen("Can not overwrite read-only file REPEAT.BAK - backup not made"))
+        << all_screens();
+    EXPECT_TRUE(seen("Error renaming *.CFG to *.BAK")) << all_screens();
+    EXPECT_EQ(dir->read_file("REPEAT.BAK"), filled(1));
+    EXPECT_EQ(dir->read_file("REPEAT.CFG")[0], 3);
+}
+
+TEST_F(FaultsTest, OptionsFileMadeReadOnlyBeforeSave)
+{
+    seed();
+    key('x');
+    key('E');
+    key('L');
+    then([this] { ::chmod(path("OPTIONS.DEF").c_str(), 0444); });
+    key('S');
+    key('m');
+    esc();
+    key('X');
+    run_main();
+    EXPECT_TRUE(seen("Error opening options file")) << all_screens();
+    EXPECT_EQ(dir->read_file("OPTIONS.DEF"), OLD_OPTIONS);
+    EXPECT_EQ(OPTIONS.linking, 1);   // toggled in memory
+}
+
+TEST_F(FaultsTest, ColourFileMadeReadOnlyBeforeSave)
+{
+    seed();
+    key('S');
+    esc();
+    then([this] { ::chmod(path("COLOR.DEF").c_str(), 0444); });
+    key('y');
+    key('m');
+    key('X');
+    run_main();
+    EXPECT_TRUE(seen("Error opening color definition file COLOR.DEF")) << all_screens();
+    EXPECT_EQ(dir->read_file("COLOR.DEF"), OLD_COLORS);
+}
+
+TEST_F(FaultsTest, CurrentDirectoryRemovedWhileRunning)
+{
+    seed();
+    key('x');
+    edit_once();
+    then([this] {
+        std::error_code ec;
+        fs::remove_all(dir->path(), ec);
+    });
+    key('S');
+    key('S');
+    word("lost");
+    key('m');
+    key('m');
+    key('L');
+    key('n');               // do not save first
+    key('m');               // the empty list takes a key
+    key('C');
+    word("..");             // out of the removed directory: allowed
+    leave_unsaved();
+    run_main();
+    EXPECT_TRUE(seen("Error saving configuration file")) << all_screens();
+    fs::create_directory(dir->path());   // for the fixture's clean-up
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+// Signals while editing: the real program in a pseudo-terminal, with unsaved
+// changes (in the mode editor, and with a file name half typed into "Save
+// To"), is sent SIGTERM or SIGHUP. It must end, give the terminal its line
+// modes back, and leave every file of the directory exactly as it was: no
+// file the user did not save is written, created or removed.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "support/console_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string program()
+{
+    return std::string(QV_BINARY_DIR) + "/quorvex";
+}
+
+std::map<std::string, std::string> snapshot(const TempDir& dir)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        out[e.path().filename().string()] = dir.read_file(e.path().filename().string());
+    return out;
+}
+
+struct Where {
+    const char* what;
+    const char* keys;       // typed after the Options menu is up
+    const char* wait_for;   // text on the screen once the keys are taken
+};
+
+const Where PLACES[] = {
+    {"mode_editor", "EE03", "Press 'F1'"},
+    {"save_to_name", "EE03\x1b\x1b\x1bSSnewna", "Please enter the filename"},
+};
+
+class SignalTest : public ::testing::TestWithParam<std::tuple<int, Where>> {
+protected:
+    // Reads what the program writes until text appears (or the deadline).
+    bool wait_for(const std::string& text, int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        if (output.find(text, seen_up_to) != std::string::npos) {
+            seen_up_to = output.size();
+            return true;
+        }
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                char buf[4096];
+                const ssize_t n = ::read(master, buf, sizeof buf);
+                if (n <= 0)
+                    return false;
+                output.append(buf, static_cast<size_t>(n));
+                if (output.find(text, seen_up_to) != std::string::npos) {
+                    seen_up_to = output.size();
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    // Reads what the program writes for ms milliseconds, so that it never
+    // blocks on a full terminal.
+    void drain(int ms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (std::chrono::steady_clock::now() < end) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 10) > 0) {
+                char buf[4096];
+                const ssize_t n = ::read(master, buf, sizeof buf);
+                if (n <= 0) {
+                    ::usleep(10000);
+                    continue;
+                }
+                output.append(buf, static_cast<size_t>(n));
+            }
+        }
+    }
+    void send(const std::string& bytes)
+    {
+        for (char c : bytes) {
+            ASSERT_EQ(::write(master, &c, 1), 1);
+            // One key at a time, as typed; a lone Esc needs its pause to be
+            // read as Esc rather than as the start of a sequence.
+            drain(c == '\x1b' ? 300 : 60);
+        }
+    }
+
+    int master = -1;
+    pid_t pid = -1;
+    std::string output;
+    size_t seen_up_to = 0;
+};
+
+TEST_P(SignalTest, EndsWithTerminalRestoredAndNoFileTouched)
+{
+    if (::access(program().c_str(), X_OK) != 0)
+        GTEST_SKIP() << "the program " << program() << " is not built";
+    const auto [sig, where] = GetParam();
+    TempDir dir;
+    dir.write_file("REPEAT.CFG", std::string(4096, '\x02'));
+    dir.write_file("REPEAT.BAK", std::string(4096, '\x01'));
+    dir.write_file("OPTIONS.DEF", std::string("\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12));
+    dir.write_file("COLOR.DEF", std::string("\x07\x00\x00\x00\x0f\x00\x00\x00\x03\x00\x00\x00\x00\x00\x0f\x00", 16));
+    const auto before = snapshot(dir);
+
+    winsize ws{25, 80, 0, 0};
+    pid = ::forkpty(&master, nullptr, nullptr, &ws);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("TERM", "xterm", 1);
+        ::execl(program().c_str(), "quorvex", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bool started = wait_for("continue...", 5000);
+    if (started) {
+        send("\r");
+        started = wait_for("Options Menu", 5000);
+    }
+    if (started) {
+        send(where.keys);
+        started = wait_for(where.wait_for, 5000);
+    }
+    EXPECT_TRUE(started) << "the program did not reach " << where.what << "; it wrote:\n"
+                         << output.substr(output.size() > 1500 ? output.size() - 1500 : 0);
+    ::usleep(100000);
+    ASSERT_EQ(::kill(pid, sig), 0);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 250 && done == 0; ++i) {
+        done = ::waitpid(pid, &status, WNOHANG);
+        if (done == 0) {
+            // Keep the terminal drained so that the program never blocks on it.
+            char buf[4096];
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 20) > 0 && ::read(master, buf, sizeof buf) > 0)
+                continue;
+            ::usleep(20000);
+        }
+    }
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the program did not end on the signal";
+    }
+    // The line modes of the terminal are back.
+    termios t{};
+    ASSERT_EQ(::tcgetattr(master, &t), 0);
+    EXPECT_TRUE(t.c_lflag & ICANON);
+    EXPECT_TRUE(t.c_lflag & ECHO);
+    ::close(master);
+    // Nothing in the directory changed: no save, no temporary file, no backup.
+    EXPECT_EQ(snapshot(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WhileEditing, SignalTest,
+    ::testing::Combine(::testing::Values(SIGTERM, SIGHUP), ::testing::ValuesIn(PLACES)),
+    [](const ::testing::TestParamInfo<std::tuple<int, Where>>& info) {
+        return std::string(std::get<0>(info.param) == SIGTERM ? "SIGTERM_" : "SIGHUP_") +
+               std::get<1>(info.param).what;
+    });
+
+}  // namespace

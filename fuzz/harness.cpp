@@ -4,6 +4,7 @@
 
 #include "harness.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdarg>
@@ -138,8 +139,25 @@ void begin_run(const std::vector<SeedFile>& files, const std::vector<std::string
     for (const std::string& d : dirs)
         fs::create_directories(run_dir + "/" + d);
     for (const SeedFile& f : files) {
-        std::ofstream out(run_dir + "/" + f.name, std::ios::binary);
-        out.write(f.bytes.data(), static_cast<std::streamsize>(f.bytes.size()));
+        const std::string p = run_dir + "/" + f.name;
+        switch (f.kind) {
+        case SeedFile::fifo:
+            ::mkfifo(p.c_str(), 0644);
+            break;
+        case SeedFile::symlink:
+            fs::create_symlink(f.bytes, p, ec);
+            break;
+        case SeedFile::file:
+        case SeedFile::read_only: {
+            std::ofstream out(p, std::ios::binary);
+            out.write(f.bytes.data(), static_cast<std::streamsize>(f.bytes.size()));
+            out.close();
+            if (f.kind == SeedFile::read_only)
+                fs::permissions(p, fs::perms::owner_read | fs::perms::group_read |
+                                       fs::perms::others_read, ec);
+            break;
+        }
+        }
     }
     fs::current_path(run_dir);
     // A fresh backend per run: no keys, no counters, no handler left over.
@@ -188,6 +206,19 @@ std::vector<DiskFile> sandbox_files()
         out.push_back({fs::relative(it->path(), run_dir).string(), s.str()});
     }
     return out;
+}
+
+bool read_sandbox_file(const std::string& path, std::string* bytes)
+{
+    std::error_code ec;
+    const fs::path p = run_dir + "/" + path;
+    if (!fs::is_regular_file(fs::symlink_status(p, ec)))
+        return false;
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    *bytes = s.str();
+    return true;
 }
 
 std::string config_bytes(const std::vector<int16_t>& codes)

@@ -13,8 +13,10 @@
 namespace qvfuzz {
 
 struct SeedFile {
+    enum Kind { file, read_only, fifo, symlink };
     std::string name;          // may name a file inside a seeded subdirectory ("SUB/A.CFG")
-    std::string bytes;
+    std::string bytes;         // the content; for a symlink, its target
+    Kind kind = file;
 };
 
 // The console of the run. Before each burst is handed to the program the
@@ -40,6 +42,8 @@ struct DiskFile {
     std::string bytes;
 };
 std::vector<DiskFile> sandbox_files();
+// The content of one regular file below the sandbox; false when there is none.
+bool read_sandbox_file(const std::string& path, std::string* bytes);
 
 // Reports a finding and aborts (libFuzzer records the input).
 [[noreturn]] void finding(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -80,11 +80,19 @@ const std::vector<SeedFile>& seeds()
         {"OPTIONS.DEF", words({1, 0, 1, 0, 1, 0})},
         {"COLOR.DEF", words({7, 1, 15, 1, 3, 1, 0, 15})},
         {"SUB/INNER.CFG", qvfuzz::config_bytes(pattern(4))},
+        // Entries that refuse to be written or read as files.
+        {"LOCKED.CFG", qvfuzz::config_bytes(pattern(5)), SeedFile::read_only},
+        {"LOCKED.BAK", qvfuzz::config_bytes(pattern(6)), SeedFile::read_only},
+        {"REPEAT.PR2", std::string(4096, '\x55'), SeedFile::read_only},
+        {"PIPE.CFG", "", SeedFile::fifo},
+        {"LINK.CFG", "LINK2.CFG", SeedFile::symlink},
+        {"DANGLE.CFG", "NOWHERE.CFG", SeedFile::symlink},
+        {"SUB/OPTIONS.DEF", words({1, 1, 1, 1, 1, 1}), SeedFile::read_only},
     };
     return files;
 }
 
-const std::vector<std::string> DIRS = {"SUB"};
+const std::vector<std::string> DIRS = {"SUB", "XDIR.CFG"};
 
 std::string upper_ext(const std::string& path)
 {
@@ -98,6 +106,14 @@ std::string upper_ext(const std::string& path)
 
 void check_disk()
 {
+    // A read-only file is never changed, renamed or removed.
+    for (const SeedFile& s : seeds()) {
+        if (s.kind != SeedFile::read_only)
+            continue;
+        std::string bytes;
+        if (!qvfuzz::read_sandbox_file(s.name, &bytes) || bytes != s.bytes)
+            qvfuzz::finding("read-only %s was changed or removed", s.name.c_str());
+    }
     for (const qvfuzz::DiskFile& f : qvfuzz::sandbox_files()) {
         bool seeded_same = false;
         for (const SeedFile& s : seeds())
@@ -123,7 +139,8 @@ void check_disk()
                                     f.path.c_str(), code, i);
             }
         } else if (ext == "PR1" || ext == "PR2") {
-            if (f.bytes.size() != 4096)
+            // A .PR1 is left empty when its .PR2 cannot be written.
+            if (f.bytes.size() != 4096 && !(ext == "PR1" && f.bytes.empty()))
                 qvfuzz::finding("EPROM file %s has %zu bytes", f.path.c_str(), f.bytes.size());
         } else if (f.path == "OPTIONS.DEF" || f.path == "SUB/OPTIONS.DEF") {
             if (f.bytes.size() != OPTIONS_FILE_SIZE)

@@ -59,8 +59,12 @@ TEST(AttrMap, PairsAreDistinctAndFit)
                 EXPECT_TRUE(pairs.insert(p).second) << "pair " << p << " used twice";
             }
         }
-        // White on black is pair 0, the terminal's own default pair.
-        EXPECT_EQ(color_pair_index(map_attribute(0x07, d), d), 0);
+        // With 8 colours white on black is pair 0; with 16 pair 0 is left to
+        // the terminal's default colours and never drawn with.
+        if (d == ColorDepth::Eight)
+            EXPECT_EQ(color_pair_index(map_attribute(0x07, d), d), 0);
+        else
+            EXPECT_NE(color_pair_index(map_attribute(0x07, d), d), 0);
     }
     EXPECT_EQ(color_pair_index(map_attribute(0x1E, ColorDepth::None), ColorDepth::None), 0);
 }

@@ -35,13 +35,18 @@ int color_pair_index(const TermAttr& a, ColorDepth depth)
 {
     if (depth == ColorDepth::None || a.fg < 0 || a.bg < 0)
         return 0;
-    // White (7) on black is pair 0; the pair it would have had takes black on black.
-    const int index = depth == ColorDepth::Sixteen ? 1 + a.fg * 8 + a.bg : a.fg * 8 + a.bg;
-    const int white_on_black = depth == ColorDepth::Sixteen ? 1 + 7 * 8 : 7 * 8;
-    const int black_on_black = depth == ColorDepth::Sixteen ? 1 : 0;
+    // With 16 colours every colour has a pair of its own and pair 0 stays the
+    // terminal's default colours, which curses returns to at the end of every
+    // update: going back to it then costs one short reset, not a reset plus
+    // two colour changes. With 8 colours all 64 pairs are needed, so white (7)
+    // on black is pair 0 and its own pair takes black on black.
+    if (depth == ColorDepth::Sixteen)
+        return 1 + a.fg * 8 + a.bg;
+    const int index = a.fg * 8 + a.bg;
+    const int white_on_black = 7 * 8;
     if (index == white_on_black)
         return 0;
-    if (index == black_on_black && depth == ColorDepth::Eight)
+    if (index == 0)
         return white_on_black;
     return index;
 }

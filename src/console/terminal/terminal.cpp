@@ -339,8 +339,14 @@ void TerminalBackend::prepare_attributes()
         else if (COLORS >= 8 && COLOR_PAIRS >= color_pairs_needed(ColorDepth::Eight))
             depth_ = ColorDepth::Eight;
     }
-    if (depth_ != ColorDepth::None)
+    // Pair 0 is where curses returns after every update. With 8 colours it is
+    // white on black (the text role's usual colours); with 16 it is the
+    // terminal's default, and every PC colour is drawn with a pair of its own
+    // so that a light terminal theme never shows through.
+    if (depth_ == ColorDepth::Eight)
         assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    else if (depth_ == ColorDepth::Sixteen)
+        use_default_colors();
     for (int a = 0; a < 256; ++a) {
         const TermAttr t = map_attribute(static_cast<uint8_t>(a), depth_);
         attr_t attr = A_NORMAL;

@@ -6,7 +6,9 @@
 // Input bytes:
 //   0x00..0x7F  an ordinary key with that code (27 Esc, 13 Enter, ...)
 //   0x80..0xBF  an extended key, the scan code taken from the table below
-//   0xC0..0xFE  an ordinary key with that code (code page 437 letters)
+//   0xC0..0xFD  an ordinary key with that code (code page 437 letters)
+//   0xFE n      from the next burst on, the disk is full after n x 40 more
+//               bytes (n < 0x80), or no longer full (n >= 0x80)
 //   0xFF        starts or ends a burst: the keys between two 0xFF arrive
 //               together; every other key is a burst of its own
 
@@ -20,11 +22,17 @@
 
 #include "console/scan_codes.h"
 #include "harness.h"
+#include "platform/dos_files.h"
 #include "quorvex/model/configuration.h"
 
 namespace {
 
 using qvfuzz::SeedFile;
+
+// Disk faults scheduled by the input: before burst number first, the limit.
+std::vector<std::pair<size_t, long>> faults;
+size_t bursts_delivered = 0;
+bool faults_used = false;
 
 constexpr uint8_t EXTENDED[64] = {
     SC_F1, SC_HOME, SC_UP, SC_PGUP, SC_LEFT, SC_RIGHT, SC_END, SC_DOWN,
@@ -139,8 +147,9 @@ void check_disk()
                                     f.path.c_str(), code, i);
             }
         } else if (ext == "PR1" || ext == "PR2") {
-            // A .PR1 is left empty when its .PR2 cannot be written.
-            if (f.bytes.size() != 4096 && !(ext == "PR1" && f.bytes.empty()))
+            // A .PR1 is left empty when its .PR2 cannot be written; on a
+            // full disk both may stay short.
+            if (f.bytes.size() != 4096 && !(ext == "PR1" && f.bytes.empty()) && !faults_used)
                 qvfuzz::finding("EPROM file %s has %zu bytes", f.path.c_str(), f.bytes.size());
         } else if (f.path == "OPTIONS.DEF" || f.path == "SUB/OPTIONS.DEF") {
             if (f.bytes.size() != OPTIONS_FILE_SIZE)
@@ -162,23 +171,49 @@ void check_disk()
     }
 }
 
+
+void apply_faults()
+{
+    // Called as each burst is handed over; the fault starts with the burst.
+    for (const auto& [at, limit] : faults)
+        if (at == bursts_delivered) {
+            PLATFORM_FAIL_WRITES_AFTER(limit);
+            faults_used = true;
+        }
+    ++bursts_delivered;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 4096)
         return -1;
+    faults.clear();
+    bursts_delivered = 0;
+    faults_used = false;
+    qvfuzz::set_burst_inspector(apply_faults);
     qvfuzz::begin_run(seeds(), DIRS);
     MemoryBackend& con = qvfuzz::console();
+    size_t scripted = 0;   // bursts scripted so far
     std::vector<ScriptKey> burst;
     bool grouping = false;
     for (size_t i = 0; i < size; ++i) {
         const uint8_t b = data[i];
         if (b == 0xFF) {
-            if (grouping && !burst.empty())
+            if (grouping && !burst.empty()) {
                 con.burst(burst);
+                ++scripted;
+            }
             burst.clear();
             grouping = !grouping;
+            continue;
+        }
+        if (b == 0xFE) {
+            if (i + 1 < size) {
+                const uint8_t n = data[++i];
+                faults.emplace_back(scripted, n < 0x80 ? 40L * n : -1L);
+            }
             continue;
         }
         const ScriptKey k = (b >= 0x80 && b < 0xC0) ? ScriptKey::ext(EXTENDED[b - 0x80])
@@ -187,6 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             burst.push_back(k);
         } else {
             con.burst({k});
+            ++scripted;
         }
     }
     if (!burst.empty())
@@ -199,6 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::fprintf(stderr, " %s(%zu)", f.path.c_str(), f.bytes.size());
         std::fprintf(stderr, "\n");
     }
+    PLATFORM_FAIL_WRITES_AFTER(-1);
     check_disk();
     qvfuzz::end_run();
     return 0;

@@ -438,6 +438,10 @@ int FINDFIRST(const char* pattern, FindData* data, int /*attributes*/)
         const char* n = e->d_name;
         if (n[0] == '.') continue;                         // hidden, "." and ".."
         if (std::strlen(n) > FIND_NAME_MAX) continue;      // no room in the lists
+        if (std::any_of(n, n + std::strlen(n), [](char c) {
+                return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+            }))
+            continue;   // a control character would move the cursor when shown
         if (!DOS_WILDCARD_MATCH(mask.c_str(), n)) continue;
         data->matches.emplace_back(n);
     }

@@ -69,7 +69,8 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n);
 // ".*" also matching names without an extension) matched without regard to
 // case, names in a stable sorted order (case-insensitive, ties by bytes).
 // Names longer than 12 characters cannot be held by the system's lists and
-// are left out. The pattern may carry a directory part; names are delivered
+// are left out, and so are names with a control character (no DOS file name
+// has one, and shown on the console it would move the cursor). The pattern may carry a directory part; names are delivered
 // bare. The attributes argument is accepted for shape: only ordinary files
 // are ever delivered.
 constexpr size_t FIND_NAME_MAX = 12;

@@ -37,6 +37,12 @@ const Entry ENTRIES[] = {
     {"VERYLONGNAME.CFG", Kind::file4096, false},
     {"small.cfg", Kind::file4096, true},               // lower-case extension
     {"Mixed.Cfg", Kind::file4096, true},
+    // Control characters: shown on the console they moved the cursor and
+    // broke the list and the current-file box, so they are not offered.
+    {"A\nB.CFG", Kind::file4096, false},
+    {"C\rD\b.CFG", Kind::file4096, false},
+    {"BELL\x07.CFG", Kind::file4096, false},
+    {"DEL\x7F.CFG", Kind::file4096, false},
 };
 
 void make_entry(HostileTest* t, const std::string& dir, const Entry& e)
@@ -130,6 +136,14 @@ TEST_F(EntriesTest, LoadListOffersOnlyHoldableRegularFilesOf4096Bytes)
     EXPECT_EQ(delete_list.find("SHORT.CFG"), std::string::npos) << delete_list;
     EXPECT_EQ(delete_list.find("XDIR.CFG"), std::string::npos) << delete_list;
     EXPECT_EQ(listed, 7);
+    // One row per name offered, and nothing else drawn into the list.
+    int rows = 0;
+    for (size_t at = 0; at < load_list.size(); at = load_list.find('\n', at) + 1)
+        if (load_list.substr(at, load_list.find('\n', at) - at).find_first_not_of(' ') !=
+            std::string::npos)
+            ++rows;
+    EXPECT_EQ(rows, listed) << load_list;
+    EXPECT_EQ(sched.bells(), 0);
     // Nothing was touched.
     EXPECT_TRUE(fs::is_directory(path("XDIR.CFG")));
     EXPECT_TRUE(fs::is_fifo(path("PIPE.CFG")));

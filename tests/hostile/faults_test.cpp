@@ -319,6 +319,27 @@ TEST_F(FaultsTest, FileDeletedWhileTheListIsShown)
     EXPECT_TRUE(seen("The current configuration is UNNAMED.CFG")) << all_screens();
 }
 
+// A 4096-byte file that refuses to be opened for reading: the list reports it
+// when it tries to learn its size and leaves it out.
+TEST_F(FaultsTest, UnreadableFileOfTheRightSizeIsReportedAndNothingChanges)
+{
+    seed();
+    PLATFORM_FAIL_OPEN_READ("REPEAT.CFG");
+    key('x');
+    key('L');
+    key('m');   // the report
+    key('m');   // the list, empty
+    key('S');
+    key('S');
+    word("after");
+    key('X');
+    run_main();
+    EXPECT_TRUE(seen("Error opening file REPEAT.CFG to determine size")) << all_screens();
+    EXPECT_TRUE(seen("The current configuration is UNNAMED.CFG")) << all_screens();
+    EXPECT_EQ(dir->read_file("AFTER.CFG"), filled(7));
+    EXPECT_EQ(dir->read_file("REPEAT.CFG"), filled(2));
+}
+
 TEST_F(FaultsTest, FileShortenedWhileTheListIsShownLeavesTheConfiguration)
 {
     seed();

@@ -33,6 +33,7 @@ OptionSet expected_options;
 bool loaded = false;
 std::array<int16_t, 2048> expected_codes{};
 int screens_checked = 0;
+int menus_checked = 0;
 
 const char* label_of(int16_t code)
 {
@@ -46,10 +47,32 @@ int16_t element(int mode, int combination, int line, int port)
     return expected_codes[static_cast<size_t>(256 * mode + 64 * combination + 4 * line + port)];
 }
 
+// The Configuration menu shows every option word as it is, any non-zero
+// word as the second choice.
+void inspect_config_menu(MemoryBackend& con)
+{
+    std::string screen = con.dump();
+    const OptionSet& o = expected_options;
+    auto expect = [&screen](const std::string& text) {
+        if (screen.find(text) == std::string::npos)
+            qvfuzz::finding("Configuration menu does not show \"%s\"", text.c_str());
+    };
+    expect(std::string("Linking - Hub or Chain:  ") + (o.linking == 0 ? "Hub" : "Chain"));
+    expect(std::string("Audio - Voted or Mixed:  ") + (o.audio == 0 ? "Voted" : "Mixed"));
+    for (int port = 0; port < 4; ++port)
+        expect("Link " + std::to_string(port) + " PTT Active Level:  " +
+               (o.ptt_active_level[port] == 0 ? "Low " : "High"));
+    ++menus_checked;
+}
+
 // Seen before every burst: when the mode screen is up, compare its grid.
 void inspect()
 {
     MemoryBackend& con = qvfuzz::console();
+    if (con.row_text(2).find("Configuration Menu") != std::string::npos) {
+        inspect_config_menu(con);
+        return;
+    }
     if (con.row_text(24).find("Press 'F1' to see description") == std::string::npos)
         return;
     const std::string header = con.row_text(3);
@@ -179,6 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < 2048; ++i)
         expected_codes[i] = loaded ? qvfuzz::code_at(w.cfg, i) : 7;
     screens_checked = 0;
+    menus_checked = 0;
 
     qvfuzz::set_burst_inspector(inspect);
     qvfuzz::begin_run(files, {});
@@ -208,8 +232,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     con.key('W');           // write the EPROM images
     con.key('X');           // nothing was edited: leaves at once
     const bool returned = qvfuzz::run_main();
-    if (screens_checked == 0)
-        qvfuzz::finding("the walk never reached the mode screen");
+    if (screens_checked == 0 || menus_checked == 0)
+        qvfuzz::finding("the walk never reached the Configuration menu and the mode screen");
     if (!returned)
         qvfuzz::finding("the walk did not end the program");
     check_images(loaded ? "FUZZ" : "UNNAMED");

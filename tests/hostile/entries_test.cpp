@@ -302,3 +302,46 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Error opening color definition file COLOR.DEF"},
                       StartCase{"COLOR.DEF", Kind::directory,
                                 "Error opening color definition file COLOR.DEF"}));
+
+// A crowded directory: more backups and configurations than the lists hold.
+// The Delete list takes the backups first and stops at its 100 slots; the
+// Load list at its 99 names; nothing is written past either list.
+TEST_F(EntriesTest, CrowdedDirectoryFillsTheListsAndNoMore)
+{
+    for (int i = 0; i < 120; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "B%03d.BAK", i);
+        dir->write_file(name, 4096, '\x01');
+        std::snprintf(name, sizeof name, "C%03d.CFG", i);
+        dir->write_file(name, 4096, '\x01');
+    }
+    key('x');
+    key('D');
+    for (int i = 0; i < 110; ++i)
+        ext(SC_DOWN);        // to the end of the delete list
+    esc();
+    key('L');
+    for (int i = 0; i < 110; ++i)
+        ext(SC_DOWN);        // to the end of the load list
+    enter();                 // load the last one offered
+    key('X');
+    run_main();
+    // 99 backups, then the one configuration that the search's first find
+    // always stores: the delete list's 100 slots exactly, and no more. The
+    // load list ends with the 99th configuration.
+    EXPECT_TRUE(seen("B098.BAK"));
+    EXPECT_FALSE(seen("B099.BAK"));
+    std::string last_rows;
+    for (size_t i = 0; i < sched.raw.size(); ++i)
+        if (sched.screens[i].find("Please select the file to delete:") != std::string::npos)
+            last_rows = raw_row(i, 18).substr(33, 13) + raw_row(i, 19).substr(33, 13);
+    EXPECT_NE(last_rows.find("B098.BAK"), std::string::npos) << last_rows;
+    EXPECT_NE(last_rows.find("C000.CFG"), std::string::npos) << last_rows;
+    for (const std::string& screen : sched.screens) {
+        if (screen.find("Please select the file to delete:") != std::string::npos) {
+            EXPECT_EQ(screen.find("C001.CFG"), std::string::npos) << screen;
+        }
+    }
+    EXPECT_TRUE(seen("The current configuration is C098.CFG")) << sched.dump();
+    EXPECT_FALSE(seen("C099.CFG"));
+}

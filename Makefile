@@ -7,6 +7,8 @@ BUILD    ?= build
 GEN      := -G Ninja
 JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX   ?= /usr/local
+# Extra CMake settings for the build tree, e.g. CMAKE_FLAGS=-DQV_WERROR=ON.
+CMAKE_FLAGS ?=
 
 # Debian packages needed to build, test and run. Later tools add theirs here.
 PACKAGES := g++ clang cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev \
@@ -33,7 +35,7 @@ deps:
 	fi
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)

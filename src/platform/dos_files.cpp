@@ -350,7 +350,11 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n)
         }
     }
     std::string dir = directory_of(target);
-    std::string temp = join(dir, "." + base_of(target) + ".XXXXXX");
+    // Built by appending: g++ 12 at -O3 warns falsely about "." + string.
+    std::string leaf = ".";
+    leaf += base_of(target);
+    leaf += ".XXXXXX";
+    std::string temp = join(dir, leaf);
     std::vector<char> temp_name(temp.begin(), temp.end());
     temp_name.push_back('\0');
     int fd = mkostemp(temp_name.data(), O_CLOEXEC);

@@ -324,9 +324,12 @@ bool TmuxSession::start(const PaneOptions& options)
     std::string cmd = "exec env TERM=" + SHELL_QUOTE(options.term) +
                       " LANG=" + SHELL_QUOTE(options.lang) +
                       " LC_ALL=" + SHELL_QUOTE(options.lang);
-    for (const std::string& e : options.env)
-        cmd += " " + SHELL_QUOTE(e);
-    cmd += " sh -c " + SHELL_QUOTE(options.command);
+    for (const std::string& e : options.env) {
+        cmd += ' ';
+        cmd += SHELL_QUOTE(e);
+    }
+    cmd += " sh -c ";
+    cmd += SHELL_QUOTE(options.command);
     std::vector<std::string> args = {
         "start-server", ";",
         "set-option", "-g", "remain-on-exit", "on", ";",

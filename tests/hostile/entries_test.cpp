@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 enum class Kind { file4096, file4095, directory, fifo, symlink_to_file, dangling_symlink,
-                  symlink_to_dir };
+                  symlink_to_dir, symlink_loop };
 
 struct Entry {
     const char* name;
@@ -30,6 +30,7 @@ const Entry ENTRIES[] = {
     {"LINK.CFG", Kind::symlink_to_file, true},
     {"DEAD.CFG", Kind::dangling_symlink, false},
     {"SDIR.CFG", Kind::symlink_to_dir, false},
+    {"LOOP.CFG", Kind::symlink_loop, false},
     {"MY FILE.CFG", Kind::file4096, true},
     {"CAF\xC3\x89.CFG", Kind::file4096, true},        // UTF-8 bytes in the name
     {"ABCDEFGH.CFG", Kind::file4096, true},            // twelve characters
@@ -85,6 +86,9 @@ void make_entry(HostileTest* t, const std::string& dir, const Entry& e)
     case Kind::symlink_to_dir:
         fs::create_directory(dir + "/REALDIR", ec);
         fs::create_directory_symlink("REALDIR", p, ec);
+        break;
+    case Kind::symlink_loop:
+        fs::create_symlink(e.name, p, ec);
         break;
     }
 }
@@ -344,4 +348,21 @@ TEST_F(EntriesTest, CrowdedDirectoryFillsTheListsAndNoMore)
     }
     EXPECT_TRUE(seen("The current configuration is C098.CFG")) << sched.dump();
     EXPECT_FALSE(seen("C099.CFG"));
+}
+
+// A link that points at itself holds nothing: "Save To" that name finds no
+// existing file, saves, and the link is replaced by the saved file.
+TEST_F(EntriesTest, SaveToALinkLoopReplacesTheLink)
+{
+    make_entry(this, dir->path(), {"X.CFG", Kind::symlink_loop, false});
+    key('x');
+    key('S');
+    key('S');
+    word("X");
+    key('X');
+    run_main();
+    EXPECT_FALSE(seen("Error"));
+    EXPECT_TRUE(seen("The current configuration is X.CFG"));
+    EXPECT_FALSE(fs::is_symlink(path("X.CFG")));
+    EXPECT_EQ(dir->read_file("X.CFG"), filled(7));
 }

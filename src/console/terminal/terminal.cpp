@@ -650,6 +650,12 @@ extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libncursesw.so\nleak:libtinfo.so\nleak:tsearch\n";
 }
+// The list of suppressions used would otherwise be printed into the
+// terminal at every exit, over the cleared screen.
+extern "C" const char* __lsan_default_options()
+{
+    return "print_suppressions=0";
+}
 #endif
 
 bool TERMINAL_START(std::string* error)

@@ -57,8 +57,13 @@ std::string base_dir;      // holds one sandbox per run
 std::string run_dir;       // the sandbox of the current run
 bool in_run = false;
 
+}  // namespace
+void forget_saves();
+namespace {
+
 void reset_modules()
 {
+    forget_saves();
     TEXT_BOX_RESET();
     CONSOLE_RESET();
     OPTIONS = OptionSet{};
@@ -329,4 +334,112 @@ int wrap_open_rw(const char* name)
 {
     qvfuzz::check_plain("DOS_OPEN_READWRITE_TRUNC", name);
     return real_open_rw(name);
+}
+
+// ---------------------------------------------------------------------------
+// Every box, list and message is put up with a save and taken away with the
+// matching restore: afterwards the whole screen, the window and the cursor
+// must be exactly as they were before the save.
+
+namespace {
+
+struct Saved {
+    int depth;          // stack depth before the save
+    Grid grid;
+    text_info info;
+};
+std::vector<Saved> saves;
+
+// Taken before the save (which may draw the box's frame at once), kept when
+// the save went onto the stack.
+Saved before_save()
+{
+    Saved s{TEXT_STACK_DEPTH(), CONSOLE_GRID(), {}};
+    GETTEXTINFO(&s.info);
+    return s;
+}
+
+void note_save(const Saved& s)
+{
+    if (qvfuzz::in_run && TEXT_STACK_DEPTH() == s.depth + 1)
+        saves.push_back(s);
+}
+
+void check_restore()
+{
+    if (!qvfuzz::in_run)
+        return;
+    const int depth = TEXT_STACK_DEPTH();
+    while (!saves.empty() && saves.back().depth > depth)
+        saves.pop_back();
+    if (saves.empty() || saves.back().depth != depth)
+        return;
+    const Saved s = saves.back();
+    saves.pop_back();
+    const Grid& now = CONSOLE_GRID();
+    for (size_t i = 0; i < now.size(); ++i)
+        if (!(now[i] == s.grid[i]))
+            qvfuzz::finding("screen not restored after a box: column %zu, row %zu holds %d/%02X, "
+                            "was %d/%02X", i % 80 + 1, i / 80 + 1, now[i].ch, now[i].attr,
+                            s.grid[i].ch, s.grid[i].attr);
+    text_info t{};
+    GETTEXTINFO(&t);
+    if (t.winleft != s.info.winleft || t.wintop != s.info.wintop ||
+        t.winright != s.info.winright || t.winbottom != s.info.winbottom)
+        qvfuzz::finding("window not restored after a box: %d,%d-%d,%d, was %d,%d-%d,%d",
+                        t.winleft, t.wintop, t.winright, t.winbottom, s.info.winleft,
+                        s.info.wintop, s.info.winright, s.info.winbottom);
+    if (t.curx != s.info.curx || t.cury != s.info.cury)
+        qvfuzz::finding("cursor not restored after a box: %d,%d, was %d,%d", t.curx, t.cury,
+                        s.info.curx, s.info.cury);
+}
+
+}  // namespace
+
+namespace qvfuzz {
+void forget_saves() { saves.clear(); }
+}  // namespace qvfuzz
+
+void real_save_text(int16_t, int16_t, int16_t, int16_t) QV_REAL(_Z9SAVE_TEXTssss);
+void wrap_save_text(int16_t, int16_t, int16_t, int16_t) QV_WRAP(_Z9SAVE_TEXTssss);
+void real_save_box(int16_t, int16_t, int16_t, int16_t) QV_REAL(_Z8SAVE_BOXssss);
+void wrap_save_box(int16_t, int16_t, int16_t, int16_t) QV_WRAP(_Z8SAVE_BOXssss);
+void real_save_box_window(int16_t, int16_t, int16_t, int16_t) QV_REAL(_Z15SAVE_BOX_WINDOWssss);
+void wrap_save_box_window(int16_t, int16_t, int16_t, int16_t) QV_WRAP(_Z15SAVE_BOX_WINDOWssss);
+void real_restore_text() QV_REAL(_Z12RESTORE_TEXTv);
+void wrap_restore_text() QV_WRAP(_Z12RESTORE_TEXTv);
+void real_restore_box() QV_REAL(_Z11RESTORE_BOXv);
+void wrap_restore_box() QV_WRAP(_Z11RESTORE_BOXv);
+
+void wrap_save_text(int16_t l, int16_t t, int16_t r, int16_t b)
+{
+    const Saved s = before_save();
+    real_save_text(l, t, r, b);
+    note_save(s);
+}
+
+void wrap_save_box(int16_t l, int16_t t, int16_t r, int16_t b)
+{
+    const Saved s = before_save();
+    real_save_box(l, t, r, b);
+    note_save(s);
+}
+
+void wrap_save_box_window(int16_t l, int16_t t, int16_t r, int16_t b)
+{
+    const Saved s = before_save();
+    real_save_box_window(l, t, r, b);
+    note_save(s);
+}
+
+void wrap_restore_text()
+{
+    real_restore_text();
+    check_restore();
+}
+
+void wrap_restore_box()
+{
+    real_restore_box();
+    check_restore();
 }

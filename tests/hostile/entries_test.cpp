@@ -46,9 +46,8 @@ const Entry ENTRIES[] = {
     {"DEL\x7F.CFG", Kind::file4096, false},
 };
 
-void make_entry(HostileTest* t, const std::string& dir, const Entry& e)
+void make_entry(const std::string& dir, const Entry& e)
 {
-    (void)t;
     const std::string p = dir + "/" + e.name;
     std::error_code ec;
     switch (e.kind) {
@@ -94,9 +93,8 @@ void make_entry(HostileTest* t, const std::string& dir, const Entry& e)
 }
 
 // The rows 8..20 of the framed list (columns 4..18) on screen i, raw bytes.
-std::string list_text(const HostileTest& t, const std::vector<std::string>& raw, size_t i)
+std::string list_text(const std::vector<std::string>& raw, size_t i)
 {
-    (void)t;
     std::string out;
     for (int y = 8; y <= 20; ++y)
         out += raw.at(i).substr(static_cast<size_t>((y - 1) * 80 + 3), 15) + "\n";
@@ -113,7 +111,7 @@ class EntriesTest : public HostileTest {};
 TEST_F(EntriesTest, LoadListOffersOnlyHoldableRegularFilesOf4096Bytes)
 {
     for (const Entry& e : ENTRIES)
-        make_entry(this, dir->path(), e);
+        make_entry(dir->path(), e);
     key('x');
     key('L');     // the load list is on the screen when the next key arrives
     esc();
@@ -122,7 +120,7 @@ TEST_F(EntriesTest, LoadListOffersOnlyHoldableRegularFilesOf4096Bytes)
     key('X');
     run_main();
     ASSERT_GE(sched.raw.size(), 5u);
-    const std::string load_list = list_text(*this, sched.raw, 2);
+    const std::string load_list = list_text(sched.raw, 2);
     // The delete list stands in columns 34..46.
     std::string delete_list;
     for (int y = 12; y <= 19; ++y)
@@ -169,7 +167,7 @@ class OddNameTest : public HostileTest, public ::testing::WithParamInterface<Nam
 TEST_P(OddNameTest, LoadEditReplaceRewritesTheSameFile)
 {
     const NameCase& c = GetParam();
-    make_entry(this, dir->path(), {c.name, c.kind, true});
+    make_entry(dir->path(), {c.name, c.kind, true});
     key('x');
     key('L');
     enter();              // the one file offered
@@ -232,7 +230,7 @@ class BlockedTargetTest : public HostileTest, public ::testing::WithParamInterfa
 TEST_P(BlockedTargetTest, ClearMessageAndEntryUntouched)
 {
     const TargetCase& c = GetParam();
-    make_entry(this, dir->path(), {c.name, c.kind, false});
+    make_entry(dir->path(), {c.name, c.kind, false});
     key('x');
     if (c.eprom) {
         key('S');
@@ -284,7 +282,7 @@ class StartFilesTest : public HostileTest, public ::testing::WithParamInterface<
 TEST_P(StartFilesTest, MessageThenDefaults)
 {
     const StartCase& c = GetParam();
-    make_entry(this, dir->path(), {c.name, c.kind, false});
+    make_entry(dir->path(), {c.name, c.kind, false});
     // The message box, the colour roles' one-time warnings that a colour file
     // problem brings (the roles are not set yet), the opening screen; keys
     // left over fall on the Options menu, which ignores them.
@@ -354,7 +352,7 @@ TEST_F(EntriesTest, CrowdedDirectoryFillsTheListsAndNoMore)
 // existing file, saves, and the link is replaced by the saved file.
 TEST_F(EntriesTest, SaveToALinkLoopReplacesTheLink)
 {
-    make_entry(this, dir->path(), {"X.CFG", Kind::symlink_loop, false});
+    make_entry(dir->path(), {"X.CFG", Kind::symlink_loop, false});
     key('x');
     key('S');
     key('S');

@@ -1,5 +1,6 @@
 // quorvex: with no arguments the full-screen editor in the current directory;
 // with arguments the command-line tools.
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,10 @@
 
 int main(int argc, char** argv)
 {
+    // A file size limit must make a write fail, not end the program: the save
+    // then reports its error and keeps the previous file, and no temporary
+    // file is left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (argc > 1)
         return CLI_MAIN(argc, argv);
     std::string error;

@@ -1,18 +1,23 @@
 // Signals while editing: the real program in a pseudo-terminal, with unsaved
 // changes (in the mode editor, and with a file name half typed into "Save
-// To"), is sent SIGTERM or SIGHUP. It must end, give the terminal its line
-// modes back, and leave every file of the directory exactly as it was: no
-// file the user did not save is written, created or removed.
+// To"), is sent a signal that ends it: SIGTERM or SIGHUP, and also the less
+// usual ones a timer, a script or a limit may send. It must end, give the
+// terminal its line modes back, and leave every file of the directory exactly
+// as it was: no file the user did not save is written, created or removed.
+// And a file size limit (ulimit -f) must not end it at all: a save that runs
+// into the limit is reported like any failed write.
 
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -172,8 +177,64 @@ INSTANTIATE_TEST_SUITE_P(
     WhileEditing, SignalTest,
     ::testing::Combine(::testing::Values(SIGTERM, SIGHUP), ::testing::ValuesIn(PLACES)),
     [](const ::testing::TestParamInfo<std::tuple<int, Where>>& info) {
-        return std::string(std::get<0>(info.param) == SIGTERM ? "SIGTERM_" : "SIGHUP_") +
+        return std::string("SIG") + sigabbrev_np(std::get<0>(info.param)) + "_" +
                std::get<1>(info.param).what;
     });
+
+INSTANTIATE_TEST_SUITE_P(
+    OtherEndingSignals, SignalTest,
+    ::testing::Combine(::testing::Values(SIGUSR1, SIGALRM, SIGPIPE, SIGXCPU),
+                       ::testing::Values(PLACES[0])),
+    [](const ::testing::TestParamInfo<std::tuple<int, Where>>& info) {
+        return std::string("SIG") + sigabbrev_np(std::get<0>(info.param)) + "_" +
+               std::get<1>(info.param).what;
+    });
+
+// Under a file size limit smaller than a configuration, "Replace" cannot
+// write the file. The program must stay (a limit ends a program by default),
+// report the failure, keep the previous file and leave no temporary file.
+TEST_F(SignalTest, FileSizeLimitDuringASaveIsReportedNotFatal)
+{
+    if (::access(program().c_str(), X_OK) != 0)
+        GTEST_SKIP() << "the program " << program() << " is not built";
+    TempDir dir;
+    dir.write_file("REPEAT.CFG", std::string(4096, '\x02'));
+    const auto before = snapshot(dir);
+
+    winsize ws{25, 80, 0, 0};
+    pid = ::forkpty(&master, nullptr, nullptr, &ws);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::chdir(dir.path().c_str()) != 0)
+            ::_exit(126);
+        ::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::setenv("TERM", "xterm", 1);
+        ::execl(program().c_str(), "quorvex", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    bool ok = wait_for("continue...", 5000);
+    if (ok) {
+        send("\r");
+        ok = wait_for("Options Menu", 5000);
+    }
+    if (ok) {
+        send("L");
+        ok = wait_for("REPEAT.CFG", 5000);
+    }
+    if (ok) {
+        send("\rSR");
+        ok = wait_for("Error saving configuration file", 5000);
+    }
+    EXPECT_TRUE(ok) << "no error message; the program wrote:\n"
+                    << output.substr(output.size() > 1500 ? output.size() - 1500 : 0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the program ended";
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    EXPECT_EQ(snapshot(dir), before);
+}
 
 }  // namespace

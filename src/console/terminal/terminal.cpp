@@ -53,8 +53,14 @@ char g_leave[512];                      // bytes that give the screen back
 size_t g_leave_len = 0;
 int g_pipe[2] = {-1, -1};               // wakes poll() from a handler
 
-const int FATAL_SIGNALS[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS,
-                             SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
+// Every signal whose default action ends the program: whichever of them comes,
+// the terminal is given back first. The faults come first; the others are sent
+// from outside (kill, a timer, a CPU limit) and stay ignored if they were.
+const int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS,
+                             SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM,
+                             SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                             SIGIO, SIGPWR};
+constexpr size_t FAULT_SIGNAL_COUNT = 7;
 struct sigaction g_old_actions[sizeof FATAL_SIGNALS / sizeof FATAL_SIGNALS[0]];
 struct sigaction g_old_winch;
 struct sigaction g_old_tstp;
@@ -389,8 +395,7 @@ void TerminalBackend::install_signals()
     for (size_t i = 0; i < std::size(FATAL_SIGNALS); ++i) {
         const int sig = FATAL_SIGNALS[i];
         // A signal that was ignored when the program started (nohup) stays so.
-        if (g_old_actions[i].sa_handler == SIG_IGN
-            && (sig == SIGHUP || sig == SIGINT || sig == SIGQUIT || sig == SIGTERM))
+        if (i >= FAULT_SIGNAL_COUNT && g_old_actions[i].sa_handler == SIG_IGN)
             continue;
         struct sigaction sa{};
         sa.sa_handler = on_fatal_signal;

@@ -471,3 +471,53 @@ TEST_F(FaultsTest, CurrentDirectoryRemovedWhileRunning)
 }
 
 }  // namespace
+
+namespace {
+
+// "Backup" right after "Load Backup": the backup name is the current name.
+// Whether the save that follows is abandoned at the extension warning or
+// runs into a full disk, the backup on disk is not lost.
+struct BakCase {
+    const char* what;
+    bool abandon;     // Esc at the extension warning; else the disk is full
+};
+
+class BackupOfBackupTest : public FaultsTest, public ::testing::WithParamInterface<BakCase> {};
+
+TEST_P(BackupOfBackupTest, TheFileOnDiskIsNotLost)
+{
+    const BakCase& c = GetParam();
+    seed();
+    key('x');
+    key('B');                 // Load Backup
+    enter();                  // REPEAT.BAK
+    edit_once();
+    if (!c.abandon)
+        then([] { PLATFORM_FAIL_WRITES_AFTER(100); });
+    key('S');
+    key('B');                 // Backup
+    if (c.abandon) {
+        esc();                // at the extension warning
+    } else {
+        key('c');             // go on past the extension warning
+    }
+    for (int i = 0; i < 4; ++i)
+        key('m');             // whatever messages follow; spare keys fall on the menu
+    leave_unsaved();
+    run_main();
+    EXPECT_TRUE(seen("The current configuration is REPEAT.BAK")) << all_screens();
+    EXPECT_TRUE(seen("or any other.")) << "the extension warning";
+    if (!c.abandon) {
+        EXPECT_TRUE(seen("Error saving file REPEAT.BAK")) << all_screens();
+    }
+    EXPECT_EQ(dir->read_file("REPEAT.BAK"), filled(1)) << all_screens();
+    EXPECT_EQ(dir->read_file("REPEAT.CFG"), filled(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BackupOfBackupTest,
+                         ::testing::Values(BakCase{"abandoned", true}, BakCase{"disk_full", false}),
+                         [](const ::testing::TestParamInfo<BakCase>& info) {
+                             return std::string(info.param.what);
+                         });
+
+}  // namespace

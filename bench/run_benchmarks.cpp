@@ -65,19 +65,6 @@ std::string fmt(const char* f, double v)
     return buf;
 }
 
-// The in-memory picture of each moment a key arrives, for the byte figures.
-class Recorder : public MemoryBackend {
-public:
-    void fetch(KeyQueue& keys, bool wait) override
-    {
-        const size_t before = bursts_left();
-        MemoryBackend::fetch(keys, wait);
-        if (bursts_left() < before)
-            grids.push_back(CONSOLE_GRID());
-    }
-    std::vector<Grid> grids;
-};
-
 std::string make_dir()
 {
     std::string templ = (std::filesystem::temp_directory_path() / "qv-bench-XXXXXX").string();
@@ -127,7 +114,8 @@ void terminal_benchmarks(const std::string& program, bool quick)
     {
         const std::filesystem::path previous = std::filesystem::current_path();
         std::filesystem::current_path(dir);
-        Recorder rec;
+        MemoryBackend rec;
+        rec.keep_burst_screens();
         rec.install();
         TEXT_BOX_RESET();
         CONSOLE_RESET();
@@ -147,10 +135,10 @@ void terminal_benchmarks(const std::string& program, bool quick)
         TEXT_BOX_RESET();
         rec.uninstall();
         std::filesystem::current_path(previous);
-        if (rec.grids.size() >= 7) {
-            before_right = rec.grids[4];
-            after_right = rec.grids[5];
-            after_down = rec.grids[6];
+        if (rec.burst_screens().size() >= 7) {
+            before_right = rec.burst_screens()[4];
+            after_right = rec.burst_screens()[5];
+            after_down = rec.burst_screens()[6];
         }
     }
     const double least_right = static_cast<double>(LEAST_UPDATE_BYTES(before_right, after_right));

@@ -123,6 +123,8 @@ void MemoryBackend::fetch(KeyQueue& keys, bool wait)
     }
     ++presents_;
     last_presented_ = CONSOLE_GRID();
+    if (keep_burst_screens_)
+        burst_screens_.push_back(last_presented_);
     for (const ScriptKey& k : bursts_.front()) {
         if (k.extended) {
             keys.push_back(0);

@@ -55,6 +55,11 @@ public:
     int cursor_x() const;
     int cursor_y() const;
 
+    // The screen as it stood each time a burst was handed to the program
+    // (kept only after keep_burst_screens(); off by default to save memory).
+    void keep_burst_screens(bool on = true) { keep_burst_screens_ = on; }
+    const std::vector<Grid>& burst_screens() const { return burst_screens_; }
+
     // Counters kept for tests.
     int presents() const { return presents_; }
     const Grid& last_presented() const { return last_presented_; }
@@ -81,5 +86,7 @@ private:
     int bells_ = 0;
     unsigned delayed_ms_ = 0;
     std::vector<std::string> fatal_messages_;
+    bool keep_burst_screens_ = false;
+    std::vector<Grid> burst_screens_;
 };
 

@@ -29,19 +29,6 @@ void TYPE(Script& script, const std::string& text)
 
 namespace {
 
-// Keeps the grid of each moment a burst of keys was handed to the program.
-class Recorder : public MemoryBackend {
-public:
-    void fetch(KeyQueue& keys, bool wait) override
-    {
-        const size_t before = bursts_left();
-        MemoryBackend::fetch(keys, wait);
-        if (bursts_left() < before)
-            grids.push_back(CONSOLE_GRID());
-    }
-    std::vector<Grid> grids;
-};
-
 const char* glyph_text(AltGlyph g)
 {
     switch (g) {
@@ -123,7 +110,8 @@ std::vector<Grid> RUN_IN_MEMORY(const Script& script, const std::string& dir)
 {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(dir);
-    Recorder rec;
+    MemoryBackend rec;
+    rec.keep_burst_screens();
     rec.install();
     TEXT_BOX_RESET();
     CONSOLE_RESET();
@@ -132,11 +120,12 @@ std::vector<Grid> RUN_IN_MEMORY(const Script& script, const std::string& dir)
     for (const Step& s : script)
         rec.burst(s.keys);
     MAIN();
-    rec.grids.push_back(CONSOLE_GRID());
+    std::vector<Grid> grids = rec.burst_screens();
+    grids.push_back(CONSOLE_GRID());
     TEXT_BOX_RESET();
     rec.uninstall();
     std::filesystem::current_path(previous);
-    return rec.grids;
+    return grids;
 }
 
 std::string KEY_BYTES(const ScriptKey& key, const std::string& term)

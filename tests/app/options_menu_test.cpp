@@ -408,6 +408,21 @@ TEST_F(OptionsMenuTest, ChangeDirectoryFollowsTheTypedName)
     EXPECT_FALSE(seen("Error changing directories"));
 }
 
+// Keys beyond ASCII arrive in the console's character set (0x82 is e with an
+// acute accent); the directory on disk has the same name in UTF-8.
+TEST_F(OptionsMenuTest, ChangeDirectoryFindsANameBeyondAscii)
+{
+    std::filesystem::create_directory(dir->path() + "/caf\xc3\xa9");
+    key('c');
+    rec.type("caf\x82");
+    enter();
+    key('x');
+    run();
+    EXPECT_FALSE(seen("Error changing directories")) << all_screens();
+    EXPECT_EQ(std::filesystem::current_path(),
+              std::filesystem::canonical(dir->path() + "/caf\xc3\xa9"));
+}
+
 TEST_F(OptionsMenuTest, ChangeDirectoryFailureIsReported)
 {
     key('c');

@@ -129,6 +129,12 @@ void finding(const char* format, ...)
     if (backend)
         std::fprintf(stderr, "==qvfuzz== screen:\n%s\n", backend->dump().c_str());
     std::fflush(stderr);
+    // The input reproduces the sandbox; do not leave it behind in /tmp.
+    std::error_code ec;
+    if (!base_dir.empty()) {
+        fs::current_path(original_dir, ec);
+        fs::remove_all(base_dir, ec);
+    }
     std::abort();
 }
 

@@ -480,6 +480,56 @@ TEST(TerminalPty, SmallTerminalAsksToBeEnlargedAndDropsKeys)
     EXPECT_NE(p.wait_exit(), -1);
 }
 
+// A terminal that can never be made large enough (a fixed-size console, a
+// pane beside a status line) must not hold the user for good: before anything
+// of the program has been shown, Esc or Ctrl-C ends it with a message.
+TEST(TerminalPty, TooSmallFromTheStartIsLeftWithEscOrCtrlC)
+{
+    for (const char* key : {"\x1b", "\x03"}) {
+        SCOPED_TRACE(key[0] == 27 ? "Esc" : "Ctrl-C");
+        PtyChild p({}, 80, 24);
+        ASSERT_TRUE(p.ok());
+        ASSERT_TRUE(p.ready());
+        EXPECT_TRUE(p.wait_for([&] { return p.output().find("Press Esc to leave.") != std::string::npos; }))
+            << testing::PrintToString(p.output());
+        p.send(key);
+        const int status = p.wait_exit();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 1);
+        EXPECT_NE(p.output().find("smaller than 80 x 25"), std::string::npos)
+            << testing::PrintToString(p.output());
+        expect_modes_restored(p);
+    }
+}
+
+// Once the screen has been shown there may be unsaved work behind it: a
+// terminal made too small then only asks to be enlarged, and Esc is dropped.
+TEST(TerminalPty, TooSmallAfterTheScreenWasShownOffersNoWayOut)
+{
+    PtyChild p({}, 80, 25);
+    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.ready());
+    ASSERT_TRUE(p.wait_for([&] { return p.output().find("keyecho: press keys") != std::string::npos; }));
+    const size_t before = p.output().size();
+    struct winsize ws{};
+    ws.ws_col = 60;
+    ws.ws_row = 20;
+    ASSERT_EQ(ioctl(p.master(), TIOCSWINSZ, &ws), 0);
+    EXPECT_TRUE(p.wait_for([&] { return p.output().find("It is now 60 x 20.", before) != std::string::npos; }));
+    EXPECT_EQ(p.output().find("Press Esc to leave.", before), std::string::npos);
+    p.send("\x1b");
+    p.pump(300);
+    EXPECT_TRUE(p.keys(0).empty());
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    ASSERT_EQ(ioctl(p.master(), TIOCSWINSZ, &ws), 0);
+    p.pump(200);
+    p.send("q");
+    const int status = p.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST(TerminalPty, NoUsableTerminalIsOneLineAndStatusOne)
 {
     const struct { std::vector<std::string> env; const char* message; } cases[] = {

@@ -207,6 +207,7 @@ private:
     Grid grid_{};            // last grid presented by the console
     Grid shown_{};           // what the terminal shows
     bool have_grid_ = false;
+    bool shown_ever_ = false;   // the program's screen has been on the terminal
     bool full_ = true;       // next draw repaints everything
     int cursor_x_ = 1, cursor_y_ = 1;
     bool sounding_ = false;
@@ -478,9 +479,12 @@ void TerminalBackend::draw_request()
     char line1[64], line2[64];
     std::snprintf(line1, sizeof line1, "Please make the terminal at least %d x %d.", SCREEN_COLS, SCREEN_ROWS);
     std::snprintf(line2, sizeof line2, "It is now %d x %d.", cols_, rows_);
+    const char* const lines[3] = {line1, line2, "Press Esc to leave."};
+    // Leaving is offered only while nothing of the program has been shown.
+    const int count = shown_ever_ ? 2 : 3;
     const int y = rows_ / 2 - 1 < 0 ? 0 : rows_ / 2 - 1;
-    for (int i = 0; i < 2; ++i) {
-        const char* text = i == 0 ? line1 : line2;
+    for (int i = 0; i < count; ++i) {
+        const char* text = lines[i];
         const int len = static_cast<int>(std::strlen(text));
         const int x = cols_ > len ? (cols_ - len) / 2 : 0;
         if (y + i < rows_)
@@ -506,6 +510,7 @@ void TerminalBackend::draw()
         clearok(curscr, TRUE);
     }
     if (have_grid_) {
+        shown_ever_ = true;
         for (int y = 0; y < SCREEN_ROWS; ++y)
             for (int x = 0; x < SCREEN_COLS; ++x) {
                 const size_t i = static_cast<size_t>(y * SCREEN_COLS + x);
@@ -598,8 +603,23 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
             handle_events();
         // While the screen cannot be shown, keys would act on what the user
         // cannot see: they are dropped until the terminal is large enough.
-        if (cols_ < SCREEN_COLS || rows_ < SCREEN_ROWS)
+        // Before anything of the program has been shown there is nothing to
+        // lose, and a terminal that cannot be made larger (a fixed-size
+        // console, a multiplexer pane beside its status line) would otherwise
+        // hold the user for good, Ctrl-C being an ordinary key: Esc or Ctrl-C
+        // then ends the program.
+        if (cols_ < SCREEN_COLS || rows_ < SCREEN_ROWS) {
+            if (!shown_ever_)
+                for (size_t i = 0; i < got.size(); ++i) {
+                    if (got[i] == 0) {
+                        ++i;   // an extended key: its scan code follows
+                        continue;
+                    }
+                    if (got[i] == 27 || got[i] == 3)
+                        TERMINAL_FATAL("The terminal is smaller than 80 x 25: the editor needs at least that.");
+                }
             got.clear();
+        }
         if (!got.empty()) {
             keys.insert(keys.end(), got.begin(), got.end());
             return;

@@ -25,9 +25,9 @@ void vreport(const char* format, va_list args)
     std::fputc('\n', stderr);
 }
 
-const CliOptionSpec* find_spec(const std::vector<CliOptionSpec>& spec, const std::string& name)
+const CliOptionDef* find_option(const std::vector<CliOptionDef>& defs, const std::string& name)
 {
-    for (const CliOptionSpec& s : spec)
+    for (const CliOptionDef& s : defs)
         if (name == s.name)
             return &s;
     return nullptr;
@@ -55,7 +55,7 @@ int CLI_USAGE_ERROR(const char* usage, const char* format, ...)
 }
 
 bool CLI_PARSE(const char* tool, const char* usage, int argc, char** argv, int first,
-               const std::vector<CliOptionSpec>& spec, size_t positional, CliArgs& out)
+               const std::vector<CliOptionDef>& defs, size_t positional, CliArgs& out)
 {
     bool options_end = false;
     for (int i = first; i < argc; ++i) {
@@ -70,7 +70,7 @@ bool CLI_PARSE(const char* tool, const char* usage, int argc, char** argv, int f
         }
         const size_t eq = arg.find('=');
         const std::string name = arg.substr(0, eq);
-        const CliOptionSpec* s = find_spec(spec, name);
+        const CliOptionDef* s = find_option(defs, name);
         if (!s) {
             CLI_USAGE_ERROR(usage, "%s: unknown option '%s'", tool, name.c_str());
             return false;

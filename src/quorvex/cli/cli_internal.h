@@ -15,7 +15,7 @@ constexpr int CLI_USAGE = 2;
 
 // ---- arguments -------------------------------------------------------------
 
-struct CliOptionSpec {
+struct CliOptionDef {
     const char* name;     // e.g. "--out"
     bool takes_value;
 };
@@ -28,12 +28,12 @@ struct CliArgs {
     bool has(const char* name) const { return value(name) != nullptr; }
 };
 
-// Parses argv[first..]: options of the spec (as "--name VALUE" or
+// Parses argv[first..]: the options defined in defs (as "--name VALUE" or
 // "--name=VALUE"), "--" ends the options, everything else is positional.
 // Exactly `positional` positional arguments are required. On a usage error
 // prints a message and the tool's usage line on stderr and returns false.
 bool CLI_PARSE(const char* tool, const char* usage, int argc, char** argv, int first,
-               const std::vector<CliOptionSpec>& spec, size_t positional, CliArgs& out);
+               const std::vector<CliOptionDef>& defs, size_t positional, CliArgs& out);
 
 // "quorvex: " + text on stderr.
 void CLI_ERROR(const char* format, ...) __attribute__((format(printf, 1, 2)));

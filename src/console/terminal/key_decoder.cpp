@@ -479,6 +479,18 @@ void KeyDecoder::alt_char(uint8_t b, KeyQueue& keys)
     }
 }
 
+// A character reported with modifiers: Alt makes it an Alt key, Ctrl turns
+// the letters and @ [ \ ] ^ _ into their control codes.
+void KeyDecoder::modified_char(uint8_t c, unsigned mods, KeyQueue& keys)
+{
+    if (mods & MOD_ALT)
+        alt_char(c, keys);
+    else if ((mods & MOD_CTRL) && ((c >= '@' && c <= '_') || (c >= 'a' && c <= 'z')))
+        keys.push_back(static_cast<uint8_t>(c & 0x1F));
+    else
+        plain(c, keys);
+}
+
 bool KeyDecoder::custom(KeyQueue& keys)
 {
     if (custom_.empty())
@@ -530,12 +542,7 @@ void KeyDecoder::finish_csi(uint8_t f, KeyQueue& keys)
             const unsigned m = mods_of_param(p[1]) | alt;
             const uint8_t c = static_cast<uint8_t>(p[2]);
             to_ground();
-            if (m & MOD_ALT)
-                alt_char(c, keys);
-            else if ((m & MOD_CTRL) && ((c >= '@' && c <= '_') || (c >= 'a' && c <= 'z')))
-                keys.push_back(static_cast<uint8_t>(c & 0x1F));
-            else
-                plain(c, keys);
+            modified_char(c, m, keys);
             return;
         }
         if (n > 2)
@@ -556,12 +563,7 @@ void KeyDecoder::finish_csi(uint8_t f, KeyQueue& keys)
             const unsigned m = (n == 2 ? mods_of_param(p[1]) : 0u) | alt;
             const uint8_t c = static_cast<uint8_t>(p[0]);
             to_ground();
-            if (m & MOD_ALT)
-                alt_char(c, keys);
-            else if ((m & MOD_CTRL) && ((c >= '@' && c <= '_') || (c >= 'a' && c <= 'z')))
-                keys.push_back(static_cast<uint8_t>(c & 0x1F));
-            else
-                plain(c, keys);
+            modified_char(c, m, keys);
             return;
         }
         break;

@@ -72,6 +72,7 @@ private:
     void ground(uint8_t b, KeyQueue& keys);
     void plain(uint8_t b, KeyQueue& keys);
     void alt_char(uint8_t b, KeyQueue& keys);
+    void modified_char(uint8_t c, unsigned mods, KeyQueue& keys);
     void finish_csi(uint8_t final_byte, KeyQueue& keys);
     void finish_ss3(uint8_t final_byte, KeyQueue& keys);
     void code_point(uint32_t cp, KeyQueue& keys);

@@ -50,38 +50,35 @@ void frame_char(int x, int y, unsigned char c) {
 
 namespace text_box_internal {
 
+void place_span(bool at_start, bool past_end, int start, int length, int limit, int& low,
+                int& high) {
+    if (at_start) {
+        low = 1;
+        high = length;
+    } else if (past_end) {
+        high = limit;
+        low = limit - length + 1;
+    } else {
+        low = start;
+        high = start + length - 1;
+    }
+    high = std::min(high, limit);
+    low = std::max(low, 1);
+}
+
 void place_center_box(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset,
                       BoxRect& box) {
+    // The row rule counts the interior rows k; the column rule the text width
+    // plus the frame and a blank column on each side.
     const int k = height - 2;
     const int t = 12 - k / 2 + y_offset;
     int top, bottom;
-    if (t <= 1) {
-        top = 1;
-        bottom = k + 2;
-    } else if (k / 2 + y_offset + 14 > SCREEN_ROWS) {
-        bottom = SCREEN_ROWS;
-        top = 24 - k;
-    } else {
-        top = t;
-        bottom = t + k + 1;
-    }
-    bottom = std::min(bottom, SCREEN_ROWS);
-    top = std::max(top, 1);
+    place_span(t <= 1, k / 2 + y_offset + 14 > SCREEN_ROWS, t, k + 2, SCREEN_ROWS, top, bottom);
 
     const int c = 38 - width / 2 + x_offset;
     int left, right;
-    if (c < 1) {
-        left = 1;
-        right = width + 4;
-    } else if (width / 2 + x_offset + 42 > SCREEN_COLS) {
-        right = SCREEN_COLS;
-        left = 77 - width;
-    } else {
-        left = c;
-        right = c + width + 3;
-    }
-    right = std::min(right, SCREEN_COLS);
-    left = std::max(left, 1);
+    place_span(c < 1, width / 2 + x_offset + 42 > SCREEN_COLS, c, width + 4, SCREEN_COLS, left,
+               right);
 
     box = {static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
            static_cast<int16_t>(bottom)};

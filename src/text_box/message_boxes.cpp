@@ -15,38 +15,18 @@ namespace {
 const char PRESS_ANY_KEY[] = "Press any key to continue...";
 
 // Rows of a box of full height H. The test of the bottom uses the same
-// expression as for the unsaved centred boxes, so boxes ending on row 23 or 24
-// are moved down to end on row 25.
+// expression as for the unsaved centred boxes, but on the full height, so boxes
+// ending on row 23 or 24 are moved down to end on row 25.
 void place_rows(int height, int y_offset, int& top, int& bottom) {
     const int t = 12 - height / 2 + y_offset;
-    if (t <= 1) {
-        top = 1;
-        bottom = height;
-    } else if (height / 2 + y_offset + 14 > SCREEN_ROWS) {
-        bottom = SCREEN_ROWS;
-        top = 26 - height;
-    } else {
-        top = t;
-        bottom = t + height - 1;
-    }
-    bottom = std::min(bottom, SCREEN_ROWS);
-    top = std::max(top, 1);
+    text_box_internal::place_span(t <= 1, height / 2 + y_offset + 14 > SCREEN_ROWS, t, height,
+                                  SCREEN_ROWS, top, bottom);
 }
 
 void place_columns(int width, int x_offset, int& left, int& right) {
     const int c = 40 - width / 2 + x_offset;
-    if (c < 1) {
-        left = 1;
-        right = width;
-    } else if (width / 2 + x_offset + 40 > SCREEN_COLS) {
-        right = SCREEN_COLS;
-        left = 81 - width;
-    } else {
-        left = c;
-        right = c + width - 1;
-    }
-    right = std::min(right, SCREEN_COLS);
-    left = std::max(left, 1);
+    text_box_internal::place_span(c < 1, width / 2 + x_offset + 40 > SCREEN_COLS, c, width,
+                                  SCREEN_COLS, left, right);
 }
 
 }  // namespace

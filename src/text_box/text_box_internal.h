@@ -23,6 +23,12 @@ struct BoxRect {
     int16_t left, top, right, bottom;
 };
 
+// Places a span of length cells on a line of limit cells: from cell 1 when
+// at_start, ending on the last cell when past_end, otherwise from start; then
+// cut to the line.
+void place_span(bool at_start, bool past_end, int start, int length, int limit, int& low,
+                int& high);
+
 // Where CENTER_BOX_W puts a box for a text of the given width and a box of the
 // given full height: kept on the screen, cut to it when larger.
 void place_center_box(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset,

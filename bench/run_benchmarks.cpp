@@ -17,6 +17,7 @@
 #include "console/memory_backend.h"
 #include "console/scan_codes.h"
 #include "pty_harness.h"
+#include "quorvex/app.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
 #include "quorvex/startup.h"
@@ -117,10 +118,7 @@ void terminal_benchmarks(const std::string& program, bool quick)
         MemoryBackend rec;
         rec.keep_burst_screens();
         rec.install();
-        TEXT_BOX_RESET();
-        CONSOLE_RESET();
-        OPTIONS = OptionSet{};
-        COLORSTRUCT = ColorSet{};
+        RESET_PROGRAM_STATE();
         rec.key(13);
         rec.key('e');
         rec.key('e');

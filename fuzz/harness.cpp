@@ -20,6 +20,7 @@
 #include "console/console.h"
 #include "console/console_backend.h"
 #include "platform/dos_files.h"
+#include "quorvex/app.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/startup.h"
 #include "setcolor/setcolor.h"
@@ -64,12 +65,7 @@ namespace {
 void reset_modules()
 {
     forget_saves();
-    TEXT_BOX_RESET();
-    CONSOLE_RESET();
-    OPTIONS = OptionSet{};
-    COLORSTRUCT = ColorSet{};
-    PLATFORM_FAIL_WRITES_AFTER(-1);
-    PLATFORM_FAIL_OPEN_READ(nullptr);
+    RESET_PROGRAM_STATE();
 }
 
 void make_base()

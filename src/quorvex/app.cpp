@@ -2,6 +2,10 @@
 
 #include <cstdio>
 
+#include "console/console_backend.h"
+#include "platform/dos_files.h"
+#include "quorvex/model/configuration.h"
+#include "setcolor/setcolor.h"
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 
@@ -14,4 +18,14 @@ void PRINT_TITLE()
     RESTORE_TITLE_COLORS();
     CENTER_STRING(title);
     RESTORE_TEXT_COLORS();
+}
+
+void RESET_PROGRAM_STATE()
+{
+    TEXT_BOX_RESET();
+    CONSOLE_RESET();
+    OPTIONS = OptionSet{};
+    COLORSTRUCT = ColorSet{};
+    PLATFORM_FAIL_WRITES_AFTER(-1);
+    PLATFORM_FAIL_OPEN_READ(nullptr);
 }

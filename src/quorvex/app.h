@@ -16,6 +16,12 @@ extern char JUNK_STRING[JUNK_STRING_SIZE];
 // The current configuration name: at most 14 characters and a NUL.
 constexpr size_t NAME_SIZE = 15;
 
+// Back to the state of a program that has just started: toolkit and console
+// in their start state, OPTIONS and COLORSTRUCT zero, no file-layer fault
+// injected. For the tests, benchmarks and fuzz targets, which run the program
+// (or parts of it) many times in one process.
+void RESET_PROGRAM_STATE();
+
 // Prints the title centred on the cursor's row in the title role, then
 // switches back to the text role.
 void PRINT_TITLE();

@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "console/memory_backend.h"
 #include "platform/dos_files.h"
+#include "quorvex/app.h"
 #include "quorvex/model/configuration.h"
 #include "setcolor/setcolor.h"
 #include "support/console_fixture.h"
@@ -54,16 +55,12 @@ protected:
     {
         ConsoleDirTest::SetUp();
         rec.install();
-        TEXT_BOX_RESET();
+        RESET_PROGRAM_STATE();
         set_default_colors();
-        CONSOLE_RESET();
-        OPTIONS = OptionSet{};
-        COLORSTRUCT = ColorSet{};
     }
     void TearDown() override
     {
-        PLATFORM_FAIL_OPEN_READ(nullptr);
-        PLATFORM_FAIL_WRITES_AFTER(-1);
+        RESET_PROGRAM_STATE();
         rec.uninstall();
         ConsoleDirTest::TearDown();
     }

@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/scan_codes.h"
+#include "quorvex/app.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/startup.h"
 #include "setcolor/setcolor.h"
@@ -113,10 +114,7 @@ std::vector<Grid> RUN_IN_MEMORY(const Script& script, const std::string& dir)
     MemoryBackend rec;
     rec.keep_burst_screens();
     rec.install();
-    TEXT_BOX_RESET();
-    CONSOLE_RESET();
-    OPTIONS = OptionSet{};
-    COLORSTRUCT = ColorSet{};
+    RESET_PROGRAM_STATE();
     for (const Step& s : script)
         rec.burst(s.keys);
     MAIN();

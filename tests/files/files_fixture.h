@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "console/memory_backend.h"
 #include "platform/dos_files.h"
+#include "quorvex/app.h"
 #include "quorvex/model/configuration.h"
 #include "strings/file_names.h"
 #include "support/console_fixture.h"
@@ -51,11 +52,9 @@ protected:
     {
         ConsoleDirTest::SetUp();
         rec.install();
-        TEXT_BOX_RESET();
+        RESET_PROGRAM_STATE();
         set_default_colors();
-        CONSOLE_RESET();
         SET_FILE_NAMES_MESSAGE_BOX(show_message_box);
-        OPTIONS = OptionSet{};
     }
     void TearDown() override
     {

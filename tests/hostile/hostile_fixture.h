@@ -19,6 +19,7 @@
 #include "console/memory_backend.h"
 #include "console/scan_codes.h"
 #include "platform/dos_files.h"
+#include "quorvex/app.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/startup.h"
 #include "setcolor/setcolor.h"
@@ -85,10 +86,7 @@ protected:
         ConsoleDirTest::SetUp();
         con.uninstall();
         sched.install();
-        TEXT_BOX_RESET();
-        CONSOLE_RESET();
-        OPTIONS = OptionSet{};
-        COLORSTRUCT = ColorSet{};
+        RESET_PROGRAM_STATE();
     }
     void TearDown() override
     {

@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/memory_backend.h"
 #include "console/scan_codes.h"
 #include "pty_harness.h"
-#include "quorvex/app.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
 #include "quorvex/startup.h"
 #include "screen_cost.h"
 #include "setcolor/setcolor.h"
+#include "support/memory_backend.h"
+#include "support/program_state.h"
 #include "text_box/text_box.h"
 
 namespace {

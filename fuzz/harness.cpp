@@ -20,10 +20,10 @@
 #include "console/console.h"
 #include "console/console_backend.h"
 #include "platform/dos_files.h"
-#include "quorvex/app.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/startup.h"
 #include "setcolor/setcolor.h"
+#include "support/program_state.h"
 #include "text_box/text_box.h"
 
 namespace fs = std::filesystem;

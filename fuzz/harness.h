@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "console/memory_backend.h"
+#include "support/memory_backend.h"
 
 namespace qvfuzz {
 

@@ -9,7 +9,7 @@
 #include "console/console.h"
 #include "keyboard/get_kbin.h"
 #include "platform/dos_files.h"
-#include "quorvex/app.h"
+#include "quorvex/base/app_base.h"
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 

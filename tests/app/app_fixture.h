@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/memory_backend.h"
 #include "platform/dos_files.h"
-#include "quorvex/app.h"
 #include "quorvex/model/configuration.h"
 #include "setcolor/setcolor.h"
 #include "support/console_fixture.h"
+#include "support/memory_backend.h"
+#include "support/program_state.h"
 #include "text_box/text_box.h"
 
 class RecordingBackend : public MemoryBackend {

@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/console_backend.h"
-#include "console/memory_backend.h"
+#include "support/memory_backend.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/scan_codes.h"
-#include "quorvex/app.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/startup.h"
 #include "setcolor/setcolor.h"
+#include "support/program_state.h"
 #include "text_box/text_box.h"
 
 Step KEY(uint8_t c) { return Step{{ScriptKey::ch(c)}}; }

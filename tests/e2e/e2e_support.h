@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "console/console_backend.h"
-#include "console/memory_backend.h"
 #include "e2e/tmux_session.h"
+#include "support/memory_backend.h"
 
 // One step: the keys of one burst (usually one key).
 struct Step {

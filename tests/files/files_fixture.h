@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/memory_backend.h"
 #include "platform/dos_files.h"
-#include "quorvex/app.h"
 #include "quorvex/model/configuration.h"
 #include "strings/file_names.h"
 #include "support/console_fixture.h"
+#include "support/memory_backend.h"
+#include "support/program_state.h"
 #include "text_box/text_box.h"
 
 class RecordingConsole : public MemoryBackend {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/memory_backend.h"
 #include "console/scan_codes.h"
+#include "support/memory_backend.h"
 
 // Each test starts with a reset console (whole-screen window, attribute 7,
 // blank grid), the toolkit in its start state and the colour roles set to the

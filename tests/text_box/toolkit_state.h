@@ -11,7 +11,7 @@
 
 #include "console/console.h"
 #include "console/console_backend.h"
-#include "console/memory_backend.h"
+#include "support/memory_backend.h"
 #include "text_box/text_box.h"
 
 namespace toolkit_test {

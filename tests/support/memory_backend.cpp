@@ -1,4 +1,4 @@
-#include "console/memory_backend.h"
+#include "support/memory_backend.h"
 
 #include <cstdio>
 #include <cstdlib>

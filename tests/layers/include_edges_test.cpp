@@ -1,0 +1,377 @@
+// The layers of the source tree: the README's table of the source layout says
+// which folders each folder builds on, and every #include in src/ must follow
+// it. The build enforces the same rule through the libraries' include roots;
+// this check names the offending line and also covers what the build cannot
+// see (a folder missing from the table, a row that names a layer above it).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LayerRow {
+    int layer = 0;
+    std::vector<std::string> folders;     // "src/console", ...
+    std::vector<std::string> builds_on;   // folders of other rows
+    int line = 0;                         // line of the README
+};
+
+struct LayerTable {
+    std::vector<LayerRow> rows;
+    std::map<std::string, size_t> row_of;   // folder -> index in rows
+    std::vector<std::set<size_t>> reach;    // rows each row builds on, directly or not
+};
+
+std::vector<std::string> backticked(const std::string& cell)
+{
+    std::vector<std::string> out;
+    static const std::regex item("`([^`]+)`");
+    for (auto it = std::sregex_iterator(cell.begin(), cell.end(), item); it != std::sregex_iterator();
+         ++it)
+        out.push_back((*it)[1]);
+    return out;
+}
+
+std::vector<std::string> cells(const std::string& line)
+{
+    std::vector<std::string> out;
+    std::string cell;
+    std::istringstream in(line);
+    std::getline(in, cell, '|');   // before the first bar
+    while (std::getline(in, cell, '|'))
+        out.push_back(cell);
+    if (!out.empty() && out.back().find_first_not_of(" \t\r") == std::string::npos)
+        out.pop_back();   // after the last bar
+    return out;
+}
+
+// Reads the table "layer | folder | builds on | ..." of the section on the
+// source layout.
+LayerTable read_table(const fs::path& readme, std::vector<std::string>& problems)
+{
+    LayerTable table;
+    std::ifstream in(readme);
+    if (!in) {
+        problems.push_back("cannot read " + readme.string());
+        return table;
+    }
+    std::string line;
+    int number = 0;
+    bool in_section = false;
+    bool in_table = false;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.rfind("## ", 0) == 0) {
+            in_section = line == "## How the source is laid out";
+            in_table = false;
+            continue;
+        }
+        if (!in_section)
+            continue;
+        if (line.rfind("| layer | folder | builds on |", 0) == 0) {
+            in_table = true;
+            continue;
+        }
+        if (!in_table)
+            continue;
+        if (line.empty() || line[0] != '|') {
+            in_table = false;
+            continue;
+        }
+        if (line.rfind("|---", 0) == 0)
+            continue;
+        const std::vector<std::string> c = cells(line);
+        const std::string where = readme.filename().string() + ":" + std::to_string(number);
+        if (c.size() < 3) {
+            problems.push_back(where + ": a row of the layer table needs layer, folder and builds on");
+            continue;
+        }
+        LayerRow row;
+        row.line = number;
+        char* end = nullptr;
+        row.layer = static_cast<int>(std::strtol(c[0].c_str(), &end, 10));
+        if (end == c[0].c_str() || row.layer <= 0)
+            problems.push_back(where + ": layer \"" + c[0] + "\" is not a number");
+        row.folders = backticked(c[1]);
+        row.builds_on = backticked(c[2]);
+        if (row.folders.empty())
+            problems.push_back(where + ": the row names no folder");
+        for (const std::string& f : row.folders) {
+            if (table.row_of.count(f))
+                problems.push_back(where + ": `" + f + "` is listed twice");
+            table.row_of[f] = table.rows.size();
+        }
+        table.rows.push_back(row);
+    }
+    if (table.rows.empty()) {
+        problems.push_back(readme.filename().string() +
+                           ": no table \"| layer | folder | builds on |\" in the section "
+                           "\"## How the source is laid out\"");
+        return table;
+    }
+
+    // Every row builds on rows that exist, in its own layer or below.
+    for (const LayerRow& row : table.rows) {
+        for (const std::string& f : row.builds_on) {
+            const std::string where = "README.md:" + std::to_string(row.line);
+            auto it = table.row_of.find(f);
+            if (it == table.row_of.end())
+                problems.push_back(where + ": builds on `" + f + "`, which the table does not list");
+            else if (table.rows[it->second].layer > row.layer)
+                problems.push_back(where + ": builds on `" + f + "` of layer " +
+                                   std::to_string(table.rows[it->second].layer) +
+                                   ", above its own layer " + std::to_string(row.layer));
+        }
+    }
+
+    // What each row reaches through the rows it builds on.
+    table.reach.resize(table.rows.size());
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+        std::vector<size_t> todo{r};
+        while (!todo.empty()) {
+            const size_t at = todo.back();
+            todo.pop_back();
+            for (const std::string& f : table.rows[at].builds_on) {
+                auto it = table.row_of.find(f);
+                if (it != table.row_of.end() && table.reach[r].insert(it->second).second)
+                    todo.push_back(it->second);
+            }
+        }
+        if (table.reach[r].count(r))
+            problems.push_back("README.md:" + std::to_string(table.rows[r].line) +
+                               ": the row builds on itself through a cycle");
+    }
+    return table;
+}
+
+std::string folder_of(const fs::path& relative_file)
+{
+    return relative_file.parent_path().generic_string();
+}
+
+std::string describe(const LayerTable& table, const std::string& folder)
+{
+    return "`" + folder + "` (layer " + std::to_string(table.rows[table.row_of.at(folder)].layer) +
+           ")";
+}
+
+// Every problem of the tree below root: its README's table, the folders of
+// src/ missing from it, and every include that the table does not allow.
+std::vector<std::string> check_tree(const fs::path& root)
+{
+    std::vector<std::string> problems;
+    const LayerTable table = read_table(root / "README.md", problems);
+    if (table.rows.empty())
+        return problems;
+
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "src")) {
+        const std::string ext = entry.path().extension().string();
+        if (entry.is_regular_file() && (ext == ".h" || ext == ".cpp"))
+            files.push_back(fs::relative(entry.path(), root));
+    }
+    std::sort(files.begin(), files.end());
+
+    static const std::regex quoted(R"(^\s*#\s*include\s*"([^"]+)\")");
+    static const std::regex angled(R"(^\s*#\s*include\s*<([^>]+)>)");
+    std::set<std::string> unlisted;
+    for (const fs::path& file : files) {
+        const std::string folder = folder_of(file);
+        auto own = table.row_of.find(folder);
+        if (own == table.row_of.end()) {
+            if (unlisted.insert(folder).second)
+                problems.push_back("`" + folder + "` (" + file.generic_string() +
+                                   ") is not in the README's layer table");
+            continue;
+        }
+        std::ifstream in(root / file);
+        std::string line;
+        int number = 0;
+        while (std::getline(in, line)) {
+            ++number;
+            const std::string where = file.generic_string() + ":" + std::to_string(number);
+            std::smatch m;
+            std::string name;
+            bool quoted_form = false;
+            if (std::regex_search(line, m, quoted)) {
+                name = m[1];
+                quoted_form = true;
+            } else if (std::regex_search(line, m, angled)) {
+                name = m[1];
+            } else {
+                continue;
+            }
+            const bool curses = name == "curses.h" || name == "ncurses.h" ||
+                                name.rfind("ncurses", 0) == 0 || name == "term.h";
+            if (curses) {
+                if (folder != "src/console/terminal" || file.extension() != ".cpp")
+                    problems.push_back(where + ": <" + name +
+                                       "> belongs only in the terminal backend's sources");
+                continue;
+            }
+            // A quoted name is looked up beside the including file first, then
+            // in src/; an angled one names a project file only when src/ has it.
+            fs::path target;
+            const fs::path beside = (root / file).parent_path() / name;
+            const fs::path in_src = root / "src" / name;
+            if (quoted_form && fs::is_regular_file(beside))
+                target = beside;
+            else if (fs::is_regular_file(in_src))
+                target = in_src;
+            else if (!quoted_form)
+                continue;   // a system header
+            else {
+                problems.push_back(where + ": \"" + name + "\" names no file of src/");
+                continue;
+            }
+            const fs::path relative = fs::relative(fs::weakly_canonical(target), fs::canonical(root));
+            const std::string to_folder = folder_of(relative);
+            auto theirs = table.row_of.find(to_folder);
+            if (relative.begin() == relative.end() || *relative.begin() != "src" ||
+                theirs == table.row_of.end()) {
+                problems.push_back(where + ": \"" + name + "\" is outside the layer table's folders");
+                continue;
+            }
+            if (theirs->second == own->second || table.reach[own->second].count(theirs->second))
+                continue;
+            problems.push_back(where + ": includes \"" + name + "\" of " +
+                               describe(table, to_folder) + ", which " + describe(table, folder) +
+                               " does not build on");
+        }
+    }
+    return problems;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (const std::string& l : lines)
+        out += l + "\n";
+    return out;
+}
+
+TEST(IncludeEdges, EveryIncludeOfSrcFollowsTheReadmesLayerTable)
+{
+    const std::vector<std::string> problems = check_tree(QV_SOURCE_DIR);
+    EXPECT_TRUE(problems.empty()) << joined(problems);
+}
+
+TEST(IncludeEdges, TheTableListsTheLayersInOrder)
+{
+    std::vector<std::string> problems;
+    const LayerTable table = read_table(fs::path(QV_SOURCE_DIR) / "README.md", problems);
+    ASSERT_TRUE(problems.empty()) << joined(problems);
+    ASSERT_FALSE(table.rows.empty());
+    for (size_t i = 1; i < table.rows.size(); ++i)
+        EXPECT_LE(table.rows[i - 1].layer, table.rows[i].layer) << "README.md:" << table.rows[i].line;
+    // The model needs only the standard library.
+    const auto model = table.row_of.find("src/quorvex/model");
+    ASSERT_NE(model, table.row_of.end());
+    EXPECT_TRUE(table.rows[model->second].builds_on.empty());
+}
+
+// The check itself, on a small tree of its own: one edge of each kind.
+class IncludeCheck : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        root = fs::temp_directory_path() /
+               ("quorvex-layers-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(root);
+        write("README.md",
+              "# Tree\n\n## How the source is laid out\n\n"
+              "| layer | folder | builds on | what it holds |\n|---|---|---|---|\n"
+              "| 1 | `src/low` | | the bottom |\n"
+              "| 2 | `src/mid`, `src/side` | `src/low` | the middle |\n"
+              "| 3 | `src/top` | `src/mid` | the top |\n"
+              "| 3 | `src/beside` | `src/mid` | beside the top |\n\n## Tests\n");
+        write("src/low/low.h", "#pragma once\n");
+        write("src/mid/mid.h", "#pragma once\n#include \"low/low.h\"\n");
+        write("src/side/side.h", "#pragma once\n#include \"mid/mid.h\"\n");
+        write("src/top/top.cpp", "#include \"top/top.h\"\n#include \"low/low.h\"\n#include <vector>\n");
+        write("src/top/top.h", "#pragma once\n");
+    }
+    void TearDown() override { fs::remove_all(root); }
+    void write(const std::string& name, const std::string& text)
+    {
+        fs::create_directories((root / name).parent_path());
+        std::ofstream(root / name) << text;
+    }
+    fs::path root;
+};
+
+TEST_F(IncludeCheck, AllowsTheOwnRowAndEverythingBelowThroughTheRowsBuiltOn)
+{
+    EXPECT_EQ(joined(check_tree(root)), "");
+}
+
+TEST_F(IncludeCheck, ReportsAnUpwardInclude)
+{
+    write("src/low/low.cpp", "#include \"low/low.h\"\n\n#include \"mid/mid.h\"\n");
+    EXPECT_EQ(joined(check_tree(root)),
+              "src/low/low.cpp:3: includes \"mid/mid.h\" of `src/mid` (layer 2), which `src/low` "
+              "(layer 1) does not build on\n");
+}
+
+TEST_F(IncludeCheck, ReportsAnIncludeOfARowOfTheSameLayerThatItDoesNotBuildOn)
+{
+    write("src/beside/beside.cpp", "#include \"mid/mid.h\"\n#include \"top/top.h\"\n");
+    EXPECT_EQ(joined(check_tree(root)),
+              "src/beside/beside.cpp:2: includes \"top/top.h\" of `src/top` (layer 3), which "
+              "`src/beside` (layer 3) does not build on\n");
+}
+
+TEST_F(IncludeCheck, ReportsARelativeUpwardInclude)
+{
+    write("src/low/low.cpp", "#include \"../top/top.h\"\n");
+    EXPECT_EQ(joined(check_tree(root)),
+              "src/low/low.cpp:1: includes \"../top/top.h\" of `src/top` (layer 3), which `src/low` "
+              "(layer 1) does not build on\n");
+}
+
+TEST_F(IncludeCheck, ReportsAFolderMissingFromTheTable)
+{
+    write("src/extra/extra.cpp", "#include \"low/low.h\"\n");
+    EXPECT_EQ(joined(check_tree(root)),
+              "`src/extra` (src/extra/extra.cpp) is not in the README's layer table\n");
+}
+
+TEST_F(IncludeCheck, ReportsARowThatBuildsOnALayerAbove)
+{
+    write("README.md",
+          "## How the source is laid out\n\n| layer | folder | builds on | what |\n|---|---|---|---|\n"
+          "| 1 | `src/low` | `src/top` | |\n| 2 | `src/mid`, `src/side` | `src/low` | |\n"
+          "| 3 | `src/top` | `src/mid` | |\n");
+    const std::string problems = joined(check_tree(root));
+    EXPECT_NE(problems.find("README.md:5: builds on `src/top` of layer 3, above its own layer 1"),
+              std::string::npos)
+        << problems;
+}
+
+TEST_F(IncludeCheck, ReportsCursesOutsideTheTerminalBackend)
+{
+    write("src/mid/mid.cpp", "#include <curses.h>\n");
+    EXPECT_EQ(joined(check_tree(root)),
+              "src/mid/mid.cpp:1: <curses.h> belongs only in the terminal backend's sources\n");
+}
+
+TEST_F(IncludeCheck, ReportsAnIncludeOfNoFile)
+{
+    write("src/top/top.cpp", "#include \"top/gone.h\"\n");
+    EXPECT_EQ(joined(check_tree(root)), "src/top/top.cpp:1: \"top/gone.h\" names no file of src/\n");
+}
+
+}  // namespace

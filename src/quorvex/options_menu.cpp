@@ -6,10 +6,8 @@
 
 #include <cctype>
 #include <cstdio>
-#include <string>
 
 #include "console/console.h"
-#include "console/cp437.h"
 #include "keyboard/get_kbin.h"
 #include "platform/dos_files.h"
 #include "quorvex/app.h"
@@ -101,27 +99,6 @@ void delete_file()
         DELETE_FILE(name);   // a file that cannot be deleted is silently kept
 }
 
-// Typed text is in the console's character set, while the names on this
-// system's disks are UTF-8: a directory with a character beyond ASCII in its
-// name (typed as, say, an e with an accent) is found under its UTF-8 spelling.
-int change_to_typed_directory(const char* typed)
-{
-    if (CHANGE_DIR(typed) == 0)
-        return 0;
-    std::string host;
-    bool beyond_ascii = false;
-    for (const char* p = typed; *p != '\0'; ++p) {
-        const auto c = static_cast<unsigned char>(*p);
-        if (c >= 0x80) {
-            beyond_ascii = true;
-            host += cp437_utf8(c);
-        } else {
-            host += static_cast<char>(c);
-        }
-    }
-    return beyond_ascii ? CHANGE_DIR(host.c_str()) : -1;
-}
-
 void change_directory()
 {
     CENTER_SAVE_BOX_WINDOW(71, 5, 0, -2);
@@ -133,7 +110,7 @@ void change_directory()
         return;
     // The typed word goes to the system's change of directory as it is; it is
     // never handed to a command interpreter.
-    if (change_to_typed_directory(directory) != 0)
+    if (CHANGE_TO_TYPED_DIR(directory) != 0)
         CENTER_TEMP_MESSAGE_BOX("Error changing directories", 0, 0);
 }
 

@@ -1,12 +1,14 @@
 // Lists of file names for the selection lists: every file of the current
 // directory that matches a pattern, or only those of an exact length (the
-// length of a configuration file, so that nothing else is offered).
+// length of a configuration file, so that nothing else is offered). And typed
+// names turned into the names on disk.
 #include "strings/file_names.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "platform/dos_files.h"
 
 namespace {
@@ -79,4 +81,27 @@ int16_t GET_FILENAMES_SIZE(const char* pattern, char** list, int16_t maximum,
                        long length = FILELENGTH(file.get());
                        return length >= 0 && length == static_cast<long>(required_length);
                    });
+}
+
+std::string TYPED_NAME_UTF8(const char* typed)
+{
+    std::string host;
+    for (const char* p = typed; *p != '\0'; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c >= 0x80)
+            host += cp437_utf8(c);
+        else
+            host += static_cast<char>(c);
+    }
+    return host;
+}
+
+int CHANGE_TO_TYPED_DIR(const char* typed)
+{
+    if (CHANGE_DIR(typed) == 0)
+        return 0;
+    const std::string host = TYPED_NAME_UTF8(typed);
+    if (host == typed)
+        return -1;   // nothing beyond ASCII: the name as typed was the only try
+    return CHANGE_DIR(host.c_str()) == 0 ? 0 : -1;
 }

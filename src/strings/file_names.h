@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 // Each filled slot gets a 15-byte heap buffer (std::malloc) owned by the caller.
 int16_t GET_FILENAMES(const char* pattern, char** list, int16_t maximum);
@@ -13,6 +14,15 @@ int16_t GET_FILENAMES_SIZE(const char* pattern, char** list, int16_t maximum,
 // determine size"). The application installs its temporary message box; this
 // layer cannot call the toolkit above it.
 void SET_FILE_NAMES_MESSAGE_BOX(void (*show)(const char* message));
+
+// Names typed on the console are in its character set (code page 437), while
+// the names on this system's disks are UTF-8. TYPED_NAME_UTF8 gives the UTF-8
+// spelling of a typed name (ASCII stays as it is).
+std::string TYPED_NAME_UTF8(const char* typed);
+// CHANGE_DIR to a typed directory name: first as typed, and when that fails
+// and the name has a character beyond ASCII (an e with an accent, say), under
+// its UTF-8 spelling. 0 on success, -1 when neither is a directory.
+int CHANGE_TO_TYPED_DIR(const char* typed);
 
 // Owner of a list of file-name slots: releases every filled slot.
 template <int N>

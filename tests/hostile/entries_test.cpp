@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "hostile/hostile_fixture.h"
+#include "support/param_names.h"
 
 namespace fs = std::filesystem;
 
@@ -14,6 +15,21 @@ namespace {
 
 enum class Kind { file4096, file4095, directory, fifo, symlink_to_file, dangling_symlink,
                   symlink_to_dir, symlink_loop };
+
+const char* kind_name(Kind kind)
+{
+    switch (kind) {
+    case Kind::file4096: return "file4096";
+    case Kind::file4095: return "file4095";
+    case Kind::directory: return "directory";
+    case Kind::fifo: return "fifo";
+    case Kind::symlink_to_file: return "symlink_to_file";
+    case Kind::dangling_symlink: return "dangling_symlink";
+    case Kind::symlink_to_dir: return "symlink_to_dir";
+    case Kind::symlink_loop: return "symlink_loop";
+    }
+    return "unknown";
+}
 
 struct Entry {
     const char* name;
@@ -213,7 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"CAF\xC3\x89.CFG", Kind::file4096, false, "CAF\xC3\x89.CFG"},
                       NameCase{"ABCDEFGH.CFG", Kind::file4096, false, "ABCDEFGH.CFG"},
                       NameCase{"small.cfg", Kind::file4096, true, "small.cfg"},
-                      NameCase{"Mixed.Cfg", Kind::file4096, true, "Mixed.Cfg"}));
+                      NameCase{"Mixed.Cfg", Kind::file4096, true, "Mixed.Cfg"}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return test_name_of(info.param.name); });
 
 // "Save To" and the EPROM files onto a name that is taken by something that
 // is not a regular file: a clear message, the entry left as it was, the
@@ -267,7 +284,10 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"UNNAMED.PR1", Kind::directory, true,
                    "Error opening output file UNNAMED.PR1 - file not saved"},
         TargetCase{"UNNAMED.PR2", Kind::fifo, true,
-                   "Error opening output file UNNAMED.PR2 - file not saved"}));
+                   "Error opening output file UNNAMED.PR2 - file not saved"}),
+    [](const ::testing::TestParamInfo<TargetCase>& info) {
+        return test_name_of(info.param.name) + "_" + kind_name(info.param.kind);
+    });
 
 // Start-up with the options or colour file replaced by something that cannot
 // be read as a file: the message, the defaults, and no hang on a FIFO.
@@ -303,7 +323,10 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"COLOR.DEF", Kind::fifo,
                                 "Error opening color definition file COLOR.DEF"},
                       StartCase{"COLOR.DEF", Kind::directory,
-                                "Error opening color definition file COLOR.DEF"}));
+                                "Error opening color definition file COLOR.DEF"}),
+    [](const ::testing::TestParamInfo<StartCase>& info) {
+        return test_name_of(info.param.name) + "_" + kind_name(info.param.kind);
+    });
 
 // A crowded directory: more backups and configurations than the lists hold.
 // The Delete list takes the backups first and stops at its 100 slots; the

@@ -5,12 +5,14 @@
 // see (a folder missing from the table, a row that names a layer above it).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -287,9 +289,10 @@ class IncludeCheck : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(test.begin(), test.end(), '/', '_');
         root = fs::temp_directory_path() /
-               ("quorvex-layers-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("quorvex-layers-" + std::to_string(getpid()) + "-" + test);
         fs::remove_all(root);
         write("README.md",
               "# Tree\n\n## How the source is laid out\n\n"
@@ -318,37 +321,6 @@ TEST_F(IncludeCheck, AllowsTheOwnRowAndEverythingBelowThroughTheRowsBuiltOn)
     EXPECT_EQ(joined(check_tree(root)), "");
 }
 
-TEST_F(IncludeCheck, ReportsAnUpwardInclude)
-{
-    write("src/low/low.cpp", "#include \"low/low.h\"\n\n#include \"mid/mid.h\"\n");
-    EXPECT_EQ(joined(check_tree(root)),
-              "src/low/low.cpp:3: includes \"mid/mid.h\" of `src/mid` (layer 2), which `src/low` "
-              "(layer 1) does not build on\n");
-}
-
-TEST_F(IncludeCheck, ReportsAnIncludeOfARowOfTheSameLayerThatItDoesNotBuildOn)
-{
-    write("src/beside/beside.cpp", "#include \"mid/mid.h\"\n#include \"top/top.h\"\n");
-    EXPECT_EQ(joined(check_tree(root)),
-              "src/beside/beside.cpp:2: includes \"top/top.h\" of `src/top` (layer 3), which "
-              "`src/beside` (layer 3) does not build on\n");
-}
-
-TEST_F(IncludeCheck, ReportsARelativeUpwardInclude)
-{
-    write("src/low/low.cpp", "#include \"../top/top.h\"\n");
-    EXPECT_EQ(joined(check_tree(root)),
-              "src/low/low.cpp:1: includes \"../top/top.h\" of `src/top` (layer 3), which `src/low` "
-              "(layer 1) does not build on\n");
-}
-
-TEST_F(IncludeCheck, ReportsAFolderMissingFromTheTable)
-{
-    write("src/extra/extra.cpp", "#include \"low/low.h\"\n");
-    EXPECT_EQ(joined(check_tree(root)),
-              "`src/extra` (src/extra/extra.cpp) is not in the README's layer table\n");
-}
-
 TEST_F(IncludeCheck, ReportsARowThatBuildsOnALayerAbove)
 {
     write("README.md",
@@ -361,17 +333,46 @@ TEST_F(IncludeCheck, ReportsARowThatBuildsOnALayerAbove)
         << problems;
 }
 
-TEST_F(IncludeCheck, ReportsCursesOutsideTheTerminalBackend)
+// One file added to the small tree, and the one report it must bring.
+struct BadEdge {
+    const char* label;
+    const char* file;
+    const char* text;
+    const char* report;
+};
+
+void PrintTo(const BadEdge& c, std::ostream* os) { *os << c.label; }
+
+const BadEdge BAD_EDGES[] = {
+    {"upward", "src/low/low.cpp", "#include \"low/low.h\"\n\n#include \"mid/mid.h\"\n",
+     "src/low/low.cpp:3: includes \"mid/mid.h\" of `src/mid` (layer 2), which `src/low` (layer 1) "
+     "does not build on\n"},
+    {"same_layer_not_built_on", "src/beside/beside.cpp",
+     "#include \"mid/mid.h\"\n#include \"top/top.h\"\n",
+     "src/beside/beside.cpp:2: includes \"top/top.h\" of `src/top` (layer 3), which `src/beside` "
+     "(layer 3) does not build on\n"},
+    {"relative_upward", "src/low/low.cpp", "#include \"../top/top.h\"\n",
+     "src/low/low.cpp:1: includes \"../top/top.h\" of `src/top` (layer 3), which `src/low` "
+     "(layer 1) does not build on\n"},
+    {"folder_missing_from_the_table", "src/extra/extra.cpp", "#include \"low/low.h\"\n",
+     "`src/extra` (src/extra/extra.cpp) is not in the README's layer table\n"},
+    {"curses_outside_the_terminal_backend", "src/mid/mid.cpp", "#include <curses.h>\n",
+     "src/mid/mid.cpp:1: <curses.h> belongs only in the terminal backend's sources\n"},
+    {"include_of_no_file", "src/top/top.cpp", "#include \"top/gone.h\"\n",
+     "src/top/top.cpp:1: \"top/gone.h\" names no file of src/\n"},
+};
+
+class IncludeCheckReports : public IncludeCheck, public ::testing::WithParamInterface<BadEdge> {};
+
+TEST_P(IncludeCheckReports, TheOneBadEdge)
 {
-    write("src/mid/mid.cpp", "#include <curses.h>\n");
-    EXPECT_EQ(joined(check_tree(root)),
-              "src/mid/mid.cpp:1: <curses.h> belongs only in the terminal backend's sources\n");
+    write(GetParam().file, GetParam().text);
+    EXPECT_EQ(joined(check_tree(root)), GetParam().report);
 }
 
-TEST_F(IncludeCheck, ReportsAnIncludeOfNoFile)
-{
-    write("src/top/top.cpp", "#include \"top/gone.h\"\n");
-    EXPECT_EQ(joined(check_tree(root)), "src/top/top.cpp:1: \"top/gone.h\" names no file of src/\n");
-}
+INSTANTIATE_TEST_SUITE_P(Edges, IncludeCheckReports, ::testing::ValuesIn(BAD_EDGES),
+                         [](const ::testing::TestParamInfo<BadEdge>& info) {
+                             return std::string(info.param.label);
+                         });
 
 }  // namespace

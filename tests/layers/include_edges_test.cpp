@@ -284,6 +284,89 @@ TEST(IncludeEdges, TheTableListsTheLayersInOrder)
     EXPECT_TRUE(table.rows[model->second].builds_on.empty());
 }
 
+// The layer libraries of CMakeLists.txt, qv_layer(name DIRS ... DEPS ...),
+// as the folders of each and the folders each reaches through what it links.
+struct BuildLayers {
+    std::map<std::string, std::set<std::string>> folders;   // by library
+    std::map<std::string, std::set<std::string>> links;     // layer libraries linked
+};
+
+BuildLayers read_build_layers(const fs::path& cmake_lists)
+{
+    BuildLayers build;
+    std::ifstream in(cmake_lists);
+    std::string line;
+    static const std::regex call(R"(^qv_layer\((\w+)((?:\s+[^\s)]+)*)\s*\))");
+    while (std::getline(in, line)) {
+        std::smatch m;
+        if (!std::regex_search(line, m, call))
+            continue;
+        const std::string name = m[1];
+        std::istringstream words(m[2].str());
+        std::string word;
+        std::string section;
+        build.folders[name];
+        build.links[name];
+        while (words >> word) {
+            if (word == "DIRS" || word == "DEPS")
+                section = word;
+            else if (section == "DIRS")
+                build.folders[name].insert("src/" + word);
+            else if (section == "DEPS" && word.rfind("qv_", 0) == 0)
+                build.links[name].insert(word);
+        }
+    }
+    return build;
+}
+
+TEST(IncludeEdges, EachRowIsALayerLibraryLinkingWhatTheRowBuildsOn)
+{
+    std::vector<std::string> problems;
+    const LayerTable table = read_table(fs::path(QV_SOURCE_DIR) / "README.md", problems);
+    ASSERT_TRUE(problems.empty()) << joined(problems);
+    const BuildLayers build = read_build_layers(fs::path(QV_SOURCE_DIR) / "CMakeLists.txt");
+    ASSERT_FALSE(build.folders.empty()) << "no qv_layer(...) in CMakeLists.txt";
+
+    // The library of each row, found by its folders.
+    std::map<size_t, std::string> library_of;
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+        const std::set<std::string> folders(table.rows[r].folders.begin(),
+                                            table.rows[r].folders.end());
+        for (const auto& [name, dirs] : build.folders)
+            if (dirs == folders)
+                library_of[r] = name;
+    }
+    std::map<std::string, size_t> row_of_library;
+    for (const auto& [row, name] : library_of)
+        row_of_library[name] = row;
+    for (const auto& [name, dirs] : build.folders)
+        EXPECT_TRUE(row_of_library.count(name)) << name << " has no row of its own in the table";
+
+    for (size_t r = 0; r < table.rows.size(); ++r) {
+        if (!library_of.count(r)) {
+            // Only the program itself (src/main.cpp) is no layer library.
+            EXPECT_EQ(table.rows[r].folders, std::vector<std::string>{"src"})
+                << "README.md:" << table.rows[r].line << ": no qv_layer library has these folders";
+            continue;
+        }
+        // Everything the library reaches through its links, as rows.
+        std::set<size_t> reached;
+        std::vector<std::string> todo(build.links.at(library_of[r]).begin(),
+                                      build.links.at(library_of[r]).end());
+        while (!todo.empty()) {
+            const std::string lib = todo.back();
+            todo.pop_back();
+            auto it = row_of_library.find(lib);
+            ASSERT_NE(it, row_of_library.end()) << library_of[r] << " links " << lib;
+            if (reached.insert(it->second).second)
+                todo.insert(todo.end(), build.links.at(lib).begin(), build.links.at(lib).end());
+        }
+        EXPECT_EQ(reached, table.reach[r])
+            << library_of[r] << " (README.md:" << table.rows[r].line
+            << ") links other layers than its row builds on";
+    }
+}
+
 // The check itself, on a small tree of its own: one edge of each kind.
 class IncludeCheck : public ::testing::Test {
 protected:

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <map>
 #include <ostream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -39,10 +38,14 @@ struct LayerTable {
 std::vector<std::string> backticked(const std::string& cell)
 {
     std::vector<std::string> out;
-    static const std::regex item("`([^`]+)`");
-    for (auto it = std::sregex_iterator(cell.begin(), cell.end(), item); it != std::sregex_iterator();
-         ++it)
-        out.push_back((*it)[1]);
+    size_t open = cell.find('`');
+    while (open != std::string::npos) {
+        const size_t close = cell.find('`', open + 1);
+        if (close == std::string::npos)
+            break;
+        out.push_back(cell.substr(open + 1, close - open - 1));
+        open = cell.find('`', close + 1);
+    }
     return out;
 }
 
@@ -158,6 +161,27 @@ LayerTable read_table(const fs::path& readme, std::vector<std::string>& problems
     return table;
 }
 
+// The name of an #include line and whether it is in quotes; false for any
+// other line.
+bool include_of(const std::string& line, std::string& name, bool& quoted)
+{
+    size_t at = line.find_first_not_of(" \t");
+    if (at == std::string::npos || line[at] != '#')
+        return false;
+    at = line.find_first_not_of(" \t", at + 1);
+    if (at == std::string::npos || line.compare(at, 7, "include") != 0)
+        return false;
+    at = line.find_first_not_of(" \t", at + 7);
+    if (at == std::string::npos || (line[at] != '"' && line[at] != '<'))
+        return false;
+    quoted = line[at] == '"';
+    const size_t end = line.find(quoted ? '"' : '>', at + 1);
+    if (end == std::string::npos)
+        return false;
+    name = line.substr(at + 1, end - at - 1);
+    return true;
+}
+
 std::string folder_of(const fs::path& relative_file)
 {
     return relative_file.parent_path().generic_string();
@@ -186,8 +210,6 @@ std::vector<std::string> check_tree(const fs::path& root)
     }
     std::sort(files.begin(), files.end());
 
-    static const std::regex quoted(R"(^\s*#\s*include\s*"([^"]+)\")");
-    static const std::regex angled(R"(^\s*#\s*include\s*<([^>]+)>)");
     std::set<std::string> unlisted;
     for (const fs::path& file : files) {
         const std::string folder = folder_of(file);
@@ -204,17 +226,10 @@ std::vector<std::string> check_tree(const fs::path& root)
         while (std::getline(in, line)) {
             ++number;
             const std::string where = file.generic_string() + ":" + std::to_string(number);
-            std::smatch m;
             std::string name;
             bool quoted_form = false;
-            if (std::regex_search(line, m, quoted)) {
-                name = m[1];
-                quoted_form = true;
-            } else if (std::regex_search(line, m, angled)) {
-                name = m[1];
-            } else {
+            if (!include_of(line, name, quoted_form))
                 continue;
-            }
             const bool curses = name == "curses.h" || name == "ncurses.h" ||
                                 name.rfind("ncurses", 0) == 0 || name == "term.h";
             if (curses) {
@@ -296,13 +311,13 @@ BuildLayers read_build_layers(const fs::path& cmake_lists)
     BuildLayers build;
     std::ifstream in(cmake_lists);
     std::string line;
-    static const std::regex call(R"(^qv_layer\((\w+)((?:\s+[^\s)]+)*)\s*\))");
     while (std::getline(in, line)) {
-        std::smatch m;
-        if (!std::regex_search(line, m, call))
+        // qv_layer(name DIRS ... DEPS ...) on one line.
+        if (line.rfind("qv_layer(", 0) != 0 || line.find(')') == std::string::npos)
             continue;
-        const std::string name = m[1];
-        std::istringstream words(m[2].str());
+        std::istringstream words(line.substr(9, line.find(')') - 9));
+        std::string name;
+        words >> name;
         std::string word;
         std::string section;
         build.folders[name];

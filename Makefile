@@ -33,9 +33,11 @@ TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev tmux srecord
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 #   the Debian package: debhelper's CMake build, and lintian to check the result
 DEB_PACKAGES   := $(RUN_PACKAGES) build-essential debhelper dpkg-dev fakeroot lintian
-#   CI: all of the above but the benchmarks, and clang with its sanitizer and
-#   libFuzzer runtime of the same version (added by ci-deps once clang is there)
-CI_PACKAGES    := $(sort $(TEST_PACKAGES) $(DEB_PACKAGES) clang)
+#   CI: all of the above but the benchmarks, clang with its sanitizer and
+#   libFuzzer runtime of the same version (added by ci-deps once clang is
+#   there), and llvm, whose llvm-symbolizer gives sanitizer reports their
+#   function names and lines
+CI_PACKAGES    := $(sort $(TEST_PACKAGES) $(DEB_PACKAGES) clang llvm)
 
 .PHONY: all build run test bench deb install clean \
         run-deps test-deps bench-deps deb-deps ci-deps

@@ -89,7 +89,7 @@ define configure
 	  done; \
 	fi; \
 	[ -z "$$need" ] || args="$$args -D$$need"; \
-	echo "cmake -S . -B $$dir $(GEN)$$args -DCMAKE_BUILD_TYPE=Release $$CMAKE_FLAGS"; \
+	echo "cmake -S . -B $$dir $(GEN) $$args -DCMAKE_BUILD_TYPE=Release $$CMAKE_FLAGS" | tr -s " "; \
 	cmake -S . -B "$$dir" $(GEN) $$args -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS); \
 	printf '%s\n' "$$CMAKE_FLAGS" >"$$stamp"
 endef

@@ -1,60 +1,156 @@
 # The project's front door.
-#   make run    build (Release) and start the editor in ./run
-#   make test   build and run every test
-# Both first make sure the Debian packages they need are installed.
+#   make run      build the editor (Release) and start it in ./run
+#   make test     build and run every test
+#   make bench    build and run the benchmarks
+#   make deb      build the Debian package into dist/ and check it with lintian
+#   make install  install the program and its man page under PREFIX
+# Each first makes sure the Debian packages it needs are installed: as root it
+# installs the missing ones, otherwise it prints the apt-get command to run.
 
-BUILD    ?= build
-GEN      := -G Ninja
-JOBS     ?= $(shell nproc 2>/dev/null || echo 2)
-PREFIX   ?= /usr/local
-# Extra CMake settings for the build tree, e.g. CMAKE_FLAGS=-DQV_WERROR=ON.
+BUILD       ?= build
+BENCH_BUILD ?= build-bench
+DEB_BUILD   ?= build-deb
+DIST        ?= dist
+GEN         := -G Ninja
+JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX      ?= /usr/local
+# Extra CMake settings, e.g. CMAKE_FLAGS=-DQV_WERROR=ON. They are applied to an
+# existing build tree as well; settings given last time and left out now go
+# back to their defaults.
 CMAKE_FLAGS ?=
+export CMAKE_FLAGS
 
-# Debian packages needed to build, test and run. Later tools add theirs here.
-PACKAGES := g++ clang cmake ninja-build pkg-config libncurses-dev libgtest-dev libgmock-dev \
-            libbenchmark-dev tmux libclang-rt-14-dev locales
+VERSION     := 1.10
+DEB_VERSION := $(VERSION)-1
 
-.PHONY: all run test build deps install bench clean
+# Debian packages, by what needs them.
+#   the editor: compiler, CMake, Ninja, ncurses (terminfo comes with ncurses-base)
+RUN_PACKAGES   := g++ cmake ninja-build libncurses-dev
+#   the tests: GoogleTest and GoogleMock, tmux for the end-to-end tests, srec_cat
+#   as an independent reader of the EPROM images (C.UTF-8 comes with libc-bin)
+TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev tmux srecord
+#   the benchmarks: Google Benchmark
+BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
+#   the Debian package: debhelper's CMake build, and lintian to check the result
+DEB_PACKAGES   := $(RUN_PACKAGES) build-essential debhelper dpkg-dev fakeroot lintian
+#   CI: all of the above but the benchmarks, clang with its sanitizer and
+#   libFuzzer runtime of the same version (added by ci-deps once clang is
+#   there), and llvm, whose llvm-symbolizer gives sanitizer reports their
+#   function names and lines
+CI_PACKAGES    := $(sort $(TEST_PACKAGES) $(DEB_PACKAGES) clang llvm)
+
+.PHONY: all build run test bench deb install clean \
+        run-deps test-deps bench-deps deb-deps ci-deps
 
 all: build
 
-deps:
+# $(call need,PACKAGES): install (as root) or name the missing Debian packages.
+define need
 	@missing=""; \
-	for p in $(PACKAGES); do \
-	  dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
+	if ! command -v dpkg-query >/dev/null 2>&1; then \
+	  echo "Not a Debian system; this needs the equivalents of: $(strip $(1))"; exit 0; \
+	fi; \
+	for p in $(1); do \
+	  dpkg-query -W -f='$${Status}\n' "$$p" 2>/dev/null | grep -q 'install ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
 	  if [ "$$(id -u)" = 0 ]; then \
 	    echo "Installing:$$missing"; \
-	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing >/dev/null || exit 1; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+	      apt-get install -y -qq --no-install-recommends $$missing >/dev/null || exit 1; \
 	  else \
 	    echo "Missing Debian packages:$$missing"; \
 	    echo "Install them with:  sudo apt-get install -y$$missing"; \
 	    exit 1; \
 	  fi; \
 	fi
+endef
 
-$(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+# $(call configure,DIR,SETTINGS FOR A NEW TREE,SETTING THE TREE MUST HAVE)
+# Configures DIR when it has no build files yet, when CMAKE_FLAGS differ from
+# the ones it was last configured with, or when it lacks the required setting
+# (NAME=VALUE). -D settings of the last CMAKE_FLAGS that are no longer given
+# are removed from the cache, so that they return to their defaults.
+define configure
+	@set -e; dir='$(1)'; stamp="$$dir/make-cmake-flags"; \
+	need='$(strip $(3))'; args=""; \
+	if [ ! -f "$$dir/build.ninja" ]; then \
+	  args="$(2)"; \
+	else \
+	  old=$$(cat "$$stamp" 2>/dev/null || true); \
+	  if [ "$$old" = "$$CMAKE_FLAGS" ] && { [ -z "$$need" ] || \
+	      grep -qx "$${need%%=*}:[A-Z]*=$${need#*=}" "$$dir/CMakeCache.txt"; }; then \
+	    exit 0; \
+	  fi; \
+	  for w in $$old; do \
+	    case "$$w" in -D*) ;; *) continue ;; esac; \
+	    name=$${w#-D}; name=$${name%%[:=]*}; \
+	    case " $$CMAKE_FLAGS " in *" -D$$name="*|*" -D$$name:"*) ;; *) args="$$args -U$$name" ;; esac; \
+	  done; \
+	fi; \
+	[ -z "$$need" ] || args="$$args -D$$need"; \
+	echo "cmake -S . -B $$dir $(GEN) $$args -DCMAKE_BUILD_TYPE=Release $$CMAKE_FLAGS" | tr -s " "; \
+	cmake -S . -B "$$dir" $(GEN) $$args -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS); \
+	printf '%s\n' "$$CMAKE_FLAGS" >"$$stamp"
+endef
 
-build: deps $(BUILD)/build.ninja
+run-deps:
+	$(call need,$(RUN_PACKAGES))
+test-deps:
+	$(call need,$(TEST_PACKAGES))
+bench-deps:
+	$(call need,$(BENCH_PACKAGES))
+deb-deps:
+	$(call need,$(DEB_PACKAGES))
+# The sanitizer runtime must be the one of the clang that `clang` runs.
+ci-deps:
+	$(call need,$(CI_PACKAGES))
+	$(call need,libclang-rt-$$(clang --version | sed -n 's/.*clang version \([0-9][0-9]*\).*/\1/p' | head -n 1)-dev)
+
+# Everything the build tree is configured for (a new tree: the editor only).
+build: run-deps
+	$(call configure,$(BUILD),-DQV_TESTS=OFF)
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# Only the editor is built; the tests are left to `make test`.
+run: run-deps
+	$(call configure,$(BUILD),-DQV_TESTS=OFF)
+	cmake --build $(BUILD) --target quorvex -j $(JOBS)
 	@mkdir -p run
 	@for f in examples/*; do [ -e "run/$$(basename $$f)" ] || cp "$$f" run/; done
-	cd run && ../$(BUILD)/quorvex
+	cd run && exec $(abspath $(BUILD))/quorvex
 
-test: build
+test: test-deps
+	$(call configure,$(BUILD),,QV_TESTS=ON)
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest -j $(JOBS) --output-on-failure
 
-bench: deps
-	cmake -S . -B build-bench $(GEN) -DCMAKE_BUILD_TYPE=Release -DQV_BENCH=ON
-	cmake --build build-bench -j $(JOBS)
-	@if [ -x build-bench/bench/run_benchmarks ]; then build-bench/bench/run_benchmarks; fi
+bench: bench-deps
+	$(call configure,$(BENCH_BUILD),-DQV_TESTS=OFF,QV_BENCH=ON)
+	cmake --build $(BENCH_BUILD) --target run_benchmarks -j $(JOBS)
+	$(BENCH_BUILD)/bench/run_benchmarks
 
-install: build
+install: run-deps
+	$(call configure,$(BUILD),-DQV_TESTS=OFF)
+	cmake --build $(BUILD) --target quorvex -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The package is built from a copy of the source tree in $(DEB_BUILD), so that
+# dpkg-buildpackage writes its results there (it writes them beside the source
+# folder) and the working tree stays clean; they are then put into $(DIST).
+DEB_SRC := $(DEB_BUILD)/quorvex-$(VERSION)
+DEB_ARCH = $(shell dpkg --print-architecture)
+deb: deb-deps
+	rm -rf $(DEB_BUILD)
+	mkdir -p $(DEB_SRC) $(DIST)
+	tar -cf - --exclude-vcs --exclude='./build*' --exclude='./$(DIST)' --exclude=./run \
+	    --exclude='./obj-*' --exclude=./debian/.debhelper --exclude=./debian/quorvex . \
+	  | tar -xf - -C $(DEB_SRC)
+	cd $(DEB_SRC) && dpkg-buildpackage -b -us -uc -j$(JOBS)
+	rm -f $(DIST)/quorvex_$(DEB_VERSION)_* $(DIST)/quorvex-dbgsym_$(DEB_VERSION)_*
+	cp $(DEB_BUILD)/*_$(DEB_VERSION)_* $(DIST)/
+	lintian --fail-on error,warning $(DIST)/quorvex_$(DEB_VERSION)_$(DEB_ARCH).changes
+	@echo "Built $(DIST)/quorvex_$(DEB_VERSION)_$(DEB_ARCH).deb; lintian found no errors or warnings."
+
 clean:
-	rm -rf $(BUILD) build-*
+	rm -rf $(BUILD) build-* $(DIST)

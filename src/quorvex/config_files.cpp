@@ -65,16 +65,19 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name)
         CENTER_TEMP_MESSAGE_BOX("Invalid filename (no '.') in function save_config", 0, 0);
         return 1;
     }
-    if (std::strcmp(dot + 1, "CFG") != 0) {
+    if (!DOS_SAME_NAME(dot + 1, "CFG")) {
+        // The longest line is 36 characters: the box has 40 columns inside, as
+        // the UNNAMED.CFG warning has, and every line starts at its left edge,
+        // so nothing wraps or scrolls out of the box.
         static const char* const lines[] = {
             "  The current filename does not ",
-            "\n  have the normal extention '.CFG'. ",
-            "\n  Press <ESC> and select the 'Save'",
-            "\n  then 'Save to' menu options if you",
-            "\n  wish to change it, or any other.",
-            "\n  key to continue.",
+            "\n\r  have the normal extention '.CFG'. ",
+            "\n\r  Press <ESC> and select the 'Save'",
+            "\n\r  then 'Save to' menu options if you",
+            "\n\r  wish to change it, or any other.",
+            "\n\r  key to continue.",
         };
-        if (warning_abandoned(25, 8, 55, 16, lines, std::size(lines))) return -1;
+        if (warning_abandoned(19, 8, 60, 16, lines, std::size(lines))) return -1;
     }
     if (std::strcmp(name, "UNNAMED.CFG") == 0) {
         static const char* const lines[] = {

@@ -212,8 +212,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"MY FILE.CFG", Kind::file4096, false, "MY FILE.CFG"},
                       NameCase{"CAF\xC3\x89.CFG", Kind::file4096, false, "CAF\xC3\x89.CFG"},
                       NameCase{"ABCDEFGH.CFG", Kind::file4096, false, "ABCDEFGH.CFG"},
-                      NameCase{"small.cfg", Kind::file4096, true, "small.cfg"},
-                      NameCase{"Mixed.Cfg", Kind::file4096, true, "Mixed.Cfg"}));
+                      NameCase{"small.cfg", Kind::file4096, false, "small.cfg"},
+                      NameCase{"Mixed.Cfg", Kind::file4096, false, "Mixed.Cfg"}));
 
 // "Save To" and the EPROM files onto a name that is taken by something that
 // is not a regular file: a clear message, the entry left as it was, the

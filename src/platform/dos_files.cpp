@@ -228,8 +228,8 @@ void note_sync(const std::string& what)
 }
 
 // fsync, retried when a signal interrupts it, after the injected delay of a
-// slow disk.
-bool sync_to_disk(int fd)
+// slow disk; noted in the record under what.
+bool sync_to_disk(int fd, const std::string& what)
 {
     if (sync_delay_ms > 0) {
         timespec left{static_cast<time_t>(sync_delay_ms / 1000),
@@ -240,6 +240,7 @@ bool sync_to_disk(int fd)
     while (fsync(fd) != 0) {
         if (errno != EINTR) return false;
     }
+    note_sync(what);
     return true;
 }
 
@@ -571,8 +572,7 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n,
             fchmod(fd, 0666 & ~mask);
         }
 
-        bool ok = write_all(fd, data, n) && sync_to_disk(fd);
-        if (ok) note_sync("fsync new " + leaf);
+        bool ok = write_all(fd, data, n) && sync_to_disk(fd, "fsync new " + leaf);
         if (!ok) {
             const int saved = errno;
             ::close(fd);
@@ -606,7 +606,7 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n,
     // Make the new directory entry durable too.
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
-        if (sync_to_disk(dfd)) note_sync("fsync directory");
+        sync_to_disk(dfd, "fsync directory");
         ::close(dfd);
     }
     return SaveResult::ok;

@@ -47,9 +47,12 @@ int16_t LOAD_EXISTING_CONFIG(Configuration& config, char* current_name, int16_t 
         return chosen;
     }
     // Read into a scratch copy: a short or failed read leaves the table as it
-    // was instead of half overwritten.
-    uint8_t bytes[CONFIG_FILE_SIZE];
-    if (DOS_READ(file.get(), bytes, sizeof bytes) == static_cast<long>(sizeof bytes)) {
+    // was instead of half overwritten. One byte more is asked for, so that a
+    // file that has grown since the list was made (it is no configuration
+    // file any more) is refused like one that has shrunk.
+    uint8_t bytes[CONFIG_FILE_SIZE + 1];
+    if (FILELENGTH(file.get()) == static_cast<long>(CONFIG_FILE_SIZE) &&
+        DOS_READ(file.get(), bytes, sizeof bytes) == static_cast<long>(CONFIG_FILE_SIZE)) {
         CONFIG_FROM_BYTES(config, bytes);
         std::snprintf(current_name, NAME_SIZE, "%s", list.slot[chosen]);
     } else {
@@ -59,6 +62,12 @@ int16_t LOAD_EXISTING_CONFIG(Configuration& config, char* current_name, int16_t 
 }
 
 int16_t SAVE_CONFIG(const Configuration& config, const char* name)
+{
+    return SAVE_CONFIG(config, name, {});
+}
+
+int16_t SAVE_CONFIG(const Configuration& config, const char* name,
+                    const std::function<void()>& before_replacing)
 {
     const char* dot = std::strchr(name, '.');
     if (dot == nullptr) {
@@ -95,7 +104,7 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name)
     // previous configuration short or lost.
     uint8_t bytes[CONFIG_FILE_SIZE];
     CONFIG_TO_BYTES(config, bytes);
-    switch (SAVE_WHOLE_FILE(name, bytes, sizeof bytes)) {
+    switch (SAVE_WHOLE_FILE(name, bytes, sizeof bytes, before_replacing)) {
     case SaveResult::ok:
         return 0;
     case SaveResult::open_failed:

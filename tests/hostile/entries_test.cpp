@@ -302,8 +302,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"OPTIONS.DEF", Kind::directory, "Error opening options file."},
                       StartCase{"COLOR.DEF", Kind::fifo,
                                 "Error opening color definition file COLOR.DEF"},
+                      // A directory opens but cannot be read.
                       StartCase{"COLOR.DEF", Kind::directory,
-                                "Error opening color definition file COLOR.DEF"}));
+                                "Error reading color definition file COLOR.DEF"}));
 
 // A crowded directory: more backups and configurations than the lists hold.
 // The Delete list takes the backups first and stops at its 100 slots; the

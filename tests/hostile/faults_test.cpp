@@ -573,20 +573,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackupOfBackupTest,
 // and the record are switched on just before the key that saves.
 struct DurableCase {
     const char* what;
-    void (*keys)(FaultsTest&, const std::function<void()>&);
+    bool load_and_edit;         // load REPEAT.CFG and make one change first
+    const char* keys;           // then these keys (one burst each) ...
+    const char* saving_keys;    // ... and these, the first of which saves
     const char* file;           // the file written
     std::string content;        // what it holds afterwards
 };
-
-class DurableSaveTest : public FaultsTest, public ::testing::WithParamInterface<DurableCase> {
-public:
-    void k(uint8_t c) { key(c); }
-    void w(const std::string& s) { word(s); }
-    void at_next(const std::function<void()>& f) { then(f); }
-    void edit() { edit_once(); }
-    void load() { load_first(); }
-};
 void PrintTo(const DurableCase& c, std::ostream* os) { *os << c.what; }
+
+class DurableSaveTest : public FaultsTest, public ::testing::WithParamInterface<DurableCase> {};
 
 std::string edited()
 {
@@ -600,11 +595,19 @@ TEST_P(DurableSaveTest, FlushedBeforeTheRenameAndRetriedWhenInterrupted)
 {
     const DurableCase& c = GetParam();
     seed();
-    const std::function<void()> arm = [] {
+    if (c.load_and_edit) {
+        key('x');
+        load_first();
+        edit_once();
+    }
+    for (const char* k = c.keys; *k; ++k)
+        key(static_cast<uint8_t>(*k));
+    then([] {
         PLATFORM_RECORD_SYNCS(true);
         PLATFORM_INJECT_EINTR(3);
-    };
-    c.keys(*this, arm);
+    });
+    for (const char* k = c.saving_keys; *k; ++k)
+        key(static_cast<uint8_t>(*k));
     run_main();
     const std::string leaf = c.file;
     EXPECT_EQ(PLATFORM_SYNC_RECORD(),
@@ -620,81 +623,15 @@ TEST_P(DurableSaveTest, FlushedBeforeTheRenameAndRetriedWhenInterrupted)
 INSTANTIATE_TEST_SUITE_P(
     Paths, DurableSaveTest,
     ::testing::Values(
-        DurableCase{"replace",
-                    [](FaultsTest& t, const std::function<void()>& arm) {
-                        auto& d = static_cast<DurableSaveTest&>(t);
-                        d.k('x');
-                        d.load();
-                        d.edit();
-                        d.k('S');
-                        d.at_next(arm);
-                        d.k('R');
-                        d.k('X');
-                    },
-                    "REPEAT.CFG", edited()},
-        DurableCase{"backup",
-                    [](FaultsTest& t, const std::function<void()>& arm) {
-                        auto& d = static_cast<DurableSaveTest&>(t);
-                        d.k('x');
-                        d.load();
-                        d.edit();
-                        d.k('S');
-                        d.at_next(arm);
-                        d.k('B');
-                        d.k('X');
-                    },
-                    "REPEAT.CFG", edited()},
-        DurableCase{"save_to",
-                    [](FaultsTest& t, const std::function<void()>& arm) {
-                        auto& d = static_cast<DurableSaveTest&>(t);
-                        d.k('x');
-                        d.load();
-                        d.edit();
-                        d.k('S');
-                        d.k('S');
-                        d.k('n');
-                        d.k('e');
-                        d.k('w');
-                        d.at_next(arm);
-                        d.k(13);
-                        d.k('X');
-                    },
-                    "NEW.CFG", edited()},
-        DurableCase{"save_and_exit",
-                    [](FaultsTest& t, const std::function<void()>& arm) {
-                        auto& d = static_cast<DurableSaveTest&>(t);
-                        d.k('x');
-                        d.load();
-                        d.edit();
-                        d.k('X');
-                        d.at_next(arm);
-                        d.k('S');
-                    },
-                    "REPEAT.CFG", edited()},
-        DurableCase{"options",
-                    [](FaultsTest& t, const std::function<void()>& arm) {
-                        auto& d = static_cast<DurableSaveTest&>(t);
-                        d.k('x');
-                        d.k('E');
-                        d.k('L');   // Chain
-                        d.at_next(arm);
-                        d.k('S');
-                        d.k(27);
-                        d.k('X');
-                    },
-                    "OPTIONS.DEF", words({1, 0, 1, 0, 1, 0})},
-        DurableCase{"colours",
-                    [](FaultsTest& t, const std::function<void()>& arm) {
-                        auto& d = static_cast<DurableSaveTest&>(t);
-                        d.k('S');   // colour setup from the opening screen
-                        d.k(13);    // the first item, text foreground
-                        d.k(13);    // BLACK
-                        d.k(27);
-                        d.at_next(arm);
-                        d.k('y');
-                        d.k('X');
-                    },
-                    "COLOR.DEF", words({0, 1, 15, 1, 3, 1, 0, 15})}),
+        DurableCase{"replace", true, "S", "RX", "REPEAT.CFG", edited()},
+        DurableCase{"backup", true, "S", "BX", "REPEAT.CFG", edited()},
+        DurableCase{"save_to", true, "SSnew", "\rX", "NEW.CFG", edited()},
+        DurableCase{"save_and_exit", true, "X", "S", "REPEAT.CFG", edited()},
+        // Configuration menu: linking to Chain, "Save Options to Disk".
+        DurableCase{"options", false, "xEL", "S\x1bX", "OPTIONS.DEF", words({1, 0, 1, 0, 1, 0})},
+        // Colour setup from the opening screen: text foreground BLACK, save.
+        DurableCase{"colours", false, "S\r\r\x1b", "yX", "COLOR.DEF",
+                    words({0, 1, 15, 1, 3, 1, 0, 15})}),
     [](const ::testing::TestParamInfo<DurableCase>& info) { return std::string(info.param.what); });
 
 // Backup: the old file is kept as the backup, the new one replaces it.

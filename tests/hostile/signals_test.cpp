@@ -21,6 +21,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -41,6 +42,15 @@ std::map<std::string, std::string> snapshot(const TempDir& dir)
     for (const auto& e : fs::directory_iterator(dir.path()))
         out[e.path().filename().string()] = dir.read_file(e.path().filename().string());
     return out;
+}
+
+// A configuration, its backup, the options and the colours.
+void seed(const TempDir& dir)
+{
+    dir.write_file("REPEAT.CFG", std::string(4096, '\x02'));
+    dir.write_file("REPEAT.BAK", std::string(4096, '\x01'));
+    dir.write_file("OPTIONS.DEF", std::string("\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12));
+    dir.write_file("COLOR.DEF", std::string("\x07\x00\x00\x00\x0f\x00\x00\x00\x03\x00\x00\x00\x00\x00\x0f\x00", 16));
 }
 
 struct Where {
@@ -99,6 +109,47 @@ protected:
             }
         }
     }
+    // Waits up to 5 s for the program to end after a signal, reading what it
+    // writes so that it never blocks on the terminal; its wait status.
+    int end_after_signal()
+    {
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 250 && done == 0; ++i) {
+            done = ::waitpid(pid, &status, WNOHANG);
+            if (done == 0)
+                drain(20);
+        }
+        if (done == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the program did not end on the signal";
+        }
+        return status;
+    }
+    // The terminal has its line modes back.
+    void expect_line_modes() const
+    {
+        termios t{};
+        ASSERT_EQ(::tcgetattr(master, &t), 0);
+        EXPECT_TRUE(t.c_lflag & ICANON);
+        EXPECT_TRUE(t.c_lflag & ECHO);
+    }
+    // Sends each step's keys, then waits for its text (nullptr: no wait);
+    // false as soon as a text does not come.
+    struct Step {
+        const char* keys;
+        const char* wait_for;
+    };
+    bool run_steps(std::initializer_list<Step> steps)
+    {
+        for (const Step& step : steps) {
+            send(step.keys);
+            if (step.wait_for && !wait_for(step.wait_for, 5000))
+                return false;
+        }
+        return true;
+    }
     void send(const std::string& bytes)
     {
         for (char c : bytes) {
@@ -123,10 +174,7 @@ TEST_P(SignalTest, EndsWithTerminalRestoredAndNoFileTouched)
         GTEST_SKIP() << "the program " << program() << " is not built";
     const auto [sig, where] = GetParam();
     TempDir dir;
-    dir.write_file("REPEAT.CFG", std::string(4096, '\x02'));
-    dir.write_file("REPEAT.BAK", std::string(4096, '\x01'));
-    dir.write_file("OPTIONS.DEF", std::string("\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12));
-    dir.write_file("COLOR.DEF", std::string("\x07\x00\x00\x00\x0f\x00\x00\x00\x03\x00\x00\x00\x00\x00\x0f\x00", 16));
+    seed(dir);
     const auto before = snapshot(dir);
 
     winsize ws{25, 80, 0, 0};
@@ -150,29 +198,9 @@ TEST_P(SignalTest, EndsWithTerminalRestoredAndNoFileTouched)
                          << output.substr(output.size() > 1500 ? output.size() - 1500 : 0);
     ::usleep(100000);
     ASSERT_EQ(::kill(pid, sig), 0);
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 250 && done == 0; ++i) {
-        done = ::waitpid(pid, &status, WNOHANG);
-        if (done == 0) {
-            // Keep the terminal drained so that the program never blocks on it.
-            char buf[4096];
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0 && ::read(master, buf, sizeof buf) > 0)
-                continue;
-            ::usleep(20000);
-        }
-    }
-    if (done == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the program did not end on the signal";
-    }
+    end_after_signal();
     // The line modes of the terminal are back.
-    termios t{};
-    ASSERT_EQ(::tcgetattr(master, &t), 0);
-    EXPECT_TRUE(t.c_lflag & ICANON);
-    EXPECT_TRUE(t.c_lflag & ECHO);
+    expect_line_modes();
     ::close(master);
     // Nothing in the directory changed: no save, no temporary file, no backup.
     EXPECT_EQ(snapshot(dir), before);
@@ -219,19 +247,10 @@ TEST_F(SignalTest, FileSizeLimitDuringASaveIsReportedNotFatal)
         ::execl(program().c_str(), "quorvex", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    bool ok = wait_for("continue...", 5000);
-    if (ok) {
-        send("\r");
-        ok = wait_for("Options Menu", 5000);
-    }
-    if (ok) {
-        send("L");
-        ok = wait_for("REPEAT.CFG", 5000);
-    }
-    if (ok) {
-        send("\rSR");
-        ok = wait_for("Error saving configuration file", 5000);
-    }
+    const bool ok = run_steps({{"", "continue..."},
+                               {"\r", "Options Menu"},
+                               {"L", "REPEAT.CFG"},
+                               {"\rSR", "Error saving configuration file"}});
     EXPECT_TRUE(ok) << "no error message; the program wrote:\n"
                     << output.substr(output.size() > 1500 ? output.size() - 1500 : 0);
     int status = 0;
@@ -297,10 +316,7 @@ TEST_P(SignalDuringSaveTest, NoTemporaryFileLeftAndEveryFileAsBefore)
     if (::access(prog.c_str(), X_OK) != 0)
         GTEST_SKIP() << "the program " << prog << " is not built";
     TempDir dir;
-    dir.write_file("REPEAT.CFG", std::string(4096, '\x02'));
-    dir.write_file("REPEAT.BAK", std::string(4096, '\x01'));
-    dir.write_file("OPTIONS.DEF", std::string("\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12));
-    dir.write_file("COLOR.DEF", std::string("\x07\x00\x00\x00\x0f\x00\x00\x00\x03\x00\x00\x00\x00\x00\x0f\x00", 16));
+    seed(dir);
     const auto before = snapshot(dir);
 
     winsize ws{25, 80, 0, 0};
@@ -313,25 +329,12 @@ TEST_P(SignalDuringSaveTest, NoTemporaryFileLeftAndEveryFileAsBefore)
         ::execl(prog.c_str(), "quorvex", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    bool ok = wait_for("continue...", 5000);
-    if (ok) {
-        send("\r");
-        ok = wait_for("Options Menu", 5000);
-    }
-    if (ok) {
-        send("L");
-        ok = wait_for("REPEAT.CFG", 5000);
-    }
-    if (ok) {
-        send("\rEE03");
-        ok = wait_for("Press 'F1'", 5000);
-    }
-    if (ok) {
-        send("\x1b\x1b\x1b");
-        ok = wait_for("Options Menu", 5000);
-    }
-    if (ok)
-        send(c.keys);
+    const bool ok = run_steps({{"", "continue..."},
+                               {"\r", "Options Menu"},
+                               {"L", "REPEAT.CFG"},
+                               {"\rEE03", "Press 'F1'"},
+                               {"\x1b\x1b\x1b", "Options Menu"},
+                               {c.keys, nullptr}});
     EXPECT_TRUE(ok) << "the program did not reach the save; it wrote:\n"
                     << output.substr(output.size() > 1500 ? output.size() - 1500 : 0);
     bool in_save = false;
@@ -342,25 +345,10 @@ TEST_P(SignalDuringSaveTest, NoTemporaryFileLeftAndEveryFileAsBefore)
     }
     EXPECT_TRUE(in_save) << "no save in progress";
     ASSERT_EQ(::kill(pid, c.sig), 0);
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 250 && done == 0; ++i) {
-        done = ::waitpid(pid, &status, WNOHANG);
-        if (done == 0)
-            drain(20);
-    }
-    if (done == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the program did not end on the signal";
-    }
+    const int status = end_after_signal();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig);
-    if (c.sig != SIGKILL) {
-        termios t{};
-        ASSERT_EQ(::tcgetattr(master, &t), 0);
-        EXPECT_TRUE(t.c_lflag & ICANON);
-        EXPECT_TRUE(t.c_lflag & ECHO);
-    }
+    if (c.sig != SIGKILL)
+        expect_line_modes();
     ::close(master);
     EXPECT_EQ(snapshot(dir), before);
 }

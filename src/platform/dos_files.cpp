@@ -519,6 +519,11 @@ int CHANGE_DIR(const char* path)
     return chdir(resolved.c_str()) == 0 ? 0 : -1;
 }
 
+SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n)
+{
+    return SAVE_WHOLE_FILE(name, data, n, {});
+}
+
 SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n,
                            const std::function<void()>& before_replacing)
 {

@@ -79,8 +79,9 @@ int CHANGE_DIR(const char* path);
 // complete on disk, just before it replaces the old file (Backup keeps the old
 // file under its backup name there).
 enum class SaveResult { ok, open_failed, write_failed };
+SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n);
 SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n,
-                           const std::function<void()>& before_replacing = {});
+                           const std::function<void()>& before_replacing);
 // Gives the existing file name the second name backup as well (never
 // replacing a file of that name in any case); where the file system has no
 // hard links, name is renamed to backup instead. 0 on success. Run just before

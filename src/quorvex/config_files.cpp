@@ -104,7 +104,11 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name,
     // previous configuration short or lost.
     uint8_t bytes[CONFIG_FILE_SIZE];
     CONFIG_TO_BYTES(config, bytes);
-    switch (SAVE_WHOLE_FILE(name, bytes, sizeof bytes, before_replacing)) {
+    // The plain form when nothing is to happen before the file is replaced.
+    const SaveResult saved = before_replacing
+                                 ? SAVE_WHOLE_FILE(name, bytes, sizeof bytes, before_replacing)
+                                 : SAVE_WHOLE_FILE(name, bytes, sizeof bytes);
+    switch (saved) {
     case SaveResult::ok:
         return 0;
     case SaveResult::open_failed:

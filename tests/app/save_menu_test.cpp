@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <ostream>
 
 #include "app_fixture.h"
 #include "quorvex/app.h"
@@ -330,6 +331,7 @@ struct SaveToCaseCase {
     const char* written;      // the file with the new content afterwards, or nullptr
     const char* name_after;
 };
+void PrintTo(const SaveToCaseCase& c, std::ostream* os) { *os << c.label; }
 
 class SaveToLetterCase : public SaveMenuTest,
                          public ::testing::WithParamInterface<SaveToCaseCase> {};
@@ -391,6 +393,7 @@ struct BackupCaseCase {
     bool backup_read_only;
     const char* backup_after;  // the file holding content 1 afterwards
 };
+void PrintTo(const BackupCaseCase& c, std::ostream* os) { *os << c.label; }
 
 class BackupLetterCase : public SaveMenuTest,
                          public ::testing::WithParamInterface<BackupCaseCase> {};

@@ -329,6 +329,7 @@ struct ChangedSizeCase {
     const char* what;
     size_t size;
 };
+void PrintTo(const ChangedSizeCase& c, std::ostream* os) { *os << c.what; }
 
 class ChangedSizeTest : public FaultsTest, public ::testing::WithParamInterface<ChangedSizeCase> {};
 

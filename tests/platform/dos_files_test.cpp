@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,44 @@ TEST_F(DosFiles, EveryOperationFindsTheFileInAnyCase)
     EXPECT_EQ(DELETE_FILE("REP1.CFG"), 0);
     EXPECT_EQ(listing(), std::vector<std::string>{"Keep.Bak"});
 }
+
+// Delete finds its file in any case, keeps a read-only one, and of two files
+// that differ only in case deletes the one of exactly the given name, or else
+// the first in the search's order: never both.
+struct DeleteCaseCase {
+    const char* label;
+    std::vector<std::string> on_disk;
+    bool read_only;
+    const char* given;
+    int result;
+    std::vector<std::string> left;
+};
+void PrintTo(const DeleteCaseCase& c, std::ostream* os) { *os << c.label; }
+
+class DeleteLetterCase : public DosFiles, public ::testing::WithParamInterface<DeleteCaseCase> {};
+
+TEST_P(DeleteLetterCase, OneFileWhateverTheCase)
+{
+    const DeleteCaseCase& c = GetParam();
+    for (const std::string& n : c.on_disk) {
+        dir.write_file(n, n);
+        if (c.read_only)
+            make_read_only(n.c_str());
+    }
+    EXPECT_EQ(DELETE_FILE(c.given), c.result);
+    EXPECT_EQ(listing(), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeleteLetterCase,
+    ::testing::Values(
+        DeleteCaseCase{"UpperGivenLowerOnDisk", {"rep1.cfg"}, false, "REP1.CFG", 0, {}},
+        DeleteCaseCase{"MixedGiven", {"Rep1.Cfg"}, false, "rEP1.cFG", 0, {}},
+        DeleteCaseCase{"ReadOnlyInOtherCase", {"REP1.BAK"}, true, "rep1.bak", -1, {"REP1.BAK"}},
+        DeleteCaseCase{"ExactOfTwo", {"REP1.CFG", "rep1.cfg"}, false, "rep1.cfg", 0, {"REP1.CFG"}},
+        DeleteCaseCase{"FirstOfTwo", {"REP1.CFG", "rep1.cfg"}, false, "Rep1.cfg", 0, {"rep1.cfg"}},
+        DeleteCaseCase{"NoneInAnyCase", {"REP2.CFG"}, false, "rep1.cfg", -1, {"REP2.CFG"}}),
+    [](const ::testing::TestParamInfo<DeleteCaseCase>& info) { return info.param.label; });
 
 TEST_F(DosFiles, AnExactNameIsPreferredToOneInAnotherCase)
 {

@@ -552,6 +552,7 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n,
     // file nothing can be left behind, not even by SIGKILL. Elsewhere it is a
     // hidden named file, removed on every failure and by the signal handler.
     bool named = force_named_temp;
+    bool replacing_prepared = false;
     for (;;) {
         std::string temp;
         int fd = -1;
@@ -585,7 +586,8 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n,
             errno = saved;
             return SaveResult::write_failed;
         }
-        if (before_replacing) before_replacing();
+        if (before_replacing && !replacing_prepared) before_replacing();
+        replacing_prepared = true;
         if (!named && !name_unnamed_temp(fd, dir, leaf, &temp)) {
             // No way to name an unnamed file here (no /proc): write it again
             // as a named one.

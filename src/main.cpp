@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <string>
 
+#include "console/console.h"
 #include "console/terminal/terminal.h"
+#include "platform/dos_files.h"
 #include "quorvex/cli/cli.h"
 #include "quorvex/startup.h"
 
@@ -16,6 +18,9 @@ int main(int argc, char** argv)
     std::signal(SIGXFSZ, SIG_IGN);
     if (argc > 1)
         return CLI_MAIN(argc, argv);
+    // A signal that ends the editor during a save removes the save's
+    // temporary file before the terminal is given back.
+    CONSOLE_SET_SIGNAL_CLEANUP(REMOVE_PENDING_TEMP_FILE);
     std::string error;
     if (!TERMINAL_START(&error)) {
         std::fprintf(stderr, "quorvex: %s\n", error.c_str());

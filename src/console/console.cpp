@@ -309,6 +309,21 @@ void DELAY(unsigned milliseconds)
     }
 }
 
+namespace {
+// Set once at start, before the signal handlers are installed; only read after.
+ConsoleSignalCleanup signal_cleanup = nullptr;
+}  // namespace
+
+void CONSOLE_SET_SIGNAL_CLEANUP(ConsoleSignalCleanup fn)
+{
+    signal_cleanup = fn;
+}
+
+ConsoleSignalCleanup CONSOLE_SIGNAL_CLEANUP()
+{
+    return signal_cleanup;
+}
+
 void CONSOLE_FATAL(const char* message, bool wait_for_key)
 {
     ConsoleState& s = S();

@@ -45,6 +45,12 @@ void SOUND(unsigned hz);
 void NOSOUND();
 void DELAY(unsigned milliseconds);
 
+// A function that the handler of a signal ending the program runs first,
+// before the terminal is given back: the file layer removes a save's
+// temporary file there. It must be async-signal-safe. nullptr = none.
+using ConsoleSignalCleanup = void (*)();
+void CONSOLE_SET_SIGNAL_CLEANUP(ConsoleSignalCleanup fn);
+
 // Ends the program with exit status 1 after a programming error: the terminal
 // is given back first so that the message, written to standard output, can be
 // read. With wait_for_key the user is asked for one key before the end, as the

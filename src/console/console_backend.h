@@ -17,6 +17,11 @@ using Grid = std::array<Cell, 80 * 25>;   // row-major, row 0 first
 // key the two codes 0 and its scan code.
 using KeyQueue = std::deque<uint8_t>;
 
+// The function set with CONSOLE_SET_SIGNAL_CLEANUP (nullptr when none), for
+// a backend's handler of the signals that end the program.
+using ConsoleSignalCleanup = void (*)();
+ConsoleSignalCleanup CONSOLE_SIGNAL_CLEANUP();
+
 class ConsoleBackend {
 public:
     virtual ~ConsoleBackend() = default;

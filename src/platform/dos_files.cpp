@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,6 +24,20 @@ long fail_writes_budget = -1;          // bytes the layer may still write; < 0 =
 std::string fail_open_read_name;       // open for reading of this name fails
 bool fail_open_read_on = false;
 bool force_rename_fallback = false;
+bool force_named_temp = false;         // act as on a file system without O_TMPFILE
+int inject_eintr = 0;                  // reads and writes still to fail with EINTR
+bool record_syncs = false;
+std::vector<std::string> sync_record;  // what the whole-file save made durable, in order
+unsigned sync_delay_ms = 0;            // a slow disk: each fsync of a save waits this long
+
+// The hidden temporary file of a save in progress, named beside its target:
+// kept in a fixed buffer so that a signal handler can remove it with unlink()
+// alone. Changed only with the signals blocked, so a handler always sees a
+// whole name or none.
+char pending_temp[4096];
+volatile sig_atomic_t pending_temp_set = 0;
+
+std::string on_disk(const char* name);
 
 char upper(char c)
 {
@@ -45,9 +61,25 @@ bool read_only(const char* name, const struct stat& st)
     return faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0;
 }
 
+// One injected interruption, as a signal arriving during the call would give.
+bool interrupted()
+{
+    if (inject_eintr <= 0) return false;
+    --inject_eintr;
+    errno = EINTR;
+    return true;
+}
+
+ssize_t checked_read(int fd, void* buffer, size_t n)
+{
+    if (interrupted()) return -1;
+    return ::read(fd, buffer, n);
+}
+
 // Writes through the fault-injection budget.
 ssize_t limited_write(int fd, const void* buffer, size_t n)
 {
+    if (interrupted()) return -1;
     if (fail_writes_budget >= 0) {
         if (fail_writes_budget == 0) {
             errno = ENOSPC;
@@ -85,8 +117,10 @@ int open_regular(const char* name, int flags)
 
 // Open for writing: an existing file must be a regular file and not
 // read-only; it is truncated only after both tests.
-int open_for_writing(const char* name, int access_flags)
+int open_for_writing(const char* given, int access_flags)
 {
+    const std::string path = on_disk(given);
+    const char* name = path.c_str();
     struct stat st;
     if (stat(name, &st) == 0) {
         if (!S_ISREG(st.st_mode) || read_only(name, st)) {
@@ -133,6 +167,144 @@ bool name_before(const std::string& a, const std::string& b)
     return a < b;
 }
 
+// The name as it stands on disk, as the original case-blind file system would
+// find it: the name itself when an entry of exactly that name exists, or when
+// none exists in any case; otherwise the entry of its directory whose name
+// equals it without regard to case (the first in the search's order when there
+// are several).
+std::string on_disk(const char* name)
+{
+    struct stat st;
+    std::string path = name ? name : "";
+    if (path.empty() || lstat(path.c_str(), &st) == 0) return path;
+    const std::string dir = directory_of(path);
+    const std::string leaf = base_of(path);
+    if (leaf.empty() || leaf == "." || leaf == "..") return path;
+    DIR* d = opendir(dir.c_str());
+    if (!d) return path;
+    std::string best;
+    while (struct dirent* e = readdir(d)) {
+        if (!same_ignoring_case(e->d_name, leaf.c_str())) continue;
+        if (best.empty() || name_before(e->d_name, best)) best = e->d_name;
+    }
+    closedir(d);
+    if (best.empty()) return path;
+    return dir == "." && path.find('/') == std::string::npos ? best : join(dir, best);
+}
+
+bool exists_in_any_case(const char* name)
+{
+    struct stat st;
+    return lstat(on_disk(name).c_str(), &st) == 0;
+}
+
+// All signals held back for the few calls that create, name or remove the
+// pending temporary file, so that a handler sees either no such file or its
+// whole name.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        sigprocmask(SIG_BLOCK, &all, &old_);
+    }
+    ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+private:
+    sigset_t old_;
+};
+
+void set_pending(const std::string& path)
+{
+    std::snprintf(pending_temp, sizeof pending_temp, "%s", path.c_str());
+    pending_temp_set = 1;
+}
+
+void note_sync(const std::string& what)
+{
+    if (record_syncs) sync_record.push_back(what);
+}
+
+// fsync, retried when a signal interrupts it, after the injected delay of a
+// slow disk; noted in the record under what.
+bool sync_to_disk(int fd, const std::string& what)
+{
+    if (sync_delay_ms > 0) {
+        timespec left{static_cast<time_t>(sync_delay_ms / 1000),
+                      static_cast<long>(sync_delay_ms % 1000) * 1000000L};
+        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+        }
+    }
+    while (fsync(fd) != 0) {
+        if (errno != EINTR) return false;
+    }
+    note_sync(what);
+    return true;
+}
+
+// A name for the temporary file beside the target: ".NAME.CFG.XXXXXX", hidden
+// from the directory search.
+std::string temp_name_for(const std::string& dir, const std::string& leaf)
+{
+    static unsigned long state = 0;
+    if (state == 0)
+        state = static_cast<unsigned long>(time(nullptr)) ^
+                (static_cast<unsigned long>(getpid()) << 16) ^ 0x9E3779B9UL;
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    char suffix[16];
+    std::snprintf(suffix, sizeof suffix, ".%06lX", state & 0xFFFFFFUL);
+    std::string temp_leaf = ".";
+    temp_leaf += leaf;
+    temp_leaf += suffix;
+    return join(dir, temp_leaf);
+}
+
+// Creates the named temporary file (and records it as pending); -1 on error.
+int create_named_temp(const std::string& dir, const std::string& leaf, std::string* temp)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *temp = temp_name_for(dir, leaf);
+        SignalsHeld held;
+        const int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                              0600);
+        if (fd >= 0) {
+            set_pending(*temp);
+            return fd;
+        }
+        if (errno != EEXIST) return -1;
+    }
+    return -1;
+}
+
+// Gives the unnamed file of fd the name of a fresh temporary file beside the
+// target (recorded as pending); false when this system cannot.
+bool name_unnamed_temp(int fd, const std::string& dir, const std::string& leaf, std::string* temp)
+{
+    char proc_path[64];
+    std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *temp = temp_name_for(dir, leaf);
+        SignalsHeld held;
+        if (linkat(AT_FDCWD, proc_path, AT_FDCWD, temp->c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            set_pending(*temp);
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+void remove_pending(const std::string& temp)
+{
+    SignalsHeld held;
+    unlink(temp.c_str());
+    pending_temp_set = 0;
+}
+
 // Delivers the next match that is still a regular file.
 int deliver_next(FindData* data)
 {
@@ -177,12 +349,14 @@ std::string find_directory_ignoring_case(const std::string& dir, const std::stri
 int ACCESS(const char* name, int mode)
 {
     struct stat st;
-    if (name == nullptr || stat(name, &st) != 0) return -1;
-    if ((mode & 2) && read_only(name, st)) {
+    if (name == nullptr) return -1;
+    const std::string path = on_disk(name);
+    if (stat(path.c_str(), &st) != 0) return -1;
+    if ((mode & 2) && read_only(path.c_str(), st)) {
         errno = EACCES;
         return -1;
     }
-    if ((mode & 4) && faccessat(AT_FDCWD, name, R_OK, AT_EACCESS) != 0) return -1;
+    if ((mode & 4) && faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return -1;
     return 0;
 }
 
@@ -192,7 +366,7 @@ int DOS_OPEN_READ(const char* name)
         errno = EACCES;
         return -1;
     }
-    return open_regular(name, O_RDONLY);
+    return open_regular(on_disk(name).c_str(), O_RDONLY);
 }
 
 int DOS_OPEN_WRITE_TRUNC(const char* name)
@@ -210,7 +384,7 @@ long DOS_READ(int handle, void* buffer, size_t n)
     auto* p = static_cast<char*>(buffer);
     size_t got = 0;
     while (got < n) {
-        ssize_t r = ::read(handle, p + got, n - got);
+        ssize_t r = checked_read(handle, p + got, n - got);
         if (r < 0) {
             if (errno == EINTR) continue;
             return got > 0 ? static_cast<long>(got) : -1;
@@ -261,8 +435,20 @@ int FileHandle::close()
     return r;
 }
 
-int DOS_RENAME(const char* from, const char* to)
+int DOS_RENAME(const char* given_from, const char* to)
 {
+    const std::string from_path = on_disk(given_from);
+    const char* from = from_path.c_str();
+    // Never onto a name that exists in another case either, unless that is
+    // the file itself (a change of case only).
+    const std::string to_path = on_disk(to);
+    struct stat to_st, from_st;
+    if (to_path != to && lstat(to_path.c_str(), &to_st) == 0 &&
+        !(lstat(from, &from_st) == 0 && from_st.st_ino == to_st.st_ino &&
+          from_st.st_dev == to_st.st_dev)) {
+        errno = EEXIST;
+        return -1;
+    }
     if (!force_rename_fallback) {
         if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
         if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
@@ -280,8 +466,10 @@ int DOS_RENAME(const char* from, const char* to)
     return 0;
 }
 
-int DELETE_FILE(const char* name)
+int DELETE_FILE(const char* given)
 {
+    const std::string path = on_disk(given);
+    const char* name = path.c_str();
     struct stat st;
     if (lstat(name, &st) != 0) return -1;
     if (S_ISDIR(st.st_mode)) {
@@ -333,62 +521,141 @@ int CHANGE_DIR(const char* path)
 
 SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n)
 {
+    return SAVE_WHOLE_FILE(name, data, n, {});
+}
+
+SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n,
+                           const std::function<void()>& before_replacing)
+{
+    const std::string path = on_disk(name);
     struct stat st;
-    bool exists = stat(name, &st) == 0;
-    if (exists && (!S_ISREG(st.st_mode) || read_only(name, st))) {
+    bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && (!S_ISREG(st.st_mode) || read_only(path.c_str(), st))) {
         errno = EACCES;
         return SaveResult::open_failed;
     }
 
     // A symbolic link stays a link: the file it points to is the one replaced.
-    std::string target = name;
+    std::string target = path;
     struct stat link_st;
-    if (exists && lstat(name, &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
-        if (char* real = realpath(name, nullptr)) {
+    if (exists && lstat(path.c_str(), &link_st) == 0 && S_ISLNK(link_st.st_mode)) {
+        if (char* real = realpath(path.c_str(), nullptr)) {
             target = real;
             std::free(real);
         }
     }
-    std::string dir = directory_of(target);
-    // Built by appending: g++ 12 at -O3 warns falsely about "." + string.
-    std::string leaf = ".";
-    leaf += base_of(target);
-    leaf += ".XXXXXX";
-    std::string temp = join(dir, leaf);
-    std::vector<char> temp_name(temp.begin(), temp.end());
-    temp_name.push_back('\0');
-    int fd = mkostemp(temp_name.data(), O_CLOEXEC);
-    if (fd < 0) return SaveResult::open_failed;
+    const std::string dir = directory_of(target);
+    const std::string leaf = base_of(target);
 
-    // The new file gets the permissions (and, where allowed, the owner) of
-    // the one it replaces, or those of a freshly created file.
-    if (exists) {
-        fchmod(fd, st.st_mode & 07777);
-        if (fchown(fd, st.st_uid, st.st_gid) != 0) {
-            // Not permitted for an ordinary user: the file stays ours.
+    // The new content goes into a file without a name (O_TMPFILE) where the
+    // file system allows it: until it is complete and about to replace the old
+    // file nothing can be left behind, not even by SIGKILL. Elsewhere it is a
+    // hidden named file, removed on every failure and by the signal handler.
+    bool named = force_named_temp;
+    bool replacing_prepared = false;
+    for (;;) {
+        std::string temp;
+        int fd = -1;
+        if (!named) {
+            fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+            if (fd < 0) named = true;
         }
-    } else {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-    }
+        if (named) {
+            fd = create_named_temp(dir, leaf, &temp);
+            if (fd < 0) return SaveResult::open_failed;
+        }
 
-    bool ok = write_all(fd, data, n) && fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok && rename(temp_name.data(), target.c_str()) != 0) ok = false;
-    if (!ok) {
-        int saved = errno;
-        unlink(temp_name.data());
-        errno = saved;
-        return SaveResult::write_failed;
+        // The new file gets the permissions (and, where allowed, the owner) of
+        // the one it replaces, or those of a freshly created file.
+        if (exists) {
+            fchmod(fd, st.st_mode & 07777);
+            if (fchown(fd, st.st_uid, st.st_gid) != 0) {
+                // Not permitted for an ordinary user: the file stays ours.
+            }
+        } else {
+            mode_t mask = umask(0);
+            umask(mask);
+            fchmod(fd, 0666 & ~mask);
+        }
+
+        bool ok = write_all(fd, data, n) && sync_to_disk(fd, "fsync new " + leaf);
+        if (!ok) {
+            const int saved = errno;
+            ::close(fd);
+            if (named) remove_pending(temp);
+            errno = saved;
+            return SaveResult::write_failed;
+        }
+        if (before_replacing && !replacing_prepared) before_replacing();
+        replacing_prepared = true;
+        if (!named && !name_unnamed_temp(fd, dir, leaf, &temp)) {
+            // No way to name an unnamed file here (no /proc): write it again
+            // as a named one.
+            ::close(fd);
+            named = true;
+            continue;
+        }
+        if (::close(fd) != 0) ok = false;
+        if (ok) {
+            SignalsHeld held;
+            ok = rename(temp.c_str(), target.c_str()) == 0;
+            if (ok) pending_temp_set = 0;
+        }
+        if (!ok) {
+            const int saved = errno;
+            remove_pending(temp);
+            errno = saved;
+            return SaveResult::write_failed;
+        }
+        note_sync("rename to " + leaf);
+        break;
     }
     // Make the new directory entry durable too.
     int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
-        fsync(dfd);
+        sync_to_disk(dfd, "fsync directory");
         ::close(dfd);
     }
     return SaveResult::ok;
+}
+
+int KEEP_OLD_AS(const char* name, const char* backup)
+{
+    const std::string from = on_disk(name);
+    if (exists_in_any_case(backup)) {
+        errno = EEXIST;
+        return -1;
+    }
+    // A second name for the old file: the file of that name stays in place
+    // until the new content replaces it.
+    if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, backup, AT_SYMLINK_FOLLOW) == 0) return 0;
+    if (errno == EEXIST) return -1;
+    // No hard links on this file system: the old file moves to the backup name.
+    return DOS_RENAME(from.c_str(), backup);
+}
+
+void REMOVE_PENDING_TEMP_FILE()
+{
+    if (!pending_temp_set) return;
+    const int saved = errno;
+    unlink(pending_temp);
+    errno = saved;
+}
+
+std::string DOS_NAME_ON_DISK(const char* name)
+{
+    return on_disk(name);
+}
+
+bool DOS_SAME_NAME(const char* a, const char* b)
+{
+    return same_ignoring_case(a, b);
+}
+
+bool DOS_IS_DIRECTORY(const char* name)
+{
+    struct stat st;
+    return stat(on_disk(name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool DOS_WILDCARD_MATCH(const char* pattern, const char* name)
@@ -473,4 +740,43 @@ void PLATFORM_FAIL_OPEN_READ(const char* name)
 void PLATFORM_FORCE_RENAME_FALLBACK(bool on)
 {
     force_rename_fallback = on;
+}
+
+void PLATFORM_FORCE_NAMED_TEMP(bool on)
+{
+    force_named_temp = on;
+}
+
+void PLATFORM_INJECT_EINTR(int count)
+{
+    inject_eintr = count < 0 ? 0 : count;
+}
+
+void PLATFORM_RECORD_SYNCS(bool on)
+{
+    record_syncs = on;
+    sync_record.clear();
+}
+
+const std::vector<std::string>& PLATFORM_SYNC_RECORD()
+{
+    return sync_record;
+}
+
+void PLATFORM_DELAY_SYNCS(unsigned milliseconds)
+{
+    sync_delay_ms = milliseconds;
+}
+
+void PLATFORM_RESET_FAULTS()
+{
+    fail_writes_budget = -1;
+    fail_open_read_on = false;
+    fail_open_read_name.clear();
+    force_rename_fallback = false;
+    force_named_temp = false;
+    inject_eintr = 0;
+    record_syncs = false;
+    sync_record.clear();
+    sync_delay_ms = 0;
 }

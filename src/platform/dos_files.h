@@ -1,4 +1,5 @@
-// DOS file semantics on POSIX, in one small place: the read-only attribute,
+// DOS file semantics on POSIX, in one small place: names without regard to
+// letter case, the read-only attribute,
 // handles with block reads and writes, a rename that never replaces, delete,
 // change of directory, the wildcard search for ordinary files, and a whole-file
 // save that never destroys the previous file.
@@ -6,8 +7,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+// Every function below that takes the name of an existing file finds it
+// without regard to letter case, as the original file system did: "REP1.CFG"
+// opens, replaces or deletes "rep1.cfg" when no file of exactly the given name
+// exists. Names are never changed on disk.
+
+// The name as it stands on disk (the given one when no file of that name
+// exists in any case), and the comparison that the layer uses for names.
+std::string DOS_NAME_ON_DISK(const char* name);
+bool DOS_SAME_NAME(const char* a, const char* b);
+bool DOS_IS_DIRECTORY(const char* name);
 
 // mode 0: does the file exist; mode 2: may it be written; mode 4: may it be
 // read; mode 6: both. 0 = yes, -1 = no (errno set).
@@ -43,8 +56,8 @@ private:
     int handle_;
 };
 
-// 0 on success. Never replaces an existing target; at no moment can either
-// file be lost.
+// 0 on success. Never replaces an existing target (in any case); at no moment
+// can either file be lost.
 int DOS_RENAME(const char* from, const char* to);
 // 0 on success; a read-only file, a directory or a missing file is not
 // deleted (-1).
@@ -56,13 +69,28 @@ int DELETE_FILE(const char* name);
 // is not guessed.
 int CHANGE_DIR(const char* path);
 
-// Whole-file save: the new content is written completely into a hidden
-// temporary file beside the old file, flushed to disk, and only then put in
-// its place (through a symbolic link, the file it points to). A read-only
-// target is refused (open_failed) and left untouched; on any failure the
-// temporary file is removed and the old file stays intact.
+// Whole-file save: the new content is written completely into a temporary
+// file beside the old file (unnamed where the file system allows, otherwise
+// hidden as ".NAME.CFG.XXXXXX"), flushed to disk, and only then put in its
+// place (through a symbolic link, the file it points to); the directory is
+// flushed after that. A read-only target is refused (open_failed) and left
+// untouched; on any failure the temporary file is removed and the old file
+// stays intact. before_replacing, when given, runs once the new content is
+// complete on disk, just before it replaces the old file (Backup keeps the old
+// file under its backup name there).
 enum class SaveResult { ok, open_failed, write_failed };
 SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n);
+SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n,
+                           const std::function<void()>& before_replacing);
+// Gives the existing file name the second name backup as well (never
+// replacing a file of that name in any case); where the file system has no
+// hard links, name is renamed to backup instead. 0 on success. Run just before
+// a whole-file save replaces name, this leaves the old content under backup
+// while name stays in place until the very end.
+int KEEP_OLD_AS(const char* name, const char* backup);
+// Removes the temporary file of a save in progress, if it has a name yet.
+// Async-signal-safe: for the handler of a signal that ends the program.
+void REMOVE_PENDING_TEMP_FILE();
 
 // Wildcard search for ordinary files: regular files only (no directories,
 // no hidden dot files), the pattern ('*' any run, '?' one character, a final
@@ -97,3 +125,18 @@ void PLATFORM_FAIL_OPEN_READ(const char* name);
 // For tests: take the hard-link path of DOS_RENAME, as on a file
 // system without an atomic no-replace rename.
 void PLATFORM_FORCE_RENAME_FALLBACK(bool on);
+// For tests: a whole-file save uses a named temporary file, as on a file
+// system without O_TMPFILE.
+void PLATFORM_FORCE_NAMED_TEMP(bool on);
+// For tests: the next count reads and writes of the layer fail with EINTR
+// before transferring anything, as when a signal arrives during the call.
+void PLATFORM_INJECT_EINTR(int count);
+// For tests: a record of what the whole-file save makes durable, in order:
+// "fsync new NAME" (the complete new file, before it replaces the old one),
+// "rename to NAME", "fsync directory". Switching it on clears it.
+void PLATFORM_RECORD_SYNCS(bool on);
+const std::vector<std::string>& PLATFORM_SYNC_RECORD();
+// For tests: a slow disk; every fsync of a save first waits this long.
+void PLATFORM_DELAY_SYNCS(unsigned milliseconds);
+// Every fault injection above off.
+void PLATFORM_RESET_FAULTS();

@@ -47,9 +47,12 @@ int16_t LOAD_EXISTING_CONFIG(Configuration& config, char* current_name, int16_t 
         return chosen;
     }
     // Read into a scratch copy: a short or failed read leaves the table as it
-    // was instead of half overwritten.
-    uint8_t bytes[CONFIG_FILE_SIZE];
-    if (DOS_READ(file.get(), bytes, sizeof bytes) == static_cast<long>(sizeof bytes)) {
+    // was instead of half overwritten. One byte more is asked for, so that a
+    // file that has grown since the list was made (it is no configuration
+    // file any more) is refused like one that has shrunk.
+    uint8_t bytes[CONFIG_FILE_SIZE + 1];
+    if (FILELENGTH(file.get()) == static_cast<long>(CONFIG_FILE_SIZE) &&
+        DOS_READ(file.get(), bytes, sizeof bytes) == static_cast<long>(CONFIG_FILE_SIZE)) {
         CONFIG_FROM_BYTES(config, bytes);
         std::snprintf(current_name, NAME_SIZE, "%s", list.slot[chosen]);
     } else {
@@ -60,21 +63,30 @@ int16_t LOAD_EXISTING_CONFIG(Configuration& config, char* current_name, int16_t 
 
 int16_t SAVE_CONFIG(const Configuration& config, const char* name)
 {
+    return SAVE_CONFIG(config, name, {});
+}
+
+int16_t SAVE_CONFIG(const Configuration& config, const char* name,
+                    const std::function<void()>& before_replacing)
+{
     const char* dot = std::strchr(name, '.');
     if (dot == nullptr) {
         CENTER_TEMP_MESSAGE_BOX("Invalid filename (no '.') in function save_config", 0, 0);
         return 1;
     }
-    if (std::strcmp(dot + 1, "CFG") != 0) {
+    if (!DOS_SAME_NAME(dot + 1, "CFG")) {
+        // The longest line is 36 characters: the box has 40 columns inside, as
+        // the UNNAMED.CFG warning has, and every line starts at its left edge,
+        // so nothing wraps or scrolls out of the box.
         static const char* const lines[] = {
             "  The current filename does not ",
-            "\n  have the normal extention '.CFG'. ",
-            "\n  Press <ESC> and select the 'Save'",
-            "\n  then 'Save to' menu options if you",
-            "\n  wish to change it, or any other.",
-            "\n  key to continue.",
+            "\n\r  have the normal extention '.CFG'. ",
+            "\n\r  Press <ESC> and select the 'Save'",
+            "\n\r  then 'Save to' menu options if you",
+            "\n\r  wish to change it, or any other.",
+            "\n\r  key to continue.",
         };
-        if (warning_abandoned(25, 8, 55, 16, lines, std::size(lines))) return -1;
+        if (warning_abandoned(19, 8, 60, 16, lines, std::size(lines))) return -1;
     }
     if (std::strcmp(name, "UNNAMED.CFG") == 0) {
         static const char* const lines[] = {
@@ -92,7 +104,11 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name)
     // previous configuration short or lost.
     uint8_t bytes[CONFIG_FILE_SIZE];
     CONFIG_TO_BYTES(config, bytes);
-    switch (SAVE_WHOLE_FILE(name, bytes, sizeof bytes)) {
+    // The plain form when nothing is to happen before the file is replaced.
+    const SaveResult saved = before_replacing
+                                 ? SAVE_WHOLE_FILE(name, bytes, sizeof bytes, before_replacing)
+                                 : SAVE_WHOLE_FILE(name, bytes, sizeof bytes);
+    switch (saved) {
     case SaveResult::ok:
         return 0;
     case SaveResult::open_failed:

@@ -24,9 +24,11 @@ struct EditState {
     int16_t line = 0;
     int16_t port = 0;
     ModeTable undo_copy{};
-    // Ins before any Del pastes the reset line (all off): a paste always has
-    // codes 0..7 to give and stays an editing command like every other.
+    // The line the last Del removed. Until a Del has been typed there is
+    // nothing to paste, and Ins changes nothing: a Del and an Ins typed as one
+    // burst (only the Ins acts) must not erase the line under the cursor.
     ModeLine remembered = RESET_LINE;
+    bool has_remembered = false;
     bool leaving = false;
 };
 
@@ -165,10 +167,13 @@ void EXTENDED_KEY(EditState& s, unsigned char scan)
         break;
     case SC_DEL:
         s.remembered = s.table->line[s.line];
+        s.has_remembered = true;
         s.table->line[s.line] = RESET_LINE;
         *s.saved = 0;
         break;
     case SC_INS:
+        if (!s.has_remembered)
+            break;
         s.table->line[s.line] = s.remembered;
         *s.saved = 0;
         break;

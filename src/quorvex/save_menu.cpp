@@ -56,15 +56,6 @@ bool is_name_character(unsigned char c)
     return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != '\0';
 }
 
-bool same_name(const char* a, const char* b)
-{
-    for (; *a != '\0' && *b != '\0'; ++a, ++b)
-        if (std::toupper(static_cast<unsigned char>(*a)) !=
-            std::toupper(static_cast<unsigned char>(*b)))
-            return false;
-    return *a == *b;
-}
-
 void save_under_current_name(int16_t* saved, const char* current_name,
                              const Configuration& config)
 {
@@ -74,15 +65,29 @@ void save_under_current_name(int16_t* saved, const char* current_name,
         show_name_message("Error saving file %s", current_name);
 }
 
-void backup(int16_t* saved, const char* current_name, const Configuration& config)
+// The backup name: the current name up to its first '.', and ".BAK", in
+// lower case when the extension is written in lower case ("rep1.cfg" gives
+// "rep1.bak"). Empty when the name has no '.'.
+std::string backup_name_of(const char* current_name)
 {
     const char* dot = std::strchr(current_name, '.');
-    if (dot == nullptr) {
+    if (dot == nullptr)
+        return {};
+    bool lower = dot[1] != '\0';
+    for (const char* p = dot + 1; *p != '\0'; ++p)
+        if (std::isupper(static_cast<unsigned char>(*p)))
+            lower = false;
+    return std::string(current_name, static_cast<size_t>(dot - current_name)) +
+           (lower ? ".bak" : ".BAK");
+}
+
+void backup(int16_t* saved, const char* current_name, const Configuration& config)
+{
+    const std::string backup_name = backup_name_of(current_name);
+    if (backup_name.empty()) {
         show_message("Invalid filename in function configuration_option_screen");
         return;
     }
-    const std::string backup_name =
-        std::string(current_name, static_cast<size_t>(dot - current_name)) + ".BAK";
 
     if (EXIST_AND_RO(current_name)) {
         show_name_message("Can not overwrite read-only file %s - file not saved", current_name);
@@ -91,23 +96,35 @@ void backup(int16_t* saved, const char* current_name, const Configuration& confi
 
     // A name that already ends in ".BAK" (after "Load Backup") is its own backup
     // name: deleting the backup and renaming onto it would throw the only copy
-    // away before the save has even started. So the file is left where it is and
-    // simply saved in place; SAVE_CONFIG replaces a file only once the new content
-    // is complete, so an abandoned or failed save leaves it as it was.
-    const bool is_own_backup = same_name(backup_name.c_str(), current_name);
-
-    if (!is_own_backup && file_exists(current_name)) {
-        if (file_exists(backup_name.c_str())) {
-            if (EXIST_AND_RO(backup_name.c_str()))
-                show_name_message("Can not overwrite read-only file %s - backup not made",
-                                  backup_name.c_str());
-            else
-                DELETE_FILE(backup_name.c_str());
-        }
-        if (DOS_RENAME(current_name, backup_name.c_str()) != 0)
-            show_message("Error renaming *.CFG to *.BAK");
+    // away before the save has even started. So the file is simply saved in
+    // place; SAVE_CONFIG replaces a file only once the new content is complete,
+    // so an abandoned or failed save leaves it as it was.
+    if (DOS_SAME_NAME(backup_name.c_str(), current_name) || !file_exists(current_name)) {
+        save_under_current_name(saved, current_name, config);
+        return;
     }
-    save_under_current_name(saved, current_name, config);
+
+    // The old file becomes the backup only once the new content is complete
+    // on disk, just before it takes the old file's place: on a full disk, or
+    // when the user abandons the save at a warning, the configuration file and
+    // the old backup stay exactly as they were. An existing backup is found in
+    // either letter case.
+    const std::string on_disk_backup = DOS_NAME_ON_DISK(backup_name.c_str());
+    auto keep_old_file = [&] {
+        if (file_exists(on_disk_backup.c_str())) {
+            if (EXIST_AND_RO(on_disk_backup.c_str()))
+                show_name_message("Can not overwrite read-only file %s - backup not made",
+                                  on_disk_backup.c_str());
+            else
+                DELETE_FILE(on_disk_backup.c_str());
+        }
+        if (KEEP_OLD_AS(current_name, on_disk_backup.c_str()) != 0)
+            show_message("Error renaming *.CFG to *.BAK");
+    };
+    if (SAVE_CONFIG(config, current_name, keep_old_file) == 0)
+        *saved = 1;
+    else
+        show_name_message("Error saving file %s", current_name);
 }
 
 void replace(int16_t* saved, const char* current_name, const Configuration& config)
@@ -147,14 +164,18 @@ void save_to(int16_t* saved, char* current_name, const Configuration& config)
     CPRINTF("\r\n  Please enter the filename to save to (*.CFG):  ");
     char word[SAVE_TO_WORD_LENGTH + 1] = {};
     const int16_t length = GET_WORD_TOUPPER(word, SAVE_TO_WORD_LENGTH);
-    const std::string new_name = length > 0 ? save_to_name(word, length) : std::string();
-    if (new_name.empty()) {
+    const std::string typed_name = length > 0 ? save_to_name(word, length) : std::string();
+    if (typed_name.empty()) {
         show_message("File not saved");
         RESTORE_BOX();
         return;
     }
     RESTORE_BOX();
 
+    // A file of that name in another letter case is the same file, as on the
+    // original file system: it is warned about and replaced, under the name it
+    // has on disk, and never joined by a second one.
+    const std::string new_name = DOS_NAME_ON_DISK(typed_name.c_str());
     if (EXIST_AND_RO(new_name.c_str())) {
         show_name_message("Can not overwrite read-only file %s - file not saved",
                           new_name.c_str());

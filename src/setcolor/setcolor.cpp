@@ -92,7 +92,11 @@ bool read_color_file()
 {
     FileHandle file(DOS_OPEN_READ(COLOR_FILE));
     if (!file.ok()) {
-        show_file_message("Error opening color definition file %s");
+        // A directory of that name can be opened but not read: the file layer
+        // never opens one, so that it is reported as the read that fails. A
+        // FIFO or device is refused without blocking and reported as opening.
+        show_file_message(DOS_IS_DIRECTORY(COLOR_FILE) ? "Error reading color definition file %s"
+                                                       : "Error opening color definition file %s");
         return false;
     }
     uint8_t bytes[COLOR_FILE_SIZE];

@@ -286,6 +286,68 @@ TEST_F(OptionsMenuTest, LoadBackupAfterChangeAsksNothing)
     EXPECT_EQ(seen_count(NOT_SAVED), 1);   // a load does not set saved
 }
 
+// After "Load Backup" the current name ends in ".BAK", so "Replace" and
+// "Backup" both meet the extension warning: it stands whole in its box, row by
+// row (columns 19 to 60, rows 8 to 16), any key but Esc goes on and saves the
+// backup file in place, and the screen is restored after it.
+class ExtensionWarningAfterLoadBackup : public OptionsMenuTest,
+                                        public ::testing::WithParamInterface<char> {};
+
+TEST_P(ExtensionWarningAfterLoadBackup, WholeInsideItsBox)
+{
+    dir->write_file("REP1.BAK", filled_config_bytes(5));
+    key('b');
+    enter();
+    make_a_change();
+    key('s');
+    key(static_cast<uint8_t>(GetParam()));
+    key('c');          // at the warning: any key but Esc
+    key('x');          // saved: leaves at once
+    run();
+    const size_t at_warning = rec.screens.size() - 2;
+    const char* const rows[] = {
+        "  The current filename does not         ",
+        "  have the normal extention '.CFG'.     ",
+        "  Press <ESC> and select the 'Save'     ",
+        "  then 'Save to' menu options if you    ",
+        "  wish to change it, or any other.      ",
+        "  key to continue.                      ",
+        "                                        ",
+    };
+    EXPECT_EQ(rec.cell_at(at_warning, 19, 8).ch, 0xDA);    // top-left corner
+    EXPECT_EQ(rec.cell_at(at_warning, 60, 8).ch, 0xBF);    // top-right corner
+    EXPECT_EQ(rec.cell_at(at_warning, 19, 16).ch, 0xC0);   // bottom-left corner
+    EXPECT_EQ(rec.cell_at(at_warning, 60, 16).ch, 0xD9);   // bottom-right corner
+    for (int y = 9; y <= 15; ++y) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(rec.cell_at(at_warning, 19, y).ch, 0xB3);
+        EXPECT_EQ(rec.text_at(at_warning, y, 20, 59), rows[y - 9]);
+        EXPECT_EQ(rec.cell_at(at_warning, 60, y).ch, 0xB3);
+    }
+    // Nothing of it outside the box: the row above is the menu's screen.
+    EXPECT_EQ(rec.text_at(at_warning, 7, 19, 60), rec.text_at(0, 7, 19, 60));
+    // Saved in place, and the menu came back without the box.
+    uint8_t want[CONFIG_FILE_SIZE];
+    Configuration changed;
+    for (auto& mode : changed.table)
+        for (auto& table : mode)
+            for (auto& line : table.line)
+                for (int16_t& p : line.port)
+                    p = 5;
+    changed.table[0][0].line[0].port[0] = 3;
+    CONFIG_TO_BYTES(changed, want);
+    EXPECT_EQ(dir->read_file("REP1.BAK"),
+              std::string(reinterpret_cast<const char*>(want), sizeof want));
+    EXPECT_EQ(rec.screens.back().find("normal extention"), std::string::npos);
+    EXPECT_FALSE(seen("Error")) << all_screens();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ExtensionWarningAfterLoadBackup, ::testing::Values('r', 'b'),
+                         [](const ::testing::TestParamInfo<char>& info) {
+                             return info.param == 'r' ? std::string("Replace")
+                                                      : std::string("Backup");
+                         });
+
 TEST_F(OptionsMenuTest, DeleteListShowsBackupsFirstAndOnly4096Bytes)
 {
     dir->write_file("Z.BAK", 4096);

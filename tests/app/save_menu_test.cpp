@@ -1,7 +1,14 @@
 // The save menu: Save To names, Backup with and without files, read-only
 // files, the .BAK name, Replace and the EPROM files.
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <map>
+#include <ostream>
 
 #include "app_fixture.h"
 #include "quorvex/app.h"
@@ -231,16 +238,19 @@ TEST_F(SaveMenuTest, BackupOfNameWithoutDotIsRefused)
     EXPECT_EQ(saved, 0);
 }
 
-TEST_F(SaveMenuTest, BackupOfUnnamedAbandonedLeavesOldContentInBackup)
+// The backup is made only once the new content is on disk: a save abandoned
+// at the UNNAMED.CFG warning leaves the file where it was, and no backup.
+TEST_F(SaveMenuTest, BackupOfUnnamedAbandonedLeavesTheFileInPlace)
 {
     dir->write_file("UNNAMED.CFG", filled_config_bytes(1));
+    dir->write_file("UNNAMED.BAK", filled_config_bytes(0));
     key('b');
     esc();     // at the UNNAMED.CFG warning
     enter();   // Error saving file
     run();
     EXPECT_TRUE(seen("Error saving file UNNAMED.CFG")) << all_screens();
-    EXPECT_EQ(dir->read_file("UNNAMED.BAK"), filled_config_bytes(1));
-    EXPECT_FALSE(dir->exists("UNNAMED.CFG"));
+    EXPECT_EQ(dir->read_file("UNNAMED.CFG"), filled_config_bytes(1));
+    EXPECT_EQ(dir->read_file("UNNAMED.BAK"), filled_config_bytes(0));
     EXPECT_EQ(saved, 0);
 }
 
@@ -285,6 +295,211 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnBackupCase{"saved", "REPEAT.BAK", 'g', -1, true},
                       OwnBackupCase{"lower_case_name", "repeat.bak", 'g', -1, true}),
     [](const ::testing::TestParamInfo<OwnBackupCase>& info) { return info.param.label; });
+
+// ------------------------------------------------------- letter case
+
+// Every file of the directory with its content.
+std::map<std::string, std::string> files_in(const std::string& path)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(path)) {
+        const std::string n = e.path().filename().string();
+        std::FILE* f = std::fopen((path + "/" + n).c_str(), "rb");
+        std::string bytes;
+        if (f) {
+            char buf[4096];
+            size_t got;
+            while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
+                bytes.append(buf, got);
+            std::fclose(f);
+        }
+        out[n] = bytes;
+    }
+    return out;
+}
+
+// Save To onto a name that exists in another letter case: the same warning
+// as for the same name, and on confirmation that one file is replaced (it
+// keeps its name on disk and becomes the current name).
+struct SaveToCaseCase {
+    const char* label;
+    const char* on_disk;      // the existing file (content 1), or nullptr
+    bool read_only;
+    const char* typed;
+    uint8_t answer;           // at the "already exists" box (0: no box expected)
+    const char* message;      // text that must be shown
+    const char* written;      // the file with the new content afterwards, or nullptr
+    const char* name_after;
+};
+void PrintTo(const SaveToCaseCase& c, std::ostream* os) { *os << c.label; }
+
+class SaveToLetterCase : public SaveMenuTest,
+                         public ::testing::WithParamInterface<SaveToCaseCase> {};
+
+TEST_P(SaveToLetterCase, OneFileWhateverTheCase)
+{
+    const SaveToCaseCase& c = GetParam();
+    std::snprintf(name, sizeof name, "%s", "OLD.CFG");
+    if (c.on_disk) {
+        dir->write_file(c.on_disk, filled_config_bytes(1));
+        if (c.read_only)
+            make_read_only(c.on_disk);
+    }
+    key('s');
+    word(c.typed);
+    if (c.answer)
+        key(c.answer);
+    else if (c.read_only)
+        enter();   // the message box
+    run();
+    EXPECT_TRUE(seen(c.message)) << all_screens();
+    EXPECT_EQ(seen("already exists"), c.answer != 0) << all_screens();
+    std::map<std::string, std::string> want;
+    if (c.on_disk)
+        want[c.on_disk] = filled_config_bytes(1);
+    if (c.written)
+        want[c.written] = new_content();
+    EXPECT_EQ(files_in(dir->path()), want);
+    EXPECT_STREQ(name, c.name_after);
+    EXPECT_EQ(saved, c.written ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SaveToLetterCase,
+    ::testing::Values(
+        SaveToCaseCase{"LowerOnDisk", "rep1.cfg", false, "rep1", 'g',
+                       "rep1.cfg already exists.", "rep1.cfg", "rep1.cfg"},
+        SaveToCaseCase{"MixedOnDisk", "Rep1.Cfg", false, "REP1", 'g',
+                       "Rep1.Cfg already exists.", "Rep1.Cfg", "Rep1.Cfg"},
+        SaveToCaseCase{"LowerOnDiskEsc", "rep1.cfg", false, "rep1", 27,
+                       "rep1.cfg already exists.", nullptr, "OLD.CFG"},
+        SaveToCaseCase{"SameCase", "REP1.CFG", false, "rep1", 'g',
+                       "REP1.CFG already exists.", "REP1.CFG", "REP1.CFG"},
+        SaveToCaseCase{"LowerOnDiskReadOnly", "rep1.cfg", true, "rep1", 0,
+                       "Can not overwrite read-only file rep1.cfg - file not saved", nullptr,
+                       "OLD.CFG"},
+        SaveToCaseCase{"NoneOnDisk", nullptr, false, "rep1", 0,
+                       "Please enter the filename to save to", "REP1.CFG", "REP1.CFG"}),
+    [](const ::testing::TestParamInfo<SaveToCaseCase>& info) { return info.param.label; });
+
+// Backup with names in either case: the backup of a lower-case extension is
+// ".bak", and an existing backup in either case is the backup (replaced, or
+// kept with the read-only messages).
+struct BackupCaseCase {
+    const char* label;
+    const char* current;       // the current name
+    const char* cfg_on_disk;   // the configuration file (content 1)
+    const char* old_backup;    // an existing backup (content 0), or nullptr
+    bool backup_read_only;
+    const char* backup_after;  // the file holding content 1 afterwards
+};
+void PrintTo(const BackupCaseCase& c, std::ostream* os) { *os << c.label; }
+
+class BackupLetterCase : public SaveMenuTest,
+                         public ::testing::WithParamInterface<BackupCaseCase> {};
+
+TEST_P(BackupLetterCase, BackupFoundAndNamedByCase)
+{
+    const BackupCaseCase& c = GetParam();
+    std::snprintf(name, sizeof name, "%s", c.current);
+    dir->write_file(c.cfg_on_disk, filled_config_bytes(1));
+    if (c.old_backup) {
+        dir->write_file(c.old_backup, filled_config_bytes(0));
+        if (c.backup_read_only)
+            make_read_only(c.old_backup);
+    }
+    key('b');
+    if (c.backup_read_only) {
+        enter();   // backup not made
+        enter();   // error renaming
+    }
+    run();
+    std::map<std::string, std::string> want;
+    want[c.cfg_on_disk] = new_content();
+    if (c.backup_read_only)
+        want[c.old_backup] = filled_config_bytes(0);
+    else
+        want[c.backup_after] = filled_config_bytes(1);
+    EXPECT_EQ(files_in(dir->path()), want);
+    EXPECT_EQ(saved, 1);
+    if (c.backup_read_only) {
+        EXPECT_TRUE(seen(std::string("Can not overwrite read-only file ") + c.old_backup +
+                         " - backup not made"))
+            << all_screens();
+        EXPECT_TRUE(seen("Error renaming *.CFG to *.BAK")) << all_screens();
+    } else {
+        EXPECT_EQ(rec.screens.size(), 1u) << all_screens();   // no message at all
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BackupLetterCase,
+    ::testing::Values(
+        BackupCaseCase{"LowerGetsLowerBak", "rep1.cfg", "rep1.cfg", nullptr, false, "rep1.bak"},
+        BackupCaseCase{"UpperGetsUpperBak", "REP1.CFG", "REP1.CFG", nullptr, false, "REP1.BAK"},
+        BackupCaseCase{"MixedExtensionGetsUpperBak", "Rep1.Cfg", "Rep1.Cfg", nullptr, false,
+                       "Rep1.BAK"},
+        BackupCaseCase{"UpperBackupOfLowerName", "rep1.cfg", "rep1.cfg", "REP1.BAK", false,
+                       "REP1.BAK"},
+        BackupCaseCase{"LowerBackupOfUpperName", "REP1.CFG", "REP1.CFG", "rep1.bak", false,
+                       "rep1.bak"},
+        BackupCaseCase{"CurrentNameInOtherCaseOnDisk", "REP1.CFG", "rep1.cfg", nullptr, false,
+                       "REP1.BAK"},
+        BackupCaseCase{"ReadOnlyBackupInOtherCase", "rep1.cfg", "rep1.cfg", "REP1.BAK", true,
+                       nullptr}),
+    [](const ::testing::TestParamInfo<BackupCaseCase>& info) { return info.param.label; });
+
+// ------------------------------------------- Backup when the save fails
+
+// The new configuration is written before the backup is made: a disk that
+// fills during the write leaves the configuration file and the old backup
+// exactly as they were, and no temporary file.
+TEST_F(SaveMenuTest, BackupOnAFullDiskKeepsTheFileAndTheOldBackup)
+{
+    for (long budget : {0L, 100L, 4095L}) {
+        SCOPED_TRACE(budget);
+        std::snprintf(name, sizeof name, "%s", "REPEAT.CFG");
+        dir->write_file("REPEAT.CFG", filled_config_bytes(1));
+        dir->write_file("REPEAT.BAK", filled_config_bytes(0));
+        rec.screens.clear();
+        key('b');
+        enter();   // Error saving file
+        PLATFORM_FAIL_WRITES_AFTER(budget);
+        run();
+        PLATFORM_FAIL_WRITES_AFTER(-1);
+        EXPECT_TRUE(seen("Error saving file REPEAT.CFG")) << all_screens();
+        EXPECT_FALSE(seen("Error renaming")) << all_screens();
+        const std::map<std::string, std::string> want = {
+            {"REPEAT.BAK", filled_config_bytes(0)}, {"REPEAT.CFG", filled_config_bytes(1)}};
+        EXPECT_EQ(files_in(dir->path()), want);
+        EXPECT_EQ(saved, 0);
+    }
+}
+
+// The same with the kernel refusing the bytes: a child process under a file
+// size limit of 1000 bytes (SIGXFSZ ignored, as the program does).
+[[noreturn]] void backup_under_size_limit_child(char* name, Configuration& config)
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit lim = {1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    int16_t saved = 0;
+    SAVEMENU(&saved, name, config);
+    std::_Exit(saved == 0 ? 0 : 3);
+}
+
+TEST_F(SaveMenuTest, BackupUnderAFileSizeLimitKeepsTheFileAndTheOldBackup)
+{
+    std::snprintf(name, sizeof name, "%s", "REPEAT.CFG");
+    dir->write_file("REPEAT.CFG", filled_config_bytes(1));
+    dir->write_file("REPEAT.BAK", filled_config_bytes(0));
+    key('b');
+    enter();   // Error saving file
+    EXPECT_EXIT(backup_under_size_limit_child(name, config), ::testing::ExitedWithCode(0), "");
+    const std::map<std::string, std::string> want = {
+        {"REPEAT.BAK", filled_config_bytes(0)}, {"REPEAT.CFG", filled_config_bytes(1)}};
+    EXPECT_EQ(files_in(dir->path()), want);
+}
 
 // ---------------------------------------------------------------- Replace
 

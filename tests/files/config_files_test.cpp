@@ -175,11 +175,11 @@ TEST_F(ConfigFilesTest, NameWithoutPointIsRefused)
 // The warning boxes as they stand while the program waits for the answer.
 const char* const EXTENSION_WARNING =
     "  The current filename does not "
-    "\n  have the normal extention '.CFG'. "
-    "\n  Press <ESC> and select the 'Save'"
-    "\n  then 'Save to' menu options if you"
-    "\n  wish to change it, or any other."
-    "\n  key to continue.";
+    "\n\r  have the normal extention '.CFG'. "
+    "\n\r  Press <ESC> and select the 'Save'"
+    "\n\r  then 'Save to' menu options if you"
+    "\n\r  wish to change it, or any other."
+    "\n\r  key to continue.";
 const char* const UNNAMED_WARNING =
     "  The current filename is UNNAMED.CFG."
     "\n\r  Press <ESC> and select the 'Save'"
@@ -228,7 +228,7 @@ TEST_P(SaveWarnings, EscAbandonsAnyOtherKeyWrites)
         rec.ext(SC_F1);
     else
         rec.key(c.answer);
-    const std::string extension_box = expected_box(25, 8, 55, 16, EXTENSION_WARNING);
+    const std::string extension_box = expected_box(19, 8, 60, 16, EXTENSION_WARNING);
     const std::string unnamed_box = expected_box(19, 9, 60, 15, UNNAMED_WARNING);
     rec.install();
 
@@ -252,8 +252,8 @@ INSTANTIATE_TEST_SUITE_P(
         WarningCase{"UnnamedExtended", "UNNAMED.CFG", 0, false, true, 0},
         WarningCase{"BakEsc", "REP1.BAK", ESC, true, false, -1},
         WarningCase{"BakKey", "REP1.BAK", 'y', true, false, 0},
-        WarningCase{"LowerCaseEsc", "rep1.cfg", ESC, true, false, -1},
-        WarningCase{"LowerCaseExtended", "rep1.cfg", 0, true, false, 0},
+        WarningCase{"LowerCaseBakEsc", "rep1.bak", ESC, true, false, -1},
+        WarningCase{"LowerCaseBakExtended", "rep1.bak", 0, true, false, 0},
         WarningCase{"TxtKey", "NEW.TXT", 'q', true, false, 0}),
     [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.label; });
 
@@ -278,16 +278,52 @@ TEST_F(ConfigFilesTest, UnnamedWarningLinesStartAtTheLeftEdge)
     EXPECT_NE(row(15).find("└"), std::string::npos);
 }
 
-// The extension warning keeps its line feeds without carriage returns, so each
-// line goes on in the column where the one before left the cursor; its last
-// line still ends up whole on the bottom row of the box.
-TEST_F(ConfigFilesTest, ExtensionWarningEndsWithItsLastLine)
+// The extension warning row by row, as the user must see it: every line whole
+// inside its box, each started at the box's left edge.
+TEST_F(ConfigFilesTest, ExtensionWarningIsWholeInsideItsBox)
 {
     rec.key(ESC);
     EXPECT_EQ(SAVE_CONFIG(config, "REP1.BAK"), -1);
     ASSERT_EQ(rec.screens.size(), 1u);
-    EXPECT_NE(rec.screens[0].find("│ key to continue.            │"), std::string::npos)
-        << rec.screens[0];
+    const std::vector<std::string> want = {
+        "┌────────────────────────────────────────┐",
+        "│  The current filename does not         │",
+        "│  have the normal extention '.CFG'.     │",
+        "│  Press <ESC> and select the 'Save'     │",
+        "│  then 'Save to' menu options if you    │",
+        "│  wish to change it, or any other.      │",
+        "│  key to continue.                      │",
+        "│                                        │",
+        "└────────────────────────────────────────┘",
+    };
+    std::vector<std::string> rows;
+    std::string text = rec.screens[0];
+    size_t at = 0;
+    for (int y = 1; y <= 25; ++y) {
+        const size_t end = text.find('\n', at);
+        rows.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    for (int y = 1; y <= 25; ++y) {
+        SCOPED_TRACE(y);
+        if (y >= 8 && y <= 16)
+            EXPECT_EQ(rows[static_cast<size_t>(y - 1)],
+                      std::string(18, ' ') + want[static_cast<size_t>(y - 8)] + std::string(20, ' '));
+        else
+            EXPECT_EQ(rows[static_cast<size_t>(y - 1)], std::string(80, ' '));
+    }
+}
+
+// The extension is compared without regard to case: a lower-case ".cfg" is
+// the normal extension and is written without a warning.
+TEST_F(ConfigFilesTest, CfgInAnyCaseNeedsNoWarning)
+{
+    for (const char* file : {"rep1.cfg", "Rep2.Cfg", "REP3.cFG"}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(SAVE_CONFIG(patterned_config(3), file), 0);
+        EXPECT_EQ(dir->read_file(file), bytes_of(patterned_config(3)));
+    }
+    EXPECT_TRUE(rec.screens.empty()) << all_screens();
 }
 
 TEST_F(ConfigFilesTest, WarningLeavesTheScreenAsItWas)

@@ -228,8 +228,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"MY FILE.CFG", Kind::file4096, false, "MY FILE.CFG"},
                       NameCase{"CAF\xC3\x89.CFG", Kind::file4096, false, "CAF\xC3\x89.CFG"},
                       NameCase{"ABCDEFGH.CFG", Kind::file4096, false, "ABCDEFGH.CFG"},
-                      NameCase{"small.cfg", Kind::file4096, true, "small.cfg"},
-                      NameCase{"Mixed.Cfg", Kind::file4096, true, "Mixed.Cfg"}),
+                      NameCase{"small.cfg", Kind::file4096, false, "small.cfg"},
+                      NameCase{"Mixed.Cfg", Kind::file4096, false, "Mixed.Cfg"}),
     [](const ::testing::TestParamInfo<NameCase>& info) { return test_name_of(info.param.name); });
 
 // "Save To" and the EPROM files onto a name that is taken by something that
@@ -322,8 +322,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StartCase{"OPTIONS.DEF", Kind::directory, "Error opening options file."},
                       StartCase{"COLOR.DEF", Kind::fifo,
                                 "Error opening color definition file COLOR.DEF"},
+                      // A directory opens but cannot be read.
                       StartCase{"COLOR.DEF", Kind::directory,
-                                "Error opening color definition file COLOR.DEF"}),
+                                "Error reading color definition file COLOR.DEF"}),
     [](const ::testing::TestParamInfo<StartCase>& info) {
         return test_name_of(info.param.name) + "_" + kind_name(info.param.kind);
     });

@@ -10,7 +10,10 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <ostream>
 #include <set>
+#include <vector>
 
 #include "hostile/hostile_fixture.h"
 
@@ -87,7 +90,7 @@ protected:
         }
         MAIN();
         bool ok = sched.script_done();
-        for (const char* m : {"Error saving configuration file", "Error renaming *.CFG to *.BAK",
+        for (const char* m : {"Error saving configuration file", "Error opening file for writing",
                               "Error saving file REPEAT.CFG",
                               "Error opening output file REPEAT.PR1 - file not saved",
                               "Error opening options file"})
@@ -195,8 +198,9 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      true, "Error saving configuration file", "REPEAT.CFG", "REPEAT.CFG",
                      "NEW.CFG"},
-        // The backup is made by renaming; the save that follows fails, and the
-        // previous content survives as the backup.
+        // The new content is written before any backup is made: when that
+        // fails, the configuration file keeps its content (and the old backup
+        // its own).
         DiskFullCase{"backup",
                      [](FaultsTest& t) {
                          auto& d = static_cast<DiskFullTest&>(t);
@@ -208,7 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                          d.k('B');
                          d.k('m');
                      },
-                     true, "Error saving file REPEAT.CFG", "REPEAT.BAK", "REPEAT.CFG", nullptr},
+                     true, "Error saving file REPEAT.CFG", "REPEAT.CFG", "REPEAT.CFG", nullptr},
         DiskFullCase{"options",
                      [](FaultsTest& t) {
                          auto& d = static_cast<DiskFullTest&>(t);
@@ -285,8 +289,7 @@ TEST_F(FaultsTest, ReadOnlyDirectoryRefusesEverySaveWithAMessage)
     key('m');                 // "Error opening file for writing"
     key('m');                 // "Error saving configuration file"
     key('S');
-    key('B');
-    key('m');                 // "Error renaming *.CFG to *.BAK"
+    key('B');                 // the new file cannot be written: no backup is tried
     key('m');                 // "Error opening file for writing"
     key('m');                 // "Error saving file REPEAT.CFG"
     key('S');
@@ -318,6 +321,51 @@ TEST_F(FaultsTest, FileDeletedWhileTheListIsShown)
     EXPECT_TRUE(seen("Error opening file for reading")) << all_screens();
     EXPECT_TRUE(seen("The current configuration is UNNAMED.CFG")) << all_screens();
 }
+
+// A file listed at 4096 bytes whose size has changed by the time it is
+// opened is no configuration file any more: it is refused with the reading
+// message, and neither the table nor the name changes.
+struct ChangedSizeCase {
+    const char* what;
+    size_t size;
+};
+void PrintTo(const ChangedSizeCase& c, std::ostream* os) { *os << c.what; }
+
+class ChangedSizeTest : public FaultsTest, public ::testing::WithParamInterface<ChangedSizeCase> {};
+
+TEST_P(ChangedSizeTest, RefusedWithTheReadingMessage)
+{
+    const ChangedSizeCase& c = GetParam();
+    seed();
+    key('x');
+    key('L');
+    then([this, &c] {
+        std::string bytes = filled(3);
+        bytes.resize(c.size, '\x03');
+        dir->write_file("REPEAT.CFG", bytes);
+    });
+    enter();
+    key('m');    // the message
+    key('E');    // the table is still all off: mode 0 shows no code 3
+    key('E');
+    key('0');
+    esc();
+    esc();
+    esc();
+    key('X');
+    run_main();
+    EXPECT_TRUE(seen("Error reading configuration file")) << all_screens();
+    EXPECT_TRUE(seen("The current configuration is UNNAMED.CFG")) << all_screens();
+    EXPECT_FALSE(seen("link3")) << all_screens();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ChangedSizeTest,
+                         ::testing::Values(ChangedSizeCase{"grown_by_one", 4097},
+                                           ChangedSizeCase{"grown_twice", 8192},
+                                           ChangedSizeCase{"shrunk", 4095}),
+                         [](const ::testing::TestParamInfo<ChangedSizeCase>& info) {
+                             return std::string(info.param.what);
+                         });
 
 // A 4096-byte file that refuses to be opened for reading: the list reports it
 // when it tries to learn its size and leaves it out.
@@ -519,5 +567,88 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackupOfBackupTest,
                          [](const ::testing::TestParamInfo<BakCase>& info) {
                              return std::string(info.param.what);
                          });
+
+// Every way the editor saves a file goes through the whole-file save: the new
+// file is flushed before it replaces the old one and the directory after, and
+// reads and writes interrupted by a signal are tried again. The interruptions
+// and the record are switched on just before the key that saves.
+struct DurableCase {
+    const char* what;
+    bool load_and_edit;         // load REPEAT.CFG and make one change first
+    const char* keys;           // then these keys (one burst each) ...
+    const char* saving_keys;    // ... and these, the first of which saves
+    const char* file;           // the file written
+    std::string content;        // what it holds afterwards
+};
+void PrintTo(const DurableCase& c, std::ostream* os) { *os << c.what; }
+
+class DurableSaveTest : public FaultsTest, public ::testing::WithParamInterface<DurableCase> {};
+
+std::string edited()
+{
+    std::string bytes = HostileTest::filled(2);
+    bytes[0] = 3;   // mode 0, table 0, line 0, port 0
+    bytes[1] = 0;
+    return bytes;
+}
+
+TEST_P(DurableSaveTest, FlushedBeforeTheRenameAndRetriedWhenInterrupted)
+{
+    const DurableCase& c = GetParam();
+    seed();
+    if (c.load_and_edit) {
+        key('x');
+        load_first();
+        edit_once();
+    }
+    for (const char* k = c.keys; *k; ++k)
+        key(static_cast<uint8_t>(*k));
+    then([] {
+        PLATFORM_RECORD_SYNCS(true);
+        PLATFORM_INJECT_EINTR(3);
+    });
+    for (const char* k = c.saving_keys; *k; ++k)
+        key(static_cast<uint8_t>(*k));
+    run_main();
+    const std::string leaf = c.file;
+    EXPECT_EQ(PLATFORM_SYNC_RECORD(),
+              (std::vector<std::string>{"fsync new " + leaf, "rename to " + leaf,
+                                        "fsync directory"}))
+        << all_screens();
+    EXPECT_EQ(dir->read_file(c.file), c.content);
+    EXPECT_FALSE(seen("Error")) << all_screens();
+    for (const std::string& e : entries())
+        EXPECT_NE(e[0], '.') << e;   // no temporary file left
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, DurableSaveTest,
+    ::testing::Values(
+        DurableCase{"replace", true, "S", "RX", "REPEAT.CFG", edited()},
+        DurableCase{"backup", true, "S", "BX", "REPEAT.CFG", edited()},
+        DurableCase{"save_to", true, "SSnew", "\rX", "NEW.CFG", edited()},
+        DurableCase{"save_and_exit", true, "X", "S", "REPEAT.CFG", edited()},
+        // Configuration menu: linking to Chain, "Save Options to Disk".
+        DurableCase{"options", false, "xEL", "S\x1bX", "OPTIONS.DEF", words({1, 0, 1, 0, 1, 0})},
+        // Colour setup from the opening screen: text foreground BLACK, save.
+        DurableCase{"colours", false, "S\r\r\x1b", "yX", "COLOR.DEF",
+                    words({0, 1, 15, 1, 3, 1, 0, 15})}),
+    [](const ::testing::TestParamInfo<DurableCase>& info) { return std::string(info.param.what); });
+
+// Backup: the old file is kept as the backup, the new one replaces it.
+TEST_F(FaultsTest, BackupKeepsTheOldFileAsTheBackupAfterTheNewOneIsOnDisk)
+{
+    seed();
+    key('x');
+    load_first();
+    edit_once();
+    key('S');
+    key('B');
+    key('X');
+    run_main();
+    EXPECT_EQ(dir->read_file("REPEAT.CFG"), edited());
+    EXPECT_EQ(dir->read_file("REPEAT.BAK"), filled(2));
+    EXPECT_EQ(entries().size(), 4u);
+}
 
 }  // namespace

@@ -15,10 +15,13 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <string>
 
@@ -41,6 +44,15 @@ std::map<std::string, std::string> snapshot(const TempDir& dir)
     return out;
 }
 
+// A configuration, its backup, the options and the colours.
+void seed(const TempDir& dir)
+{
+    dir.write_file("REPEAT.CFG", std::string(4096, '\x02'));
+    dir.write_file("REPEAT.BAK", std::string(4096, '\x01'));
+    dir.write_file("OPTIONS.DEF", std::string("\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12));
+    dir.write_file("COLOR.DEF", std::string("\x07\x00\x00\x00\x0f\x00\x00\x00\x03\x00\x00\x00\x00\x00\x0f\x00", 16));
+}
+
 struct Where {
     const char* what;
     const char* keys;       // typed after the Options menu is up
@@ -52,7 +64,8 @@ const Where PLACES[] = {
     {"save_to_name", "EE03\x1b\x1b\x1bSSnewna", "Please enter the filename"},
 };
 
-class SignalTest : public ::testing::TestWithParam<std::tuple<int, Where>> {
+// Drives a program in a pseudo-terminal of its own.
+class PtyDriver {
 protected:
     // Reads what the program writes until text appears (or the deadline).
     bool wait_for(const std::string& text, int ms)
@@ -96,6 +109,47 @@ protected:
             }
         }
     }
+    // Waits up to 5 s for the program to end after a signal, reading what it
+    // writes so that it never blocks on the terminal; its wait status.
+    int end_after_signal()
+    {
+        int status = 0;
+        pid_t done = 0;
+        for (int i = 0; i < 250 && done == 0; ++i) {
+            done = ::waitpid(pid, &status, WNOHANG);
+            if (done == 0)
+                drain(20);
+        }
+        if (done == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the program did not end on the signal";
+        }
+        return status;
+    }
+    // The terminal has its line modes back.
+    void expect_line_modes() const
+    {
+        termios t{};
+        ASSERT_EQ(::tcgetattr(master, &t), 0);
+        EXPECT_TRUE(t.c_lflag & ICANON);
+        EXPECT_TRUE(t.c_lflag & ECHO);
+    }
+    // Sends each step's keys, then waits for its text (nullptr: no wait);
+    // false as soon as a text does not come.
+    struct Step {
+        const char* keys;
+        const char* wait_for;
+    };
+    bool run_steps(std::initializer_list<Step> steps)
+    {
+        for (const Step& step : steps) {
+            send(step.keys);
+            if (step.wait_for && !wait_for(step.wait_for, 5000))
+                return false;
+        }
+        return true;
+    }
     void send(const std::string& bytes)
     {
         for (char c : bytes) {
@@ -112,16 +166,15 @@ protected:
     size_t seen_up_to = 0;
 };
 
+class SignalTest : public ::testing::TestWithParam<std::tuple<int, Where>>, public PtyDriver {};
+
 TEST_P(SignalTest, EndsWithTerminalRestoredAndNoFileTouched)
 {
     if (::access(program().c_str(), X_OK) != 0)
         GTEST_SKIP() << "the program " << program() << " is not built";
     const auto [sig, where] = GetParam();
     TempDir dir;
-    dir.write_file("REPEAT.CFG", std::string(4096, '\x02'));
-    dir.write_file("REPEAT.BAK", std::string(4096, '\x01'));
-    dir.write_file("OPTIONS.DEF", std::string("\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12));
-    dir.write_file("COLOR.DEF", std::string("\x07\x00\x00\x00\x0f\x00\x00\x00\x03\x00\x00\x00\x00\x00\x0f\x00", 16));
+    seed(dir);
     const auto before = snapshot(dir);
 
     winsize ws{25, 80, 0, 0};
@@ -145,29 +198,9 @@ TEST_P(SignalTest, EndsWithTerminalRestoredAndNoFileTouched)
                          << output.substr(output.size() > 1500 ? output.size() - 1500 : 0);
     ::usleep(100000);
     ASSERT_EQ(::kill(pid, sig), 0);
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 250 && done == 0; ++i) {
-        done = ::waitpid(pid, &status, WNOHANG);
-        if (done == 0) {
-            // Keep the terminal drained so that the program never blocks on it.
-            char buf[4096];
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 20) > 0 && ::read(master, buf, sizeof buf) > 0)
-                continue;
-            ::usleep(20000);
-        }
-    }
-    if (done == 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "the program did not end on the signal";
-    }
+    end_after_signal();
     // The line modes of the terminal are back.
-    termios t{};
-    ASSERT_EQ(::tcgetattr(master, &t), 0);
-    EXPECT_TRUE(t.c_lflag & ICANON);
-    EXPECT_TRUE(t.c_lflag & ECHO);
+    expect_line_modes();
     ::close(master);
     // Nothing in the directory changed: no save, no temporary file, no backup.
     EXPECT_EQ(snapshot(dir), before);
@@ -214,19 +247,10 @@ TEST_F(SignalTest, FileSizeLimitDuringASaveIsReportedNotFatal)
         ::execl(program().c_str(), "quorvex", static_cast<char*>(nullptr));
         ::_exit(127);
     }
-    bool ok = wait_for("continue...", 5000);
-    if (ok) {
-        send("\r");
-        ok = wait_for("Options Menu", 5000);
-    }
-    if (ok) {
-        send("L");
-        ok = wait_for("REPEAT.CFG", 5000);
-    }
-    if (ok) {
-        send("\rSR");
-        ok = wait_for("Error saving configuration file", 5000);
-    }
+    const bool ok = run_steps({{"", "continue..."},
+                               {"\r", "Options Menu"},
+                               {"L", "REPEAT.CFG"},
+                               {"\rSR", "Error saving configuration file"}});
     EXPECT_TRUE(ok) << "no error message; the program wrote:\n"
                     << output.substr(output.size() > 1500 ? output.size() - 1500 : 0);
     int status = 0;
@@ -236,5 +260,114 @@ TEST_F(SignalTest, FileSizeLimitDuringASaveIsReportedNotFatal)
     ::close(master);
     EXPECT_EQ(snapshot(dir), before);
 }
+
+// A signal while a save is running: the real program (built with the file
+// layer's slow-disk hook, every fsync of a save waiting a few seconds) is sent
+// the signal once the new content is being flushed. The save must leave no
+// temporary file, and every file stays as it was: the configuration, its
+// backup, the options and the colours. With O_TMPFILE the new content has no
+// name until just before the rename, so even SIGKILL leaves nothing; without
+// it (a named temporary file from the start) the handler removes it.
+struct SaveSignalCase {
+    const char* what;
+    int sig;
+    bool named_temp;
+    const char* keys;   // typed at the Options menu after one change
+};
+void PrintTo(const SaveSignalCase& c, std::ostream* os) { *os << c.what; }
+
+class SignalDuringSaveTest : public ::testing::TestWithParam<SaveSignalCase>, public PtyDriver {
+protected:
+    // True once the program holds the save's temporary file: a hidden named
+    // file in the directory, or an unnamed one among its open files.
+    bool save_in_progress(const TempDir& dir, bool named) const
+    {
+        if (named) {
+            for (const auto& e : fs::directory_iterator(dir.path()))
+                if (e.path().filename().string().rfind(".REPEAT.CFG.", 0) == 0 ||
+                    e.path().filename().string().rfind(".NEW.CFG.", 0) == 0)
+                    return true;
+            return false;
+        }
+        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+        DIR* d = ::opendir(fds.c_str());
+        if (!d)
+            return false;
+        bool found = false;
+        while (dirent* e = ::readdir(d)) {
+            char target[4096];
+            const ssize_t n =
+                ::readlink((fds + "/" + e->d_name).c_str(), target, sizeof target - 1);
+            if (n <= 0)
+                continue;
+            const std::string t(target, static_cast<size_t>(n));
+            if (t.rfind(dir.path(), 0) == 0 && t.find("(deleted)") != std::string::npos)
+                found = true;
+        }
+        ::closedir(d);
+        return found;
+    }
+};
+
+TEST_P(SignalDuringSaveTest, NoTemporaryFileLeftAndEveryFileAsBefore)
+{
+    const SaveSignalCase& c = GetParam();
+    const std::string prog = QV_SLOW_SAVE_BIN;
+    if (::access(prog.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "the program " << prog << " is not built";
+    TempDir dir;
+    seed(dir);
+    const auto before = snapshot(dir);
+
+    winsize ws{25, 80, 0, 0};
+    pid = ::forkpty(&master, nullptr, nullptr, &ws);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::setenv("TERM", "xterm", 1);
+        ::setenv("QV_SLOW_SYNC_MS", "5000", 1);
+        ::setenv("QV_NAMED_TEMP", c.named_temp ? "1" : "0", 1);
+        ::execl(prog.c_str(), "quorvex", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    const bool ok = run_steps({{"", "continue..."},
+                               {"\r", "Options Menu"},
+                               {"L", "REPEAT.CFG"},
+                               {"\rEE03", "Press 'F1'"},
+                               {"\x1b\x1b\x1b", "Options Menu"},
+                               {c.keys, nullptr}});
+    EXPECT_TRUE(ok) << "the program did not reach the save; it wrote:\n"
+                    << output.substr(output.size() > 1500 ? output.size() - 1500 : 0);
+    bool in_save = false;
+    for (int i = 0; i < 300 && !in_save; ++i) {
+        in_save = save_in_progress(dir, c.named_temp);
+        if (!in_save)
+            drain(10);
+    }
+    EXPECT_TRUE(in_save) << "no save in progress";
+    ASSERT_EQ(::kill(pid, c.sig), 0);
+    const int status = end_after_signal();
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig);
+    if (c.sig != SIGKILL)
+        expect_line_modes();
+    ::close(master);
+    EXPECT_EQ(snapshot(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SlowedSave, SignalDuringSaveTest,
+    ::testing::Values(
+        SaveSignalCase{"SIGTERM_replace_unnamed", SIGTERM, false, "SR"},
+        SaveSignalCase{"SIGTERM_replace_named", SIGTERM, true, "SR"},
+        SaveSignalCase{"SIGHUP_replace_unnamed", SIGHUP, false, "SR"},
+        SaveSignalCase{"SIGHUP_replace_named", SIGHUP, true, "SR"},
+        SaveSignalCase{"SIGKILL_replace_unnamed", SIGKILL, false, "SR"},
+        SaveSignalCase{"SIGTERM_backup_named", SIGTERM, true, "SB"},
+        SaveSignalCase{"SIGHUP_backup_unnamed", SIGHUP, false, "SB"},
+        SaveSignalCase{"SIGKILL_backup_unnamed", SIGKILL, false, "SB"},
+        SaveSignalCase{"SIGTERM_save_to_named", SIGTERM, true, "SSnew\r"},
+        SaveSignalCase{"SIGKILL_save_to_unnamed", SIGKILL, false, "SSnew\r"}),
+    [](const ::testing::TestParamInfo<SaveSignalCase>& info) {
+        return std::string(info.param.what);
+    });
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,7 @@ protected:
     {
         PLATFORM_FAIL_WRITES_AFTER(-1);
         PLATFORM_FAIL_OPEN_READ(nullptr);
-        PLATFORM_FORCE_RENAME_FALLBACK(false);
+        PLATFORM_RESET_FAULTS();
     }
     void make_read_only(const char* name) { ASSERT_EQ(chmod(name, 0444), 0); }
     std::vector<std::string> listing() const
@@ -78,6 +79,203 @@ protected:
     }
     TempDir dir;
 };
+
+// --- names without regard to letter case -----------------------------------
+
+// Each operation on a name given in another case than the file on disk acts
+// on that file; it is never joined by a second file of the typed name.
+TEST_F(DosFiles, EveryOperationFindsTheFileInAnyCase)
+{
+    dir.write_file("rep1.cfg", "old");
+    dir.write_file("Keep.Bak", "bak");
+    make_read_only("Keep.Bak");
+    EXPECT_EQ(ACCESS("REP1.CFG", 0), 0);
+    EXPECT_EQ(ACCESS("REP1.CFG", 2), 0);
+    EXPECT_EQ(ACCESS("KEEP.BAK", 0), 0);
+    EXPECT_EQ(ACCESS("KEEP.BAK", 2), -1);   // read-only whatever the case typed
+    EXPECT_EQ(ACCESS("REP2.CFG", 0), -1);
+    EXPECT_EQ(DOS_NAME_ON_DISK("REP1.CFG"), "rep1.cfg");
+    EXPECT_EQ(DOS_NAME_ON_DISK("REP2.CFG"), "REP2.CFG");   // none: as given
+    {
+        FileHandle h(DOS_OPEN_READ("Rep1.CFG"));
+        ASSERT_TRUE(h.ok());
+        char buf[8] = {};
+        EXPECT_EQ(DOS_READ(h.get(), buf, sizeof buf), 3);
+        EXPECT_STREQ(buf, "old");
+    }
+    EXPECT_EQ(DOS_OPEN_WRITE_TRUNC("KEEP.BAK"), -1);
+    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::ok);
+    EXPECT_EQ(listing(), (std::vector<std::string>{"Keep.Bak", "rep1.cfg"}));
+    EXPECT_EQ(dir.read_file("rep1.cfg"), "new");
+    EXPECT_EQ(SAVE_WHOLE_FILE("keep.bak", "x", 1), SaveResult::open_failed);
+    // A rename never lands on a name that exists in another case.
+    EXPECT_EQ(DOS_RENAME("rep1.cfg", "KEEP.BAK"), -1);
+    EXPECT_EQ(KEEP_OLD_AS("rep1.cfg", "keep.bak"), -1);
+    EXPECT_EQ(dir.read_file("Keep.Bak"), "bak");
+    EXPECT_EQ(DELETE_FILE("KEEP.BAK"), -1);   // read-only
+    EXPECT_EQ(DELETE_FILE("REP1.CFG"), 0);
+    EXPECT_EQ(listing(), std::vector<std::string>{"Keep.Bak"});
+}
+
+// Delete finds its file in any case, keeps a read-only one, and of two files
+// that differ only in case deletes the one of exactly the given name, or else
+// the first in the search's order: never both.
+struct DeleteCaseCase {
+    const char* label;
+    std::vector<std::string> on_disk;
+    bool read_only;
+    const char* given;
+    int result;
+    std::vector<std::string> left;
+};
+void PrintTo(const DeleteCaseCase& c, std::ostream* os) { *os << c.label; }
+
+class DeleteLetterCase : public DosFiles, public ::testing::WithParamInterface<DeleteCaseCase> {};
+
+TEST_P(DeleteLetterCase, OneFileWhateverTheCase)
+{
+    const DeleteCaseCase& c = GetParam();
+    for (const std::string& n : c.on_disk) {
+        dir.write_file(n, n);
+        if (c.read_only)
+            make_read_only(n.c_str());
+    }
+    EXPECT_EQ(DELETE_FILE(c.given), c.result);
+    EXPECT_EQ(listing(), c.left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeleteLetterCase,
+    ::testing::Values(
+        DeleteCaseCase{"UpperGivenLowerOnDisk", {"rep1.cfg"}, false, "REP1.CFG", 0, {}},
+        DeleteCaseCase{"MixedGiven", {"Rep1.Cfg"}, false, "rEP1.cFG", 0, {}},
+        DeleteCaseCase{"ReadOnlyInOtherCase", {"REP1.BAK"}, true, "rep1.bak", -1, {"REP1.BAK"}},
+        DeleteCaseCase{"ExactOfTwo", {"REP1.CFG", "rep1.cfg"}, false, "rep1.cfg", 0, {"REP1.CFG"}},
+        DeleteCaseCase{"FirstOfTwo", {"REP1.CFG", "rep1.cfg"}, false, "Rep1.cfg", 0, {"rep1.cfg"}},
+        DeleteCaseCase{"NoneInAnyCase", {"REP2.CFG"}, false, "rep1.cfg", -1, {"REP2.CFG"}}),
+    [](const ::testing::TestParamInfo<DeleteCaseCase>& info) { return info.param.label; });
+
+TEST_F(DosFiles, AnExactNameIsPreferredToOneInAnotherCase)
+{
+    dir.write_file("a.cfg", "lower");
+    dir.write_file("A.CFG", "upper");
+    EXPECT_EQ(DOS_NAME_ON_DISK("a.cfg"), "a.cfg");
+    EXPECT_EQ(DOS_NAME_ON_DISK("A.CFG"), "A.CFG");
+    EXPECT_EQ(DOS_NAME_ON_DISK("A.cfg"), "A.CFG");   // the first in the search's order
+    EXPECT_TRUE(DOS_SAME_NAME("rep1.CFG", "REP1.cfg"));
+    EXPECT_FALSE(DOS_SAME_NAME("REP1.CFG", "REP1.CF"));
+}
+
+// --- the backup's second name -------------------------------------------------
+
+TEST_F(DosFiles, KeepOldAsLeavesTheFileInPlaceUntilTheSaveReplacesIt)
+{
+    dir.write_file("REP1.CFG", "old");
+    ASSERT_EQ(KEEP_OLD_AS("REP1.CFG", "REP1.BAK"), 0);
+    EXPECT_EQ(dir.read_file("REP1.CFG"), "old");
+    EXPECT_EQ(dir.read_file("REP1.BAK"), "old");
+    ASSERT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::ok);
+    EXPECT_EQ(dir.read_file("REP1.CFG"), "new");
+    EXPECT_EQ(dir.read_file("REP1.BAK"), "old");
+    // Never over an existing backup.
+    dir.write_file("REP2.CFG", "two");
+    EXPECT_EQ(KEEP_OLD_AS("REP2.CFG", "REP1.BAK"), -1);
+    EXPECT_EQ(dir.read_file("REP1.BAK"), "old");
+}
+
+// --- what a whole-file save makes durable ------------------------------------
+
+// The complete new file is flushed before it replaces the old one (after a
+// power cut the old file or the whole new one is there, never an empty one),
+// and the directory after the rename; with or without O_TMPFILE.
+TEST_F(DosFiles, SaveFlushesTheNewFileBeforeTheRenameAndTheDirectoryAfter)
+{
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named);
+        PLATFORM_FORCE_NAMED_TEMP(named);
+        dir.write_file("REP1.CFG", "old");
+        PLATFORM_RECORD_SYNCS(true);
+        std::vector<std::string> seen_before_replacing;
+        ASSERT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3,
+                                  [&] {
+                                      seen_before_replacing = PLATFORM_SYNC_RECORD();
+                                      EXPECT_EQ(dir.read_file("REP1.CFG"), "old");
+                                  }),
+                  SaveResult::ok);
+        EXPECT_EQ(seen_before_replacing, std::vector<std::string>{"fsync new REP1.CFG"});
+        EXPECT_EQ(PLATFORM_SYNC_RECORD(),
+                  (std::vector<std::string>{"fsync new REP1.CFG", "rename to REP1.CFG",
+                                            "fsync directory"}));
+        EXPECT_EQ(dir.read_file("REP1.CFG"), "new");
+        EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
+        PLATFORM_RECORD_SYNCS(false);
+    }
+}
+
+// A read or write interrupted by a signal is simply tried again: nothing is
+// lost and nothing is reported.
+TEST_F(DosFiles, InterruptedReadsAndWritesAreRetried)
+{
+    const std::string content(4096, 'c');
+    for (int interruptions : {1, 3}) {
+        SCOPED_TRACE(interruptions);
+        PLATFORM_INJECT_EINTR(interruptions);
+        EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", content.data(), content.size()), SaveResult::ok);
+        EXPECT_EQ(dir.read_file("REP1.CFG"), content);
+
+        PLATFORM_INJECT_EINTR(interruptions);
+        {
+            FileHandle h(DOS_OPEN_WRITE_TRUNC("OUT.BIN"));
+            EXPECT_EQ(DOS_WRITE(h.get(), content.data(), content.size()), 4096);
+        }
+        EXPECT_EQ(dir.read_file("OUT.BIN"), content);
+
+        PLATFORM_INJECT_EINTR(interruptions);
+        FileHandle h(DOS_OPEN_READ("REP1.CFG"));
+        std::string back(4096, '\0');
+        EXPECT_EQ(DOS_READ(h.get(), back.data(), back.size()), 4096);
+        EXPECT_EQ(back, content);
+    }
+}
+
+// Without O_TMPFILE the temporary file has a name from the start: every
+// failure removes it, and so does the signal handler's cleanup while the
+// save is still running.
+TEST_F(DosFiles, NamedTemporaryFileIsRemovedOnFailureAndByTheCleanup)
+{
+    PLATFORM_FORCE_NAMED_TEMP(true);
+    dir.write_file("REP1.CFG", "old");
+    PLATFORM_FAIL_WRITES_AFTER(1);
+    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::write_failed);
+    PLATFORM_FAIL_WRITES_AFTER(-1);
+    EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
+
+    std::vector<std::string> during;
+    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3,
+                              [&] {
+                                  during = listing();
+                                  REMOVE_PENDING_TEMP_FILE();   // as the handler would
+                              }),
+              SaveResult::write_failed);
+    ASSERT_EQ(during.size(), 2u);
+    EXPECT_EQ(during[0].rfind(".REP1.CFG.", 0), 0u) << during[0];
+    EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
+    EXPECT_EQ(dir.read_file("REP1.CFG"), "old");
+    REMOVE_PENDING_TEMP_FILE();   // nothing pending: harmless
+    EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
+}
+
+// With O_TMPFILE nothing of the new file has a name until just before the
+// rename.
+TEST_F(DosFiles, UnnamedTemporaryFileIsInvisibleWhileTheSaveRuns)
+{
+    dir.write_file("REP1.CFG", "old");
+    std::vector<std::string> during;
+    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3, [&] { during = listing(); }),
+              SaveResult::ok);
+    EXPECT_EQ(during, std::vector<std::string>{"REP1.CFG"});
+    EXPECT_EQ(dir.read_file("REP1.CFG"), "new");
+}
 
 // --- read-only attribute ---------------------------------------------------
 

@@ -235,11 +235,49 @@ TEST_F(ModeEditTest, DelThenInsOnFollowingLines)
     EXPECT_EQ(SNAPSHOT_ROW(before_esc(), 14, 21, 74), SNAPSHOT_ROW(before_esc(), 13, 21, 74));
 }
 
-TEST_F(ModeEditTest, InsBeforeAnyDelPastesAnOffLine)
+// With no line remembered yet, Ins is no edit: the table and the saved flag
+// stay as they are. A Del typed in the same burst as the Ins is dropped by the
+// last-key rule, so it remembers nothing either.
+struct NothingRemembered {
+    const char* label;
+    Keys bursts;
+};
+void PrintTo(const NothingRemembered& c, std::ostream* os) { *os << c.label; }
+
+class InsWithNothingRemembered : public ModeEditTest,
+                                 public ::testing::WithParamInterface<NothingRemembered> {};
+
+TEST_P(InsWithNothingRemembered, ChangesNothing)
 {
-    run({{X(SC_INS)}});
-    ModeTable want = PATTERN();
-    want.line[0] = {{7, 7, 7, 7}};
+    for (int16_t start_flag : {1, 0}) {
+        CONSOLE_RESET();
+        table = PATTERN();
+        saved = start_flag;
+        run(GetParam().bursts);
+        EXPECT_TRUE(SAME(table, PATTERN()));
+        EXPECT_EQ(saved, start_flag);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, InsWithNothingRemembered,
+    ::testing::Values(
+        NothingRemembered{"InsAlone", {{X(SC_INS)}}},
+        NothingRemembered{"InsTwiceOnTwoLines", {{X(SC_INS)}, {X(SC_DOWN)}, {X(SC_INS)}}},
+        NothingRemembered{"DelAndInsInOneBurst", {{X(SC_DEL), X(SC_INS)}}},
+        NothingRemembered{"DelAndInsInOneBurstThenIns",
+                          {{X(SC_DOWN)}, {X(SC_DEL), X(SC_INS)}, {X(SC_INS)}}}),
+    [](const ::testing::TestParamInfo<NothingRemembered>& info) { return info.param.label; });
+
+// Once a Del has remembered a line, an Ins that came before it does not stand
+// in the way: the paste works as usual.
+TEST_F(ModeEditTest, InsBeforeDelThenDelAndInsPaste)
+{
+    const ModeTable start = PATTERN();
+    run({{X(SC_INS)}, {X(SC_DOWN)}, {X(SC_DEL)}, {X(SC_DOWN)}, {X(SC_INS)}});
+    ModeTable want = start;
+    want.line[1] = {{7, 7, 7, 7}};
+    want.line[2] = start.line[1];
     EXPECT_TRUE(SAME(table, want));
     EXPECT_EQ(saved, 0);
 }

@@ -87,6 +87,8 @@ void restore_terminal_raw()
 
 extern "C" void on_fatal_signal(int sig)
 {
+    if (const ConsoleSignalCleanup cleanup = CONSOLE_SIGNAL_CLEANUP())
+        cleanup();   // first, before the terminal is given back
     restore_terminal_raw();
     // The action is back to the default (SA_RESETHAND): the signal, delivered
     // again as soon as this handler returns, ends the program as it would have.

@@ -1,0 +1,25 @@
+// Linked with the program's own main.cpp into quorvex_slow_save: the editor
+// exactly as shipped, with the file layer's slow-disk hook switched on before
+// main runs, so that a test can send a signal while a save is in progress.
+//   QV_SLOW_SYNC_MS    every fsync of a save first waits this long
+//   QV_NAMED_TEMP=1    the save uses a named temporary file, as without O_TMPFILE
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos_files.h"
+
+namespace {
+
+struct SlowSave {
+    SlowSave()
+    {
+        if (const char* ms = std::getenv("QV_SLOW_SYNC_MS"))
+            PLATFORM_DELAY_SYNCS(static_cast<unsigned>(std::strtoul(ms, nullptr, 10)));
+        if (const char* named = std::getenv("QV_NAMED_TEMP"))
+            PLATFORM_FORCE_NAMED_TEMP(std::strcmp(named, "1") == 0);
+    }
+};
+
+const SlowSave slow_save;
+
+}  // namespace

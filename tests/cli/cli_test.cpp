@@ -21,6 +21,7 @@
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
 #include "support/console_fixture.h"
+#include "support/reference_eprom.h"
 
 namespace {
 
@@ -73,12 +74,11 @@ Configuration random_config(std::mt19937& rng, int max_code = 7)
     return config;
 }
 
+// The expected images come from the separately written encoder.
 std::string image(const Configuration& config, const int16_t ptt[PORTS], int which)
 {
-    EpromImage first, second;
-    BUILD_EPROM_IMAGES(config, ptt, first, second);
-    const EpromImage& im = which == 1 ? first : second;
-    return std::string(im.begin(), im.end());
+    const qvref::EpromPair pair = qvref::eprom_images(config_bytes(config), ptt);
+    return which == 1 ? pair.first : pair.second;
 }
 
 std::string whole_file(const std::string& path)
@@ -227,8 +227,8 @@ TEST_F(CliEditorTest, CompileEqualsTheEditorsWriter)
         OPTIONS = OptionSet{{ptt[0], ptt[1], ptt[2], ptt[3]}, 1, 0};
         WRITE_EPROM_FILES(c.config_name, config);
         const std::string first = dir->read_file(c.first), second = dir->read_file(c.second);
-        ASSERT_EQ(first.size(), 4096u);
-        ASSERT_EQ(second.size(), 4096u);
+        EXPECT_EQ(first, image(config, ptt, 1));
+        EXPECT_EQ(second, image(config, ptt, 2));
         std::remove(c.first);
         std::remove(c.second);
 

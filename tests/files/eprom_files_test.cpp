@@ -11,6 +11,7 @@
 #include "files_fixture.h"
 #include "quorvex/eprom_files.h"
 #include "quorvex/model/eprom.h"
+#include "support/reference_eprom.h"
 
 namespace {
 
@@ -25,12 +26,14 @@ protected:
     {
         return std::string(reinterpret_cast<const char*>(image.data()), image.size());
     }
+    // Expected bytes come from the separately written encoder.
     void expected_images(std::string& first, std::string& second) const
     {
-        EpromImage low{}, high{};
-        BUILD_EPROM_IMAGES(config, OPTIONS.ptt_active_level, low, high);
-        first = image_text(low);
-        second = image_text(high);
+        std::string file(CONFIG_FILE_SIZE, '\0');
+        CONFIG_TO_BYTES(config, reinterpret_cast<uint8_t*>(file.data()));
+        const qvref::EpromPair pair = qvref::eprom_images(file, OPTIONS.ptt_active_level);
+        first = pair.first;
+        second = pair.second;
     }
     Configuration config;
 };

@@ -108,6 +108,22 @@ void inspect()
     ++screens_checked;
 }
 
+// A code outside 0..7 has no encoding: the editor then writes no image.
+bool foreign_codes()
+{
+    for (const int16_t code : expected_codes)
+        if (code < 0 || code > 7)
+            return true;
+    return false;
+}
+
+void check_no_images(const std::string& base)
+{
+    for (const qvfuzz::DiskFile& f : qvfuzz::sandbox_files())
+        if (f.path == base + ".PR1" || f.path == base + ".PR2")
+            qvfuzz::finding("EPROM file %s written from codes outside 0..7", f.path.c_str());
+}
+
 void check_images(const std::string& base)
 {
     std::string first, second;
@@ -205,13 +221,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     con.key(27);            // back to the Options menu
     con.key('S');
     con.key('W');           // write the EPROM images
+    if (foreign_codes())
+        con.key(' ');       // the refusal's message box
     con.key('X');           // nothing was edited: leaves at once
     const bool returned = qvfuzz::run_main();
     if (screens_checked == 0 || menus_checked == 0)
         qvfuzz::finding("the walk never reached the Configuration menu and the mode screen");
     if (!returned)
         qvfuzz::finding("the walk did not end the program");
-    check_images(loaded ? "FUZZ" : "UNNAMED");
+    if (foreign_codes())
+        check_no_images(loaded ? "FUZZ" : "UNNAMED");
+    else
+        check_images(loaded ? "FUZZ" : "UNNAMED");
     qvfuzz::end_run();
     qvfuzz::set_burst_inspector(nullptr);
     return 0;

@@ -220,10 +220,9 @@ bool read_srec(const std::vector<std::string>& lines, Collected& got, std::strin
             ended = true;
         }
     }
-    if (!ended) {
-        error = "no end record (the file may be cut short)";
-        return false;
-    }
+    // The end record is optional (srecord's tools leave it out without a
+    // start address); a file cut short still lacks bytes, which the caller
+    // finds.
     return true;
 }
 

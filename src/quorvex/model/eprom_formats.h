@@ -29,7 +29,8 @@ EpromFormat EPROM_DETECT_FORMAT(const std::string& content);
 
 // Reads an Intel HEX or S-record file into image. Every address 0..4095 must
 // be given exactly once or repeatedly with the same value, records in any
-// order and of any length. On failure `error` says what is wrong, starting
+// order and of any length (Intel HEX needs its end-of-file record; the
+// S-record end record is optional). On failure `error` says what is wrong, starting
 // with "line N: " when one line is to blame, and false is returned.
 bool EPROM_FROM_TEXT(const std::string& content, EpromFormat format, EpromImage& image,
                      std::string& error);

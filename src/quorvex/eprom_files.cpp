@@ -19,12 +19,25 @@
 
 namespace {
 
-void show_with_name(const char* format, const std::string& name)
-    __attribute__((format(printf, 1, 0)));
-
-void show_with_name(const char* format, const std::string& name)
+// The messages with a file name, formatted into the shared buffer and shown.
+void show_read_only(const std::string& name)
 {
-    std::snprintf(JUNK_STRING, sizeof JUNK_STRING, format, name.c_str());
+    std::snprintf(JUNK_STRING, sizeof JUNK_STRING,
+                  "Can not overwrite read-only file %s - file not saved", name.c_str());
+    CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
+}
+
+void show_open_error(const std::string& name)
+{
+    std::snprintf(JUNK_STRING, sizeof JUNK_STRING, "Error opening output file %s - file not saved",
+                  name.c_str());
+    CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
+}
+
+void show_not_put_back(const std::string& name)
+{
+    std::snprintf(JUNK_STRING, sizeof JUNK_STRING,
+                  "%s could not be put back - do not burn these files", name.c_str());
     CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
 }
 
@@ -56,11 +69,11 @@ bool codes_valid(const Configuration& config)
 bool target_usable(const std::string& name)
 {
     if (EXIST_AND_RO(name.c_str())) {
-        show_with_name("Can not overwrite read-only file %s - file not saved", name);
+        show_read_only(name);
         return false;
     }
     if (!SAVE_TARGET_OPENABLE(name.c_str())) {
-        show_with_name("Error opening output file %s - file not saved", name);
+        show_open_error(name);
         return false;
     }
     return true;
@@ -89,7 +102,7 @@ void WRITE_EPROM_FILES(const char* config_name, const Configuration& config)
         return;   // no message on success
     const std::string& name = result.failed == 1 ? first_name : second_name;
     if (result.how == SaveResult::open_failed)
-        show_with_name("Error opening output file %s - file not saved", name);
+        show_open_error(name);
     else if (result.failed == 1)
         CENTER_TEMP_MESSAGE_BOX("Error in writing to EPROM file #1", 0, 0);
     else
@@ -97,5 +110,5 @@ void WRITE_EPROM_FILES(const char* config_name, const Configuration& config)
     // Only a rename refused half-way can keep the previous first file from
     // coming back: then the user must know that the pair on disk is mixed.
     if (!result.restored)
-        show_with_name("%s could not be put back - do not burn these files", first_name);
+        show_not_put_back(first_name);
 }

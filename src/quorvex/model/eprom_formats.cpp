@@ -2,6 +2,7 @@
 #include "quorvex/model/eprom_formats.h"
 
 #include <array>
+#include <cstdarg>
 #include <cstdio>
 #include <vector>
 
@@ -27,14 +28,17 @@ int hex_value(char c)
     return -1;
 }
 
-std::string line_error(size_t line, const char* format, unsigned long a = 0,
-                       unsigned long b = 0) __attribute__((format(printf, 2, 0)));
+std::string line_error(size_t line, const char* format, ...)
+    __attribute__((format(printf, 2, 3)));
 
-std::string line_error(size_t line, const char* format, unsigned long a, unsigned long b)
+std::string line_error(size_t line, const char* format, ...)
 {
     char text[160];
     const int head = std::snprintf(text, sizeof text, "line %zu: ", line);
-    std::snprintf(text + head, sizeof text - static_cast<size_t>(head), format, a, b);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text + head, sizeof text - static_cast<size_t>(head), format, args);
+    va_end(args);
     return text;
 }
 
@@ -156,7 +160,7 @@ bool read_ihex(const std::vector<std::string>& lines, Collected& got, std::strin
         case 0x05:   // start address: nothing to burn
             break;
         default:
-            error = line_error(line, "unknown Intel HEX record type %02lX", b[3]);
+            error = line_error(line, "unknown Intel HEX record type %02X", unsigned{b[3]});
             return false;
         }
     }

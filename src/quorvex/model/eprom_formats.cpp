@@ -112,20 +112,33 @@ std::vector<std::string> split_lines(const std::string& content)
     return lines;
 }
 
+// Hands each non-empty line with its number to `record`, which returns false
+// on an error and sets `ended` at the end record; nothing but blank lines may
+// follow that.
+template <typename Record>
+bool each_record(const std::vector<std::string>& lines, const char* end_name, std::string& error,
+                 Record record)
+{
+    bool ended = false;
+    for (size_t n = 0; n < lines.size(); ++n) {
+        if (lines[n].empty())
+            continue;
+        if (ended) {
+            error = line_error(n + 1, "text after the %s", end_name);
+            return false;
+        }
+        if (!record(lines[n], n + 1, ended))
+            return false;
+    }
+    return true;
+}
+
 bool read_ihex(const std::vector<std::string>& lines, Collected& got, std::string& error)
 {
     unsigned long base = 0;
     bool ended = false;
     std::vector<uint8_t> b;
-    for (size_t n = 0; n < lines.size(); ++n) {
-        const std::string& text = lines[n];
-        const size_t line = n + 1;
-        if (text.empty())
-            continue;
-        if (ended) {
-            error = line_error(line, "text after the end-of-file record");
-            return false;
-        }
+    const auto record = [&](const std::string& text, size_t line, bool& end) {
         if (text[0] != ':' || !record_bytes(text, 1, b) || b.size() < 5 ||
             b.size() != 5u + b[0]) {
             error = line_error(line, "not an Intel HEX record");
@@ -146,7 +159,7 @@ bool read_ihex(const std::vector<std::string>& lines, Collected& got, std::strin
                 return false;
             break;
         case 0x01:
-            ended = true;
+            end = ended = true;
             break;
         case 0x02:   // extended segment address: base = value x 16
         case 0x04:   // extended linear address: base = value x 65536
@@ -163,7 +176,10 @@ bool read_ihex(const std::vector<std::string>& lines, Collected& got, std::strin
             error = line_error(line, "unknown Intel HEX record type %02X", unsigned{b[3]});
             return false;
         }
-    }
+        return true;
+    };
+    if (!each_record(lines, "end-of-file record", error, record))
+        return false;
     if (!ended) {
         error = "no end-of-file record (the file may be cut short)";
         return false;
@@ -173,18 +189,9 @@ bool read_ihex(const std::vector<std::string>& lines, Collected& got, std::strin
 
 bool read_srec(const std::vector<std::string>& lines, Collected& got, std::string& error)
 {
-    bool ended = false;
     unsigned long data_records = 0;
     std::vector<uint8_t> b;
-    for (size_t n = 0; n < lines.size(); ++n) {
-        const std::string& text = lines[n];
-        const size_t line = n + 1;
-        if (text.empty())
-            continue;
-        if (ended) {
-            error = line_error(line, "text after the end record");
-            return false;
-        }
+    const auto record = [&](const std::string& text, size_t line, bool& end) {
         if (text.size() < 2 || (text[0] != 'S' && text[0] != 's') || text[1] < '0' ||
             text[1] > '9' || !record_bytes(text, 2, b) || b.size() < 2 ||
             b.size() != 1u + b[0]) {
@@ -221,9 +228,12 @@ bool read_srec(const std::vector<std::string>& lines, Collected& got, std::strin
                 return false;
             }
         } else if (type >= 7) {
-            ended = true;
+            end = true;
         }
-    }
+        return true;
+    };
+    if (!each_record(lines, "end record", error, record))
+        return false;
     // The end record is optional (srecord's tools leave it out without a
     // start address); a file cut short still lacks bytes, which the caller
     // finds.
@@ -231,11 +241,6 @@ bool read_srec(const std::vector<std::string>& lines, Collected& got, std::strin
 }
 
 }  // namespace
-
-const char* EPROM_FORMAT_NAME(EpromFormat format)
-{
-    return format == EpromFormat::ihex ? "ihex" : format == EpromFormat::srec ? "srec" : "bin";
-}
 
 const char* EPROM_FORMAT_EXTENSION(EpromFormat format)
 {

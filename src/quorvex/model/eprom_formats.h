@@ -10,8 +10,6 @@
 
 enum class EpromFormat { bin, ihex, srec };
 
-// "bin", "ihex", "srec".
-const char* EPROM_FORMAT_NAME(EpromFormat format);
 // The file name extension added after ".PR1"/".PR2": "", ".hex", ".s19".
 const char* EPROM_FORMAT_EXTENSION(EpromFormat format);
 

@@ -432,13 +432,15 @@ TEST_F(CliTest, BadInputsGetAClearMessageAndStatus)
          "decode: option '--force' takes no value", "G.CFG"},
         {"decode, missing image", {"decode", "G.PR1", "NONE.PR2"}, 1, "NONE.PR2: no such file",
          "G.CFG"},
-        {"decode, short image", {"decode", "G.PR1", "SHORT.PR2"}, 1,
+        {"decode, short image", {"decode", "G.PR1", "SHORT.PR2", "--options", "LOW.DEF"}, 1,
          "SHORT.PR2: 4095 bytes, an EPROM image holds exactly 4096", "G.CFG"},
-        {"decode, byte below the table", {"decode", "DIRTY.PR1", "G.PR2"}, 1,
+        {"decode, byte below the table",
+         {"decode", "DIRTY.PR1", "G.PR2", "--options", "LOW.DEF"}, 1,
          "address 0x123: DIRTY.PR1 holds 0x45 and G.PR2 0x00, but below 0xE00 both images "
          "hold 0x00",
          "DIRTY.CFG"},
-        {"decode, audio field no code gives", {"decode", "F7.PR1", "G.PR2"}, 1,
+        {"decode, audio field no code gives",
+         {"decode", "F7.PR1", "G.PR2", "--options", "LOW.DEF"}, 1,
          "F7.PR1 and G.PR2: address 0xFFF (mode 0, Hub and Voted, line 0 (no COR)), port 0: "
          "audio field 7 - no code gives this field",
          "F7.CFG"},

@@ -9,6 +9,8 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -118,6 +120,22 @@ TEST_F(EpromFilesTest, FilesMatchTheEncodingByteForByte)
         EXPECT_EQ(dir->read_file("REP1.PR2").substr(0, 0xE00), std::string(0xE00, '\0'));
     }
     EXPECT_FALSE(dir->exists("REP1.CFG"));   // only the two images are written
+}
+
+// The example repeater written by the editor's writer gives the committed
+// golden images (made by the separately written encoder).
+TEST_F(EpromFilesTest, ExampleRepeaterGivesTheGoldenImages)
+{
+    const std::string source = QV_SOURCE_DIR;
+    std::ifstream cfg(source + "/examples/REPEATER.CFG", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), CONFIG_FILE_SIZE);
+    CONFIG_FROM_BYTES(config, reinterpret_cast<const uint8_t*>(bytes.data()));
+    OPTIONS.ptt_active_level[1] = OPTIONS.ptt_active_level[2] = 1;   // as examples/OPTIONS.DEF
+    WRITE_EPROM_FILES("REPEATER.CFG", config);
+    const qvref::EpromPair golden = qvref::golden_repeater_images(source);
+    EXPECT_TRUE(dir->read_file("REPEATER.PR1") == golden.first);
+    EXPECT_TRUE(dir->read_file("REPEATER.PR2") == golden.second);
 }
 
 TEST_F(EpromFilesTest, LongerOldFilesAreTruncated)

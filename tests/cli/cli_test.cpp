@@ -631,3 +631,36 @@ TEST_F(CliTest, OutputThatCanNotBeWrittenFails)
     }
     EXPECT_EQ(dir.read_file("A.PR1"), std::string(4096, '\0'));
 }
+
+// The forms of the command line getopt_long takes: "--name=value", options
+// after the file names, "--" before a name that starts with '-'.
+TEST_F(CliTest, OptionFormsGiveTheSameResult)
+{
+    Configuration config;
+    INIT_CONFIG(config);
+    dir.write_file("A.CFG", config_bytes(config));
+    dir.write_file("-B.CFG", config_bytes(config));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* written;   // the first image written, or nullptr
+    };
+    const Case cases[] = {
+        {{"compile", "A.CFG", "--out", "X1"}, 0, "X1.PR1"},
+        {{"compile", "--out=X2", "A.CFG"}, 0, "X2.PR1"},
+        {{"compile", "--out", "X3", "--format=bin", "A.CFG"}, 0, "X3.PR1"},
+        {{"compile", "--out", "X4", "--", "-B.CFG"}, 0, "X4.PR1"},
+        {{"compile", "--", "A.CFG", "--out", "X5"}, 2, nullptr},   // "--out" is an operand
+        {{"compile", "-B.CFG"}, 2, nullptr},                        // an unknown option
+        {{"compile", "A.CFG", "--out="}, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args.back());
+        const CliRun r = quorvex(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.written) {
+            EXPECT_EQ(dir.read_file(c.written), std::string(4096, '\0'));
+        }
+    }
+    EXPECT_FALSE(dir.exists("X5.PR1"));
+}

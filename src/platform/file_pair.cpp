@@ -5,6 +5,7 @@
 #include "platform/file_pair.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <string>
 
 #include <sys/stat.h>
@@ -44,14 +45,32 @@ bool SAME_FILE(const char* a, const char* b)
            sa.st_ino == sb.st_ino;
 }
 
+// The file a name stands for: a symbolic link stays a link, the file it
+// points to is the one replaced (as with the whole-file save).
+std::string file_behind(const char* name)
+{
+    struct stat st;
+    if (lstat(name, &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = realpath(name, nullptr)) {
+            std::string target = real;
+            std::free(real);
+            return target;
+        }
+    }
+    return name;
+}
+
 PairSaveResult SAVE_FILE_PAIR(const char* const names[2], const void* const data[2],
                               const size_t sizes[2])
 {
+    const std::string first_file = file_behind(names[0]);
+    const char* const first = first_file.c_str();
     std::string aside;
-    if (exists(names[0])) {
+    struct stat old{};
+    if (exists(first) && stat(first, &old) == 0) {
         for (int n = 1; n <= 9 && aside.empty(); ++n) {
-            const std::string candidate = aside_name(names[0], n);
-            if (DOS_RENAME(names[0], candidate.c_str()) == 0)
+            const std::string candidate = aside_name(first_file, n);
+            if (DOS_RENAME(first, candidate.c_str()) == 0)
                 aside = candidate;
         }
         if (aside.empty()) {
@@ -63,17 +82,20 @@ PairSaveResult SAVE_FILE_PAIR(const char* const names[2], const void* const data
     const auto put_back = [&](bool remove_new) {
         const int saved_errno = errno;
         bool ok = true;
-        if (remove_new && DELETE_FILE(names[0]) != 0)
+        if (remove_new && DELETE_FILE(first) != 0)
             ok = false;
-        if (ok && !aside.empty() && DOS_RENAME(aside.c_str(), names[0]) != 0)
+        if (ok && !aside.empty() && DOS_RENAME(aside.c_str(), first) != 0)
             ok = false;
         errno = saved_errno;
         return ok;
     };
 
-    const SaveResult first = SAVE_WHOLE_FILE(names[0], data[0], sizes[0]);
-    if (first != SaveResult::ok)
-        return {1, first, put_back(false)};
+    const SaveResult first_result = SAVE_WHOLE_FILE(first, data[0], sizes[0]);
+    if (first_result != SaveResult::ok)
+        return {1, first_result, put_back(false)};
+    // The new file keeps the permissions of the one it replaces.
+    if (!aside.empty())
+        chmod(first, old.st_mode & 07777);
     const SaveResult second = SAVE_WHOLE_FILE(names[1], data[1], sizes[1]);
     if (second != SaveResult::ok)
         return {2, second, put_back(true)};

@@ -238,8 +238,7 @@ bool CLI_LOAD_OPTIONS(const std::string& name, OptionSet& options)
     return true;
 }
 
-bool CLI_LOAD_IMAGE(const std::string& name, EpromImage& image, long& length,
-                    EpromFormat& format)
+bool CLI_LOAD_IMAGE(const std::string& name, EpromImage& image, long& length)
 {
     // Far more than the longest HEX or S-record file of 4096 bytes (about
     // 12 KB), so that any real image is read whole.
@@ -252,7 +251,7 @@ bool CLI_LOAD_IMAGE(const std::string& name, EpromImage& image, long& length,
         return false;
     }
     const std::string content(bytes.begin(), bytes.end());
-    format = EPROM_DETECT_FORMAT(content);
+    const EpromFormat format = EPROM_DETECT_FORMAT(content);
     image.fill(0);
     if (format == EpromFormat::bin) {
         for (size_t n = 0; n < image.size() && n < bytes.size(); ++n)

@@ -72,8 +72,7 @@ bool CLI_LOAD_DEFAULT_OPTIONS(OptionSet& options, bool* found);
 // apart by the content). A binary file of another length than 4096 is not
 // refused here: `length` tells it, missing bytes are 0x00. A HEX or S-record
 // file with any fault is reported naming the file and line, and refused.
-bool CLI_LOAD_IMAGE(const std::string& name, EpromImage& image, long& length,
-                    EpromFormat& format);
+bool CLI_LOAD_IMAGE(const std::string& name, EpromImage& image, long& length);
 
 // Do the two names lead to the same existing file?
 bool CLI_SAME_FILE(const std::string& a, const std::string& b);

@@ -89,8 +89,7 @@ int CLI_DECODE(int argc, char** argv)
     std::array<EpromImage, 2> images;
     for (int i = 0; i < 2; ++i) {
         long length = 0;
-        EpromFormat format = EpromFormat::bin;
-        if (!CLI_LOAD_IMAGE(names[i], images[i], length, format))
+        if (!CLI_LOAD_IMAGE(names[i], images[i], length))
             return CLI_FAILED;
         if (length != EPROM_SIZE) {
             CLI_ERROR("%s: %ld bytes, an EPROM image holds exactly %d%s", names[i].c_str(),

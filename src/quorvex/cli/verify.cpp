@@ -47,8 +47,7 @@ int CLI_VERIFY(int argc, char** argv)
     EpromImage got[2];
     for (int i = 0; i < 2; ++i) {
         long length = 0;
-        EpromFormat format = EpromFormat::bin;
-        if (!CLI_LOAD_IMAGE(names[i], got[i], length, format))
+        if (!CLI_LOAD_IMAGE(names[i], got[i], length))
             return VERIFY_ERROR;
         if (length != EPROM_SIZE) {
             CLI_ERROR("%s: %ld bytes, an EPROM image holds exactly %d", names[i].c_str(), length,

@@ -93,6 +93,15 @@ TEST_F(FormatsTest, CompiledFilesConvertBackToTheGoldenImages)
                 << dir.read_file("run.err");
             EXPECT_TRUE(dir.read_file("back.bin") == *want[i]) << text;
         }
+        // And the tools read their own files back.
+        const std::string p1 = std::string("REPEATER.PR1") + c.ext;
+        const std::string p2 = std::string("REPEATER.PR2") + c.ext;
+        CliRun v = quorvex({"verify", "REPEATER.CFG", p1, p2});
+        EXPECT_EQ(v.status, 0) << v.err << v.out;
+        std::remove("BACK.CFG");
+        v = quorvex({"decode", p1, p2, "--out", "BACK.CFG"});
+        EXPECT_EQ(v.status, 0) << v.err;
+        EXPECT_TRUE(dir.read_file("BACK.CFG") == dir.read_file("REPEATER.CFG"));
     }
 }
 

@@ -4,7 +4,8 @@
 // through Load Backup as a .BAK), shows one mode on the mode screen and
 // writes the EPROM images. Checked: every audio and PTT cell of the mode
 // screen against the loaded codes (" err " for codes outside 0..7), and both
-// images byte for byte against an encoder written here from the rules.
+// images byte for byte against the separately written encoder of the test
+// support.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -18,6 +19,7 @@
 #include "console/scan_codes.h"
 #include "harness.h"
 #include "quorvex/model/configuration.h"
+#include "support/reference_eprom.h"
 
 namespace {
 
@@ -106,32 +108,20 @@ void inspect()
     ++screens_checked;
 }
 
-// The encoding rebuilt from its rules: active-low address bits, audio fields
-// modulo 7, PTT bit = level XOR keyed. For codes outside 0..7 the field is
-// the code modulo 7 brought into 0..6, so that it can never reach the field
-// of the next port.
-std::array<uint16_t, 4096> reference_words(const int16_t ptt[4])
+// A code outside 0..7 has no encoding: the editor then writes no image.
+bool foreign_codes()
 {
-    std::array<uint16_t, 4096> out{};
-    for (int n = 0xE00; n < 4096; ++n) {
-        auto bit = [n](int k) { return (n >> k) & 1; };
-        const int mode = (1 - bit(2)) + 2 * (1 - bit(1)) + 4 * (1 - bit(0));
-        const int combination = (1 - bit(4)) + 2 * (1 - bit(5));
-        const int line = (1 - bit(8)) + 2 * (1 - bit(7)) + 4 * (1 - bit(6)) + 8 * (1 - bit(3));
-        unsigned word = 0;
-        for (int port = 0; port < 4; ++port) {
-            const int16_t code = element(mode, combination, line, port);
-            int field = code % 7;
-            if (field < 0)
-                field += 7;
-            const bool keyed = code != 6 && code != 7;
-            const bool high = ptt[port] != 0;
-            word |= static_cast<unsigned>(field) << (3 * port);
-            word |= static_cast<unsigned>(high != keyed ? 1 : 0) << (12 + port);
-        }
-        out[static_cast<size_t>(n)] = static_cast<uint16_t>(word);
-    }
-    return out;
+    for (const int16_t code : expected_codes)
+        if (code < 0 || code > 7)
+            return true;
+    return false;
+}
+
+void check_no_images(const std::string& base)
+{
+    for (const qvfuzz::DiskFile& f : qvfuzz::sandbox_files())
+        if (f.path == base + ".PR1" || f.path == base + ".PR2")
+            qvfuzz::finding("EPROM file %s written from codes outside 0..7", f.path.c_str());
 }
 
 void check_images(const std::string& base)
@@ -151,7 +141,8 @@ void check_images(const std::string& base)
         qvfuzz::finding("EPROM files %s.PR1/.PR2 not written", base.c_str());
     if (first.size() != 4096 || second.size() != 4096)
         qvfuzz::finding("EPROM files of %zu and %zu bytes", first.size(), second.size());
-    const std::array<uint16_t, 4096> words = reference_words(expected_options.ptt_active_level);
+    const std::array<uint16_t, 4096> words =
+        qvref::eprom_words(expected_codes.data(), expected_options.ptt_active_level);
     for (size_t n = 0; n < 4096; ++n) {
         const uint16_t got = static_cast<uint16_t>(static_cast<uint8_t>(first[n]) |
                                                    (static_cast<uint8_t>(second[n]) << 8));
@@ -230,13 +221,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     con.key(27);            // back to the Options menu
     con.key('S');
     con.key('W');           // write the EPROM images
+    if (foreign_codes())
+        con.key(' ');       // the refusal's message box
     con.key('X');           // nothing was edited: leaves at once
     const bool returned = qvfuzz::run_main();
     if (screens_checked == 0 || menus_checked == 0)
         qvfuzz::finding("the walk never reached the Configuration menu and the mode screen");
     if (!returned)
         qvfuzz::finding("the walk did not end the program");
-    check_images(loaded ? "FUZZ" : "UNNAMED");
+    if (foreign_codes())
+        check_no_images(loaded ? "FUZZ" : "UNNAMED");
+    else
+        check_images(loaded ? "FUZZ" : "UNNAMED");
     qvfuzz::end_run();
     qvfuzz::set_burst_inspector(nullptr);
     return 0;

@@ -32,7 +32,6 @@ using qvfuzz::SeedFile;
 // Disk faults scheduled by the input: before burst number first, the limit.
 std::vector<std::pair<size_t, long>> faults;
 size_t bursts_delivered = 0;
-bool faults_used = false;
 
 constexpr uint8_t EXTENDED[64] = {
     SC_F1, SC_HOME, SC_UP, SC_PGUP, SC_LEFT, SC_RIGHT, SC_END, SC_DOWN,
@@ -147,9 +146,9 @@ void check_disk()
                                     f.path.c_str(), code, i);
             }
         } else if (ext == "PR1" || ext == "PR2") {
-            // A .PR1 is left empty when its .PR2 cannot be written; on a
-            // full disk both may stay short.
-            if (f.bytes.size() != 4096 && !(ext == "PR1" && f.bytes.empty()) && !faults_used)
+            // Every image the editor leaves is whole, also after a failed
+            // write on a full disk (the previous images are kept then).
+            if (f.bytes.size() != 4096)
                 qvfuzz::finding("EPROM file %s has %zu bytes", f.path.c_str(), f.bytes.size());
         } else if (f.path == "OPTIONS.DEF" || f.path == "SUB/OPTIONS.DEF") {
             if (f.bytes.size() != OPTIONS_FILE_SIZE)
@@ -176,10 +175,8 @@ void apply_faults()
 {
     // Called as each burst is handed over; the fault starts with the burst.
     for (const auto& [at, limit] : faults)
-        if (at == bursts_delivered) {
+        if (at == bursts_delivered)
             PLATFORM_FAIL_WRITES_AFTER(limit);
-            faults_used = true;
-        }
     ++bursts_delivered;
 }
 
@@ -191,7 +188,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return -1;
     faults.clear();
     bursts_delivered = 0;
-    faults_used = false;
     qvfuzz::set_burst_inspector(apply_faults);
     qvfuzz::begin_run(seeds(), DIRS);
     MemoryBackend& con = qvfuzz::console();

@@ -1,76 +1,114 @@
 // The EPROM programmer files: ".PR1" holds the first image (the low byte of
 // each table word), ".PR2" the second (the high byte).
+//
+// Everything that can be checked is checked before either file is touched:
+// the configuration (a code outside 0..7 has no encoding, and guessing one
+// could key a transmitter nobody asked for), then both names (read-only, can
+// be opened). The two images then go out as a pair through the whole-file
+// save: after any failure both files on disk are exactly what they were.
 #include "quorvex/eprom_files.h"
 
 #include <cstdio>
 
 #include "file_io/file_io.h"
 #include "platform/dos_files.h"
+#include "platform/file_pair.h"
 #include "quorvex/app.h"
 #include "quorvex/model/eprom.h"
 #include "text_box/text_box.h"
 
 namespace {
 
-void show_with_name(const char* format, const std::string& name)
+// The messages with a file name, formatted into the shared buffer and shown.
+void show_read_only(const std::string& name)
 {
-    std::snprintf(JUNK_STRING, sizeof JUNK_STRING, format, name.c_str());
+    std::snprintf(JUNK_STRING, sizeof JUNK_STRING,
+                  "Can not overwrite read-only file %s - file not saved", name.c_str());
     CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
+}
+
+void show_open_error(const std::string& name)
+{
+    std::snprintf(JUNK_STRING, sizeof JUNK_STRING, "Error opening output file %s - file not saved",
+                  name.c_str());
+    CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
+}
+
+void show_not_put_back(const std::string& name)
+{
+    std::snprintf(JUNK_STRING, sizeof JUNK_STRING,
+                  "%s could not be put back - do not burn these files", name.c_str());
+    CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
+}
+
+// Linking and audio in the mode screen's words, e.g. "Chain Voted".
+const char* combination_words(int combination)
+{
+    static const char* const words[OPTION_COMBINATIONS] = {"Hub Voted", "Hub Mixed",
+                                                           "Chain Voted", "Chain Mixed"};
+    return words[combination & 3];
+}
+
+// False (and the message shown) when the configuration holds codes outside
+// 0..7. The message names the count and the first place, and fits the
+// message box even at its longest (2048 codes, line 15).
+bool codes_valid(const Configuration& config)
+{
+    const InvalidCodes bad = FIND_INVALID_CODES(config);
+    if (bad.count == 0)
+        return true;
+    std::snprintf(JUNK_STRING, sizeof JUNK_STRING,
+                  "%d bad code%s (first: mode %d, %s, line %d, port %d) - not written",
+                  bad.count, bad.count == 1 ? "" : "s", bad.mode,
+                  combination_words(bad.combination), bad.line, bad.port);
+    CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
+    return false;
+}
+
+// The read-only and open checks of one target, with the messages of old.
+bool target_usable(const std::string& name)
+{
+    if (EXIST_AND_RO(name.c_str())) {
+        show_read_only(name);
+        return false;
+    }
+    if (!SAVE_TARGET_OPENABLE(name.c_str())) {
+        show_open_error(name);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 void WRITE_EPROM_FILES(const char* config_name, const Configuration& config)
 {
+    if (!codes_valid(config))
+        return;
     const std::string first_name = EPROM_FILE_NAME(config_name, ".PR1");
-    if (EXIST_AND_RO(first_name.c_str())) {
-        show_with_name("Can not overwrite read-only file %s - file not saved", first_name);
-        return;
-    }
-    FileHandle first(DOS_OPEN_READWRITE_TRUNC(first_name.c_str()));
-    if (!first.ok()) {
-        show_with_name("Error opening output file %s - file not saved", first_name);
-        return;
-    }
-
     const std::string second_name = EPROM_FILE_NAME(config_name, ".PR2");
-    if (EXIST_AND_RO(second_name.c_str())) {
-        show_with_name("Can not overwrite read-only file %s - file not saved", second_name);
-        return;   // the ".PR1" file is closed here and stays, empty
-    }
-    FileHandle second(DOS_OPEN_READWRITE_TRUNC(second_name.c_str()));
-    if (!second.ok()) {
-        show_with_name("Error opening output file %s - file not saved", second_name);
+    if (!target_usable(first_name) || !target_usable(second_name))
         return;
-    }
 
     EpromImage low{};
     EpromImage high{};
     BUILD_EPROM_IMAGES(config, OPTIONS.ptt_active_level, low, high);
 
-    // Byte by byte, first image then second, so that a failure leaves both
-    // files written exactly as far as the addresses that went out.
-    for (int n = 0; n < EPROM_SIZE; ++n) {
-        if (DOS_WRITE(first.get(), &low[n], 1) != 1) {
-            first.close();
-            second.close();
-            CENTER_TEMP_MESSAGE_BOX("Error in writing to EPROM file #1", 0, 0);
-            return;
-        }
-        if (DOS_WRITE(second.get(), &high[n], 1) != 1) {
-            first.close();
-            second.close();
-            CENTER_TEMP_MESSAGE_BOX("Error in writing to Eprom file #2", 0, 0);
-            return;
-        }
-    }
-    // A failing close can mean bytes that never reached the disk: reported as
-    // a write failure of that file rather than passed over as success.
-    const int first_closed = first.close();
-    const int second_closed = second.close();
-    if (first_closed != 0) {
+    const char* const names[2] = {first_name.c_str(), second_name.c_str()};
+    const void* const data[2] = {low.data(), high.data()};
+    const size_t sizes[2] = {low.size(), high.size()};
+    const PairSaveResult result = SAVE_FILE_PAIR(names, data, sizes);
+    if (result.failed == 0)
+        return;   // no message on success
+    const std::string& name = result.failed == 1 ? first_name : second_name;
+    if (result.how == SaveResult::open_failed)
+        show_open_error(name);
+    else if (result.failed == 1)
         CENTER_TEMP_MESSAGE_BOX("Error in writing to EPROM file #1", 0, 0);
-    } else if (second_closed != 0) {
+    else
         CENTER_TEMP_MESSAGE_BOX("Error in writing to Eprom file #2", 0, 0);
-    }
+    // Only a rename refused half-way can keep the previous first file from
+    // coming back: then the user must know that the pair on disk is mixed.
+    if (!result.restored)
+        show_not_put_back(first_name);
 }

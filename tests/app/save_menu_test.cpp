@@ -14,6 +14,7 @@
 #include "quorvex/app.h"
 #include "quorvex/model/eprom.h"
 #include "quorvex/save_menu.h"
+#include "support/reference_eprom.h"
 
 namespace {
 
@@ -558,12 +559,11 @@ TEST_F(SaveMenuTest, EpromFilesLeaveSavedAlone)
     OPTIONS.ptt_active_level[1] = 1;
     key('w');
     run();
-    EpromImage first{}, second{};
-    BUILD_EPROM_IMAGES(config, OPTIONS.ptt_active_level, first, second);
-    EXPECT_EQ(dir->read_file("REPEAT.PR1"),
-              std::string(reinterpret_cast<const char*>(first.data()), first.size()));
-    EXPECT_EQ(dir->read_file("REPEAT.PR2"),
-              std::string(reinterpret_cast<const char*>(second.data()), second.size()));
+    std::string file(CONFIG_FILE_SIZE, '\0');
+    CONFIG_TO_BYTES(config, reinterpret_cast<uint8_t*>(file.data()));
+    const qvref::EpromPair want = qvref::eprom_images(file, OPTIONS.ptt_active_level);
+    EXPECT_EQ(dir->read_file("REPEAT.PR1"), want.first);
+    EXPECT_EQ(dir->read_file("REPEAT.PR2"), want.second);
     EXPECT_EQ(saved, 0);
     EXPECT_FALSE(dir->exists("REPEAT.CFG"));
 }

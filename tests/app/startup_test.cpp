@@ -6,6 +6,7 @@
 #include "app_fixture.h"
 #include "quorvex/model/eprom.h"
 #include "quorvex/startup.h"
+#include "support/reference_eprom.h"
 
 namespace {
 
@@ -34,10 +35,6 @@ protected:
         EXPECT_EQ(ti.winbottom, 25);
         EXPECT_EQ(rec.cursor_x(), 1);
         EXPECT_EQ(rec.cursor_y(), 1);
-    }
-    static std::string image_bytes(const EpromImage& image)
-    {
-        return std::string(reinterpret_cast<const char*>(image.data()), image.size());
     }
 };
 
@@ -75,11 +72,10 @@ TEST_F(StartupTest, TypicalUseFromFirstKeyToLast)
     EXPECT_EQ(OPTIONS.linking, 1);
     EXPECT_EQ(OPTIONS.audio, 1);
     EXPECT_EQ(dir->read_file("REP1.CFG"), config_bytes(expected));
-    EpromImage first{}, second{};
     const int16_t levels[PORTS] = {1, 0, 0, 0};
-    BUILD_EPROM_IMAGES(expected, levels, first, second);
-    EXPECT_EQ(dir->read_file("REP1.PR1"), image_bytes(first));
-    EXPECT_EQ(dir->read_file("REP1.PR2"), image_bytes(second));
+    const qvref::EpromPair want = qvref::eprom_images(config_bytes(expected), levels);
+    EXPECT_EQ(dir->read_file("REP1.PR1"), want.first);
+    EXPECT_EQ(dir->read_file("REP1.PR2"), want.second);
     // The line edited: mode 2, Chain and Mixed, COR of port 2 and 3 active.
     const int address = EPROM_ADDRESS_OF(2, 3, 3);
     EXPECT_EQ(static_cast<uint8_t>(dir->read_file("REP1.PR1")[address]) & 0x07, 3);

@@ -21,96 +21,40 @@
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
 #include "support/console_fixture.h"
+#include "support/reference_eprom.h"
+#include "cli/cli_fixture.h"
 
-namespace {
+using namespace clitest;
 
-struct CliRun {
-    int status;
-    std::string out, err;
-};
-
-CliRun quorvex(std::vector<std::string> args)
-{
-    args.insert(args.begin(), "quorvex");
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    const int status = CLI_MAIN(static_cast<int>(args.size()), argv.data());
-    CliRun r;
-    r.status = status;
-    r.out = testing::internal::GetCapturedStdout();
-    r.err = testing::internal::GetCapturedStderr();
-    return r;
-}
-
-std::string config_bytes(const Configuration& config)
-{
-    std::string bytes(CONFIG_FILE_SIZE, '\0');
-    CONFIG_TO_BYTES(config, reinterpret_cast<uint8_t*>(bytes.data()));
-    return bytes;
-}
-
-std::string options_bytes(const int16_t ptt[PORTS], int16_t linking = 0, int16_t audio = 0)
-{
-    const OptionSet options{{ptt[0], ptt[1], ptt[2], ptt[3]}, linking, audio};
-    std::string bytes(OPTIONS_FILE_SIZE, '\0');
-    OPTIONS_TO_BYTES(options, reinterpret_cast<uint8_t*>(bytes.data()));
-    return bytes;
-}
-
-Configuration random_config(std::mt19937& rng, int max_code = 7)
-{
-    std::uniform_int_distribution<int> code(0, max_code);
-    Configuration config;
-    for (auto& mode : config.table)
-        for (auto& table : mode)
-            for (auto& line : table.line)
-                for (auto& c : line.port)
-                    c = static_cast<int16_t>(code(rng));
-    return config;
-}
-
-std::string image(const Configuration& config, const int16_t ptt[PORTS], int which)
-{
-    EpromImage first, second;
-    BUILD_EPROM_IMAGES(config, ptt, first, second);
-    const EpromImage& im = which == 1 ? first : second;
-    return std::string(im.begin(), im.end());
-}
-
-std::string whole_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class CliTest : public ::testing::Test {
-protected:
-    void TearDown() override
-    {
-        PLATFORM_FAIL_WRITES_AFTER(-1);
-        PLATFORM_FAIL_OPEN_READ(nullptr);
-    }
-    TempDir dir;
-};
-
-}  // namespace
 
 TEST_F(CliTest, HelpAndVersion)
 {
     const CliRun version = quorvex({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out, "quorvex 1.10\n");
+    EXPECT_EQ(version.out,
+              "quorvex 1.10\n"
+              "Copyright (C) The Quorvex Mode Editor authors\n"
+              "License: MIT (see the LICENSE file)\n");
     EXPECT_EQ(version.err, "");
     const CliRun help = quorvex({"--help"});
     EXPECT_EQ(help.status, 0);
     for (const char* text : {"Usage: quorvex", "quorvex compile NAME.CFG", "quorvex decode",
+                             "quorvex verify NAME.CFG IMAGE1 IMAGE2", "--format bin|ihex|srec",
                              "quorvex dump", "quorvex diff A.CFG B.CFG", "Exit status"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
-    EXPECT_EQ(quorvex({"dump", "X.CFG", "--help"}).status, 0);
+    EXPECT_EQ(help.out.substr(help.out.rfind('\n', help.out.size() - 2) + 1),
+              "Report problems with quorvex on the project's issue tracker.\n");
+    // --help and --version anywhere after a command answer at once.
+    for (const char* tool : {"compile", "decode", "dump", "diff", "verify"}) {
+        SCOPED_TRACE(tool);
+        const CliRun h = quorvex({tool, "X.CFG", "--help"});
+        EXPECT_EQ(h.status, 0);
+        EXPECT_EQ(h.out, help.out);
+        const CliRun v = quorvex({tool, "--version"});
+        EXPECT_EQ(v.status, 0);
+        EXPECT_EQ(v.out, version.out);
+    }
+    EXPECT_EQ(quorvex({"-h"}).out, help.out);
 }
 
 // compile then decode gives back the configuration; decode then compile gives
@@ -130,7 +74,8 @@ TEST_F(CliTest, RoundTripsOfRandomConfigurations)
 
         CliRun r = quorvex({"compile", "SITE.CFG", "--options", "LEVELS.DEF"});
         ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_EQ(r.out, "wrote SITE.PR1 and SITE.PR2\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find("quorvex: wrote SITE.PR1 and SITE.PR2\n"), std::string::npos);
         EXPECT_EQ(dir.read_file("SITE.PR1"), image(config, ptt, 1));
         EXPECT_EQ(dir.read_file("SITE.PR2"), image(config, ptt, 2));
 
@@ -146,7 +91,8 @@ TEST_F(CliTest, RoundTripsOfRandomConfigurations)
         for (int p = 0; p < PORTS; ++p) {
             const std::string told = "port " + std::to_string(p) + (ptt[p] ? " High" : " Low") +
                                      " (from the images)";
-            EXPECT_NE(r.out.find(told), std::string::npos) << r.out;
+            EXPECT_NE(r.err.find(told), std::string::npos) << r.err;
+            EXPECT_EQ(r.out, "");
         }
 
         // decode then compile: the same images.
@@ -161,7 +107,9 @@ TEST_F(CliTest, RoundTripsOfRandomConfigurations)
 }
 
 // A port whose fields are all 0 does not tell its level: decode takes it from
-// OPTIONS.DEF, or Low, and compiling with that level gives the same images.
+// OPTIONS.DEF; without one it writes nothing and names the ports, and --force
+// writes with Low (status 1). Compiling with the level used gives the same
+// images.
 TEST_F(CliTest, DecodeThenCompileWhereTheImagesDoNotTell)
 {
     std::mt19937 rng(99);
@@ -184,13 +132,30 @@ TEST_F(CliTest, DecodeThenCompileWhereTheImagesDoNotTell)
             dir.write_file("OPTIONS.DEF", options_bytes(high));
         else
             std::remove("OPTIONS.DEF");
-        CliRun r = quorvex({"decode", "P.PR1", "P.PR2", "--force"});
-        ASSERT_EQ(r.status, 0) << r.err;
-        EXPECT_NE(r.out.find(with_options_file
-                                 ? "port 3 High (the images do not tell; from OPTIONS.DEF)"
-                                 : "port 3 Low (the images do not tell; Low assumed)"),
-                  std::string::npos)
-            << r.out;
+        std::remove("P.CFG");
+        CliRun r = quorvex({"decode", "P.PR1", "P.PR2"});
+        if (with_options_file) {
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.err.find("port 3 High (the images do not tell; from OPTIONS.DEF)"),
+                      std::string::npos)
+                << r.err;
+        } else {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find(std::string("quorvex: P.PR1 and P.PR2: the images do not tell "
+                                             "the PTT level of ports ") +
+                                 (round == 0 ? "0, 1, 2, 3" : "2, 3") + " - pass --options FILE"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_FALSE(dir.exists("P.CFG"));
+            r = quorvex({"decode", "P.PR1", "P.PR2", "--force"});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_NE(r.err.find("port 3 Low (the images do not tell; Low used)"),
+                      std::string::npos)
+                << r.err;
+            EXPECT_NE(r.err.find("(--force: Low used)"), std::string::npos) << r.err;
+            EXPECT_NE(r.err.find("quorvex: wrote P.CFG"), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(r.out, "");
         if (with_options_file) {
             EXPECT_EQ(dir.read_file("P.CFG"), config_bytes(config));
         }
@@ -227,8 +192,8 @@ TEST_F(CliEditorTest, CompileEqualsTheEditorsWriter)
         OPTIONS = OptionSet{{ptt[0], ptt[1], ptt[2], ptt[3]}, 1, 0};
         WRITE_EPROM_FILES(c.config_name, config);
         const std::string first = dir->read_file(c.first), second = dir->read_file(c.second);
-        ASSERT_EQ(first.size(), 4096u);
-        ASSERT_EQ(second.size(), 4096u);
+        EXPECT_EQ(first, image(config, ptt, 1));
+        EXPECT_EQ(second, image(config, ptt, 2));
         std::remove(c.first);
         std::remove(c.second);
 
@@ -271,18 +236,43 @@ TEST_F(CliTest, CompileNeverLeavesAMismatchedPair)
     EXPECT_FALSE(dir.exists("A.PR2"));
 }
 
-TEST_F(CliTest, CompilePutsTheOldFirstFileBack)
+// Both targets are checked before either is touched; a write that fails on
+// the second file puts the first back as it was, in every format.
+TEST_F(CliTest, CompileKeepsBothOldFiles)
 {
     Configuration config;
     INIT_CONFIG(config);
     dir.write_file("A.CFG", config_bytes(config));
     dir.write_file("A.PR1", "old first image");
     ASSERT_EQ(mkdir("A.PR2", 0777), 0);   // can not be replaced by a file
-    const CliRun r = quorvex({"compile", "A.CFG"});
+    CliRun r = quorvex({"compile", "A.CFG"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("can not create A.PR2 - file not saved"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("A.PR1 left as it was"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("can not open A.PR2 for writing - no EPROM files written"),
+              std::string::npos)
+        << r.err;
     EXPECT_EQ(dir.read_file("A.PR1"), "old first image");
+
+    for (const char* ext : {"", ".hex", ".s19"}) {
+        SCOPED_TRACE(ext);
+        const std::string first = std::string("B.PR1") + ext, second = std::string("B.PR2") + ext;
+        dir.write_file(first, "old first");
+        dir.write_file(second, "old second");
+        const std::string format = *ext == '\0' ? "bin" : ext[1] == 'h' ? "ihex" : "srec";
+        // A budget a little over the first file: the second fails part-way.
+        ASSERT_EQ(quorvex({"compile", "A.CFG", "--out", "C", "--format", format}).status, 0);
+        const long first_size = static_cast<long>(dir.read_file(std::string("C.PR1") + ext).size());
+        PLATFORM_FAIL_WRITES_AFTER(first_size + 10);
+        r = quorvex({"compile", "A.CFG", "--out", "B", "--format", format});
+        PLATFORM_FAIL_WRITES_AFTER(-1);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("error writing " + second + " - no EPROM files written"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find(first + " and " + second + " left as they were"), std::string::npos)
+            << r.err;
+        EXPECT_TRUE(dir.read_file(first) == "old first");
+        EXPECT_TRUE(dir.read_file(second) == "old second");
+    }
 }
 
 TEST_F(CliTest, DumpShowsTheModeScreenLayout)
@@ -401,6 +391,12 @@ TEST_F(CliTest, BadInputsGetAClearMessageAndStatus)
     const BadInput cases[] = {
         {"unknown command", {"frobnicate"}, 2, "unknown command 'frobnicate'", nullptr},
         {"unknown top option", {"--frob"}, 2, "unknown option '--frob'", nullptr},
+        {"--version with an operand", {"--version", "extra"}, 2, "unexpected argument 'extra'",
+         nullptr},
+        {"--help with an operand", {"--help", "extra"}, 2, "unexpected argument 'extra'",
+         nullptr},
+        {"--version twice", {"--version", "--version"}, 2,
+         "option '--version' given more than once", nullptr},
         // compile
         {"compile without a file", {"compile"}, 2, "compile: missing file name", nullptr},
         {"compile, two files", {"compile", "GOOD.CFG", "X.CFG"}, 2,
@@ -422,8 +418,10 @@ TEST_F(CliTest, BadInputsGetAClearMessageAndStatus)
         {"compile, code outside 0..7", {"compile", "FOREIGN.CFG"}, 1,
          "FOREIGN.CFG: code 9 outside 0..7 at mode 0, Hub and Mixed, line 5 (COR 1 3), port 1",
          "FOREIGN.PR1"},
-        {"compile, options file too long", {"compile", "GOOD.CFG", "--options", "BIG.DEF"}, 1,
-         "BIG.DEF: not an options file: 13 bytes", "GOOD.PR1"},
+        {"compile, repeated option", {"compile", "GOOD.CFG", "--out", "A", "--out=B"}, 2,
+         "compile: option '--out' given more than once", "A.PR1"},
+        {"compile, unknown format", {"compile", "GOOD.CFG", "--format", "hex"}, 2,
+         "compile: unknown format 'hex' (bin, ihex or srec)", "GOOD.PR1"},
         {"compile, missing options file", {"compile", "GOOD.CFG", "--options", "NO.DEF"}, 1,
          "NO.DEF: no such file", "GOOD.PR1"},
         {"compile, read-only .PR2", {"compile", "GOOD.CFG", "--out", "RO"}, 1,
@@ -434,13 +432,15 @@ TEST_F(CliTest, BadInputsGetAClearMessageAndStatus)
          "decode: option '--force' takes no value", "G.CFG"},
         {"decode, missing image", {"decode", "G.PR1", "NONE.PR2"}, 1, "NONE.PR2: no such file",
          "G.CFG"},
-        {"decode, short image", {"decode", "G.PR1", "SHORT.PR2"}, 1,
+        {"decode, short image", {"decode", "G.PR1", "SHORT.PR2", "--options", "LOW.DEF"}, 1,
          "SHORT.PR2: 4095 bytes, an EPROM image holds exactly 4096", "G.CFG"},
-        {"decode, byte below the table", {"decode", "DIRTY.PR1", "G.PR2"}, 1,
+        {"decode, byte below the table",
+         {"decode", "DIRTY.PR1", "G.PR2", "--options", "LOW.DEF"}, 1,
          "address 0x123: DIRTY.PR1 holds 0x45 and G.PR2 0x00, but below 0xE00 both images "
          "hold 0x00",
          "DIRTY.CFG"},
-        {"decode, audio field no code gives", {"decode", "F7.PR1", "G.PR2"}, 1,
+        {"decode, audio field no code gives",
+         {"decode", "F7.PR1", "G.PR2", "--options", "LOW.DEF"}, 1,
          "F7.PR1 and G.PR2: address 0xFFF (mode 0, Hub and Voted, line 0 (no COR)), port 0: "
          "audio field 7 - no code gives this field",
          "F7.CFG"},
@@ -449,13 +449,24 @@ TEST_F(CliTest, BadInputsGetAClearMessageAndStatus)
          "F3.PR1 and G.PR2: address 0xE00 (mode 7, Chain and Mixed, line 15 (COR 0 1 2 3)), "
          "port 1: audio field 3 with the port not keyed - no code gives this",
          "F3.CFG"},
-        {"decode, options file too long", {"decode", "G.PR1", "G.PR2", "--options", "BIG.DEF"},
-         1, "BIG.DEF: not an options file", "G.CFG"},
+        {"decode, levels not told", {"decode", "G.PR1", "G.PR2"}, 1,
+         "G.PR1 and G.PR2: the images do not tell the PTT level of ports 0, 1, 2, 3 - pass "
+         "--options FILE (--force uses Low)",
+         "G.CFG"},
+        {"decode, --out names the first image",
+         {"decode", "G.PR1", "G.PR2", "--options", "LOW.DEF", "--out", "G.PR1"}, 1,
+         "G.PR1 is one of the images read - choose another --out name", nullptr},
+        {"decode, --out names the second image by another path",
+         {"decode", "G.PR1", "G.PR2", "--options", "LOW.DEF", "--out", "./G.PR2", "--force"}, 1,
+         "./G.PR2 is one of the images read - choose another --out name", nullptr},
+        {"decode, repeated --force", {"decode", "G.PR1", "G.PR2", "--force", "--force"}, 2,
+         "decode: option '--force' given more than once", "G.CFG"},
         {"decode, contradicting PTT bits", {"decode", "C.PR1", "C.PR2"}, 1,
          "C.PR1 and C.PR2: the PTT bits of port 0 contradict each other: address 0xFFF (mode 0, "
          "Hub and Voted, line 0 (no COR)) needs level High, address 0xFFD",
          "C.CFG"},
-        {"decode over an existing file", {"decode", "G.PR1", "G.PR2", "--out", "TAKEN.CFG"}, 1,
+        {"decode over an existing file",
+         {"decode", "G.PR1", "G.PR2", "--options", "LOW.DEF", "--out", "TAKEN.CFG"}, 1,
          "TAKEN.CFG exists - not replaced", nullptr},
         // dump
         {"dump without a file", {"dump"}, 2, "dump: missing file name", nullptr},
@@ -486,7 +497,7 @@ TEST_F(CliTest, BadInputsGetAClearMessageAndStatus)
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.err.rfind("quorvex: ", 0), 0u) << r.err;
-        if (c.status == 2 && c.args[0] != "diff") {
+        if (c.status == 2 && c.args[0] != "diff" && c.args[0] != "verify") {
             EXPECT_NE(r.err.find("Try 'quorvex --help'"), std::string::npos) << r.err;
         }
         if (c.not_written) {
@@ -494,6 +505,11 @@ TEST_F(CliTest, BadInputsGetAClearMessageAndStatus)
         }
         EXPECT_EQ(dir.read_file("TAKEN.CFG"), before);
         EXPECT_EQ(dir.read_file("RO.PR2"), std::string(10, 'x'));
+        EXPECT_EQ(dir.read_file("G.PR1"), pr1);
+        EXPECT_EQ(dir.read_file("G.PR2"), pr2);
+        if (c.args[0] != "dump" && c.args[0] != "diff") {
+            EXPECT_EQ(r.out, "");
+        }
     }
 }
 
@@ -510,7 +526,8 @@ TEST_F(CliTest, DecodeForceWritesAndStillFails)
     dir.write_file("F.CFG", "old");
     const CliRun r = quorvex({"decode", "F.PR1", "F.PR2", "--force"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.out.find("wrote F.CFG"), std::string::npos);
+    EXPECT_NE(r.err.find("quorvex: wrote F.CFG"), std::string::npos);
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(dir.read_file("F.CFG"), config_bytes(good));
 }
 
@@ -543,7 +560,9 @@ TEST_F(CliTest, ExamplesAreValid)
     EXPECT_EQ(r.err, "");
     r = quorvex({"compile", examples + "REPEATER.CFG", "--options", examples + "OPTIONS.DEF"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(dir.exists("REPEATER.PR1"));
+    const qvref::EpromPair golden = qvref::golden_repeater_images(QV_SOURCE_DIR);
+    EXPECT_TRUE(dir.read_file("REPEATER.PR1") == golden.first);
+    EXPECT_TRUE(dir.read_file("REPEATER.PR2") == golden.second);
     r = quorvex({"decode", "REPEATER.PR1", "REPEATER.PR2"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read_file("REPEATER.CFG"), whole_file(examples + "REPEATER.CFG"));
@@ -559,7 +578,9 @@ TEST_F(CliTest, TheProgramRunsTheTools)
     };
     ASSERT_EQ(access(program.c_str(), X_OK), 0) << program << " has not been built";
     EXPECT_EQ(status_of("--version"), 0);
-    EXPECT_EQ(dir.read_file("out.txt"), "quorvex 1.10\n");
+    EXPECT_EQ(dir.read_file("out.txt"),
+              "quorvex 1.10\nCopyright (C) The Quorvex Mode Editor authors\n"
+              "License: MIT (see the LICENSE file)\n");
     EXPECT_EQ(status_of("compile"), 2);
     EXPECT_NE(dir.read_file("err.txt").find("Usage: quorvex compile"), std::string::npos);
     Configuration config;
@@ -596,9 +617,9 @@ TEST_F(CliTest, OutputThatCanNotBeWrittenFails)
     };
     const Case cases[] = {
         {"--version", 1}, {"--help", 1}, {"dump A.CFG", 1}, {"dump A.CFG --mode 1", 1},
-        {"diff A.CFG B.CFG", 2}, {"compile A.CFG", 1},
-        // Nothing printed: nothing lost.
-        {"diff A.CFG A.CFG", 0},
+        {"diff A.CFG B.CFG", 2},
+        // Nothing printed: nothing lost (compile's messages go to standard error).
+        {"diff A.CFG A.CFG", 0}, {"compile A.CFG", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -609,4 +630,37 @@ TEST_F(CliTest, OutputThatCanNotBeWrittenFails)
             << err;
     }
     EXPECT_EQ(dir.read_file("A.PR1"), std::string(4096, '\0'));
+}
+
+// The forms of the command line getopt_long takes: "--name=value", options
+// after the file names, "--" before a name that starts with '-'.
+TEST_F(CliTest, OptionFormsGiveTheSameResult)
+{
+    Configuration config;
+    INIT_CONFIG(config);
+    dir.write_file("A.CFG", config_bytes(config));
+    dir.write_file("-B.CFG", config_bytes(config));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* written;   // the first image written, or nullptr
+    };
+    const Case cases[] = {
+        {{"compile", "A.CFG", "--out", "X1"}, 0, "X1.PR1"},
+        {{"compile", "--out=X2", "A.CFG"}, 0, "X2.PR1"},
+        {{"compile", "--out", "X3", "--format=bin", "A.CFG"}, 0, "X3.PR1"},
+        {{"compile", "--out", "X4", "--", "-B.CFG"}, 0, "X4.PR1"},
+        {{"compile", "--", "A.CFG", "--out", "X5"}, 2, nullptr},   // "--out" is an operand
+        {{"compile", "-B.CFG"}, 2, nullptr},                        // an unknown option
+        {{"compile", "A.CFG", "--out="}, 2, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args.back());
+        const CliRun r = quorvex(c.args);
+        EXPECT_EQ(r.status, c.status) << r.err;
+        if (c.written) {
+            EXPECT_EQ(dir.read_file(c.written), std::string(4096, '\0'));
+        }
+    }
+    EXPECT_FALSE(dir.exists("X5.PR1"));
 }

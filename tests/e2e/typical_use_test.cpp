@@ -8,6 +8,7 @@
 #include "e2e/e2e_fixture.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
+#include "support/reference_eprom.h"
 
 namespace {
 
@@ -62,12 +63,11 @@ TEST_F(E2eTest, TypicalUseWritesTheFilesAndShowsEveryScreenAsDrawn)
     uint8_t cfg[CONFIG_FILE_SIZE];
     CONFIG_TO_BYTES(config, cfg);
     const int16_t ptt[PORTS] = {1, 0, 1, 0};
-    EpromImage first, second;
-    BUILD_EPROM_IMAGES(config, ptt, first, second);
+    const qvref::EpromPair want = qvref::eprom_images(bytes_of(cfg, sizeof cfg), ptt);
 
     const std::string want_cfg = bytes_of(cfg, sizeof cfg);
-    const std::string want_pr1 = bytes_of(first.data(), first.size());
-    const std::string want_pr2 = bytes_of(second.data(), second.size());
+    const std::string& want_pr1 = want.first;
+    const std::string& want_pr2 = want.second;
     for (const std::string& dir : {pty_dir, mem_dir}) {
         SCOPED_TRACE(dir == pty_dir ? "real program" : "in-memory run");
         EXPECT_TRUE(read_file(dir, "REP1.CFG") == want_cfg);

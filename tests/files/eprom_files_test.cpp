@@ -6,11 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "files_fixture.h"
 #include "quorvex/eprom_files.h"
 #include "quorvex/model/eprom.h"
+#include "support/reference_eprom.h"
 
 namespace {
 
@@ -25,12 +33,14 @@ protected:
     {
         return std::string(reinterpret_cast<const char*>(image.data()), image.size());
     }
+    // Expected bytes come from the separately written encoder.
     void expected_images(std::string& first, std::string& second) const
     {
-        EpromImage low{}, high{};
-        BUILD_EPROM_IMAGES(config, OPTIONS.ptt_active_level, low, high);
-        first = image_text(low);
-        second = image_text(high);
+        std::string file(CONFIG_FILE_SIZE, '\0');
+        CONFIG_TO_BYTES(config, reinterpret_cast<uint8_t*>(file.data()));
+        const qvref::EpromPair pair = qvref::eprom_images(file, OPTIONS.ptt_active_level);
+        first = pair.first;
+        second = pair.second;
     }
     Configuration config;
 };
@@ -98,6 +108,8 @@ TEST_F(EpromFilesTest, FilesMatchTheEncodingByteForByte)
     for (int seed = 0; seed < 3; ++seed) {
         SCOPED_TRACE(seed);
         config = patterned_config(seed);
+        config.table[7][3].line[15].port[3] = AUDIO_OFF;   // the pattern's two foreign
+        config.table[0][0].line[0].port[0] = AUDIO_MUTE;   // codes have no encoding
         for (int p = 0; p < 4; ++p) OPTIONS.ptt_active_level[p] = levels[seed][p];
         WRITE_EPROM_FILES("REP1.CFG", config);
         std::string first, second;
@@ -108,6 +120,22 @@ TEST_F(EpromFilesTest, FilesMatchTheEncodingByteForByte)
         EXPECT_EQ(dir->read_file("REP1.PR2").substr(0, 0xE00), std::string(0xE00, '\0'));
     }
     EXPECT_FALSE(dir->exists("REP1.CFG"));   // only the two images are written
+}
+
+// The example repeater written by the editor's writer gives the committed
+// golden images (made by the separately written encoder).
+TEST_F(EpromFilesTest, ExampleRepeaterGivesTheGoldenImages)
+{
+    const std::string source = QV_SOURCE_DIR;
+    std::ifstream cfg(source + "/examples/REPEATER.CFG", std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), CONFIG_FILE_SIZE);
+    CONFIG_FROM_BYTES(config, reinterpret_cast<const uint8_t*>(bytes.data()));
+    OPTIONS.ptt_active_level[1] = OPTIONS.ptt_active_level[2] = 1;   // as examples/OPTIONS.DEF
+    WRITE_EPROM_FILES("REPEATER.CFG", config);
+    const qvref::EpromPair golden = qvref::golden_repeater_images(source);
+    EXPECT_TRUE(dir->read_file("REPEATER.PR1") == golden.first);
+    EXPECT_TRUE(dir->read_file("REPEATER.PR2") == golden.second);
 }
 
 TEST_F(EpromFilesTest, LongerOldFilesAreTruncated)
@@ -121,85 +149,117 @@ TEST_F(EpromFilesTest, LongerOldFilesAreTruncated)
 
 // ------------------------------------------------------------------ failures
 
-TEST_F(EpromFilesTest, ReadOnlyFirstFileTouchesNothing)
+// Every entry of the directory (hidden ones included), sorted, for checking
+// that a failure leaves no temporary file behind.
+std::vector<std::string> entries(const std::string& path)
 {
-    dir->write_file("UNNAMED.PR1", "old first");
-    make_read_only("UNNAMED.PR1");
-    dir->write_file("UNNAMED.PR2", "old second");
-    rec.key(' ');
-    WRITE_EPROM_FILES("UNNAMED.CFG", config);
-    EXPECT_EQ(seen_count("Can not overwrite read-only file UNNAMED.PR1 - file not saved"), 1)
-        << all_screens();
-    EXPECT_EQ(dir->read_file("UNNAMED.PR1"), "old first");
-    EXPECT_EQ(dir->read_file("UNNAMED.PR2"), "old second");
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(path.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
-TEST_F(EpromFilesTest, FirstFileThatCannotBeOpenedWritesNothing)
+// A failure anywhere leaves both files exactly as they were (absent ones
+// absent) and nothing else in the directory. With the write hook a budget of
+// b bytes fails the first image when b < 4096, the second otherwise.
+TEST_F(EpromFilesTest, AFailureKeepsBothPreviousImages)
 {
-    ASSERT_EQ(mkdir("UNNAMED.PR1", 0755), 0);
-    rec.key(' ');
-    WRITE_EPROM_FILES("UNNAMED.CFG", config);
-    EXPECT_EQ(seen_count("Error opening output file UNNAMED.PR1 - file not saved"), 1)
-        << all_screens();
-    EXPECT_FALSE(dir->exists("UNNAMED.PR2"));
-}
-
-TEST_F(EpromFilesTest, ReadOnlySecondFileLeavesFirstEmpty)
-{
-    dir->write_file("UNNAMED.PR1", "old first");
-    dir->write_file("UNNAMED.PR2", "old second");
-    make_read_only("UNNAMED.PR2");
-    rec.key(' ');
-    WRITE_EPROM_FILES("UNNAMED.CFG", config);
-    EXPECT_EQ(seen_count("Can not overwrite read-only file UNNAMED.PR2 - file not saved"), 1)
-        << all_screens();
-    EXPECT_TRUE(dir->exists("UNNAMED.PR1"));
-    EXPECT_EQ(dir->read_file("UNNAMED.PR1"), "");
-    EXPECT_EQ(dir->read_file("UNNAMED.PR2"), "old second");
-}
-
-TEST_F(EpromFilesTest, SecondFileThatCannotBeOpenedLeavesFirstEmpty)
-{
-    ASSERT_EQ(mkdir("UNNAMED.PR2", 0755), 0);
-    rec.key(' ');
-    WRITE_EPROM_FILES("UNNAMED.CFG", config);
-    EXPECT_EQ(seen_count("Error opening output file UNNAMED.PR2 - file not saved"), 1)
-        << all_screens();
-    EXPECT_TRUE(dir->exists("UNNAMED.PR1"));
-    EXPECT_EQ(dir->read_file("UNNAMED.PR1"), "");
-}
-
-// The bytes go out alternately, first image then second; a write budget of b
-// bytes therefore fails the first file's byte b/2 when b is even and the
-// second file's byte b/2 when b is odd.
-TEST_F(EpromFilesTest, WriteFailureLeavesBothFilesWrittenAsFarAsTheyGot)
-{
-    config = patterned_config(1);
-    OPTIONS.ptt_active_level[2] = 1;
-    std::string first, second;
-    expected_images(first, second);
-    for (long budget : {0L, 1L, 2L, 0x1C00L, 0x1C01L, 0x1C85L, 8190L, 8191L}) {
-        SCOPED_TRACE(budget);
+    enum Setup { none, ro_first, ro_second, dir_first, dir_second, unreadable_second, budget };
+    struct Case {
+        const char* what;
+        bool old_first, old_second;   // previous images on disk
+        Setup setup;
+        long bytes;                   // write budget for Setup budget
+        const char* message;
+    };
+    const Case cases[] = {
+        {"read-only .PR1", true, true, ro_first, 0,
+         "Can not overwrite read-only file UNNAMED.PR1 - file not saved"},
+        {"read-only .PR2", true, true, ro_second, 0,
+         "Can not overwrite read-only file UNNAMED.PR2 - file not saved"},
+        {"read-only .PR2, no .PR1 yet", false, true, ro_second, 0,
+         "Can not overwrite read-only file UNNAMED.PR2 - file not saved"},
+        {".PR1 a directory", false, true, dir_first, 0,
+         "Error opening output file UNNAMED.PR1 - file not saved"},
+        {".PR2 a directory", true, false, dir_second, 0,
+         "Error opening output file UNNAMED.PR2 - file not saved"},
+        {".PR2 can not be opened", true, true, unreadable_second, 0,
+         "Error opening output file UNNAMED.PR2 - file not saved"},
+        {"disk full at once", true, true, budget, 0, "Error in writing to EPROM file #1"},
+        {"disk full inside .PR1", true, true, budget, 1000, "Error in writing to EPROM file #1"},
+        {"disk full inside .PR2", true, true, budget, 4096 + 100,
+         "Error in writing to Eprom file #2"},
+        {"disk full at the last byte of .PR2", true, true, budget, 8191,
+         "Error in writing to Eprom file #2"},
+        {"disk full inside .PR2, no old files", false, false, budget, 4096 + 1,
+         "Error in writing to Eprom file #2"},
+    };
+    config.table[3][1].line[5] = ModeLine{{1, 2, 3, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir here;
+        ASSERT_EQ(::chdir(here.path().c_str()), 0);
+        const std::string old_first(5000, 'f'), old_second = "old second image";
+        if (c.old_first)
+            here.write_file("UNNAMED.PR1", old_first);
+        if (c.old_second)
+            here.write_file("UNNAMED.PR2", old_second);
+        const auto chmod_ro = [&](const char* name) {
+            ASSERT_EQ(::chmod((here.path() + "/" + name).c_str(), 0444), 0);
+        };
+        switch (c.setup) {
+        case ro_first: chmod_ro("UNNAMED.PR1"); break;
+        case ro_second: chmod_ro("UNNAMED.PR2"); break;
+        case dir_first: ASSERT_EQ(::mkdir("UNNAMED.PR1", 0755), 0); break;
+        case dir_second: ASSERT_EQ(::mkdir("UNNAMED.PR2", 0755), 0); break;
+        case unreadable_second: PLATFORM_FAIL_OPEN_READ("UNNAMED.PR2"); break;
+        case budget: PLATFORM_FAIL_WRITES_AFTER(c.bytes); break;
+        case none: break;
+        }
+        const std::vector<std::string> before = entries(here.path());
         rec.screens.clear();
         rec.key(' ');
-        PLATFORM_FAIL_WRITES_AFTER(budget);
-        WRITE_EPROM_FILES("REP1.CFG", config);
+        WRITE_EPROM_FILES("UNNAMED.CFG", config);
         PLATFORM_FAIL_WRITES_AFTER(-1);
-        const size_t n = static_cast<size_t>(budget / 2);
-        if (budget % 2 == 0) {
-            EXPECT_EQ(seen_count("Error in writing to EPROM file #1"), 1) << all_screens();
-            EXPECT_EQ(dir->read_file("REP1.PR1"), first.substr(0, n));
-        } else {
-            EXPECT_EQ(seen_count("Error in writing to Eprom file #2"), 1) << all_screens();
-            EXPECT_EQ(dir->read_file("REP1.PR1"), first.substr(0, n + 1));
+        PLATFORM_FAIL_OPEN_READ(nullptr);
+        EXPECT_EQ(seen_count(c.message), 1) << all_screens();
+        EXPECT_TRUE(rec.script_done());
+        EXPECT_EQ(entries(here.path()), before);
+        if (c.old_first && c.setup != dir_first) {
+            EXPECT_TRUE(here.read_file("UNNAMED.PR1") == old_first);
         }
-        EXPECT_EQ(dir->read_file("REP1.PR2"), second.substr(0, n));
-        EXPECT_FALSE(seen("Eprom file #2") && seen("EPROM file #1"));
+        if (c.old_second && c.setup != dir_second) {
+            EXPECT_EQ(here.read_file("UNNAMED.PR2"), old_second);
+        }
+        ::chmod((here.path() + "/UNNAMED.PR1").c_str(), 0644);
+        ::chmod((here.path() + "/UNNAMED.PR2").c_str(), 0644);
+        ASSERT_EQ(::chdir(dir->path().c_str()), 0);
     }
 }
 
+// After a failed write the next one succeeds and replaces both old files.
+TEST_F(EpromFilesTest, ASuccessfulWriteAfterAFailureReplacesBoth)
+{
+    dir->write_file("UNNAMED.PR1", "old first");
+    dir->write_file("UNNAMED.PR2", "old second");
+    rec.key(' ');
+    PLATFORM_FAIL_WRITES_AFTER(4096 + 10);
+    WRITE_EPROM_FILES("UNNAMED.CFG", config);
+    PLATFORM_FAIL_WRITES_AFTER(-1);
+    EXPECT_EQ(dir->read_file("UNNAMED.PR1"), "old first");
+    WRITE_EPROM_FILES("UNNAMED.CFG", config);
+    EXPECT_EQ(dir->read_file("UNNAMED.PR1"), std::string(4096, '\0'));
+    EXPECT_EQ(dir->read_file("UNNAMED.PR2"), std::string(4096, '\0'));
+    EXPECT_EQ(entries(dir->path()), (std::vector<std::string>{"UNNAMED.PR1", "UNNAMED.PR2"}));
+}
+
 // The kernel refusing: a child process under a 1000-byte file size limit, in
-// which the first image's byte 1000 fails.
+// which the first image cannot be written whole.
 [[noreturn]] void eprom_under_limit_child(RecordingConsole* rec)
 {
     ::signal(SIGXFSZ, SIG_IGN);
@@ -214,12 +274,62 @@ TEST_F(EpromFilesTest, WriteFailureLeavesBothFilesWrittenAsFarAsTheyGot)
     std::exit(shown && rec->script_done() ? 0 : 2);
 }
 
-TEST_F(EpromFilesTest, WriteFailureUnderFileSizeLimit)
+TEST_F(EpromFilesTest, WriteFailureUnderFileSizeLimitKeepsTheOldImages)
 {
+    dir->write_file("UNNAMED.PR1", "old first");
+    dir->write_file("UNNAMED.PR2", "old second");
     rec.key(' ');
     EXPECT_EXIT(eprom_under_limit_child(&rec), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(dir->read_file("UNNAMED.PR1"), std::string(1000, '\0'));
-    EXPECT_EQ(dir->read_file("UNNAMED.PR2"), std::string(1000, '\0'));
+    EXPECT_EQ(dir->read_file("UNNAMED.PR1"), "old first");
+    EXPECT_EQ(dir->read_file("UNNAMED.PR2"), "old second");
+    EXPECT_EQ(entries(dir->path()), (std::vector<std::string>{"UNNAMED.PR1", "UNNAMED.PR2"}));
+}
+
+// ------------------------------------------------------------- invalid codes
+
+// A code outside 0..7 has no encoding: nothing is written, old files stay,
+// and the message counts the codes and names the first (mode, linking and
+// audio, line, port, in storage order).
+TEST_F(EpromFilesTest, InvalidCodesWriteNothing)
+{
+    struct Bad {
+        int mode, combination, line, port;
+        int16_t code;
+    };
+    struct Case {
+        std::vector<Bad> codes;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{{2, 2, 9, 1, 8}}, "1 bad code (first: mode 2, Chain Voted, line 9, port 1) - not written"},
+        {{{7, 3, 15, 3, -1}, {5, 1, 0, 2, 0x1234}, {5, 1, 0, 3, 9}},
+         "3 bad codes (first: mode 5, Hub Mixed, line 0, port 2) - not written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        INIT_CONFIG(config);
+        for (const Bad& b : c.codes)
+            config.table[b.mode][b.combination].line[b.line].port[b.port] = b.code;
+        dir->write_file("SITE.PR1", "old first");
+        rec.screens.clear();
+        rec.key(' ');
+        WRITE_EPROM_FILES("SITE.CFG", config);
+        EXPECT_EQ(seen_count(c.message), 1) << all_screens();
+        EXPECT_EQ(dir->read_file("SITE.PR1"), "old first");
+        EXPECT_FALSE(dir->exists("SITE.PR2"));
+    }
+    // The longest message still fits the box on an 80-column screen.
+    for (auto& mode : config.table)
+        for (auto& table : mode)
+            for (auto& line : table.line)
+                for (auto& code : line.port)
+                    code = 8;
+    config.table[7][3].line[15].port[3] = 8;
+    rec.screens.clear();
+    rec.key(' ');
+    WRITE_EPROM_FILES("SITE.CFG", config);
+    EXPECT_EQ(seen_count("2048 bad codes (first: mode 0, Hub Voted, line 0, port 0) - not written"), 1)
+        << all_screens();
 }
 
 }  // namespace

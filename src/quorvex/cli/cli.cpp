@@ -12,8 +12,9 @@ namespace {
 
 const char HELP[] =
     "Usage: quorvex\n"
-    "       quorvex compile NAME.CFG [--options FILE] [--out BASE]\n"
-    "       quorvex decode NAME.PR1 NAME.PR2 [--options FILE] [--out NAME.CFG] [--force]\n"
+    "       quorvex compile NAME.CFG [--options FILE] [--out BASE] [--format bin|ihex|srec]\n"
+    "       quorvex verify NAME.CFG IMAGE1 IMAGE2 [--options FILE]\n"
+    "       quorvex decode IMAGE1 IMAGE2 [--options FILE] [--out NAME.CFG] [--force]\n"
     "       quorvex dump NAME.CFG [--mode N] [--linking hub|chain] [--audio voted|mixed]\n"
     "       quorvex diff A.CFG B.CFG\n"
     "       quorvex --help | --version\n"
@@ -24,59 +25,83 @@ const char HELP[] =
     "Tools:\n"
     "  compile   write the EPROM images NAME.PR1 and NAME.PR2 of a configuration,\n"
     "            the same files as the editor's \"Write Eprom Programmer File\"\n"
-    "            (in the current directory, or BASE.PR1 and BASE.PR2 with --out)\n"
+    "            (in the current directory, or BASE.PR1 and BASE.PR2 with --out);\n"
+    "            a configuration with codes outside 0..7 gives no images\n"
+    "  verify    check an EPROM pair read back from the programmer against a\n"
+    "            configuration: status 0 when both images are exactly what compile\n"
+    "            writes, 1 with a line per differing address, 2 on errors\n"
     "  decode    rebuild a configuration from an EPROM pair (default output: the\n"
-    "            .PR1 name with .CFG); an existing file is replaced only with --force\n"
+    "            first image's name with .CFG); an existing file is replaced only\n"
+    "            with --force\n"
     "  dump      print the routing tables as text, one per mode and option\n"
     "            combination, in the layout of the mode screen\n"
     "  diff      list the elements in which two configurations differ\n"
     "\n"
+    "decode and verify read each image as raw binary (4096 bytes), Intel HEX or\n"
+    "S-records, told apart by their content, with records of any length and order.\n"
+    "\n"
     "Options:\n"
     "  --options FILE   PTT levels from FILE instead of OPTIONS.DEF in the current\n"
-    "                   directory (decode: instead of reading them off the images)\n"
+    "                   directory (read as the editor reads it: the first 12 bytes,\n"
+    "                   a shorter file padded with zeros); decode: instead of\n"
+    "                   reading them off the images\n"
     "  --out NAME       output name (compile: a base name without extension)\n"
+    "  --format F       compile: bin (default) writes BASE.PR1 and BASE.PR2; ihex\n"
+    "                   writes BASE.PR1.hex and BASE.PR2.hex; srec writes\n"
+    "                   BASE.PR1.s19 and BASE.PR2.s19; every byte is written\n"
     "  --force          decode: write even when the images hold contents no\n"
-    "                   configuration gives, or replace an existing file\n"
+    "                   configuration gives or the PTT level of a port cannot be\n"
+    "                   told (Low is then used), or replace an existing file\n"
     "  --mode N         dump: only mode N (0..7)\n"
     "  --linking hub|chain, --audio voted|mixed\n"
     "                   dump: only the tables of that option setting\n"
     "  --help           show this help and exit\n"
     "  --version        show the version and exit\n"
     "\n"
-    "Exit status: 0 success; 1 failure (diff: the files differ); 2 wrong usage\n"
-    "(diff: any error).\n";
+    "Messages go to standard error; standard output carries only data.\n"
+    "Exit status: 0 success; 1 failure (diff: the files differ; verify: the images\n"
+    "differ); 2 wrong usage (diff and verify: also any error).\n"
+    "\n"
+    "Report problems with quorvex on the project's issue tracker.\n";
 
 const char USAGE[] =
-    "compile NAME.CFG | decode NAME.PR1 NAME.PR2 | dump NAME.CFG | diff A.CFG B.CFG";
+    "compile NAME.CFG | verify NAME.CFG IMAGE1 IMAGE2 | decode IMAGE1 IMAGE2 | dump NAME.CFG"
+    " | diff A.CFG B.CFG";
+
+// quorvex with an option instead of a command: only --help and --version,
+// each alone.
+int TOP_LEVEL(int argc, char** argv)
+{
+    if (argc == 2 && std::strcmp(argv[1], "-h") == 0)
+        return CLI_PRINT_HELP();
+    CliArgs args;
+    if (!CLI_PARSE("quorvex", USAGE, argc, argv, 1, {}, 0, args))
+        return CLI_USAGE;
+    if (!args.answered)
+        return CLI_USAGE_ERROR(USAGE, "no command given");
+    if (!args.positional.empty())
+        return CLI_USAGE_ERROR(USAGE, "unexpected argument '%s'", args.positional[0].c_str());
+    return CLI_ANSWER(args);
+}
 
 // The command and its tool; the exit status.
 int RUN(int argc, char** argv)
 {
     if (argc < 2)
         return CLI_USAGE_ERROR(USAGE, "no command given");
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--") == 0)
-            break;
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(HELP, stdout);
-            return CLI_OK;
-        }
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("quorvex %s\n", QUORVEX_VERSION);
-            return CLI_OK;
-        }
-    }
     const char* command = argv[1];
     if (std::strcmp(command, "compile") == 0)
         return CLI_COMPILE(argc, argv);
+    if (std::strcmp(command, "verify") == 0)
+        return CLI_VERIFY(argc, argv);
     if (std::strcmp(command, "decode") == 0)
         return CLI_DECODE(argc, argv);
     if (std::strcmp(command, "dump") == 0)
         return CLI_DUMP(argc, argv);
     if (std::strcmp(command, "diff") == 0)
         return CLI_DIFF(argc, argv);
-    if (command[0] == '-')
-        return CLI_USAGE_ERROR(USAGE, "unknown option '%s'", command);
+    if (command[0] == '-' && command[1] != '\0')
+        return TOP_LEVEL(argc, argv);
     return CLI_USAGE_ERROR(USAGE, "unknown command '%s'", command);
 }
 
@@ -95,10 +120,38 @@ int FINISH_OUTPUT(int status, int error_status)
 
 }  // namespace
 
+int CLI_PRINT_HELP()
+{
+    std::fputs(HELP, stdout);
+    return CLI_OK;
+}
+
+int CLI_PRINT_VERSION()
+{
+    std::printf("quorvex %s\n"
+                "Copyright (C) The Quorvex Mode Editor authors\n"
+                "License: MIT (see the LICENSE file)\n",
+                QUORVEX_VERSION);
+    return CLI_OK;
+}
+
+int CLI_ANSWER(const CliArgs& args)
+{
+    // The first of the two given counts, as with most programs.
+    for (const auto& [name, value] : args.options) {
+        if (name == "--help")
+            return CLI_PRINT_HELP();
+        if (name == "--version")
+            return CLI_PRINT_VERSION();
+    }
+    return CLI_PRINT_HELP();
+}
+
 int CLI_MAIN(int argc, char** argv)
 {
     const int status = RUN(argc, argv);
-    // diff keeps 1 for "the files differ": any error there is 2.
-    const bool diff = argc >= 2 && std::strcmp(argv[1], "diff") == 0;
-    return FINISH_OUTPUT(status, diff ? CLI_USAGE : CLI_FAILED);
+    // diff and verify keep 1 for "they differ": any error there is 2.
+    const bool two = argc >= 2 && (std::strcmp(argv[1], "diff") == 0 ||
+                                   std::strcmp(argv[1], "verify") == 0);
+    return FINISH_OUTPUT(status, two ? CLI_USAGE : CLI_FAILED);
 }

@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include <getopt.h>
+
 #include "platform/dos_files.h"
+#include "platform/file_pair.h"
 #include "quorvex/cli/cli_internal.h"
+#include "quorvex/model/eprom_formats.h"
 
 const std::string* CliArgs::value(const char* name) const
 {
@@ -17,6 +21,8 @@ const std::string* CliArgs::value(const char* name) const
 }
 
 namespace {
+
+void vreport(const char* format, va_list args) __attribute__((format(printf, 1, 0)));
 
 void vreport(const char* format, va_list args)
 {
@@ -34,6 +40,14 @@ const CliOptionDef* find_option(const std::vector<CliOptionDef>& defs, const std
 }
 
 }  // namespace
+
+void CLI_NOTE(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    vreport(format, args);
+    va_end(args);
+}
 
 void CLI_ERROR(const char* format, ...)
 {
@@ -57,46 +71,65 @@ int CLI_USAGE_ERROR(const char* usage, const char* format, ...)
 bool CLI_PARSE(const char* tool, const char* usage, int argc, char** argv, int first,
                const std::vector<CliOptionDef>& defs, size_t positional, CliArgs& out)
 {
-    bool options_end = false;
-    for (int i = first; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (!options_end && arg == "--") {
-            options_end = true;
-            continue;
-        }
-        if (options_end || arg.size() < 2 || arg[0] != '-') {
-            out.positional.push_back(arg);
-            continue;
-        }
-        const size_t eq = arg.find('=');
-        const std::string name = arg.substr(0, eq);
-        const CliOptionDef* s = find_option(defs, name);
-        if (!s) {
-            CLI_USAGE_ERROR(usage, "%s: unknown option '%s'", tool, name.c_str());
+    // Every tool also knows --help and --version. getopt_long sees the tool
+    // name as its argv[0]; it takes "--name VALUE" and "--name=VALUE", stops
+    // at "--" and moves operands behind the options, so options may follow
+    // the file names.
+    std::vector<CliOptionDef> all = defs;
+    all.push_back({"--help", false});
+    all.push_back({"--version", false});
+    std::vector<option> table;
+    for (const CliOptionDef& d : all)
+        table.push_back({d.name + 2, d.takes_value ? required_argument : no_argument, nullptr, 0});
+    table.push_back({nullptr, 0, nullptr, 0});
+
+    std::vector<char*> args(argv + first - 1, argv + argc);
+    args.push_back(nullptr);
+    std::vector<int> seen(all.size(), 0);
+    opterr = 0;
+    optind = 0;   // a fresh scan: the tools may run more than once in a process
+    for (;;) {
+        int index = -1;
+        const int r = getopt_long(static_cast<int>(args.size() - 1), args.data(), ":",
+                                  table.data(), &index);
+        if (r == -1)
+            break;
+        // The argument as typed, without a value given with '='.
+        std::string typed = optind >= 1 && optind <= static_cast<int>(args.size() - 1)
+                                ? args[static_cast<size_t>(optind - 1)]
+                                : "";
+        typed = typed.substr(0, typed.find('='));
+        if (r == ':') {
+            CLI_USAGE_ERROR(usage, "%s: option '%s' needs a value", tool, typed.c_str());
             return false;
         }
-        if (!s->takes_value) {
-            if (eq != std::string::npos) {
-                CLI_USAGE_ERROR(usage, "%s: option '%s' takes no value", tool, name.c_str());
-                return false;
-            }
-            out.options.emplace_back(name, "");
-            continue;
-        }
-        std::string value;
-        if (eq != std::string::npos) {
-            value = arg.substr(eq + 1);
-        } else if (i + 1 < argc) {
-            value = argv[++i];
-        } else {
-            CLI_USAGE_ERROR(usage, "%s: option '%s' needs a value", tool, name.c_str());
+        if (r == '?' || index < 0) {
+            const CliOptionDef* d = find_option(all, typed);
+            if (d && !d->takes_value)
+                CLI_USAGE_ERROR(usage, "%s: option '%s' takes no value", tool, typed.c_str());
+            else if (optopt != 0)
+                CLI_USAGE_ERROR(usage, "%s: unknown option '-%c'", tool, optopt);
+            else
+                CLI_USAGE_ERROR(usage, "%s: unknown option '%s'", tool, typed.c_str());
             return false;
         }
-        if (value.empty()) {
-            CLI_USAGE_ERROR(usage, "%s: option '%s' needs a value", tool, name.c_str());
+        const CliOptionDef& d = all[static_cast<size_t>(index)];
+        if (seen[static_cast<size_t>(index)]++ > 0) {
+            CLI_USAGE_ERROR(usage, "%s: option '%s' given more than once", tool, d.name);
             return false;
         }
-        out.options.emplace_back(name, value);
+        const std::string value = d.takes_value && optarg ? optarg : "";
+        if (d.takes_value && value.empty()) {
+            CLI_USAGE_ERROR(usage, "%s: option '%s' needs a value", tool, d.name);
+            return false;
+        }
+        out.options.emplace_back(d.name, value);
+    }
+    for (size_t i = static_cast<size_t>(optind); i + 1 < args.size(); ++i)
+        out.positional.push_back(args[i]);
+    if (out.has("--help") || out.has("--version")) {
+        out.answered = true;   // the tool prints the help or the version, nothing else
+        return true;
     }
     if (out.positional.size() < positional) {
         CLI_USAGE_ERROR(usage, "%s: missing file name", tool);
@@ -194,18 +227,51 @@ bool CLI_LOAD_CONFIG(const std::string& name, Configuration& config, int* foreig
 
 bool CLI_LOAD_OPTIONS(const std::string& name, OptionSet& options)
 {
+    // As the editor reads it: a file of any length gives its first 12 bytes,
+    // a shorter one counts as padded with zeros.
     std::vector<uint8_t> bytes;
     long length = 0;
     if (!CLI_READ_FILE(name, OPTIONS_FILE_SIZE, bytes, length))
         return false;
-    if (length > static_cast<long>(OPTIONS_FILE_SIZE)) {
-        CLI_ERROR("%s: not an options file: %ld bytes, an options file holds %zu",
-                  name.c_str(), length, OPTIONS_FILE_SIZE);
-        return false;
-    }
     options = OptionSet{};
     OPTIONS_FROM_BYTES(options, bytes.data(), bytes.size());
     return true;
+}
+
+bool CLI_LOAD_IMAGE(const std::string& name, EpromImage& image, long& length)
+{
+    // Far more than the longest HEX or S-record file of 4096 bytes (about
+    // 12 KB), so that any real image is read whole.
+    constexpr size_t limit = 1 << 20;
+    std::vector<uint8_t> bytes;
+    if (!CLI_READ_FILE(name, limit, bytes, length))
+        return false;
+    if (length > static_cast<long>(limit)) {
+        CLI_ERROR("%s: %ld bytes - not an EPROM image in any format", name.c_str(), length);
+        return false;
+    }
+    const std::string content(bytes.begin(), bytes.end());
+    const EpromFormat format = EPROM_DETECT_FORMAT(content);
+    image.fill(0);
+    if (format == EpromFormat::bin) {
+        for (size_t n = 0; n < image.size() && n < bytes.size(); ++n)
+            image[n] = bytes[n];
+        return true;
+    }
+    std::string error;
+    if (!EPROM_FROM_TEXT(content, format, image, error)) {
+        CLI_ERROR("%s: %s", name.c_str(),
+                  (std::string(format == EpromFormat::ihex ? "Intel HEX " : "S-record ") +
+                   error).c_str());
+        return false;
+    }
+    length = EPROM_SIZE;
+    return true;
+}
+
+bool CLI_SAME_FILE(const std::string& a, const std::string& b)
+{
+    return SAME_FILE(a.c_str(), b.c_str());
 }
 
 bool CLI_LOAD_DEFAULT_OPTIONS(OptionSet& options, bool* found)

@@ -8,6 +8,7 @@
 
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
+#include "quorvex/model/eprom_formats.h"
 
 constexpr int CLI_OK = 0;
 constexpr int CLI_FAILED = 1;
@@ -23,19 +24,25 @@ struct CliOptionDef {
 struct CliArgs {
     std::vector<std::string> positional;
     std::vector<std::pair<std::string, std::string>> options;   // in order given
+    bool answered = false;   // --help or --version given: print it and stop
     // The value of the last occurrence of an option, or nullptr.
     const std::string* value(const char* name) const;
     bool has(const char* name) const { return value(name) != nullptr; }
 };
 
-// Parses argv[first..]: the options defined in defs (as "--name VALUE" or
-// "--name=VALUE"), "--" ends the options, everything else is positional.
-// Exactly `positional` positional arguments are required. On a usage error
-// prints a message and the tool's usage line on stderr and returns false.
+// Parses argv[first..] with getopt_long: the options defined in defs (as
+// "--name VALUE" or "--name=VALUE", before or after the operands), "--" ends
+// the options. Exactly `positional` operands are required; an unknown or a
+// repeated option is a usage error too. --help and --version are known to
+// every tool (then `answered` is set and the operands are not counted). On a
+// usage error prints a message and the tool's usage line on stderr and
+// returns false.
 bool CLI_PARSE(const char* tool, const char* usage, int argc, char** argv, int first,
                const std::vector<CliOptionDef>& defs, size_t positional, CliArgs& out);
 
-// "quorvex: " + text on stderr.
+// "quorvex: " + text on stderr: every message of the tools goes there, so
+// that standard output carries only data. CLI_NOTE for what went right.
+void CLI_NOTE(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void CLI_ERROR(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A usage error: message, the usage line and the hint to --help, on stderr.
 int CLI_USAGE_ERROR(const char* usage, const char* format, ...)
@@ -53,13 +60,22 @@ bool CLI_READ_FILE(const std::string& name, size_t limit, std::vector<uint8_t>& 
 // still filled.
 bool CLI_LOAD_CONFIG(const std::string& name, Configuration& config, int* foreign);
 
-// Loads an options file as the editor does (up to 12 bytes over zeros); a
-// file longer than 12 bytes is refused as not an options file.
+// Loads an options file as the editor does: any length, its first 12 bytes,
+// a shorter file padded with zeros.
 bool CLI_LOAD_OPTIONS(const std::string& name, OptionSet& options);
 
 // The options of "OPTIONS.DEF" in the current directory; *found tells whether
 // it was there (when not, every word is 0, as in the editor).
 bool CLI_LOAD_DEFAULT_OPTIONS(OptionSet& options, bool* found);
+
+// Loads an EPROM image written as raw binary, Intel HEX or S-records (told
+// apart by the content). A binary file of another length than 4096 is not
+// refused here: `length` tells it, missing bytes are 0x00. A HEX or S-record
+// file with any fault is reported naming the file and line, and refused.
+bool CLI_LOAD_IMAGE(const std::string& name, EpromImage& image, long& length);
+
+// Do the two names lead to the same existing file?
+bool CLI_SAME_FILE(const std::string& a, const std::string& b);
 
 bool CLI_EXISTS(const std::string& name);
 bool CLI_READ_ONLY(const std::string& name);   // exists and may not be written
@@ -81,9 +97,27 @@ const char* CLI_COMBINATION_NAME(int combination);
 // "(COR 0 3)" or "(no COR)".
 std::string CLI_COR_TEXT(int line);
 
+// The code of port `port` in a table word under its PTT level (0 Low, 1
+// High); false when no code 0..7 gives that field and PTT bit (the code then
+// given keeps the audio field, 7 for the field no code has).
+bool CLI_ELEMENT_CODE(uint16_t word, int port, int level, int16_t* code);
+
 // ---- the tools -------------------------------------------------------------
 
+// Loads a configuration and its PTT levels (from options_file, or
+// OPTIONS.DEF here) and makes both images, as compile does; false (reported)
+// on any fault, also for codes outside 0..7.
+bool CLI_BUILD_IMAGES(const std::string& input, const std::string* options_file,
+                      EpromImage& first, EpromImage& second, OptionSet* used = nullptr);
+
+// The help text and the version lines, on standard output; CLI_OK.
+int CLI_PRINT_HELP();
+int CLI_PRINT_VERSION();
+// A tool's answer to --help or --version (args.answered).
+int CLI_ANSWER(const CliArgs& args);
+
 int CLI_COMPILE(int argc, char** argv);
+int CLI_VERIFY(int argc, char** argv);
 int CLI_DECODE(int argc, char** argv);
 int CLI_DUMP(int argc, char** argv);
 int CLI_DIFF(int argc, char** argv);

@@ -9,7 +9,7 @@
 
 namespace {
 
-const char USAGE[] = "decode NAME.PR1 NAME.PR2 [--options FILE] [--out NAME.CFG] [--force]";
+const char USAGE[] = "decode IMAGE1 IMAGE2 [--options FILE] [--out NAME.CFG] [--force]";
 
 const char* level_name(int level) { return level ? "High" : "Low"; }
 
@@ -40,9 +40,11 @@ int level_told(uint16_t word, int port)
     return -1;
 }
 
+}  // namespace
+
 // The code of an element under a PTT level; false when no code 0..7 gives it.
 // The code then given keeps the audio field (7 for the field no code has).
-bool code_of(uint16_t word, int port, int level, int16_t* code)
+bool CLI_ELEMENT_CODE(uint16_t word, int port, int level, int16_t* code)
 {
     const int field = field_of(word, port);
     const bool keyed = (ptt_bit_of(word, port) ^ level) != 0;
@@ -58,24 +60,36 @@ bool code_of(uint16_t word, int port, int level, int16_t* code)
     return keyed == (field != AUDIO_MUTE);
 }
 
-}  // namespace
-
 int CLI_DECODE(int argc, char** argv)
 {
     CliArgs args;
     if (!CLI_PARSE("decode", USAGE, argc, argv, 2,
                    {{"--options", true}, {"--out", true}, {"--force", false}}, 2, args))
         return CLI_USAGE;
+    if (args.answered)
+        return CLI_ANSWER(args);
     const std::string names[2] = {args.positional[0], args.positional[1]};
     const bool force = args.has("--force");
     // An element lies in both images: messages about one name the pair.
     const std::string pair = names[0] + " and " + names[1];
     int problems = 0;
 
-    std::array<std::vector<uint8_t>, 2> images;
+    // Refused before anything is read: writing the configuration over one of
+    // the images it comes from would destroy the only copy of that image.
+    const std::string* out = args.value("--out");
+    const std::string output =
+        out ? *out : EPROM_FILE_NAME(CLI_BASE_NAME(names[0]).c_str(), ".CFG");
+    for (const std::string& name : names)
+        if (output == name || CLI_SAME_FILE(output, name)) {
+            CLI_ERROR("%s is one of the images read - choose another --out name",
+                      output.c_str());
+            return CLI_FAILED;
+        }
+
+    std::array<EpromImage, 2> images;
     for (int i = 0; i < 2; ++i) {
         long length = 0;
-        if (!CLI_READ_FILE(names[i], EPROM_SIZE, images[i], length))
+        if (!CLI_LOAD_IMAGE(names[i], images[i], length))
             return CLI_FAILED;
         if (length != EPROM_SIZE) {
             CLI_ERROR("%s: %ld bytes, an EPROM image holds exactly %d%s", names[i].c_str(),
@@ -83,7 +97,6 @@ int CLI_DECODE(int argc, char** argv)
                       length < EPROM_SIZE ? " (the missing bytes count as 0x00)" : "");
             ++problems;
         }
-        images[i].resize(EPROM_SIZE, 0);
     }
     const auto word_at = [&](int n) {
         return static_cast<uint16_t>(images[0][n] | images[1][n] << 8);
@@ -115,7 +128,7 @@ int CLI_DECODE(int argc, char** argv)
             }
         OptionSet fallback{};
         bool fallback_found = false, fallback_read = false;
-        std::string inferred;
+        std::string inferred, untold;
         for (int p = 0; p < PORTS; ++p) {
             char text[80];
             if (votes[p][0] > 0 && votes[p][1] > 0) {
@@ -140,12 +153,25 @@ int CLI_DECODE(int argc, char** argv)
                 level[p] = fallback.ptt_active_level[p] != 0;
                 std::snprintf(text, sizeof text, "port %d %s (%s)", p, level_name(level[p]),
                               fallback_found ? "the images do not tell; from OPTIONS.DEF"
-                                             : "the images do not tell; Low assumed");
+                                             : "the images do not tell; Low used");
+                if (!fallback_found) {
+                    untold += untold.empty() ? "" : ", ";
+                    untold += std::to_string(p);
+                }
             }
             inferred += inferred.empty() ? "" : ", ";
             inferred += text;
         }
-        std::printf("PTT levels: %s\n", inferred.c_str());
+        CLI_NOTE("PTT levels: %s", inferred.c_str());
+        // Off and "main, keyed" differ only in the PTT bit: without the level
+        // a wrong guess turns one into the other, so it is never made silently.
+        if (!untold.empty()) {
+            CLI_ERROR("%s: the images do not tell the PTT level of port%s %s - pass "
+                      "--options FILE%s",
+                      pair.c_str(), untold.size() > 1 ? "s" : "", untold.c_str(),
+                      force ? " (--force: Low used)" : " (--force uses Low)");
+            ++problems;
+        }
         OptionSet here{};
         bool here_found = false;
         if (CLI_LOAD_DEFAULT_OPTIONS(here, &here_found) && here_found) {
@@ -166,7 +192,7 @@ int CLI_DECODE(int argc, char** argv)
         const uint16_t word = word_at(n);
         for (int p = 0; p < PORTS; ++p) {
             int16_t& code = config.table[s.mode][s.combination].line[s.line].port[p];
-            if (code_of(word, p, level[p], &code))
+            if (CLI_ELEMENT_CODE(word, p, level[p], &code))
                 continue;
             const bool keyed = (ptt_bit_of(word, p) ^ level[p]) != 0;
             if (field_of(word, p) == 7)
@@ -181,9 +207,6 @@ int CLI_DECODE(int argc, char** argv)
         }
     }
 
-    const std::string* out = args.value("--out");
-    const std::string output =
-        out ? *out : EPROM_FILE_NAME(CLI_BASE_NAME(names[0]).c_str(), ".CFG");
     if (problems > 0 && !force) {
         CLI_ERROR("%d problem%s found - nothing written (--force writes anyway)", problems,
                   problems == 1 ? "" : "s");
@@ -198,6 +221,6 @@ int CLI_DECODE(int argc, char** argv)
     CONFIG_TO_BYTES(config, bytes);
     if (!CLI_SAVE(output, bytes, sizeof bytes))
         return CLI_FAILED;
-    std::printf("wrote %s\n", output.c_str());
+    CLI_NOTE("wrote %s", output.c_str());
     return problems > 0 ? CLI_FAILED : CLI_OK;
 }

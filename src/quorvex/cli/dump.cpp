@@ -86,6 +86,8 @@ int CLI_DUMP(int argc, char** argv)
     if (!CLI_PARSE("dump", DUMP_USAGE, argc, argv, 2,
                    {{"--mode", true}, {"--linking", true}, {"--audio", true}}, 1, args))
         return CLI_USAGE;
+    if (args.answered)
+        return CLI_ANSWER(args);
     int only_mode = -1, only_linking = -1, only_audio = -1;
     if (const std::string* v = args.value("--mode")) {
         if (v->size() != 1 || (*v)[0] < '0' || (*v)[0] > '7')
@@ -130,6 +132,8 @@ int CLI_DIFF(int argc, char** argv)
     CliArgs args;
     if (!CLI_PARSE("diff", DIFF_USAGE, argc, argv, 2, {}, 2, args))
         return CLI_USAGE;
+    if (args.answered)
+        return CLI_ANSWER(args);
     const std::string& a_name = args.positional[0];
     const std::string& b_name = args.positional[1];
     Configuration a, b;

@@ -81,3 +81,19 @@ std::string EPROM_FILE_NAME(const char* config_name, const char* extension)
         stem.resize(dot);
     return stem + extension;
 }
+
+InvalidCodes FIND_INVALID_CODES(const Configuration& config)
+{
+    InvalidCodes found{0, 0, 0, 0, 0, 0};
+    for (int m = 0; m < MODES; ++m)
+        for (int c = 0; c < OPTION_COMBINATIONS; ++c)
+            for (int l = 0; l < LINES; ++l)
+                for (int p = 0; p < PORTS; ++p) {
+                    const int16_t code = config.table[m][c].line[l].port[p];
+                    if (code >= AUDIO_MAIN && code <= AUDIO_OFF)
+                        continue;
+                    if (found.count++ == 0)
+                        found = InvalidCodes{1, m, c, l, p, code};
+                }
+    return found;
+}

@@ -34,3 +34,14 @@ void BUILD_EPROM_IMAGES(const Configuration& config, const int16_t ptt_active_le
 // The output name for a configuration name: at most its first 8 characters,
 // cut at the first '.', followed by the extension (".PR1" or ".PR2").
 std::string EPROM_FILE_NAME(const char* config_name, const char* extension);
+
+// The codes outside 0..7 of a configuration (only a damaged or foreign file
+// holds any): how many, and where the first one lies in storage order. The
+// encoding is defined for codes 0..7 only, so no image is made from such a
+// configuration.
+struct InvalidCodes {
+    int count;
+    int mode, combination, line, port;   // of the first; all 0 when count is 0
+    int16_t code;
+};
+InvalidCodes FIND_INVALID_CODES(const Configuration& config);

@@ -1,0 +1,30 @@
+// Two files that belong together (the two EPROM images of one configuration),
+// saved so that a failure never leaves either of them changed: each goes
+// through the whole-file save, and the previous first file is kept aside
+// under a hidden name until the second is in place, then put back or removed.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/dos_files.h"
+
+// For the checks made before anything is written: true when nothing of that
+// name exists, or it is a regular file this process can open (a directory, a
+// FIFO or an unreadable file is refused).
+bool SAVE_TARGET_OPENABLE(const char* name);
+
+// True when both names lead to one existing file (the same file under two
+// names, through a link or another path).
+bool SAME_FILE(const char* a, const char* b);
+
+struct PairSaveResult {
+    int failed;          // 0 = both saved, 1 or 2 = the file that could not be saved
+    SaveResult how;      // why it failed (open_failed or write_failed)
+    bool restored;       // after a failure: both files are exactly as they were
+};
+
+// Saves data[0] under names[0] and data[1] under names[1]. On failure errno
+// tells why, and (unless `restored` is false, which only a failing rename in
+// the directory can cause) both files are as before and no hidden file is left.
+PairSaveResult SAVE_FILE_PAIR(const char* const names[2], const void* const data[2],
+                              const size_t sizes[2]);

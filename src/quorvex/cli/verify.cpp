@@ -1,0 +1,95 @@
+// quorvex verify: an EPROM pair read back from the programmer against the
+// images compile makes of a configuration. Every differing table address gets
+// one line naming what it selects and, per port that differs, the route the
+// configuration asks for against the route the images hold.
+#include <cstdio>
+#include <string>
+
+#include "quorvex/cli/cli_internal.h"
+#include "quorvex/model/eprom.h"
+
+namespace {
+
+const char USAGE[] = "verify NAME.CFG IMAGE1 IMAGE2 [--options FILE]";
+// verify's status for anything it could not check (1 means "they differ").
+constexpr int VERIFY_ERROR = 2;
+
+// A port's route in a word, in the mode screen's words: its label and, when
+// no code 0..7 gives that field and PTT bit, the raw field and PTT state.
+std::string route(uint16_t word, int port, int level)
+{
+    int16_t code = AUDIO_OFF;
+    if (CLI_ELEMENT_CODE(word, port, level, &code))
+        return std::string("[") + CLI_AUDIO_LABEL(code) + "]";
+    const int field = (word >> (3 * port)) & 7;
+    const bool keyed = (((word >> (12 + port)) & 1) ^ level) != 0;
+    char text[48];
+    std::snprintf(text, sizeof text, "[field %d, %s]", field, keyed ? "keyed" : "not keyed");
+    return text;
+}
+
+}  // namespace
+
+int CLI_VERIFY(int argc, char** argv)
+{
+    CliArgs args;
+    if (!CLI_PARSE("verify", USAGE, argc, argv, 2, {{"--options", true}}, 3, args))
+        return CLI_USAGE;
+    if (args.answered)
+        return CLI_ANSWER(args);
+    const std::string& input = args.positional[0];
+    const std::string names[2] = {args.positional[1], args.positional[2]};
+
+    EpromImage want[2];
+    OptionSet options{};
+    if (!CLI_BUILD_IMAGES(input, args.value("--options"), want[0], want[1], &options))
+        return VERIFY_ERROR;
+    EpromImage got[2];
+    for (int i = 0; i < 2; ++i) {
+        long length = 0;
+        if (!CLI_LOAD_IMAGE(names[i], got[i], length))
+            return VERIFY_ERROR;
+        if (length != EPROM_SIZE) {
+            CLI_ERROR("%s: %ld bytes, an EPROM image holds exactly %d", names[i].c_str(), length,
+                      EPROM_SIZE);
+            return VERIFY_ERROR;
+        }
+    }
+
+    int differing = 0;
+    for (int n = 0; n < EPROM_SIZE; ++n) {
+        if (got[0][n] == want[0][n] && got[1][n] == want[1][n])
+            continue;
+        ++differing;
+        if (n < EPROM_TABLE_START) {
+            std::printf("address 0x%03X: below the table, holds 0x%02X and 0x%02X instead of "
+                        "0x00 and 0x00\n",
+                        n, got[0][n], got[1][n]);
+            continue;
+        }
+        TableSelect s{0, 0, 0};
+        EPROM_ADDRESS_SELECT(n, &s);
+        const uint16_t w = static_cast<uint16_t>(want[0][n] | want[1][n] << 8);
+        const uint16_t g = static_cast<uint16_t>(got[0][n] | got[1][n] << 8);
+        std::string ports;
+        for (int p = 0; p < PORTS; ++p) {
+            const unsigned own = 7u << (3 * p) | 1u << (12 + p);
+            if ((w & own) == (g & own))
+                continue;
+            const int level = options.ptt_active_level[p] != 0;
+            ports += ports.empty() ? "" : ", ";
+            ports += "port " + std::to_string(p) + " " + route(w, p, level) + " -> " +
+                     route(g, p, level);
+        }
+        std::printf("address 0x%03X: mode %d, %s, line %d %s: %s\n", n, s.mode,
+                    CLI_COMBINATION_NAME(s.combination), s.line, CLI_COR_TEXT(s.line).c_str(),
+                    ports.c_str());
+    }
+    if (differing > 0) {
+        std::printf("%s and %s differ from %s at %d address%s\n", names[0].c_str(),
+                    names[1].c_str(), input.c_str(), differing, differing == 1 ? "" : "es");
+        return CLI_FAILED;
+    }
+    CLI_NOTE("%s and %s match %s", names[0].c_str(), names[1].c_str(), input.c_str());
+    return CLI_OK;
+}

@@ -1,0 +1,97 @@
+// Shared by the tool tests: running the tools in-process with their output
+// captured, file images of configurations and options, the expected EPROM
+// images from the separately written encoder, and a fixture with a fresh
+// temporary directory.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "quorvex/cli/cli.h"
+#include "quorvex/model/configuration.h"
+#include "quorvex/model/eprom.h"
+#include "support/console_fixture.h"
+#include "support/reference_eprom.h"
+
+namespace clitest {
+
+struct CliRun {
+    int status;
+    std::string out, err;
+};
+
+inline CliRun quorvex(std::vector<std::string> args)
+{
+    args.insert(args.begin(), "quorvex");
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    const int status = CLI_MAIN(static_cast<int>(args.size()), argv.data());
+    CliRun r;
+    r.status = status;
+    r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
+    return r;
+}
+
+inline std::string config_bytes(const Configuration& config)
+{
+    std::string bytes(CONFIG_FILE_SIZE, '\0');
+    CONFIG_TO_BYTES(config, reinterpret_cast<uint8_t*>(bytes.data()));
+    return bytes;
+}
+
+inline std::string options_bytes(const int16_t ptt[PORTS], int16_t linking = 0,
+                                 int16_t audio = 0)
+{
+    const OptionSet options{{ptt[0], ptt[1], ptt[2], ptt[3]}, linking, audio};
+    std::string bytes(OPTIONS_FILE_SIZE, '\0');
+    OPTIONS_TO_BYTES(options, reinterpret_cast<uint8_t*>(bytes.data()));
+    return bytes;
+}
+
+inline Configuration random_config(std::mt19937& rng, int max_code = 7)
+{
+    std::uniform_int_distribution<int> code(0, max_code);
+    Configuration config;
+    for (auto& mode : config.table)
+        for (auto& table : mode)
+            for (auto& line : table.line)
+                for (auto& c : line.port)
+                    c = static_cast<int16_t>(code(rng));
+    return config;
+}
+
+// The expected images come from the separately written encoder.
+inline std::string image(const Configuration& config, const int16_t ptt[PORTS], int which)
+{
+    const qvref::EpromPair pair = qvref::eprom_images(config_bytes(config), ptt);
+    return which == 1 ? pair.first : pair.second;
+}
+
+inline std::string whole_file(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        PLATFORM_FAIL_WRITES_AFTER(-1);
+        PLATFORM_FAIL_OPEN_READ(nullptr);
+    }
+    TempDir dir;
+};
+
+}  // namespace clitest

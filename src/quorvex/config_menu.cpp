@@ -12,19 +12,19 @@
 #include "quorvex/app.h"
 #include "quorvex/mode_edit.h"
 #include "quorvex/mode_screen.h"
+#include "quorvex/startup.h"
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 
 namespace {
 
-constexpr const char* OPTIONS_FILE_NAME = "OPTIONS.DEF";
 constexpr int16_t MENU_ENTRIES = 8;
 
 // Whole screen as window, cleared in the text role, the title on row 1 and the
 // menu's name under it, both in the title role; ends in the text role.
 void MENU_HEADING(const char* name)
 {
-    WINDOW(1, 1, SCREEN_COLS, SCREEN_ROWS);
+    WHOLE_SCREEN_WINDOW();
     TEXT_COLOR_CLRSCR();
     PRINT_TITLE();
     RESTORE_TITLE_COLORS();
@@ -81,7 +81,7 @@ void EDIT_CONFIG(Configuration& config, int16_t* saved, const char* current_name
         CPUTS("\n");
         CENTER_STRING("Please select the mode you would like to edit.");
 
-        WINDOW(1, 1, SCREEN_COLS, SCREEN_ROWS);
+        WHOLE_SCREEN_WINDOW();
         GOTOXY(23, 10);
         CPUTS("                 Active USR Lines");
         GOTOXY(23, 11);
@@ -96,8 +96,8 @@ void EDIT_CONFIG(Configuration& config, int16_t* saved, const char* current_name
         choice = mode;
 
         const int combination = OPTION_COMBINATION(OPTIONS);
-        INIT_SCREEN(current_name, mode, OPTIONS.audio == 0 ? "Voted" : "Mixed",
-                    OPTIONS.linking == 0 ? "Hub  " : "Chain");
+        INIT_SCREEN(current_name, mode, AUDIO_NAME(OPTIONS.audio),
+                    LINKING_LABEL(OPTIONS.linking));
         EDIT_SCREEN(&config.table[mode][combination], saved);
     }
 }
@@ -115,9 +115,9 @@ void SET_CONFIG(Configuration& config, int16_t* saved, const char* current_name)
     for (;;) {
         // The option entries show the values in force at every draw.
         snprintf(texts[1].data(), texts[1].size(), "Linking - Hub or Chain:  %s",
-                 OPTIONS.linking == 0 ? "Hub" : "Chain");
+                 LINKING_NAME(OPTIONS.linking));
         snprintf(texts[2].data(), texts[2].size(), "Audio - Voted or Mixed:  %s",
-                 OPTIONS.audio == 0 ? "Voted" : "Mixed");
+                 AUDIO_NAME(OPTIONS.audio));
         for (int port = 0; port < PORTS; ++port) {
             auto& text = texts[3 + port];
             int n = snprintf(text.data(), text.size(), "Link %d PTT Active Level:  ", port);

@@ -15,6 +15,7 @@
 #include "platform/file_pair.h"
 #include "quorvex/app.h"
 #include "quorvex/model/eprom.h"
+#include "quorvex/startup.h"
 #include "text_box/text_box.h"
 
 namespace {
@@ -41,14 +42,6 @@ void show_not_put_back(const std::string& name)
     CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
 }
 
-// Linking and audio in the mode screen's words, e.g. "Chain Voted".
-const char* combination_words(int combination)
-{
-    static const char* const words[OPTION_COMBINATIONS] = {"Hub Voted", "Hub Mixed",
-                                                           "Chain Voted", "Chain Mixed"};
-    return words[combination & 3];
-}
-
 // False (and the message shown) when the configuration holds codes outside
 // 0..7. The message names the count and the first place, and fits the
 // message box even at its longest (2048 codes, line 15).
@@ -60,7 +53,7 @@ bool codes_valid(const Configuration& config)
     std::snprintf(JUNK_STRING, sizeof JUNK_STRING,
                   "%d bad code%s (first: mode %d, %s, line %d, port %d) - not written",
                   bad.count, bad.count == 1 ? "" : "s", bad.mode,
-                  combination_words(bad.combination), bad.line, bad.port);
+                  COMBINATION_NAME(bad.combination, " ").c_str(), bad.line, bad.port);
     CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
     return false;
 }

@@ -22,18 +22,6 @@ constexpr const char* MARK_OFF = " \xFA ";     // centred dot
 constexpr int FIRST_GRID_ROW = 7;               // line L is on row L + 7
 constexpr int RULE_LAST_COLUMN = 79;
 
-// One label of five characters per audio source code; anything outside the
-// table (a file from elsewhere) shows as an error.
-const char* AUDIO_LABEL(int16_t code)
-{
-    static const char* const LABELS[8] = {
-        "main ", "link1", "link2", "link3", " mix ", " ext ", "mute ", "  \xFA  ",
-    };
-    if (code < 0 || code > 7)
-        return " err ";
-    return LABELS[code];
-}
-
 void BOX_PIECE(const char* piece)
 {
     RESTORE_BOX_COLORS();
@@ -56,7 +44,7 @@ void CELL(const char* text, bool highlighted)
 void INIT_SCREEN(const char* file_name, int16_t mode, const char* audio_label,
                  const char* linking_label)
 {
-    WINDOW(1, 1, SCREEN_COLS, SCREEN_ROWS);
+    WHOLE_SCREEN_WINDOW();
     TEXT_COLOR_CLRSCR();
     RESTORE_TEXT_COLORS();
 

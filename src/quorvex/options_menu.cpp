@@ -25,7 +25,7 @@ namespace {
 constexpr int ESC = 27;
 constexpr int ENTER = 13;
 constexpr int16_t FILE_LIST_SLOTS = 100;
-constexpr int32_t CONFIG_LENGTH = 4096;
+constexpr auto CONFIG_LENGTH = static_cast<int32_t>(CONFIG_FILE_SIZE);
 constexpr int16_t DIRECTORY_LENGTH = 32;
 
 enum OptionEntry : int16_t {
@@ -45,7 +45,7 @@ struct OptionsState {
 
 void draw_screen(const OptionsState& state)
 {
-    WINDOW(1, 1, 80, 25);
+    WHOLE_SCREEN_WINDOW();
     TEXT_COLOR_CLRSCR();
     PRINT_TITLE();
     CPRINTF("\n");

@@ -16,9 +16,9 @@
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 
-namespace {
+OptionSet OPTIONS = {};
 
-constexpr const char* OPTIONS_FILE = "OPTIONS.DEF";
+namespace {
 
 constexpr const char* MAKER_NOTICE = "Made for the Quorvex by Tarnwick Signal Works";
 constexpr const char* MAKER_RIGHTS = "Copyright (c) Tarnwick Signal Works.  All rights reserved.";
@@ -41,7 +41,7 @@ void clear_options()
 
 void OPENING_SCREEN()
 {
-    WINDOW(1, 1, 80, 25);
+    WHOLE_SCREEN_WINDOW();
     TEXT_COLOR_CLRSCR();
     BOX_WINDOW(2, 2, 79, 24);
     CPRINTF("\n\n\n\r");
@@ -58,16 +58,16 @@ void OPENING_SCREEN()
     CENTER_STRING(MAKER_TELEPHONE);
     CPRINTF("\n\n\n\n\r");
     CENTER_STRING("Press 'S' for setup or any other key to continue...");
-    WINDOW(1, 1, 80, 25);
+    WHOLE_SCREEN_WINDOW();
 }
 
 void READ_OPTIONS_FROM_DISK()
 {
-    if (ACCESS(OPTIONS_FILE, 0) != 0) {
+    if (ACCESS(OPTIONS_FILE_NAME, 0) != 0) {
         clear_options();
         return;
     }
-    FileHandle file(DOS_OPEN_READ(OPTIONS_FILE));
+    FileHandle file(DOS_OPEN_READ(OPTIONS_FILE_NAME));
     if (!file.ok()) {
         CENTER_TEMP_MESSAGE_BOX("Error opening options file.", 0, 0);
         clear_options();
@@ -97,7 +97,7 @@ int MAIN()
     CONFIGURATION_OPTION_SCREEN();
     // Leave the screen cleared in plain light grey on black, as a fresh command
     // prompt would show it.
-    WINDOW(1, 1, 80, 25);
+    WHOLE_SCREEN_WINDOW();
     TEXTATTR(7);
     CLRSCR();
     return 0;

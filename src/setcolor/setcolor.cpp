@@ -10,6 +10,7 @@
 #include "keyboard/get_kbin.h"
 #include "platform/dos_files.h"
 #include "quorvex/base/app_base.h"
+#include "quorvex/model/configuration.h"
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 
@@ -53,17 +54,14 @@ int16_t* word(int index)
 // The file image: eight 16-bit little-endian words.
 void to_bytes(uint8_t bytes[COLOR_FILE_SIZE])
 {
-    for (int i = 0; i < WORDS; ++i) {
-        const auto value = static_cast<uint16_t>(*word(i));
-        bytes[2 * i] = static_cast<uint8_t>(value & 0xFF);
-        bytes[2 * i + 1] = static_cast<uint8_t>(value >> 8);
-    }
+    for (int i = 0; i < WORDS; ++i)
+        PUT_WORD_LE(bytes + 2 * i, *word(i));
 }
 
 void from_bytes(const uint8_t bytes[COLOR_FILE_SIZE])
 {
     for (int i = 0; i < WORDS; ++i)
-        *word(i) = static_cast<int16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+        *word(i) = GET_WORD_LE(bytes + 2 * i);
 }
 
 void use_defaults()
@@ -131,7 +129,7 @@ void save_color_file()
 
 void draw_setup_screen()
 {
-    WINDOW(1, 1, 80, 25);
+    WHOLE_SCREEN_WINDOW();
     TEXT_COLOR_CLRSCR();
     BOX_WINDOW(2, 1, 79, 25);
     CPRINTF("\n\r");
@@ -179,7 +177,7 @@ void CHANGE_COLORS()
     int16_t extended = 0;
     while (GET_KBIN(&key, &extended) == -1) {
     }
-    WINDOW(1, 1, 80, 25);
+    WHOLE_SCREEN_WINDOW();
     // Only the character code counts, so the extended keys whose scan codes
     // read as 'Y' or 'y' (Shift-F6, Alt-2) answer yes as well.
     if (key == 13 || key == 'y' || key == 'Y')

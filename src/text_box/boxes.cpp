@@ -103,7 +103,7 @@ void BOX(int16_t left, int16_t top, int16_t right, int16_t bottom) {
         WINDOW(left + 1, top + 1, right - 1, bottom - 1);
         TEXT_COLOR_CLRSCR();
     }
-    WINDOW(1, 1, SCREEN_COLS, SCREEN_ROWS);
+    WHOLE_SCREEN_WINDOW();
     for (int x = left + 1; x <= right - 1; ++x) {
         frame_char(x, top, FRAME_HORIZONTAL);
         frame_char(x, bottom, FRAME_HORIZONTAL);
@@ -170,9 +170,11 @@ void ERROR_BOX(const char* message, int16_t x_offset, int16_t y_offset) {
     GOTOXY(caller_x, caller_y);
 }
 
+void WHOLE_SCREEN_WINDOW() { WINDOW(1, 1, SCREEN_COLS, SCREEN_ROWS); }
+
 void LINE_H(int16_t first_column, int16_t row, int16_t last_column) {
     RESTORE_BOX_COLORS();
-    WINDOW(1, 1, SCREEN_COLS, SCREEN_ROWS);
+    WHOLE_SCREEN_WINDOW();
     for (int x = first_column; x <= last_column; ++x) frame_char(x, row, FRAME_HORIZONTAL);
     GOTOXY(1, row);
     RESTORE_TEXT_COLORS();
@@ -198,5 +200,5 @@ void FILL_TEXT_WINDOW(int16_t left, int16_t top, int16_t right, int16_t bottom,
         CPRINTF("\r\n");
         FILL_LINE(left, right, lines[i]);
     }
-    WINDOW(1, 1, SCREEN_COLS, SCREEN_ROWS);
+    WHOLE_SCREEN_WINDOW();
 }

@@ -51,7 +51,7 @@ void check_role(uint16_t set_flag, uint16_t& warned, const char* message) {
     if (set_flag != 0 || warned != 0) return;
     warned = 1;
     ERROR_BOX(message, 0, 0);
-    WINDOW(1, 1, SCREEN_COLS, SCREEN_ROWS);
+    WHOLE_SCREEN_WINDOW();
 }
 
 }  // namespace

@@ -20,6 +20,8 @@ void RESTORE_COLORS();
 void TEXT_COLOR_CLRSCR();
 
 // Boxes and lines ------------------------------------------------------------
+// The whole screen (columns 1 to 80, rows 1 to 25) as the active window.
+void WHOLE_SCREEN_WINDOW();
 int16_t WINDOW_PARAMETERS_OK(int16_t left, int16_t top, int16_t right, int16_t bottom);
 void BOX(int16_t left, int16_t top, int16_t right, int16_t bottom);
 void BOX_WINDOW(int16_t left, int16_t top, int16_t right, int16_t bottom);

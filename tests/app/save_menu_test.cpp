@@ -14,6 +14,7 @@
 #include "quorvex/app.h"
 #include "quorvex/model/eprom.h"
 #include "quorvex/save_menu.h"
+#include "quorvex/startup.h"
 #include "support/reference_eprom.h"
 
 namespace {

@@ -20,6 +20,7 @@
 #include "quorvex/eprom_files.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
+#include "quorvex/startup.h"
 #include "support/console_fixture.h"
 #include "support/reference_eprom.h"
 #include "cli/cli_fixture.h"

@@ -18,6 +18,7 @@
 #include "files_fixture.h"
 #include "quorvex/eprom_files.h"
 #include "quorvex/model/eprom.h"
+#include "quorvex/startup.h"
 #include "support/reference_eprom.h"
 
 namespace {

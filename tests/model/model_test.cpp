@@ -107,6 +107,7 @@ TEST(ModelEdgeCases, Table)
     CONFIG_TO_BYTES(config, bytes);
     EXPECT_EQ(bytes[3020], 0x34);
     EXPECT_EQ(bytes[3021], 0x12);
+    EXPECT_EQ(ELEMENT_OFFSET(5, 3, 9, 2), 3020u);
     for (size_t i = 0; i < CONFIG_FILE_SIZE; ++i) {
         if (i != 3020 && i != 3021) {
             ASSERT_EQ(bytes[i], 0) << i;
@@ -288,4 +289,47 @@ TEST(Model, OptionCombinationStaysInRange)
             EXPECT_EQ(OPTION_COMBINATION(options), 2 * (linking != 0) + (audio != 0))
                 << linking << " " << audio;
         }
+}
+
+// The words the screens and the tools share, hand-written here.
+TEST(Model, VocabularyOfScreensAndTools)
+{
+    const char* const cp437[] = {"main ", "link1", "link2", "link3",
+                                 " mix ", " ext ", "mute ", "  \xFA  "};
+    for (int16_t code = 0; code < 8; ++code) {
+        EXPECT_STREQ(AUDIO_LABEL(code), cp437[code]) << code;
+        EXPECT_STREQ(AUDIO_LABEL(code, MarkSet::ascii), code == 7 ? "  .  " : cp437[code]);
+    }
+    for (int16_t code : {int16_t(-1), int16_t(8), int16_t(9), int16_t(-32768)}) {
+        EXPECT_STREQ(AUDIO_LABEL(code), " err ") << code;
+        EXPECT_STREQ(AUDIO_LABEL(code, MarkSet::ascii), " err ") << code;
+    }
+    EXPECT_STREQ(LINKING_NAME(0), "Hub");
+    EXPECT_STREQ(LINKING_NAME(5), "Chain");
+    EXPECT_STREQ(LINKING_LABEL(0), "Hub  ");
+    EXPECT_STREQ(LINKING_LABEL(-1), "Chain");
+    EXPECT_STREQ(AUDIO_NAME(0), "Voted");
+    EXPECT_STREQ(AUDIO_NAME(5), "Mixed");
+    EXPECT_EQ(COMBINATION_NAME(0, " and "), "Hub and Voted");
+    EXPECT_EQ(COMBINATION_NAME(1, " and "), "Hub and Mixed");
+    EXPECT_EQ(COMBINATION_NAME(2, " "), "Chain Voted");
+    EXPECT_EQ(COMBINATION_NAME(3, " "), "Chain Mixed");
+    EXPECT_STREQ(OPTIONS_FILE_NAME, "OPTIONS.DEF");
+
+    // Word 0xFEDC in the files' byte order, and a table word's port fields.
+    uint8_t bytes[2] = {};
+    PUT_WORD_LE(bytes, static_cast<int16_t>(0xFEDC));
+    EXPECT_EQ(bytes[0], 0xDC);
+    EXPECT_EQ(bytes[1], 0xFE);
+    EXPECT_EQ(GET_WORD_LE(bytes), static_cast<int16_t>(0xFEDC));
+    // 0x11 / 0x83 at 0xEC2 of the worked example: codes 3, 0, 6, 7.
+    const uint16_t word = IMAGE_WORD(0x83, 0x11);
+    EXPECT_EQ(word, 0x1183);
+    EXPECT_EQ(WORD_AUDIO_FIELD(word, 0), 3);
+    EXPECT_EQ(WORD_AUDIO_FIELD(word, 2), 6);
+    EXPECT_EQ(WORD_AUDIO_FIELD(word, 3), 0);
+    EXPECT_EQ(WORD_PTT_BIT(word, 0), 1);
+    EXPECT_EQ(WORD_PTT_BIT(word, 1), 0);
+    EXPECT_EQ(WORD_PORT_BITS(2), 0x41C0);
+    EXPECT_EQ(WORD_FIELDS(2, 6, 1), 0x4180);
 }

@@ -2,6 +2,7 @@
 
 #include "console/cp437.h"
 #include "quorvex/model/configuration.h"
+#include "quorvex/startup.h"
 
 std::string SNAPSHOT_ROW(const Grid& g, int y, int x1, int x2)
 {

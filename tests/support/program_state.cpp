@@ -3,6 +3,7 @@
 #include "console/console_backend.h"
 #include "platform/dos_files.h"
 #include "quorvex/model/configuration.h"
+#include "quorvex/startup.h"
 #include "setcolor/setcolor.h"
 #include "text_box/text_box.h"
 

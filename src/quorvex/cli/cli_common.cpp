@@ -210,13 +210,13 @@ bool CLI_LOAD_CONFIG(const std::string& name, Configuration& config, int* foreig
             for (int l = 0; l < LINES; ++l)
                 for (int p = 0; p < PORTS; ++p) {
                     const int16_t code = config.table[m][c].line[l].port[p];
-                    if (code >= 0 && code <= 7)
+                    if (code >= AUDIO_MAIN && code <= AUDIO_OFF)
                         continue;
                     if (++count <= shown)
                         CLI_ERROR("%s: code %d outside 0..7 at mode %d, %s, line %d %s, "
-                                  "port %d (byte offset %d)",
-                                  name.c_str(), code, m, CLI_COMBINATION_NAME(c), l,
-                                  CLI_COR_TEXT(l).c_str(), p, 512 * m + 128 * c + 8 * l + 2 * p);
+                                  "port %d (byte offset %zu)",
+                                  name.c_str(), code, m, COMBINATION_NAME(c, " and ").c_str(), l,
+                                  CLI_COR_TEXT(l).c_str(), p, ELEMENT_OFFSET(m, c, l, p));
                 }
     if (count > shown)
         CLI_ERROR("%s: %d more codes outside 0..7", name.c_str(), count - shown);
@@ -277,8 +277,8 @@ bool CLI_SAME_FILE(const std::string& a, const std::string& b)
 bool CLI_LOAD_DEFAULT_OPTIONS(OptionSet& options, bool* found)
 {
     options = OptionSet{};
-    *found = CLI_EXISTS("OPTIONS.DEF");
-    return !*found || CLI_LOAD_OPTIONS("OPTIONS.DEF", options);
+    *found = CLI_EXISTS(OPTIONS_FILE_NAME);
+    return !*found || CLI_LOAD_OPTIONS(OPTIONS_FILE_NAME, options);
 }
 
 bool CLI_SAVE(const std::string& name, const void* data, size_t n)
@@ -302,20 +302,6 @@ std::string CLI_BASE_NAME(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-const char* CLI_AUDIO_LABEL(int16_t code)
-{
-    static const char* const labels[8] = {"main ", "link1", "link2", "link3",
-                                          " mix ", " ext ", "mute ", "  .  "};
-    return code >= 0 && code <= 7 ? labels[code] : " err ";
-}
-
-const char* CLI_COMBINATION_NAME(int combination)
-{
-    static const char* const names[OPTION_COMBINATIONS] = {
-        "Hub and Voted", "Hub and Mixed", "Chain and Voted", "Chain and Mixed"};
-    return combination >= 0 && combination < OPTION_COMBINATIONS ? names[combination] : "?";
 }
 
 std::string CLI_COR_TEXT(int line)

@@ -87,13 +87,8 @@ bool CLI_SAVE(const std::string& name, const void* data, size_t n);
 // The file name without its directory part.
 std::string CLI_BASE_NAME(const std::string& path);
 
-// ---- labels ----------------------------------------------------------------
+// ---- labels (the audio labels and option names are the model's) ------------
 
-// The five-character label of the mode screen ("main ", ..., "  .  " for off,
-// " err " for a code outside 0..7).
-const char* CLI_AUDIO_LABEL(int16_t code);
-// "Hub and Voted" ... "Chain and Mixed".
-const char* CLI_COMBINATION_NAME(int combination);
 // "(COR 0 3)" or "(no COR)".
 std::string CLI_COR_TEXT(int line);
 

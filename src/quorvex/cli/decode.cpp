@@ -19,20 +19,17 @@ std::string where(int address)
     EPROM_ADDRESS_SELECT(address, &s);
     char text[96];
     std::snprintf(text, sizeof text, "address 0x%03X (mode %d, %s, line %d %s)", address,
-                  s.mode, CLI_COMBINATION_NAME(s.combination), s.line,
+                  s.mode, COMBINATION_NAME(s.combination, " and ").c_str(), s.line,
                   CLI_COR_TEXT(s.line).c_str());
     return text;
 }
-
-int field_of(uint16_t word, int port) { return (word >> (3 * port)) & 7; }
-int ptt_bit_of(uint16_t word, int port) { return (word >> (12 + port)) & 1; }
 
 // What the PTT level of a port must be for this element to come from a code
 // 0..7, or -1 when the element does not tell: fields 1..5 come only from
 // keyed codes, field 6 only from mute; field 0 is both code 0 and off.
 int level_told(uint16_t word, int port)
 {
-    const int field = field_of(word, port), bit = ptt_bit_of(word, port);
+    const int field = WORD_AUDIO_FIELD(word, port), bit = WORD_PTT_BIT(word, port);
     if (field >= 1 && field <= 5)
         return bit ^ 1;
     if (field == 6)
@@ -46,8 +43,8 @@ int level_told(uint16_t word, int port)
 // The code then given keeps the audio field (7 for the field no code has).
 bool CLI_ELEMENT_CODE(uint16_t word, int port, int level, int16_t* code)
 {
-    const int field = field_of(word, port);
-    const bool keyed = (ptt_bit_of(word, port) ^ level) != 0;
+    const int field = WORD_AUDIO_FIELD(word, port);
+    const bool keyed = (WORD_PTT_BIT(word, port) ^ level) != 0;
     if (field == 7) {
         *code = AUDIO_OFF;
         return false;
@@ -99,7 +96,7 @@ int CLI_DECODE(int argc, char** argv)
         }
     }
     const auto word_at = [&](int n) {
-        return static_cast<uint16_t>(images[0][n] | images[1][n] << 8);
+        return IMAGE_WORD(images[0][n], images[1][n]);
     };
 
     for (int n = 0; n < EPROM_TABLE_START; ++n)
@@ -194,14 +191,14 @@ int CLI_DECODE(int argc, char** argv)
             int16_t& code = config.table[s.mode][s.combination].line[s.line].port[p];
             if (CLI_ELEMENT_CODE(word, p, level[p], &code))
                 continue;
-            const bool keyed = (ptt_bit_of(word, p) ^ level[p]) != 0;
-            if (field_of(word, p) == 7)
+            const bool keyed = (WORD_PTT_BIT(word, p) ^ level[p]) != 0;
+            if (WORD_AUDIO_FIELD(word, p) == 7)
                 CLI_ERROR("%s: %s, port %d: audio field 7 - no code gives this field",
                           pair.c_str(), where(n).c_str(), p);
             else
                 CLI_ERROR("%s: %s, port %d: audio field %d with the port %s - no code gives "
                           "this",
-                          pair.c_str(), where(n).c_str(), p, field_of(word, p),
+                          pair.c_str(), where(n).c_str(), p, WORD_AUDIO_FIELD(word, p),
                           keyed ? "keyed" : "not keyed");
             ++problems;
         }

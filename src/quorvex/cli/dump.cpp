@@ -44,8 +44,8 @@ void print_table(const std::string& name, int mode, int combination, const ModeT
     print_line(RULE);
     std::snprintf(text, sizeof text,
                   "  Configuration: %-12s    Mode: %d      Audio: %s     Linking: %s",
-                  name.c_str(), mode, combination & 1 ? "Mixed" : "Voted",
-                  combination & 2 ? "Chain" : "Hub  ");
+                  name.c_str(), mode, AUDIO_NAME(COMBINATION_AUDIO(combination)),
+                  LINKING_LABEL(COMBINATION_LINKING(combination)));
     print_line(text);
     print_line(RULE);
     print_line("   Active COR Inputs      Audio Output Connected To     Active PTT Outputs");
@@ -57,7 +57,7 @@ void print_table(const std::string& name, int mode, int combination, const ModeT
         row += "  |";
         for (int p = 0; p < PORTS; ++p) {
             row += ' ';
-            row += CLI_AUDIO_LABEL(table.line[l].port[p]);
+            row += AUDIO_LABEL(table.line[l].port[p], MarkSet::ascii);
             row += " |";
         }
         row += "  |";
@@ -71,9 +71,9 @@ void print_table(const std::string& name, int mode, int combination, const ModeT
 std::string label_of(int16_t code)
 {
     std::string text = "[";
-    text += CLI_AUDIO_LABEL(code);
+    text += AUDIO_LABEL(code, MarkSet::ascii);
     text += "]";
-    if (code < 0 || code > 7)
+    if (code < AUDIO_MAIN || code > AUDIO_OFF)
         text += " (code " + std::to_string(code) + ")";
     return text;
 }
@@ -116,8 +116,9 @@ int CLI_DUMP(int argc, char** argv)
     bool first = true;
     for (int m = 0; m < MODES; ++m)
         for (int c = 0; c < OPTION_COMBINATIONS; ++c) {
-            if ((only_mode >= 0 && m != only_mode) || (only_linking >= 0 && (c >> 1) != only_linking) ||
-                (only_audio >= 0 && (c & 1) != only_audio))
+            if ((only_mode >= 0 && m != only_mode) ||
+                (only_linking >= 0 && COMBINATION_LINKING(c) != only_linking) ||
+                (only_audio >= 0 && COMBINATION_AUDIO(c) != only_audio))
                 continue;
             if (!first)
                 std::printf("\n");
@@ -151,7 +152,7 @@ int CLI_DIFF(int argc, char** argv)
                         continue;
                     ++differences;
                     std::printf("mode %d, %s, line %d %s, port %d: %s -> %s\n", m,
-                                CLI_COMBINATION_NAME(c), l, CLI_COR_TEXT(l).c_str(), p,
+                                COMBINATION_NAME(c, " and ").c_str(), l, CLI_COR_TEXT(l).c_str(), p,
                                 label_of(x).c_str(), label_of(y).c_str());
                 }
     if (differences > 0)

@@ -20,9 +20,9 @@ std::string route(uint16_t word, int port, int level)
 {
     int16_t code = AUDIO_OFF;
     if (CLI_ELEMENT_CODE(word, port, level, &code))
-        return std::string("[") + CLI_AUDIO_LABEL(code) + "]";
-    const int field = (word >> (3 * port)) & 7;
-    const bool keyed = (((word >> (12 + port)) & 1) ^ level) != 0;
+        return std::string("[") + AUDIO_LABEL(code, MarkSet::ascii) + "]";
+    const int field = WORD_AUDIO_FIELD(word, port);
+    const bool keyed = (WORD_PTT_BIT(word, port) ^ level) != 0;
     char text[48];
     std::snprintf(text, sizeof text, "[field %d, %s]", field, keyed ? "keyed" : "not keyed");
     return text;
@@ -69,11 +69,11 @@ int CLI_VERIFY(int argc, char** argv)
         }
         TableSelect s{0, 0, 0};
         EPROM_ADDRESS_SELECT(n, &s);
-        const uint16_t w = static_cast<uint16_t>(want[0][n] | want[1][n] << 8);
-        const uint16_t g = static_cast<uint16_t>(got[0][n] | got[1][n] << 8);
+        const uint16_t w = IMAGE_WORD(want[0][n], want[1][n]);
+        const uint16_t g = IMAGE_WORD(got[0][n], got[1][n]);
         std::string ports;
         for (int p = 0; p < PORTS; ++p) {
-            const unsigned own = 7u << (3 * p) | 1u << (12 + p);
+            const uint16_t own = WORD_PORT_BITS(p);
             if ((w & own) == (g & own))
                 continue;
             const int level = options.ptt_active_level[p] != 0;
@@ -82,7 +82,7 @@ int CLI_VERIFY(int argc, char** argv)
                      route(g, p, level);
         }
         std::printf("address 0x%03X: mode %d, %s, line %d %s: %s\n", n, s.mode,
-                    CLI_COMBINATION_NAME(s.combination), s.line, CLI_COR_TEXT(s.line).c_str(),
+                    COMBINATION_NAME(s.combination, " and ").c_str(), s.line, CLI_COR_TEXT(s.line).c_str(),
                     ports.c_str());
     }
     if (differing > 0) {

@@ -2,22 +2,41 @@
 // configuration and of the option set, and the option combination index.
 #include "quorvex/model/configuration.h"
 
-OptionSet OPTIONS = {};
-
-namespace {
-
-// 16-bit little-endian two's complement, whatever the host's byte order.
-void put_word(uint8_t* bytes, int16_t value)
+void PUT_WORD_LE(uint8_t* bytes, int16_t value)
 {
     const auto u = static_cast<uint16_t>(value);
     bytes[0] = static_cast<uint8_t>(u & 0xFF);
     bytes[1] = static_cast<uint8_t>(u >> 8);
 }
 
-int16_t get_word(const uint8_t* bytes)
+int16_t GET_WORD_LE(const uint8_t* bytes)
 {
     return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
 }
+
+const char* AUDIO_LABEL(int16_t code, MarkSet marks)
+{
+    static const char* const LABELS[8] = {
+        "main ", "link1", "link2", "link3", " mix ", " ext ", "mute ", "  \xFA  ",
+    };
+    if (code < AUDIO_MAIN || code > AUDIO_OFF)
+        return " err ";
+    if (code == AUDIO_OFF && marks == MarkSet::ascii)
+        return "  .  ";
+    return LABELS[code];
+}
+
+const char* LINKING_NAME(int linking) { return linking == 0 ? "Hub" : "Chain"; }
+const char* AUDIO_NAME(int audio) { return audio == 0 ? "Voted" : "Mixed"; }
+const char* LINKING_LABEL(int linking) { return linking == 0 ? "Hub  " : "Chain"; }
+
+std::string COMBINATION_NAME(int combination, const char* between)
+{
+    return std::string(LINKING_NAME(COMBINATION_LINKING(combination))) + between +
+           AUDIO_NAME(COMBINATION_AUDIO(combination));
+}
+
+namespace {
 
 // The six words in file order: the four PTT levels, linking, audio.
 int16_t& option_word(OptionSet& options, size_t i)
@@ -40,33 +59,29 @@ void INIT_CONFIG(Configuration& config)
 
 void CONFIG_TO_BYTES(const Configuration& config, uint8_t bytes[CONFIG_FILE_SIZE])
 {
-    size_t at = 0;
-    for (const auto& mode : config.table)
-        for (const auto& table : mode)
-            for (const auto& line : table.line)
-                for (const int16_t code : line.port) {
-                    put_word(bytes + at, code);
-                    at += 2;
-                }
+    for (int m = 0; m < MODES; ++m)
+        for (int c = 0; c < OPTION_COMBINATIONS; ++c)
+            for (int l = 0; l < LINES; ++l)
+                for (int p = 0; p < PORTS; ++p)
+                    PUT_WORD_LE(bytes + ELEMENT_OFFSET(m, c, l, p),
+                                config.table[m][c].line[l].port[p]);
 }
 
 void CONFIG_FROM_BYTES(Configuration& config, const uint8_t bytes[CONFIG_FILE_SIZE])
 {
-    size_t at = 0;
-    for (auto& mode : config.table)
-        for (auto& table : mode)
-            for (auto& line : table.line)
-                for (auto& code : line.port) {
-                    code = get_word(bytes + at);
-                    at += 2;
-                }
+    for (int m = 0; m < MODES; ++m)
+        for (int c = 0; c < OPTION_COMBINATIONS; ++c)
+            for (int l = 0; l < LINES; ++l)
+                for (int p = 0; p < PORTS; ++p)
+                    config.table[m][c].line[l].port[p] =
+                        GET_WORD_LE(bytes + ELEMENT_OFFSET(m, c, l, p));
 }
 
 void OPTIONS_TO_BYTES(const OptionSet& options, uint8_t bytes[OPTIONS_FILE_SIZE])
 {
     OptionSet copy = options;
     for (size_t i = 0; i < OPTIONS_FILE_SIZE / 2; ++i)
-        put_word(bytes + 2 * i, option_word(copy, i));
+        PUT_WORD_LE(bytes + 2 * i, option_word(copy, i));
 }
 
 void OPTIONS_FROM_BYTES(OptionSet& options, const uint8_t* bytes, size_t n)

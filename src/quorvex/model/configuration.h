@@ -4,11 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 constexpr int MODES = 8;
 constexpr int OPTION_COMBINATIONS = 4;   // 2 x linking + audio
 constexpr int LINES = 16;                // bit 3 = COR of port 0 ... bit 0 = port 3
 constexpr int PORTS = 4;
+
+// The option combination of a linking and an audio word, and back: bit 1 is
+// linking (Chain), bit 0 audio (Mixed).
+constexpr int COMBINATION_LINKING(int combination) { return (combination >> 1) & 1; }
+constexpr int COMBINATION_AUDIO(int combination) { return combination & 1; }
 
 // AudioSource codes: the audio fed to a port's transmitter.
 enum AudioSource : int16_t {
@@ -19,19 +25,52 @@ enum AudioSource : int16_t {
 // A port's PTT is keyed exactly when its code is neither mute nor off.
 constexpr bool PTT_KEYED(int16_t code) { return code != AUDIO_MUTE && code != AUDIO_OFF; }
 
+// The centred dot of code page 437 that the screens show for off and for an
+// inactive COR or PTT; plain text shows '.' instead.
+constexpr char MARK_DOT = '\xFA';
+enum class MarkSet { cp437, ascii };
+
+// The five-character label of a code, as the mode screen shows it: "main ",
+// "link1" ... "mute ", "  .  " for off (the dot of the mark set), " err " for
+// any code outside 0..7.
+const char* AUDIO_LABEL(int16_t code, MarkSet marks = MarkSet::cp437);
+
+// Linking and audio in the program's words; any non-zero word counts as
+// Chain or Mixed, as every display shows it.
+const char* LINKING_NAME(int linking);   // "Hub" or "Chain"
+const char* AUDIO_NAME(int audio);       // "Voted" or "Mixed"
+// The same, five characters wide, as in the mode screen's header ("Hub  ").
+const char* LINKING_LABEL(int linking);
+// An option combination in words: "Hub and Voted" with between " and ".
+std::string COMBINATION_NAME(int combination, const char* between);
+
 struct ModeLine {
     int16_t port[PORTS];
 };
 struct ModeTable {
     ModeLine line[LINES];
 };
-// Byte offset of an element: 512 x mode + 128 x combination + 8 x line + 2 x port.
 struct Configuration {
     ModeTable table[MODES][OPTION_COMBINATIONS];
 };
-static_assert(sizeof(Configuration) == 4096);
 
+// The size of a configuration and of its file.
 constexpr size_t CONFIG_FILE_SIZE = 4096;
+static_assert(sizeof(Configuration) == CONFIG_FILE_SIZE);
+
+// The byte offset of an element in a configuration file (and in memory):
+// 512 x mode + 128 x combination + 8 x line + 2 x port.
+constexpr size_t ELEMENT_OFFSET(int mode, int combination, int line, int port)
+{
+    return static_cast<size_t>(512 * mode + 128 * combination + 8 * line + 2 * port);
+}
+static_assert(ELEMENT_OFFSET(MODES - 1, OPTION_COMBINATIONS - 1, LINES - 1, PORTS - 1) + 2 ==
+              CONFIG_FILE_SIZE);
+
+// A 16-bit word in the files' byte order: little-endian two's complement,
+// whatever the host's byte order.
+void PUT_WORD_LE(uint8_t* bytes, int16_t value);
+int16_t GET_WORD_LE(const uint8_t* bytes);
 
 void INIT_CONFIG(Configuration& config);
 
@@ -46,8 +85,8 @@ struct OptionSet {
 };
 static_assert(sizeof(OptionSet) == 12);
 
-extern OptionSet OPTIONS;
-
+// The file that keeps the option set between runs, in the current directory.
+constexpr const char* OPTIONS_FILE_NAME = "OPTIONS.DEF";
 constexpr size_t OPTIONS_FILE_SIZE = 12;
 void OPTIONS_TO_BYTES(const OptionSet& options, uint8_t bytes[OPTIONS_FILE_SIZE]);
 // Reads the first n bytes (n <= 12) over the start of options; the rest keep

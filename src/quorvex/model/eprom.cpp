@@ -53,14 +53,12 @@ uint16_t TABLE_WORD(const Configuration& config, const int16_t ptt_active_level[
     if (!EPROM_ADDRESS_SELECT(address, &s))
         return 0;
     const ModeLine& line = config.table[s.mode][s.combination].line[s.line];
-    unsigned word = 0;
+    uint16_t word = 0;
     for (int p = 0; p < PORTS; ++p) {
         const int16_t code = line.port[p];
-        word |= static_cast<unsigned>(AUDIO_FIELD(code)) << (3 * p);
-        word |= static_cast<unsigned>(XOR(ptt_active_level[p], PTT_KEYED(code) ? 1 : 0))
-                << (12 + p);
+        word |= WORD_FIELDS(p, AUDIO_FIELD(code), XOR(ptt_active_level[p], PTT_KEYED(code) ? 1 : 0));
     }
-    return static_cast<uint16_t>(word);
+    return word;
 }
 
 void BUILD_EPROM_IMAGES(const Configuration& config, const int16_t ptt_active_level[PORTS],

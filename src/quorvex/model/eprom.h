@@ -24,6 +24,27 @@ int EPROM_ADDRESS_OF(int mode, int combination, int line);
 // The 3-bit audio field of a code (codes 0..6 give 0..6, 7 gives 0).
 int AUDIO_FIELD(int16_t code);
 
+// The fields of a table word for port p: the audio field in bits 3p..3p+2,
+// the PTT bit in bit 12 + p.
+constexpr int WORD_AUDIO_FIELD(uint16_t word, int port) { return (word >> (3 * port)) & 7; }
+constexpr int WORD_PTT_BIT(uint16_t word, int port) { return (word >> (12 + port)) & 1; }
+constexpr uint16_t WORD_PORT_BITS(int port)
+{
+    return static_cast<uint16_t>(7u << (3 * port) | 1u << (12 + port));
+}
+constexpr uint16_t WORD_FIELDS(int port, int audio_field, int ptt_bit)
+{
+    return static_cast<uint16_t>(static_cast<unsigned>(audio_field & 7) << (3 * port) |
+                                 static_cast<unsigned>(ptt_bit & 1) << (12 + port));
+}
+
+// The table word of an address from the bytes of the two images (".PR1" the
+// low byte, ".PR2" the high byte).
+constexpr uint16_t IMAGE_WORD(uint8_t first, uint8_t second)
+{
+    return static_cast<uint16_t>(first | second << 8);
+}
+
 uint16_t TABLE_WORD(const Configuration& config, const int16_t ptt_active_level[PORTS],
                     int address);
 

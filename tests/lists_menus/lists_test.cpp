@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/console_fixture.h"
+#include "support/toolkit_state.h"
 #include "text_box/text_box.h"
 
 namespace {
@@ -33,35 +34,13 @@ struct Lines {
 };
 
 // What a list must give back: the caller's window, cursor, attribute and the
-// depths of the three stacks.
-struct CallerState {
-    text_info ti{};
-    int x = 0, y = 0;
-    int16_t text_depth = 0, cursor_depth = 0, window_depth = 0;
-    static CallerState take()
-    {
-        CallerState s;
-        GETTEXTINFO(&s.ti);
-        s.x = WHEREX();
-        s.y = WHEREY();
-        s.text_depth = TEXT_STACK_DEPTH();
-        s.cursor_depth = CURSOR_STACK_DEPTH();
-        s.window_depth = WINDOW_STACK_DEPTH();
-        return s;
-    }
-};
-
-void expect_same(const CallerState& before, const CallerState& after)
+// depths of the three stacks (the list's own cells are its business).
+void expect_same(const ToolkitState& before, const ToolkitState& after)
 {
-    EXPECT_EQ(after.ti.winleft, before.ti.winleft);
-    EXPECT_EQ(after.ti.wintop, before.ti.wintop);
-    EXPECT_EQ(after.ti.winright, before.ti.winright);
-    EXPECT_EQ(after.ti.winbottom, before.ti.winbottom);
-    EXPECT_EQ(after.x, before.x);
-    EXPECT_EQ(after.y, before.y);
-    EXPECT_EQ(after.text_depth, before.text_depth);
-    EXPECT_EQ(after.cursor_depth, before.cursor_depth);
-    EXPECT_EQ(after.window_depth, before.window_depth);
+    ToolkitStateParts parts;
+    parts.cells = false;
+    parts.attribute = false;   // the text role is checked on its own
+    EXPECT_EQ(TOOLKIT_STATE_DIFFERENCES(before, after, parts), "");
 }
 
 class Lists : public ConsoleTest {
@@ -72,11 +51,11 @@ protected:
         ConsoleTest::SetUp();
         WINDOW(3, 2, 78, 24);
         GOTOXY(5, 6);
-        before = CallerState::take();
+        before = TOOLKIT_STATE();
     }
     void expect_caller_back()
     {
-        expect_same(before, CallerState::take());
+        expect_same(before, TOOLKIT_STATE());
         text_info ti;
         GETTEXTINFO(&ti);
         EXPECT_EQ(ti.attribute, TEXT_ATTR) << "the text role is current after a list";
@@ -113,7 +92,7 @@ protected:
             EXPECT_EQ(con.row_text(top + r - 1, left, right), want) << "row " << r;
         }
     }
-    CallerState before;
+    ToolkitState before;
 };
 
 // Eight lines in a ten-row window never scroll; the bar stops on the last line.
@@ -267,7 +246,7 @@ TEST_F(Lists, EmptyListReadsOneKeystroke)
     EXPECT_EQ(SELECT_TEXT(34, 12, 46, 19, nullptr, 0, 0), -1);
     EXPECT_EQ(con.dump(), screen);
     EXPECT_EQ(con.dump_attrs(), attrs);
-    expect_same(before, CallerState::take());
+    expect_same(before, TOOLKIT_STATE());
     EXPECT_EQ(con.bursts_left(), 1u) << "only the one keystroke is read";
     EXPECT_EQ(SELECT_TEXT_HOTKEY(34, 12, 46, 19, nullptr, 0, 0, "ABC"), -1);
     EXPECT_TRUE(con.script_done());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/console_fixture.h"
+#include "support/toolkit_state.h"
 #include "text_box/text_box.h"
 
 namespace {
@@ -31,22 +32,23 @@ protected:
         ConsoleTest::SetUp();
         WINDOW(2, 10, 79, 20);
         GOTOXY(6, 3);
+        before = TOOLKIT_STATE();
+        EXPECT_EQ(before.x, 6);
+        EXPECT_EQ(before.text_depth + before.cursor_depth + before.window_depth, 0);
     }
+    // The caller's window, cursor and empty stacks as they were, the text role
+    // current (the menu's own cells are its business).
     void expect_caller_back()
     {
+        ToolkitStateParts parts;
+        parts.cells = false;
+        parts.attribute = false;
+        EXPECT_EQ(TOOLKIT_STATE_DIFFERENCES(before, TOOLKIT_STATE(), parts), "");
         text_info ti;
         GETTEXTINFO(&ti);
-        EXPECT_EQ(ti.winleft, 2);
-        EXPECT_EQ(ti.wintop, 10);
-        EXPECT_EQ(ti.winright, 79);
-        EXPECT_EQ(ti.winbottom, 20);
-        EXPECT_EQ(WHEREX(), 6);
-        EXPECT_EQ(WHEREY(), 3);
         EXPECT_EQ(ti.attribute, TEXT_ATTR);
-        EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
-        EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
-        EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);
     }
+    ToolkitState before{};
     // The Options menu row: entry `selected` highlighted, nothing else.
     void expect_options_row(int selected)
     {

@@ -1,6 +1,5 @@
-// Helpers of the toolkit's screen tests: a patterned screen to draw over, and a
-// snapshot of everything a temporary box must leave as it found it (cells,
-// window, cursor, attribute, stack depths).
+// Helpers of the toolkit's screen tests: a patterned screen to draw over, the
+// comparison of two toolkit snapshots (support/toolkit_state.h), frames.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +11,7 @@
 #include "console/console.h"
 #include "console/console_backend.h"
 #include "support/memory_backend.h"
+#include "support/toolkit_state.h"
 #include "text_box/text_box.h"
 
 namespace toolkit_test {
@@ -29,57 +29,26 @@ inline void fill_pattern()
     PUTTEXT(1, 1, 80, 25, cells.data());
 }
 
-struct State {
-    Grid grid;
-    text_info info;
-    int x, y;
-    int16_t text_depth, cursor_depth, window_depth;
-};
+// The snapshot is the test support's one; these name it for the toolkit tests.
+using State = ToolkitState;
 
-inline State capture()
-{
-    State s{};
-    s.grid = CONSOLE_GRID();
-    GETTEXTINFO(&s.info);
-    s.x = WHEREX();
-    s.y = WHEREY();
-    s.text_depth = TEXT_STACK_DEPTH();
-    s.cursor_depth = CURSOR_STACK_DEPTH();
-    s.window_depth = WINDOW_STACK_DEPTH();
-    return s;
-}
+inline State capture() { return TOOLKIT_STATE(); }
 
 inline void expect_grid_equal(const Grid& expected, const Grid& actual)
 {
-    int differences = 0;
-    for (size_t i = 0; i < expected.size(); ++i) {
-        if (expected[i] == actual[i]) continue;
-        if (++differences <= 5)
-            ADD_FAILURE() << "cell (" << i % 80 + 1 << ", " << i / 80 + 1 << ") was "
-                          << int(expected[i].ch) << "/" << std::hex << int(expected[i].attr)
-                          << std::dec << ", now " << int(actual[i].ch) << "/" << std::hex
-                          << int(actual[i].attr);
-    }
-    EXPECT_EQ(differences, 0) << "cells changed";
+    ToolkitState before{}, after{};
+    before.grid = expected;
+    after.grid = actual;
+    EXPECT_EQ(TOOLKIT_STATE_DIFFERENCES(before, after), "") << "cells changed";
 }
 
 // Screen cells, window, cursor and stack depths as before; the attribute too
 // unless the caller expects it to be the text role.
 inline void expect_same(const State& before, const State& after, bool attribute_too = true)
 {
-    expect_grid_equal(before.grid, after.grid);
-    EXPECT_EQ(after.info.winleft, before.info.winleft);
-    EXPECT_EQ(after.info.wintop, before.info.wintop);
-    EXPECT_EQ(after.info.winright, before.info.winright);
-    EXPECT_EQ(after.info.winbottom, before.info.winbottom);
-    if (attribute_too) {
-        EXPECT_EQ(after.info.attribute, before.info.attribute);
-    }
-    EXPECT_EQ(after.x, before.x);
-    EXPECT_EQ(after.y, before.y);
-    EXPECT_EQ(after.text_depth, before.text_depth);
-    EXPECT_EQ(after.cursor_depth, before.cursor_depth);
-    EXPECT_EQ(after.window_depth, before.window_depth);
+    ToolkitStateParts parts;
+    parts.attribute = attribute_too;
+    EXPECT_EQ(TOOLKIT_STATE_DIFFERENCES(before, after, parts), "");
 }
 
 inline void expect_window(int left, int top, int right, int bottom)

@@ -1,6 +1,13 @@
 // The shared fuzz harness. The program itself uses no exceptions; only here,
 // when the key script is used up, an exception of a private type unwinds out
 // of MAIN so that the next input can start from a clean state.
+//
+// Besides the targets' own checks the harness watches the program through its
+// own hooks: the toolkit's save-stack watch (every box puts back the screen,
+// the window and the cursor it covered), the file layer's name watch (file
+// operations only ever get plain names) and its directory limit (a change of
+// directory never leaves the sandbox), and at every burst of keys the stack
+// depths of the Options menu.
 
 #include "harness.h"
 
@@ -24,6 +31,7 @@
 #include "quorvex/startup.h"
 #include "setcolor/setcolor.h"
 #include "support/program_state.h"
+#include "support/toolkit_state.h"
 #include "text_box/text_box.h"
 
 namespace fs = std::filesystem;
@@ -33,6 +41,27 @@ namespace {
 
 struct ScriptEnd {};
 
+bool in_run = false;
+
+// The Options menu waits for its key in its horizontal menu, whose window is
+// the row of entries (columns 4 to 77 from row 5) of the screen titled
+// "Options Menu". Every box, list and message before it must have been taken
+// away again: the stacks hold only the cursor and window the menu itself
+// saved.
+void check_options_menu_state(const MemoryBackend& screen)
+{
+    text_info t{};
+    GETTEXTINFO(&t);
+    if (!in_run || t.winleft != 4 || t.wintop != 5 || t.winright != 77 || t.winbottom != 7 ||
+        screen.row_text(2).find("Options Menu") == std::string::npos)
+        return;
+    const int text = TEXT_STACK_DEPTH(), cursor = CURSOR_STACK_DEPTH(),
+              window = WINDOW_STACK_DEPTH();
+    if (text != 0 || cursor != 1 || window != 1)
+        finding("stacks not empty when the Options menu waits for a key: text %d, cursor %d, "
+                "window %d beyond the menu's own", text, cursor - 1, window - 1);
+}
+
 class FuzzBackend : public MemoryBackend {
 public:
     std::function<void()> inspector;
@@ -41,7 +70,10 @@ public:
     {
         const size_t before = keys.size();
         MemoryBackend::fetch(keys, wait);
-        if (keys.size() != before && inspector)
+        if (keys.size() == before)
+            return;
+        check_options_menu_state(*this);
+        if (inspector)
             inspector();
     }
     // Every fatal report of the toolkit is a broken save/restore discipline:
@@ -56,16 +88,62 @@ std::unique_ptr<FuzzBackend> backend;
 std::string original_dir;
 std::string base_dir;      // holds one sandbox per run
 std::string run_dir;       // the sandbox of the current run
-bool in_run = false;
 
-}  // namespace
-void forget_saves();
-namespace {
+// Every box, list and message is put up with a save and taken away with the
+// matching restore: afterwards the whole screen, the window and the cursor
+// must be exactly as they were before the save. The toolkit shows the harness
+// each save before it starts and each restore once it is done.
+struct Saved {
+    int depth;   // stack depth before the save
+    ToolkitState state;
+};
+std::vector<Saved> saves;
+
+void watch_text_stack(bool saving, int16_t depth)
+{
+    if (!in_run)
+        return;
+    if (saving) {
+        saves.push_back({depth, TOOLKIT_STATE()});
+        return;
+    }
+    while (!saves.empty() && saves.back().depth > depth)
+        saves.pop_back();
+    if (saves.empty() || saves.back().depth != depth)
+        return;
+    const Saved s = saves.back();
+    saves.pop_back();
+    ToolkitStateParts parts;
+    parts.attribute = false;   // a box may end in another colour role
+    parts.depths = false;      // the text stack is back by construction
+    const std::string differences = TOOLKIT_STATE_DIFFERENCES(s.state, TOOLKIT_STATE(), parts);
+    if (!differences.empty())
+        finding("a box did not put back what it covered: %s", differences.c_str());
+}
+
+// The file layer shows the harness every name it is to create, replace,
+// rename or delete: the program names its files without a directory.
+void watch_name(const char* function, const char* name)
+{
+    if (in_run && (name == nullptr || std::strchr(name, '/') != nullptr))
+        finding("%s was given a name with a directory part: \"%s\"", function,
+                name ? name : "(null)");
+}
 
 void reset_modules()
 {
-    forget_saves();
-    RESET_PROGRAM_STATE();
+    saves.clear();
+    RESET_PROGRAM_STATE();   // also removes the watches and the directory limit
+}
+
+// The program's hooks for one run, after the reset.
+void install_watches()
+{
+    WATCH_TEXT_STACK(watch_text_stack);
+    PLATFORM_WATCH_NAMES(watch_name);
+    // A change of directory that would leave the sandbox is refused: the
+    // fuzzer must never wander over the machine's real directories.
+    PLATFORM_CONFINE_DIRECTORY(run_dir.c_str());
 }
 
 void make_base()
@@ -86,19 +164,6 @@ void make_base()
         fs::current_path(original_dir, ec);
         fs::remove_all(base_dir, ec);
     });
-}
-
-// True when path (as the program names it) stays inside the sandbox: the
-// program names its files without a directory.
-bool plain_name(const char* name)
-{
-    return name && std::strchr(name, '/') == nullptr;
-}
-
-void check_plain(const char* what, const char* name)
-{
-    if (in_run && !plain_name(name))
-        finding("%s was given a name with a directory part: \"%s\"", what, name ? name : "(null)");
 }
 
 }  // namespace
@@ -173,6 +238,7 @@ void begin_run(const std::vector<SeedFile>& files, const std::vector<std::string
     backend->inspector = std::move(inspector);
     backend->install();
     reset_modules();
+    install_watches();
     backend->on_exhausted([] { throw ScriptEnd{}; });
     in_run = true;
 }
@@ -181,10 +247,15 @@ bool run_main()
 {
     try {
         MAIN();
-        return true;
     } catch (const ScriptEnd&) {
         return false;
     }
+    const int text = TEXT_STACK_DEPTH(), cursor = CURSOR_STACK_DEPTH(),
+              window = WINDOW_STACK_DEPTH();
+    if (text != 0 || cursor != 0 || window != 0)
+        finding("stacks not empty when the program ends: text %d, cursor %d, window %d", text,
+                cursor, window);
+    return true;
 }
 
 void end_run()
@@ -247,201 +318,3 @@ int16_t code_at(const std::string& bytes, size_t index)
 }
 
 }  // namespace qvfuzz
-
-// ---------------------------------------------------------------------------
-// Link-time wraps (-Wl,--wrap=...). The Options menu's horizontal menu is run
-// once per pass of the program's main loop, with nothing else on the screen:
-// every box, list and message before it must have been taken away again. The
-// file operations must only ever be given plain names, and a change of
-// directory must not leave the sandbox (the fuzzer would otherwise wander
-// over the machine's real directories).
-
-#define QV_REAL(sym) __asm__("__real_" #sym)
-#define QV_WRAP(sym) __asm__("__wrap_" #sym)
-
-int16_t real_box_horizontal(int16_t, int16_t, int16_t, const char* const*, int16_t, int16_t,
-                            const char*) QV_REAL(_Z32BOX_HORIZONTAL_SELECT_TEXT_HOTKEsssPKPKcssS0_);
-int16_t wrap_box_horizontal(int16_t, int16_t, int16_t, const char* const*, int16_t, int16_t,
-                            const char*) QV_WRAP(_Z32BOX_HORIZONTAL_SELECT_TEXT_HOTKEsssPKPKcssS0_);
-int real_change_dir(const char*) QV_REAL(_Z10CHANGE_DIRPKc);
-int wrap_change_dir(const char*) QV_WRAP(_Z10CHANGE_DIRPKc);
-int real_delete_file(const char*) QV_REAL(_Z11DELETE_FILEPKc);
-int wrap_delete_file(const char*) QV_WRAP(_Z11DELETE_FILEPKc);
-int real_rename(const char*, const char*) QV_REAL(_Z10DOS_RENAMEPKcS0_);
-int wrap_rename(const char*, const char*) QV_WRAP(_Z10DOS_RENAMEPKcS0_);
-SaveResult real_save_whole(const char*, const void*, size_t) QV_REAL(_Z15SAVE_WHOLE_FILEPKcPKvm);
-SaveResult wrap_save_whole(const char*, const void*, size_t) QV_WRAP(_Z15SAVE_WHOLE_FILEPKcPKvm);
-int real_open_write(const char*) QV_REAL(_Z20DOS_OPEN_WRITE_TRUNCPKc);
-int wrap_open_write(const char*) QV_WRAP(_Z20DOS_OPEN_WRITE_TRUNCPKc);
-int real_open_rw(const char*) QV_REAL(_Z24DOS_OPEN_READWRITE_TRUNCPKc);
-int wrap_open_rw(const char*) QV_WRAP(_Z24DOS_OPEN_READWRITE_TRUNCPKc);
-
-int16_t wrap_box_horizontal(int16_t left, int16_t row, int16_t right, const char* const* choices,
-                            int16_t n, int16_t start, const char* hotkeys)
-{
-    if (qvfuzz::in_run) {
-        const int t = TEXT_STACK_DEPTH(), c = CURSOR_STACK_DEPTH(), w = WINDOW_STACK_DEPTH();
-        if (t != 0 || c != 0 || w != 0)
-            qvfuzz::finding("stacks not empty when the Options menu is drawn: "
-                            "text %d, cursor %d, window %d", t, c, w);
-    }
-    return real_box_horizontal(left, row, right, choices, n, start, hotkeys);
-}
-
-int wrap_change_dir(const char* path)
-{
-    if (!qvfuzz::in_run)
-        return real_change_dir(path);
-    std::error_code ec;
-    const fs::path before = fs::current_path(ec);
-    const int result = real_change_dir(path);
-    if (result != 0)
-        return result;
-    const std::string now = fs::canonical(fs::current_path(ec), ec).string();
-    const std::string root = fs::canonical(qvfuzz::run_dir, ec).string();
-    if (now.compare(0, root.size(), root) != 0 ||
-        (now.size() > root.size() && now[root.size()] != '/')) {
-        fs::current_path(before, ec);   // the harness keeps the program inside its sandbox
-        return -1;
-    }
-    return 0;
-}
-
-int wrap_delete_file(const char* name)
-{
-    qvfuzz::check_plain("DELETE_FILE", name);
-    return real_delete_file(name);
-}
-
-int wrap_rename(const char* from, const char* to)
-{
-    qvfuzz::check_plain("DOS_RENAME", from);
-    qvfuzz::check_plain("DOS_RENAME", to);
-    return real_rename(from, to);
-}
-
-SaveResult wrap_save_whole(const char* name, const void* data, size_t n)
-{
-    qvfuzz::check_plain("SAVE_WHOLE_FILE", name);
-    return real_save_whole(name, data, n);
-}
-
-int wrap_open_write(const char* name)
-{
-    qvfuzz::check_plain("DOS_OPEN_WRITE_TRUNC", name);
-    return real_open_write(name);
-}
-
-int wrap_open_rw(const char* name)
-{
-    qvfuzz::check_plain("DOS_OPEN_READWRITE_TRUNC", name);
-    return real_open_rw(name);
-}
-
-// ---------------------------------------------------------------------------
-// Every box, list and message is put up with a save and taken away with the
-// matching restore: afterwards the whole screen, the window and the cursor
-// must be exactly as they were before the save.
-
-namespace {
-
-struct Saved {
-    int depth;          // stack depth before the save
-    Grid grid;
-    text_info info;
-};
-std::vector<Saved> saves;
-
-// Taken before the save (which may draw the box's frame at once), kept when
-// the save went onto the stack.
-Saved before_save()
-{
-    Saved s{TEXT_STACK_DEPTH(), CONSOLE_GRID(), {}};
-    GETTEXTINFO(&s.info);
-    return s;
-}
-
-void note_save(const Saved& s)
-{
-    if (qvfuzz::in_run && TEXT_STACK_DEPTH() == s.depth + 1)
-        saves.push_back(s);
-}
-
-void check_restore()
-{
-    if (!qvfuzz::in_run)
-        return;
-    const int depth = TEXT_STACK_DEPTH();
-    while (!saves.empty() && saves.back().depth > depth)
-        saves.pop_back();
-    if (saves.empty() || saves.back().depth != depth)
-        return;
-    const Saved s = saves.back();
-    saves.pop_back();
-    const Grid& now = CONSOLE_GRID();
-    for (size_t i = 0; i < now.size(); ++i)
-        if (!(now[i] == s.grid[i]))
-            qvfuzz::finding("screen not restored after a box: column %zu, row %zu holds %d/%02X, "
-                            "was %d/%02X", i % 80 + 1, i / 80 + 1, now[i].ch, now[i].attr,
-                            s.grid[i].ch, s.grid[i].attr);
-    text_info t{};
-    GETTEXTINFO(&t);
-    if (t.winleft != s.info.winleft || t.wintop != s.info.wintop ||
-        t.winright != s.info.winright || t.winbottom != s.info.winbottom)
-        qvfuzz::finding("window not restored after a box: %d,%d-%d,%d, was %d,%d-%d,%d",
-                        t.winleft, t.wintop, t.winright, t.winbottom, s.info.winleft,
-                        s.info.wintop, s.info.winright, s.info.winbottom);
-    if (t.curx != s.info.curx || t.cury != s.info.cury)
-        qvfuzz::finding("cursor not restored after a box: %d,%d, was %d,%d", t.curx, t.cury,
-                        s.info.curx, s.info.cury);
-}
-
-}  // namespace
-
-namespace qvfuzz {
-void forget_saves() { saves.clear(); }
-}  // namespace qvfuzz
-
-void real_save_text(int16_t, int16_t, int16_t, int16_t) QV_REAL(_Z9SAVE_TEXTssss);
-void wrap_save_text(int16_t, int16_t, int16_t, int16_t) QV_WRAP(_Z9SAVE_TEXTssss);
-void real_save_box(int16_t, int16_t, int16_t, int16_t) QV_REAL(_Z8SAVE_BOXssss);
-void wrap_save_box(int16_t, int16_t, int16_t, int16_t) QV_WRAP(_Z8SAVE_BOXssss);
-void real_save_box_window(int16_t, int16_t, int16_t, int16_t) QV_REAL(_Z15SAVE_BOX_WINDOWssss);
-void wrap_save_box_window(int16_t, int16_t, int16_t, int16_t) QV_WRAP(_Z15SAVE_BOX_WINDOWssss);
-void real_restore_text() QV_REAL(_Z12RESTORE_TEXTv);
-void wrap_restore_text() QV_WRAP(_Z12RESTORE_TEXTv);
-void real_restore_box() QV_REAL(_Z11RESTORE_BOXv);
-void wrap_restore_box() QV_WRAP(_Z11RESTORE_BOXv);
-
-void wrap_save_text(int16_t l, int16_t t, int16_t r, int16_t b)
-{
-    const Saved s = before_save();
-    real_save_text(l, t, r, b);
-    note_save(s);
-}
-
-void wrap_save_box(int16_t l, int16_t t, int16_t r, int16_t b)
-{
-    const Saved s = before_save();
-    real_save_box(l, t, r, b);
-    note_save(s);
-}
-
-void wrap_save_box_window(int16_t l, int16_t t, int16_t r, int16_t b)
-{
-    const Saved s = before_save();
-    real_save_box_window(l, t, r, b);
-    note_save(s);
-}
-
-void wrap_restore_text()
-{
-    real_restore_text();
-    check_restore();
-}
-
-void wrap_restore_box()
-{
-    real_restore_box();
-    check_restore();
-}

@@ -29,6 +29,14 @@ int inject_eintr = 0;                  // reads and writes still to fail with EI
 bool record_syncs = false;
 std::vector<std::string> sync_record;  // what the whole-file save made durable, in order
 unsigned sync_delay_ms = 0;            // a slow disk: each fsync of a save waits this long
+PlatformNameWatch name_watch = nullptr;
+std::string confine_root;              // CHANGE_DIR stays at or below it; empty = anywhere
+
+void watch(const char* function, const char* name)
+{
+    if (name_watch)
+        name_watch(function, name);
+}
 
 // The hidden temporary file of a save in progress, named beside its target:
 // kept in a fixed buffer so that a signal handler can remove it with unlink()
@@ -371,11 +379,13 @@ int DOS_OPEN_READ(const char* name)
 
 int DOS_OPEN_WRITE_TRUNC(const char* name)
 {
+    watch("DOS_OPEN_WRITE_TRUNC", name);
     return open_for_writing(name, O_WRONLY);
 }
 
 int DOS_OPEN_READWRITE_TRUNC(const char* name)
 {
+    watch("DOS_OPEN_READWRITE_TRUNC", name);
     return open_for_writing(name, O_RDWR);
 }
 
@@ -437,6 +447,8 @@ int FileHandle::close()
 
 int DOS_RENAME(const char* given_from, const char* to)
 {
+    watch("DOS_RENAME", given_from);
+    watch("DOS_RENAME", to);
     const std::string from_path = on_disk(given_from);
     const char* from = from_path.c_str();
     // Never onto a name that exists in another case either, unless that is
@@ -468,6 +480,7 @@ int DOS_RENAME(const char* given_from, const char* to)
 
 int DELETE_FILE(const char* given)
 {
+    watch("DELETE_FILE", given);
     const std::string path = on_disk(given);
     const char* name = path.c_str();
     struct stat st;
@@ -484,7 +497,9 @@ int DELETE_FILE(const char* given)
     return unlink(name) == 0 ? 0 : -1;
 }
 
-int CHANGE_DIR(const char* path)
+namespace {
+
+int change_dir(const char* path)
 {
     if (path == nullptr || *path == '\0') {
         errno = ENOENT;
@@ -519,6 +534,42 @@ int CHANGE_DIR(const char* path)
     return chdir(resolved.c_str()) == 0 ? 0 : -1;
 }
 
+// True when the current directory is confine_root or lies below it.
+bool inside_confinement()
+{
+    char* now = realpath(".", nullptr);
+    if (!now)
+        return false;
+    const std::string dir = now;
+    std::free(now);
+    return dir.compare(0, confine_root.size(), confine_root) == 0 &&
+           (dir.size() == confine_root.size() || dir[confine_root.size()] == '/' ||
+            confine_root == "/");
+}
+
+}  // namespace
+
+int CHANGE_DIR(const char* path)
+{
+    if (confine_root.empty())
+        return change_dir(path);
+    const int before = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (before < 0)
+        return -1;
+    int result = change_dir(path);
+    if (result == 0 && !inside_confinement()) {
+        if (fchdir(before) != 0) {
+            // The way back is gone: the harness that set the limit reports it.
+        }
+        errno = EACCES;
+        result = -1;
+    }
+    const int saved = errno;
+    ::close(before);
+    errno = saved;
+    return result;
+}
+
 SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n)
 {
     return SAVE_WHOLE_FILE(name, data, n, {});
@@ -527,6 +578,7 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n)
 SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n,
                            const std::function<void()>& before_replacing)
 {
+    watch("SAVE_WHOLE_FILE", name);
     const std::string path = on_disk(name);
     struct stat st;
     bool exists = stat(path.c_str(), &st) == 0;
@@ -621,6 +673,8 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n,
 
 int KEEP_OLD_AS(const char* name, const char* backup)
 {
+    watch("KEEP_OLD_AS", name);
+    watch("KEEP_OLD_AS", backup);
     const std::string from = on_disk(name);
     if (exists_in_any_case(backup)) {
         errno = EEXIST;
@@ -768,8 +822,25 @@ void PLATFORM_DELAY_SYNCS(unsigned milliseconds)
     sync_delay_ms = milliseconds;
 }
 
+void PLATFORM_WATCH_NAMES(PlatformNameWatch watch)
+{
+    name_watch = watch;
+}
+
+void PLATFORM_CONFINE_DIRECTORY(const char* root)
+{
+    confine_root.clear();
+    if (root == nullptr)
+        return;
+    char* real = realpath(root, nullptr);
+    confine_root = real ? real : root;
+    std::free(real);
+}
+
 void PLATFORM_RESET_FAULTS()
 {
+    name_watch = nullptr;
+    confine_root.clear();
     fail_writes_budget = -1;
     fail_open_read_on = false;
     fail_open_read_name.clear();

@@ -138,5 +138,14 @@ void PLATFORM_RECORD_SYNCS(bool on);
 const std::vector<std::string>& PLATFORM_SYNC_RECORD();
 // For tests: a slow disk; every fsync of a save first waits this long.
 void PLATFORM_DELAY_SYNCS(unsigned milliseconds);
-// Every fault injection above off.
+// For tests and fuzzing: every name the layer is given to create, replace,
+// rename or delete a file is first shown to watch, with the function's name
+// ("DOS_RENAME" ...); nullptr = none.
+using PlatformNameWatch = void (*)(const char* function, const char* name);
+void PLATFORM_WATCH_NAMES(PlatformNameWatch watch);
+// For tests and fuzzing: CHANGE_DIR refuses (-1, EACCES) a change that would
+// leave the directory root and everything below it, and stays where it was;
+// nullptr = no limit.
+void PLATFORM_CONFINE_DIRECTORY(const char* root);
+// Every fault injection, watch and limit above off.
 void PLATFORM_RESET_FAULTS();

@@ -26,6 +26,7 @@ std::array<int16_t, TEXT_SLOTS> SAVE_L{};
 std::array<int16_t, TEXT_SLOTS> SAVE_T{};
 std::array<int16_t, TEXT_SLOTS> SAVE_R{};
 std::array<int16_t, TEXT_SLOTS> SAVE_B{};
+TextStackWatch STACK_WATCH = nullptr;
 int16_t CURRENT_BUFFER = 0;
 
 [[noreturn]] void restore_failure(const char* message) {
@@ -36,6 +37,7 @@ int16_t CURRENT_BUFFER = 0;
 }  // namespace
 
 void SAVE_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+    if (STACK_WATCH) STACK_WATCH(true, CURRENT_BUFFER);
     SAVE_CUR_WINDOW();
     if (CURRENT_BUFFER >= TEXT_SLOTS - 1) {
         char message[80];
@@ -70,6 +72,7 @@ void RESTORE_TEXT() {
             SAVE_B[CURRENT_BUFFER], block.get());
     block.reset();
     RESTORE_CUR_WINDOW();
+    if (STACK_WATCH) STACK_WATCH(false, CURRENT_BUFFER);
 }
 
 void SAVE_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom) {
@@ -86,7 +89,10 @@ void RESTORE_BOX() { RESTORE_TEXT(); }
 
 int16_t TEXT_STACK_DEPTH() { return CURRENT_BUFFER; }
 
+void WATCH_TEXT_STACK(TextStackWatch watch) { STACK_WATCH = watch; }
+
 void text_box_internal::reset_save_stack() {
+    STACK_WATCH = nullptr;
     for (Block& block : BUFFERS) block.reset();
     SAVE_L.fill(0);
     SAVE_T.fill(0);

@@ -109,3 +109,10 @@ int16_t TEXT_STACK_DEPTH();
 int16_t CURSOR_STACK_DEPTH();
 int16_t WINDOW_STACK_DEPTH();
 void TEXT_BOX_RESET();
+// Called at the start of every save onto the screen save stack, before
+// anything is saved or drawn (saving true, the depth before the save), and at
+// the end of every restore, once screen, window and cursor are back (saving
+// false, the depth after it): the fuzz targets check there that each box
+// leaves everything as it found it. nullptr = none; TEXT_BOX_RESET removes it.
+using TextStackWatch = void (*)(bool saving, int16_t depth);
+void WATCH_TEXT_STACK(TextStackWatch watch);

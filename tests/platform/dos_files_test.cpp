@@ -448,6 +448,68 @@ TEST_F(DosFiles, ChangeDirFindsTypedUpperCaseNames)
     EXPECT_EQ(CHANGE_DIR("twin"), 0);   // exact names always work
 }
 
+// The directory limit of the fuzz harness: a change that leaves the limit is
+// refused and changes nothing; one inside it (also back up to it) works.
+TEST_F(DosFiles, ChangeDirStaysInsideTheConfinedDirectory)
+{
+    ASSERT_EQ(mkdir("box", 0755), 0);
+    ASSERT_EQ(mkdir("box/in", 0755), 0);
+    ASSERT_EQ(mkdir("boxer", 0755), 0);   // shares the limit's name as a prefix
+    const std::filesystem::path home = std::filesystem::current_path();
+    ASSERT_EQ(chdir("box"), 0);
+    PLATFORM_CONFINE_DIRECTORY(".");
+
+    EXPECT_EQ(CHANGE_DIR("IN"), 0);
+    EXPECT_EQ(std::filesystem::current_path(), home / "box" / "in");
+    EXPECT_EQ(CHANGE_DIR(".."), 0);
+    EXPECT_EQ(std::filesystem::current_path(), home / "box");
+    const std::vector<std::string> outside = {"..", "../BOXER", (home / "boxer").string(), "/"};
+    for (const std::string& path : outside) {
+        errno = 0;
+        EXPECT_EQ(CHANGE_DIR(path.c_str()), -1) << path;
+        EXPECT_EQ(errno, EACCES) << path;
+        EXPECT_EQ(std::filesystem::current_path(), home / "box") << path;
+    }
+    PLATFORM_RESET_FAULTS();
+    EXPECT_EQ(CHANGE_DIR(".."), 0);
+    EXPECT_EQ(std::filesystem::current_path(), home);
+}
+
+// The name watch sees every name given to create, replace, rename or delete
+// a file, as given (not as found on disk), and nothing that only reads.
+std::vector<std::string> watched_names;
+void note_name(const char* function, const char* name)
+{
+    watched_names.push_back(std::string(function) + " " + name);
+}
+
+TEST_F(DosFiles, NameWatchSeesEveryNameThatChangesAFile)
+{
+    watched_names.clear();
+    PLATFORM_WATCH_NAMES(note_name);
+    const char data[] = "12";
+    EXPECT_EQ(SAVE_WHOLE_FILE("a.cfg", data, 2), SaveResult::ok);
+    int handle = DOS_OPEN_WRITE_TRUNC("B.CFG");
+    DOS_CLOSE(handle);
+    handle = DOS_OPEN_READWRITE_TRUNC("C.CFG");
+    DOS_CLOSE(handle);
+    handle = DOS_OPEN_READ("A.CFG");
+    DOS_CLOSE(handle);
+    EXPECT_EQ(KEEP_OLD_AS("A.CFG", "A.BAK"), 0);
+    EXPECT_EQ(DOS_RENAME("B.CFG", "D.CFG"), 0);
+    EXPECT_EQ(DELETE_FILE("D.CFG"), 0);
+    EXPECT_EQ(ACCESS("C.CFG", 0), 0);
+    const std::vector<std::string> want = {
+        "SAVE_WHOLE_FILE a.cfg", "DOS_OPEN_WRITE_TRUNC B.CFG", "DOS_OPEN_READWRITE_TRUNC C.CFG",
+        "KEEP_OLD_AS A.CFG",     "KEEP_OLD_AS A.BAK",          "DOS_RENAME B.CFG",
+        "DOS_RENAME D.CFG",      "DELETE_FILE D.CFG",
+    };
+    EXPECT_EQ(watched_names, want);
+    PLATFORM_RESET_FAULTS();
+    EXPECT_EQ(DELETE_FILE("C.CFG"), 0);
+    EXPECT_EQ(watched_names.size(), want.size()) << "the reset removes the watch";
+}
+
 // --- write failures ------------------------------------------------------------
 
 TEST_F(DosFiles, WriteHookCutsWritesShortLikeAFullDisk)

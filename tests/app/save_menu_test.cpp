@@ -141,45 +141,7 @@ TEST_F(SaveMenuTest, SaveToExistingNameAsksAndEscKeepsTheFile)
     EXPECT_FALSE(seen(ERROR_SAVING));
 }
 
-TEST_F(SaveMenuTest, SaveToExistingNameReplacedAfterAnyOtherKey)
-{
-    dir->write_file("REP1.CFG", filled_config_bytes(2));
-    key('s');
-    word("rep1");
-    ext(SC_F1);   // an extended key is read whole and replaces
-    run();
-    EXPECT_EQ(dir->read_file("REP1.CFG"), new_content());
-    EXPECT_STREQ(name, "REP1.CFG");
-    EXPECT_EQ(saved, 1);
-}
-
-TEST_F(SaveMenuTest, SaveToReadOnlyNameIsRefused)
-{
-    dir->write_file("REP1.CFG", filled_config_bytes(2));
-    make_read_only("REP1.CFG");
-    key('s');
-    word("rep1");
-    enter();
-    run();
-    EXPECT_TRUE(seen("Can not overwrite read-only file REP1.CFG - file not saved"))
-        << all_screens();
-    EXPECT_FALSE(seen("already exists"));
-    EXPECT_EQ(dir->read_file("REP1.CFG"), filled_config_bytes(2));
-    EXPECT_STREQ(name, "UNNAMED.CFG");
-}
-
 // ---------------------------------------------------------------- Backup
-
-TEST_F(SaveMenuTest, BackupWithoutExistingFileSimplySaves)
-{
-    std::snprintf(name, sizeof name, "%s", "REPEAT.CFG");
-    key('b');
-    run();
-    EXPECT_EQ(dir->read_file("REPEAT.CFG"), new_content());
-    EXPECT_FALSE(dir->exists("REPEAT.BAK"));
-    EXPECT_EQ(saved, 1);
-    EXPECT_TRUE(rec.screens.size() == 1) << all_screens();   // no message box
-}
 
 TEST_F(SaveMenuTest, BackupKeepsPreviousFileAndDropsOlderBackup)
 {
@@ -211,21 +173,6 @@ TEST_F(SaveMenuTest, BackupWithReadOnlyBackupReportsBothAndSaves)
     EXPECT_EQ(dir->read_file("REPEAT.BAK"), filled_config_bytes(0));
     EXPECT_EQ(dir->read_file("REPEAT.CFG"), new_content());
     EXPECT_EQ(saved, 1);
-}
-
-TEST_F(SaveMenuTest, BackupOfReadOnlyFileTouchesNothing)
-{
-    std::snprintf(name, sizeof name, "%s", "REPEAT.CFG");
-    dir->write_file("REPEAT.CFG", filled_config_bytes(1));
-    make_read_only("REPEAT.CFG");
-    key('b');
-    enter();
-    run();
-    EXPECT_TRUE(seen("Can not overwrite read-only file REPEAT.CFG - file not saved"))
-        << all_screens();
-    EXPECT_EQ(dir->read_file("REPEAT.CFG"), filled_config_bytes(1));
-    EXPECT_FALSE(dir->exists("REPEAT.BAK"));
-    EXPECT_EQ(saved, 0);
 }
 
 TEST_F(SaveMenuTest, BackupOfNameWithoutDotIsRefused)
@@ -505,17 +452,6 @@ TEST_F(SaveMenuTest, BackupUnderAFileSizeLimitKeepsTheFileAndTheOldBackup)
 
 // ---------------------------------------------------------------- Replace
 
-TEST_F(SaveMenuTest, ReplaceOverwritesTheFile)
-{
-    std::snprintf(name, sizeof name, "%s", "REPEAT.CFG");
-    dir->write_file("REPEAT.CFG", filled_config_bytes(1));
-    key('r');
-    run();
-    EXPECT_EQ(dir->read_file("REPEAT.CFG"), new_content());
-    EXPECT_FALSE(dir->exists("REPEAT.BAK"));
-    EXPECT_EQ(saved, 1);
-}
-
 TEST_F(SaveMenuTest, ReplaceOfUnnamedAbandonedSaysNothingMore)
 {
     key('r');
@@ -524,19 +460,6 @@ TEST_F(SaveMenuTest, ReplaceOfUnnamedAbandonedSaysNothingMore)
     EXPECT_FALSE(dir->exists("UNNAMED.CFG"));
     EXPECT_EQ(rec.screens.size(), 2u) << all_screens();   // menu and warning only
     EXPECT_EQ(saved, 0);
-}
-
-TEST_F(SaveMenuTest, ReplaceOfReadOnlyFileIsRefused)
-{
-    std::snprintf(name, sizeof name, "%s", "REPEAT.CFG");
-    dir->write_file("REPEAT.CFG", filled_config_bytes(1));
-    make_read_only("REPEAT.CFG");
-    key('r');
-    enter();
-    run();
-    EXPECT_TRUE(seen("Can not overwrite read-only file REPEAT.CFG - file not saved"))
-        << all_screens();
-    EXPECT_EQ(dir->read_file("REPEAT.CFG"), filled_config_bytes(1));
 }
 
 TEST_F(SaveMenuTest, ReplaceWriteFailureIsReported)
@@ -551,6 +474,102 @@ TEST_F(SaveMenuTest, ReplaceWriteFailureIsReported)
     EXPECT_TRUE(seen(ERROR_SAVING)) << all_screens();
     EXPECT_EQ(saved, 0);
 }
+
+// ------------------------------------------------ every way of saving a file
+
+// A read-only file is refused by Save To, Backup and Replace alike: the
+// message, the file as it was, no backup, no question about replacing, the
+// name and the flag unchanged.
+struct ReadOnlyCase {
+    const char* what;
+    char entry;           // the save menu's hotkey
+    const char* typed;    // the name typed for Save To, or nullptr
+    const char* file;     // the current name, or the file Save To names
+};
+
+void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.what; }
+
+class ReadOnlyRefused : public SaveMenuTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
+
+TEST_P(ReadOnlyRefused, MessageAndNothingChanged)
+{
+    const ReadOnlyCase& c = GetParam();
+    const std::string start_name = c.typed ? "UNNAMED.CFG" : c.file;
+    std::snprintf(name, sizeof name, "%s", start_name.c_str());
+    dir->write_file(c.file, filled_config_bytes(1));
+    make_read_only(c.file);
+    key(static_cast<uint8_t>(c.entry));
+    if (c.typed)
+        word(c.typed);
+    enter();   // the message
+    run();
+    EXPECT_TRUE(seen(std::string("Can not overwrite read-only file ") + c.file +
+                     " - file not saved"))
+        << all_screens();
+    EXPECT_FALSE(seen("already exists")) << all_screens();
+    EXPECT_EQ(dir->read_file(c.file), filled_config_bytes(1));
+    EXPECT_FALSE(dir->exists("REPEAT.BAK"));
+    EXPECT_FALSE(dir->exists("REP1.BAK"));
+    EXPECT_EQ(name, start_name);
+    EXPECT_EQ(saved, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, ReadOnlyRefused,
+                         ::testing::Values(ReadOnlyCase{"SaveTo", 's', "rep1", "REP1.CFG"},
+                                           ReadOnlyCase{"Backup", 'b', nullptr, "REPEAT.CFG"},
+                                           ReadOnlyCase{"Replace", 'r', nullptr, "REPEAT.CFG"}),
+                         [](const ::testing::TestParamInfo<ReadOnlyCase>& info) {
+                             return std::string(info.param.what);
+                         });
+
+// A save that goes through: the new content under the name, which becomes
+// the current one, the flag set, no backup where there was nothing to back
+// up or none was asked for, and no message box.
+struct WrittenCase {
+    const char* what;
+    char entry;
+    const char* typed;    // the name typed for Save To, or nullptr
+    bool answer_f1;       // the "already exists" question answered with F1
+    const char* file;
+    bool old_file;        // the file exists before (filled with code 2)
+    int screens;          // pictures the script saw: the menu and each question
+};
+
+void PrintTo(const WrittenCase& c, std::ostream* os) { *os << c.what; }
+
+class SaveWritten : public SaveMenuTest, public ::testing::WithParamInterface<WrittenCase> {};
+
+TEST_P(SaveWritten, NewContentUnderTheName)
+{
+    const WrittenCase& c = GetParam();
+    std::snprintf(name, sizeof name, "%s", c.typed ? "UNNAMED.CFG" : c.file);
+    if (c.old_file)
+        dir->write_file(c.file, filled_config_bytes(2));
+    key(static_cast<uint8_t>(c.entry));
+    if (c.typed)
+        word(c.typed);
+    if (c.answer_f1)
+        ext(SC_F1);   // an extended key is read whole and replaces
+    run();
+    EXPECT_EQ(dir->read_file(c.file), new_content());
+    EXPECT_STREQ(name, c.file);
+    EXPECT_EQ(saved, 1);
+    EXPECT_FALSE(dir->exists("REPEAT.BAK"));
+    EXPECT_FALSE(dir->exists("REP1.BAK"));
+    EXPECT_FALSE(seen(FILE_NOT_SAVED) || seen(ERROR_SAVING)) << all_screens();
+    EXPECT_EQ(rec.screens.size(), static_cast<size_t>(c.screens)) << all_screens();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, SaveWritten,
+    ::testing::Values(
+        // Save To onto an existing name: typed name (one burst per key and
+        // Enter), then the question.
+        WrittenCase{"SaveToExistingNameAfterAnyOtherKey", 's', "rep1", true, "REP1.CFG", true,
+                    7},
+        WrittenCase{"BackupWithoutExistingFile", 'b', nullptr, false, "REPEAT.CFG", false, 1},
+        WrittenCase{"ReplaceOverwritesTheFile", 'r', nullptr, false, "REPEAT.CFG", true, 1}),
+    [](const ::testing::TestParamInfo<WrittenCase>& info) { return std::string(info.param.what); });
 
 // ---------------------------------------------------------------- EPROM, Esc
 

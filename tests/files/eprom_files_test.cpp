@@ -19,6 +19,7 @@
 #include "quorvex/eprom_files.h"
 #include "quorvex/model/eprom.h"
 #include "quorvex/startup.h"
+#include "support/param_names.h"
 #include "support/reference_eprom.h"
 
 namespace {
@@ -168,80 +169,87 @@ std::vector<std::string> entries(const std::string& path)
 // A failure anywhere leaves both files exactly as they were (absent ones
 // absent) and nothing else in the directory. With the write hook a budget of
 // b bytes fails the first image when b < 4096, the second otherwise.
-TEST_F(EpromFilesTest, AFailureKeepsBothPreviousImages)
+enum class Setup { ro_first, ro_second, dir_first, dir_second, unreadable_second, budget };
+struct FailureCase {
+    const char* what;
+    bool old_first, old_second;   // previous images on disk
+    Setup setup;
+    long bytes;                   // write budget for Setup::budget
+    const char* message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+
+const FailureCase FAILURES[] = {
+    {"read-only .PR1", true, true, Setup::ro_first, 0,
+     "Can not overwrite read-only file UNNAMED.PR1 - file not saved"},
+    {"read-only .PR2", true, true, Setup::ro_second, 0,
+     "Can not overwrite read-only file UNNAMED.PR2 - file not saved"},
+    {"read-only .PR2, no .PR1 yet", false, true, Setup::ro_second, 0,
+     "Can not overwrite read-only file UNNAMED.PR2 - file not saved"},
+    {".PR1 a directory", false, true, Setup::dir_first, 0,
+     "Error opening output file UNNAMED.PR1 - file not saved"},
+    {".PR2 a directory", true, false, Setup::dir_second, 0,
+     "Error opening output file UNNAMED.PR2 - file not saved"},
+    {".PR2 can not be opened", true, true, Setup::unreadable_second, 0,
+     "Error opening output file UNNAMED.PR2 - file not saved"},
+    {"disk full at once", true, true, Setup::budget, 0, "Error in writing to EPROM file #1"},
+    {"disk full inside .PR1", true, true, Setup::budget, 1000,
+     "Error in writing to EPROM file #1"},
+    {"disk full inside .PR2", true, true, Setup::budget, 4096 + 100,
+     "Error in writing to Eprom file #2"},
+    {"disk full at the last byte of .PR2", true, true, Setup::budget, 8191,
+     "Error in writing to Eprom file #2"},
+    {"disk full inside .PR2, no old files", false, false, Setup::budget, 4096 + 1,
+     "Error in writing to Eprom file #2"},
+};
+
+class EpromFailureTest : public EpromFilesTest,
+                         public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(EpromFailureTest, KeepsBothPreviousImages)
 {
-    enum Setup { none, ro_first, ro_second, dir_first, dir_second, unreadable_second, budget };
-    struct Case {
-        const char* what;
-        bool old_first, old_second;   // previous images on disk
-        Setup setup;
-        long bytes;                   // write budget for Setup budget
-        const char* message;
-    };
-    const Case cases[] = {
-        {"read-only .PR1", true, true, ro_first, 0,
-         "Can not overwrite read-only file UNNAMED.PR1 - file not saved"},
-        {"read-only .PR2", true, true, ro_second, 0,
-         "Can not overwrite read-only file UNNAMED.PR2 - file not saved"},
-        {"read-only .PR2, no .PR1 yet", false, true, ro_second, 0,
-         "Can not overwrite read-only file UNNAMED.PR2 - file not saved"},
-        {".PR1 a directory", false, true, dir_first, 0,
-         "Error opening output file UNNAMED.PR1 - file not saved"},
-        {".PR2 a directory", true, false, dir_second, 0,
-         "Error opening output file UNNAMED.PR2 - file not saved"},
-        {".PR2 can not be opened", true, true, unreadable_second, 0,
-         "Error opening output file UNNAMED.PR2 - file not saved"},
-        {"disk full at once", true, true, budget, 0, "Error in writing to EPROM file #1"},
-        {"disk full inside .PR1", true, true, budget, 1000, "Error in writing to EPROM file #1"},
-        {"disk full inside .PR2", true, true, budget, 4096 + 100,
-         "Error in writing to Eprom file #2"},
-        {"disk full at the last byte of .PR2", true, true, budget, 8191,
-         "Error in writing to Eprom file #2"},
-        {"disk full inside .PR2, no old files", false, false, budget, 4096 + 1,
-         "Error in writing to Eprom file #2"},
-    };
+    const FailureCase& c = GetParam();
     config.table[3][1].line[5] = ModeLine{{1, 2, 3, 4}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir here;
-        ASSERT_EQ(::chdir(here.path().c_str()), 0);
-        const std::string old_first(5000, 'f'), old_second = "old second image";
-        if (c.old_first)
-            here.write_file("UNNAMED.PR1", old_first);
-        if (c.old_second)
-            here.write_file("UNNAMED.PR2", old_second);
-        const auto chmod_ro = [&](const char* name) {
-            ASSERT_EQ(::chmod((here.path() + "/" + name).c_str(), 0444), 0);
-        };
-        switch (c.setup) {
-        case ro_first: chmod_ro("UNNAMED.PR1"); break;
-        case ro_second: chmod_ro("UNNAMED.PR2"); break;
-        case dir_first: ASSERT_EQ(::mkdir("UNNAMED.PR1", 0755), 0); break;
-        case dir_second: ASSERT_EQ(::mkdir("UNNAMED.PR2", 0755), 0); break;
-        case unreadable_second: PLATFORM_FAIL_OPEN_READ("UNNAMED.PR2"); break;
-        case budget: PLATFORM_FAIL_WRITES_AFTER(c.bytes); break;
-        case none: break;
-        }
-        const std::vector<std::string> before = entries(here.path());
-        rec.screens.clear();
-        rec.key(' ');
-        WRITE_EPROM_FILES("UNNAMED.CFG", config);
-        PLATFORM_FAIL_WRITES_AFTER(-1);
-        PLATFORM_FAIL_OPEN_READ(nullptr);
-        EXPECT_EQ(seen_count(c.message), 1) << all_screens();
-        EXPECT_TRUE(rec.script_done());
-        EXPECT_EQ(entries(here.path()), before);
-        if (c.old_first && c.setup != dir_first) {
-            EXPECT_TRUE(here.read_file("UNNAMED.PR1") == old_first);
-        }
-        if (c.old_second && c.setup != dir_second) {
-            EXPECT_EQ(here.read_file("UNNAMED.PR2"), old_second);
-        }
-        ::chmod((here.path() + "/UNNAMED.PR1").c_str(), 0644);
-        ::chmod((here.path() + "/UNNAMED.PR2").c_str(), 0644);
-        ASSERT_EQ(::chdir(dir->path().c_str()), 0);
+    const std::string old_first(5000, 'f'), old_second = "old second image";
+    if (c.old_first)
+        dir->write_file("UNNAMED.PR1", old_first);
+    if (c.old_second)
+        dir->write_file("UNNAMED.PR2", old_second);
+    const auto chmod_ro = [&](const char* name) {
+        ASSERT_EQ(::chmod((dir->path() + "/" + name).c_str(), 0444), 0);
+    };
+    switch (c.setup) {
+    case Setup::ro_first: chmod_ro("UNNAMED.PR1"); break;
+    case Setup::ro_second: chmod_ro("UNNAMED.PR2"); break;
+    case Setup::dir_first: ASSERT_EQ(::mkdir("UNNAMED.PR1", 0755), 0); break;
+    case Setup::dir_second: ASSERT_EQ(::mkdir("UNNAMED.PR2", 0755), 0); break;
+    case Setup::unreadable_second: PLATFORM_FAIL_OPEN_READ("UNNAMED.PR2"); break;
+    case Setup::budget: PLATFORM_FAIL_WRITES_AFTER(c.bytes); break;
     }
+    const std::vector<std::string> before = entries(dir->path());
+    rec.key(' ');
+    WRITE_EPROM_FILES("UNNAMED.CFG", config);
+    PLATFORM_FAIL_WRITES_AFTER(-1);
+    PLATFORM_FAIL_OPEN_READ(nullptr);
+    EXPECT_EQ(seen_count(c.message), 1) << all_screens();
+    EXPECT_TRUE(rec.script_done());
+    EXPECT_EQ(entries(dir->path()), before);
+    if (c.old_first && c.setup != Setup::dir_first) {
+        EXPECT_TRUE(dir->read_file("UNNAMED.PR1") == old_first);
+    }
+    if (c.old_second && c.setup != Setup::dir_second) {
+        EXPECT_EQ(dir->read_file("UNNAMED.PR2"), old_second);
+    }
+    // The temporary directory is removed whatever was made read-only in it.
+    ::chmod((dir->path() + "/UNNAMED.PR1").c_str(), 0644);
+    ::chmod((dir->path() + "/UNNAMED.PR2").c_str(), 0644);
 }
+
+INSTANTIATE_TEST_SUITE_P(Failures, EpromFailureTest, ::testing::ValuesIn(FAILURES),
+                         [](const ::testing::TestParamInfo<FailureCase>& info) {
+                             return test_name_of(info.param.what);
+                         });
 
 // After a failed write the next one succeeds and replaces both old files.
 TEST_F(EpromFilesTest, ASuccessfulWriteAfterAFailureReplacesBoth)

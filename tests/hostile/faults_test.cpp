@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "hostile/hostile_fixture.h"
+#include "support/param_names.h"
 
 namespace fs = std::filesystem;
 
@@ -408,90 +409,97 @@ TEST_F(FaultsTest, FileShortenedWhileTheListIsShownLeavesTheConfiguration)
     EXPECT_EQ(dir->read_file("AFTER.CFG"), filled(7));
 }
 
-TEST_F(FaultsTest, LoadedFileMadeReadOnlyBeforeReplace)
+// A file made read-only or removed under the running program just before it
+// is saved: the keys up to the save, the change, the keys of the save and the
+// way out; the messages shown, the files afterwards and the linking word in
+// memory (toggled only by the options case).
+std::string seeded_configuration() { return HostileTest::filled(2); }
+std::string seeded_backup() { return HostileTest::filled(1); }
+std::string edited_configuration()   // line 0, port 0 of mode 0 became 3
 {
+    std::string bytes = HostileTest::filled(2);
+    bytes[0] = 3;
+    return bytes;
+}
+std::string seeded_options() { return OLD_OPTIONS; }
+std::string seeded_colors() { return OLD_COLORS; }
+
+struct ChangedBeforeSaveCase {
+    const char* what;
+    const char* keys_before;   // one burst per character
+    const char* file;          // made read-only, or removed
+    bool removed;
+    const char* keys_after;
+    std::vector<const char*> messages;
+    std::vector<std::pair<const char*, std::string (*)()>> files_after;
+    int16_t linking_after;
+};
+
+void PrintTo(const ChangedBeforeSaveCase& c, std::ostream* os) { *os << c.what; }
+
+class ChangedBeforeSaveTest : public FaultsTest,
+                              public ::testing::WithParamInterface<ChangedBeforeSaveCase> {
+protected:
+    void keys(const char* text)
+    {
+        for (const char* k = text; *k; ++k)
+            key(static_cast<uint8_t>(*k));
+    }
+};
+
+// "x" leaves the opening screen, "L\r" loads REPEAT.CFG, "EE03\x1b\x1b\x1b"
+// makes one change in mode 0 and goes back to the Options menu.
+const ChangedBeforeSaveCase CHANGED_BEFORE_SAVE[] = {
+    {"replace of a file made read-only", "xL\rEE03\x1b\x1b\x1b", "REPEAT.CFG", false,
+     "SRm" "XE",   // Replace, the message, then Exit Without Saving
+     {"Can not overwrite read-only file REPEAT.CFG - file not saved"},
+     {{"REPEAT.CFG", seeded_configuration}},
+     0},
+    {"replace of a file removed", "xL\rEE03\x1b\x1b\x1b", "REPEAT.CFG", true, "SRX",
+     {},   // written anew, no message
+     {{"REPEAT.CFG", edited_configuration}},
+     0},
+    {"backup made read-only", "xL\rEE03\x1b\x1b\x1b", "REPEAT.BAK", false,
+     "SB" "m" "m" "X",   // backup not made, error renaming, the save went ahead
+     {"Can not overwrite read-only file REPEAT.BAK - backup not made",
+      "Error renaming *.CFG to *.BAK"},
+     {{"REPEAT.BAK", seeded_backup}, {"REPEAT.CFG", edited_configuration}},
+     0},
+    {"options file made read-only", "xEL", "OPTIONS.DEF", false, "Sm\x1bX",
+     {"Error opening options file"},
+     {{"OPTIONS.DEF", seeded_options}},
+     1},   // toggled in memory
+    {"colour file made read-only", "S\x1b", "COLOR.DEF", false, "ymX",
+     {"Error opening color definition file COLOR.DEF"},
+     {{"COLOR.DEF", seeded_colors}},
+     0},
+};
+
+TEST_P(ChangedBeforeSaveTest, MessageAndFilesAsExpected)
+{
+    const ChangedBeforeSaveCase& c = GetParam();
     seed();
-    key('x');
-    load_first();
-    edit_once();
-    then([this] { ::chmod(path("REPEAT.CFG").c_str(), 0444); });
-    key('S');
-    key('R');
-    key('m');
-    leave_unsaved();
+    keys(c.keys_before);
+    const std::string changed = path(c.file);
+    if (c.removed)
+        then([changed] { fs::remove(changed); });
+    else
+        then([changed] { ::chmod(changed.c_str(), 0444); });
+    keys(c.keys_after);
     run_main();
-    EXPECT_TRUE(seen("Can not overwrite read-only file REPEAT.CFG - file not saved"))
-        << all_screens();
-    EXPECT_EQ(dir->read_file("REPEAT.CFG"), filled(2));
+    for (const char* message : c.messages)
+        EXPECT_TRUE(seen(message)) << message << "\n" << all_screens();
+    for (const auto& [name, content] : c.files_after) {
+        ASSERT_TRUE(dir->exists(name)) << name;
+        EXPECT_TRUE(dir->read_file(name) == content()) << name;
+    }
+    EXPECT_EQ(OPTIONS.linking, c.linking_after);
 }
 
-TEST_F(FaultsTest, LoadedFileDeletedBeforeReplaceIsWrittenAnew)
-{
-    seed();
-    key('x');
-    load_first();
-    edit_once();
-    then([this] { fs::remove(path("REPEAT.CFG")); });
-    key('S');
-    key('R');
-    key('X');
-    run_main();
-    const std::string bytes = dir->read_file("REPEAT.CFG");
-    ASSERT_EQ(bytes.size(), 4096u);
-    EXPECT_EQ(bytes[0], 3);
-    EXPECT_EQ(bytes.substr(2), filled(2).substr(2));
-}
-
-TEST_F(FaultsTest, BackupMadeReadOnlyBeforeBackupIsKept)
-{
-    seed();
-    key('x');
-    load_first();
-    edit_once();
-    then([this] { ::chmod(path("REPEAT.BAK").c_str(), 0444); });
-    key('S');
-    key('B');
-    key('m');   // backup not made
-    key('m');   // error renaming
-    key('X');   // the save went ahead
-    run_main();
-    EXPECT_TRUE(seen("Can not overwrite read-only file REPEAT.BAK - backup not made"))
-        << all_screens();
-    EXPECT_TRUE(seen("Error renaming *.CFG to *.BAK")) << all_screens();
-    EXPECT_EQ(dir->read_file("REPEAT.BAK"), filled(1));
-    EXPECT_EQ(dir->read_file("REPEAT.CFG")[0], 3);
-}
-
-TEST_F(FaultsTest, OptionsFileMadeReadOnlyBeforeSave)
-{
-    seed();
-    key('x');
-    key('E');
-    key('L');
-    then([this] { ::chmod(path("OPTIONS.DEF").c_str(), 0444); });
-    key('S');
-    key('m');
-    esc();
-    key('X');
-    run_main();
-    EXPECT_TRUE(seen("Error opening options file")) << all_screens();
-    EXPECT_EQ(dir->read_file("OPTIONS.DEF"), OLD_OPTIONS);
-    EXPECT_EQ(OPTIONS.linking, 1);   // toggled in memory
-}
-
-TEST_F(FaultsTest, ColourFileMadeReadOnlyBeforeSave)
-{
-    seed();
-    key('S');
-    esc();
-    then([this] { ::chmod(path("COLOR.DEF").c_str(), 0444); });
-    key('y');
-    key('m');
-    key('X');
-    run_main();
-    EXPECT_TRUE(seen("Error opening color definition file COLOR.DEF")) << all_screens();
-    EXPECT_EQ(dir->read_file("COLOR.DEF"), OLD_COLORS);
-}
+INSTANTIATE_TEST_SUITE_P(Files, ChangedBeforeSaveTest, ::testing::ValuesIn(CHANGED_BEFORE_SAVE),
+                         [](const ::testing::TestParamInfo<ChangedBeforeSaveCase>& info) {
+                             return test_name_of(info.param.what);
+                         });
 
 TEST_F(FaultsTest, CurrentDirectoryRemovedWhileRunning)
 {

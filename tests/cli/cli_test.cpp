@@ -107,6 +107,30 @@ TEST_F(CliTest, RoundTripsOfRandomConfigurations)
     }
 }
 
+// Levels read off the images that differ from OPTIONS.DEF here are decoded as
+// read, with a warning that compile would need them.
+TEST_F(CliTest, DecodeWarnsWhenOptionsFileHoldsOtherLevels)
+{
+    Configuration config;
+    INIT_CONFIG(config);
+    for (auto& mode : config.table)
+        for (auto& table : mode)
+            for (auto& line : table.line)
+                for (auto& code : line.port)
+                    code = AUDIO_LINK1;   // field 1: keyed, so every level is told
+    const int16_t low[PORTS] = {0, 0, 0, 0}, high[PORTS] = {1, 1, 1, 1};
+    dir.write_file("P.PR1", image(config, low, 1));
+    dir.write_file("P.PR2", image(config, low, 2));
+    dir.write_file("OPTIONS.DEF", options_bytes(high));
+    const CliRun r = quorvex({"decode", "P.PR1", "P.PR2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("quorvex: OPTIONS.DEF here holds other PTT levels: compile with "
+                         "--options and these levels to get the same images back\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(dir.read_file("P.CFG"), config_bytes(config));
+}
+
 // A port whose fields are all 0 does not tell its level: decode takes it from
 // OPTIONS.DEF; without one it writes nothing and names the ports, and --force
 // writes with Low (status 1). Compiling with the level used gives the same

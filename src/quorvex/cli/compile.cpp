@@ -38,7 +38,8 @@ bool CLI_BUILD_IMAGES(const std::string& input, const std::string* options_file,
         if (!CLI_LOAD_DEFAULT_OPTIONS(options, &found))
             return false;
         if (!found)
-            CLI_NOTE("no OPTIONS.DEF in the current directory - every PTT level Low");
+            CLI_NOTE("no %s in the current directory - every PTT level Low",
+                     OPTIONS_FILE_NAME);
     }
     BUILD_EPROM_IMAGES(config, options.ptt_active_level, first, second);
     if (used)

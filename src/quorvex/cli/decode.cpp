@@ -148,9 +148,9 @@ int CLI_DECODE(int argc, char** argv)
                         return CLI_FAILED;
                 }
                 level[p] = fallback.ptt_active_level[p] != 0;
-                std::snprintf(text, sizeof text, "port %d %s (%s)", p, level_name(level[p]),
-                              fallback_found ? "the images do not tell; from OPTIONS.DEF"
-                                             : "the images do not tell; Low used");
+                std::snprintf(text, sizeof text, "port %d %s (the images do not tell; %s%s)", p,
+                              level_name(level[p]), fallback_found ? "from " : "Low used",
+                              fallback_found ? OPTIONS_FILE_NAME : "");
                 if (!fallback_found) {
                     untold += untold.empty() ? "" : ", ";
                     untold += std::to_string(p);
@@ -176,8 +176,9 @@ int CLI_DECODE(int argc, char** argv)
             for (int p = 0; p < PORTS; ++p)
                 same = same && (here.ptt_active_level[p] != 0) == (level[p] != 0);
             if (!same)
-                CLI_ERROR("OPTIONS.DEF here holds other PTT levels: compile with --options "
-                          "and these levels to get the same images back");
+                CLI_ERROR("%s here holds other PTT levels: compile with --options "
+                          "and these levels to get the same images back",
+                          OPTIONS_FILE_NAME);
         }
     }
 

@@ -16,6 +16,48 @@ using namespace toolkit_test;
 using TbSave = ConsoleTest;
 using TbSaveDeathTest = ConsoleTest;
 
+// The save-stack watch sees each save before anything is saved or drawn and
+// each restore once screen, window and cursor are back, with the depths.
+struct WatchCall {
+    bool saving;
+    int16_t depth;
+    State state;
+};
+std::vector<WatchCall> watch_calls;
+void note_watch(bool saving, int16_t depth) { watch_calls.push_back({saving, depth, capture()}); }
+
+TEST_F(TbSave, WatchSeesEverySaveBeforeAndEveryRestoreAfter)
+{
+    watch_calls.clear();
+    WATCH_TEXT_STACK(note_watch);
+    fill_pattern();
+    WINDOW(5, 3, 75, 22);
+    GOTOXY(7, 8);
+    const State outer = capture();
+    SAVE_BOX_WINDOW(10, 5, 40, 15);
+    const State inner = capture();
+    SAVE_BOX(20, 8, 30, 12);
+    RESTORE_BOX();
+    RESTORE_TEXT();
+    ASSERT_EQ(watch_calls.size(), 4u);
+    EXPECT_TRUE(watch_calls[0].saving);
+    EXPECT_EQ(watch_calls[0].depth, 0);
+    expect_same(outer, watch_calls[0].state);   // nothing drawn yet
+    EXPECT_TRUE(watch_calls[1].saving);
+    EXPECT_EQ(watch_calls[1].depth, 1);
+    expect_same(inner, watch_calls[1].state);
+    EXPECT_FALSE(watch_calls[2].saving);
+    EXPECT_EQ(watch_calls[2].depth, 1);
+    expect_same(inner, watch_calls[2].state, false);   // put back already
+    EXPECT_FALSE(watch_calls[3].saving);
+    EXPECT_EQ(watch_calls[3].depth, 0);
+    expect_same(outer, watch_calls[3].state, false);
+    TEXT_BOX_RESET();   // removes the watch
+    SAVE_TEXT(1, 1, 2, 2);
+    RESTORE_TEXT();
+    EXPECT_EQ(watch_calls.size(), 4u);
+}
+
 TEST_F(TbSave, SaveTextChangesNothingRestoreTextPutsItBack)
 {
     fill_pattern();

@@ -82,8 +82,8 @@ int CLI_VERIFY(int argc, char** argv)
                      route(g, p, level);
         }
         std::printf("address 0x%03X: mode %d, %s, line %d %s: %s\n", n, s.mode,
-                    COMBINATION_NAME(s.combination, " and ").c_str(), s.line, CLI_COR_TEXT(s.line).c_str(),
-                    ports.c_str());
+                    COMBINATION_NAME(s.combination, " and ").c_str(), s.line,
+                    CLI_COR_TEXT(s.line).c_str(), ports.c_str());
     }
     if (differing > 0) {
         std::printf("%s and %s differ from %s at %d address%s\n", names[0].c_str(),

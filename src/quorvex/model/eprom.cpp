@@ -56,7 +56,8 @@ uint16_t TABLE_WORD(const Configuration& config, const int16_t ptt_active_level[
     uint16_t word = 0;
     for (int p = 0; p < PORTS; ++p) {
         const int16_t code = line.port[p];
-        word |= WORD_FIELDS(p, AUDIO_FIELD(code), XOR(ptt_active_level[p], PTT_KEYED(code) ? 1 : 0));
+        const int16_t ptt = XOR(ptt_active_level[p], PTT_KEYED(code) ? 1 : 0);
+        word |= WORD_FIELDS(p, AUDIO_FIELD(code), ptt);
     }
     return word;
 }

@@ -125,14 +125,7 @@ void MemoryBackend::fetch(KeyQueue& keys, bool wait)
     last_presented_ = CONSOLE_GRID();
     if (keep_burst_screens_)
         burst_screens_.push_back(last_presented_);
-    for (const ScriptKey& k : bursts_.front()) {
-        if (k.extended) {
-            keys.push_back(0);
-            keys.push_back(k.code);
-        } else {
-            keys.push_back(k.code);
-        }
-    }
+    keys.insert(keys.end(), bursts_.front().begin(), bursts_.front().end());
     bursts_.pop_front();
     reported_empty_ = false;
 }

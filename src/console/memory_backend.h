@@ -12,12 +12,7 @@
 #include "console/console_backend.h"
 
 // One keystroke of a script.
-struct ScriptKey {
-    bool extended = false;
-    uint8_t code = 0;   // character, or scan code when extended
-    static ScriptKey ch(uint8_t c) { return {false, c}; }
-    static ScriptKey ext(uint8_t scan) { return {true, scan}; }
-};
+using ScriptKey = KeyPress;
 
 class MemoryBackend : public ConsoleBackend {
 public:

@@ -228,6 +228,57 @@ std::string without_sgr(const std::string& out)
     return r;
 }
 
+// The screen writers, as QUORVEX_WRITER chooses them.
+const char* const WRITERS[] = {"QUORVEX_WRITER=own", "QUORVEX_WRITER=ncurses"};
+
+// The rendition in force where text first appears in the output: the SGR
+// sequences before it applied in turn (a reset, bold, reverse, colours).
+struct Rendition {
+    int fg = -1, bg = -1;   // ANSI colour numbers, bright ones 8 .. 15
+    bool bold = false, reverse = false;
+};
+Rendition rendition_at(const std::string& out, const std::string& text)
+{
+    Rendition r;
+    const size_t end = out.find(text);
+    EXPECT_NE(end, std::string::npos) << testing::PrintToString(text);
+    for (size_t i = 0; i < end && i < out.size(); ++i) {
+        if (out.compare(i, 2, "\x1b[") != 0)
+            continue;
+        size_t j = i + 2;
+        std::vector<int> params{0};
+        while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) {
+            if (out[j] == ';')
+                params.push_back(0);
+            else
+                params.back() = params.back() * 10 + (out[j] - '0');
+            ++j;
+        }
+        if (j >= out.size() || out[j] != 'm')
+            continue;
+        for (int p : params) {
+            if (p == 0)
+                r = Rendition{};
+            else if (p == 1)
+                r.bold = true;
+            else if (p == 7)
+                r.reverse = true;
+            else if (p >= 30 && p <= 37)
+                r.fg = p - 30;
+            else if (p == 39)
+                r.fg = -1;
+            else if (p >= 40 && p <= 47)
+                r.bg = p - 40;
+            else if (p == 49)
+                r.bg = -1;
+            else if (p >= 90 && p <= 97)
+                r.fg = p - 90 + 8;
+        }
+        i = j;
+    }
+    return r;
+}
+
 // The terminal's modes as the shell had them.
 void expect_modes_restored(const PtyChild& p)
 {
@@ -323,7 +374,9 @@ TEST(TerminalPty, DecodesRealKeysAndSleepsWhileWaiting)
 
 TEST(TerminalPty, DrawsUnicodeAndPcColours)
 {
-    PtyChild p;
+  for (const char* writer : WRITERS) {
+    SCOPED_TRACE(writer);
+    PtyChild p({writer});
     ASSERT_TRUE(p.ok());
     ASSERT_TRUE(p.ready());
     // Once the screen stands, a key that adds one short line sends little
@@ -341,9 +394,15 @@ TEST(TerminalPty, DrawsUnicodeAndPcColours)
     const std::string& out = p.output();
     EXPECT_NE(out.find("\xe2\x95\x94\xe2\x95\x90\xe2\x95\x90\xe2\x95\x97 keyecho"), std::string::npos)
         << testing::PrintToString(out);
-    // Attribute 0x1E: yellow (bright brown, PC 14) on blue (PC 1, ANSI 4).
-    EXPECT_NE(out.find("\x1b[93m"), std::string::npos);
-    EXPECT_NE(out.find("\x1b[44m"), std::string::npos);
+    // Attribute 0x1E: yellow (bright brown, PC 14, ANSI 11) on blue (PC 1,
+    // ANSI 4); 0x70: black on light grey.
+    const Rendition title = rendition_at(out, "\xe2\x95\x94\xe2\x95\x90");
+    EXPECT_EQ(title.fg, 11);
+    EXPECT_EQ(title.bg, 4);
+    const Rendition bar = rendition_at(out, " black on grey");
+    EXPECT_EQ(bar.fg, 0);
+    EXPECT_EQ(bar.bg, 7);
+  }
 }
 
 TEST(TerminalPty, WithoutUtf8LinesUseTheAlternateSetOrAscii)
@@ -355,9 +414,11 @@ TEST(TerminalPty, WithoutUtf8LinesUseTheAlternateSetOrAscii)
         // ... or as ASCII where the terminal has no such set.
         {"TERM=xterm-r5", "+--+ keyecho: press keys, q ends |"},
     };
+    for (const char* writer : WRITERS)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.term);
-        PtyChild p({c.term, "LC_ALL=C", "LANG=C"});
+        SCOPED_TRACE(writer);
+        PtyChild p({c.term, "LC_ALL=C", "LANG=C", writer});
         ASSERT_TRUE(p.ok());
         ASSERT_TRUE(p.ready());
         p.send("q");
@@ -371,15 +432,26 @@ TEST(TerminalPty, WithoutUtf8LinesUseTheAlternateSetOrAscii)
 
 TEST(TerminalPty, WithoutColoursLightBackgroundsAreReverse)
 {
-    PtyChild p({"TERM=vt100", "LC_ALL=C"});
-    ASSERT_TRUE(p.ok());
-    ASSERT_TRUE(p.ready());
-    p.send("q");
-    ASSERT_NE(p.wait_exit(), -1);
-    // 0x70 (black on light grey) in reverse video, 0x1E (yellow on blue) bold.
-    EXPECT_NE(p.output().find("\x1b[0;7m\x0f black on grey"), std::string::npos)
-        << testing::PrintToString(p.output());
-    EXPECT_NE(p.output().find("\x1b[0;1m\x0elqqk"), std::string::npos);
+    for (const char* writer : WRITERS) {
+        SCOPED_TRACE(writer);
+        PtyChild p({"TERM=vt100", "LC_ALL=C", writer});
+        ASSERT_TRUE(p.ok());
+        ASSERT_TRUE(p.ready());
+        p.send("q");
+        ASSERT_NE(p.wait_exit(), -1);
+        // 0x70 (black on light grey) in reverse video, 0x1E (yellow on blue)
+        // bold, and no colours at all.
+        const Rendition bar = rendition_at(p.output(), " black on grey");
+        EXPECT_TRUE(bar.reverse) << testing::PrintToString(p.output());
+        EXPECT_FALSE(bar.bold);
+        const Rendition title = rendition_at(p.output(), "lqqk");
+        EXPECT_TRUE(title.bold);
+        EXPECT_FALSE(title.reverse);
+        EXPECT_EQ(bar.fg, -1);
+        EXPECT_EQ(bar.bg, -1);
+        EXPECT_EQ(title.fg, -1);
+        EXPECT_EQ(title.bg, -1);
+    }
 }
 
 TEST(TerminalPty, EscDelayFromTheEnvironment)

@@ -3,6 +3,7 @@
 // editing keys under three terminal types; keys typed ahead.
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "console/scan_codes.h"
 #include "e2e/e2e_fixture.h"
@@ -119,7 +120,7 @@ Script editing_keys()
 
 }  // namespace
 
-TEST_F(E2eTest, EveryScreenShowsWhatTheConsoleDrew)
+TEST_P(E2eWriters, EveryScreenShowsWhatTheConsoleDrew)
 {
     for (const std::string& d : {mem_dir, pty_dir}) {
         write_file(d, "A.CFG", config_file(2));
@@ -153,32 +154,45 @@ TEST_F(E2eTest, EveryScreenShowsWhatTheConsoleDrew)
 struct TermCase {
     const char* term;
     KeyMode mode;
+    bool colours;   // the terminal shows colours (else reverse video and bold)
+    // (vt220 has no Home and End keys in its description: tmux types them.)
 };
 
-class TermKeys : public E2eTest, public ::testing::WithParamInterface<TermCase> {};
+class TermKeys : public E2eTest,
+                 public ::testing::WithParamInterface<std::tuple<TermCase, const char*>> {
+protected:
+    void SetUp() override
+    {
+        writer = std::get<1>(GetParam());
+        E2eTest::SetUp();
+    }
+};
 
 TEST_P(TermKeys, EditingKeysAndLoneEscAsTheTerminalSendsThem)
 {
-    run_compared(editing_keys(), pane(GetParam().term), GetParam().mode, true);
+    const TermCase& c = std::get<0>(GetParam());
+    run_compared(editing_keys(), pane(c.term), c.mode, c.colours);
     if (HasFatalFailure())
         return;
     EXPECT_EQ(program_status(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, TermKeys,
-                         ::testing::Values(TermCase{"xterm-256color", KeyMode::Raw},
-                                           TermCase{"screen-256color", KeyMode::Named},
-                                           TermCase{"screen-256color", KeyMode::Raw},
-                                           TermCase{"linux", KeyMode::Raw}),
-                         [](const ::testing::TestParamInfo<TermCase>& info) {
-                             std::string n = info.param.term;
-                             for (char& c : n)
-                                 if (c == '-')
-                                     c = '_';
-                             return n + (info.param.mode == KeyMode::Raw ? "_terminfo" : "_tmux");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TermKeys,
+    ::testing::Combine(::testing::Values(TermCase{"xterm-256color", KeyMode::Raw, true},
+                                         TermCase{"screen-256color", KeyMode::Named, true},
+                                         TermCase{"screen-256color", KeyMode::Raw, true},
+                                         TermCase{"linux", KeyMode::Raw, true},
+                                         TermCase{"xterm", KeyMode::Raw, true},
+                                         TermCase{"vt220", KeyMode::Named, false}),
+                       ALL_WRITERS()),
+    [](const ::testing::TestParamInfo<std::tuple<TermCase, const char*>>& info) {
+        const TermCase& c = std::get<0>(info.param);
+        return TEST_NAME_PART(c.term) + (c.mode == KeyMode::Raw ? "_terminfo_" : "_tmux_") +
+               std::get<1>(info.param);
+    });
 
-TEST_F(E2eTest, KeysTypedAheadArriveTogetherAndOnlyTheLastCounts)
+TEST_P(E2eWriters, KeysTypedAheadArriveTogetherAndOnlyTheLastCounts)
 {
     Script s;
     s.push_back(KEY(ENTER));

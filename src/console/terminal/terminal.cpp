@@ -106,8 +106,9 @@ bool TerminalBackend::start(std::string* error)
     const char* no_color = std::getenv("NO_COLOR");
     options.colours = no_color == nullptr || *no_color == '\0';
     const char* which = std::getenv("QUORVEX_WRITER");
-    writer_ = which != nullptr && std::strcmp(which, "own") == 0 ? MAKE_OWN_WRITER()
-                                                                 : MAKE_CURSES_WRITER();
+    // QUORVEX_WRITER=ncurses falls back to the writer on ncurses.
+    writer_ = which != nullptr && std::strcmp(which, "ncurses") == 0 ? MAKE_CURSES_WRITER()
+                                                                     : MAKE_OWN_WRITER();
     if (!writer_->open(options, error)) {
         writer_.reset();
         TTY_CLOSE();

@@ -224,3 +224,44 @@ TEST_P(E2eWriters, KeysTypedAheadArriveTogetherAndOnlyTheLastCounts)
     EXPECT_EQ(attr(5, 32, 7), 0x70);
     EXPECT_NE(attr(5, 40, 7), 0x70);
 }
+
+// A lone Esc typed right after another key is the last key of that burst:
+// the key before it is dropped, as the last-key rule says, although the
+// terminal can tell the Esc from the start of a sequence only after a wait.
+// Typed as raw bytes the keys of a burst arrive in one read.
+TEST_P(E2eWriters, LoneEscAtTheEndOfABurstIsItsLastKey)
+{
+    Script s;
+    s.push_back(KEY(ENTER));
+    s.push_back(KEY('e'));                                         // Configuration menu
+    s.push_back(BURST({ScriptKey::ch('a'), ScriptKey::ch(ESC)}));   // audio not toggled
+    s.push_back(KEY('e'));
+    s.push_back(KEY('e'));                                         // mode list
+    s.push_back(KEY('2'));
+    s.push_back(EXT(SC_DOWN));
+    s.push_back(BURST({ScriptKey::ch('3'), ScriptKey::ch(ESC)}));   // the 3 is not stored
+    s.push_back(KEY('2'));
+    s.push_back(EXT(SC_DOWN));
+    s.push_back(KEY('1'));
+    s.push_back(BURST({ScriptKey::ext(SC_DEL), ScriptKey::ext(SC_INS)}));   // Ins alone
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY('x'));
+    s.push_back(KEY('e'));
+    run_compared(s, pane("xterm-256color"), KeyMode::Raw, true);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(program_status(), 0);
+    // grids[i] is the screen when step i was typed. Each burst left its
+    // screen, and the screen entered again shows nothing of the key before
+    // the Esc: the Configuration menu as before "a" + Esc (audio still
+    // Voted), the mode screen as before "3" + Esc.
+    const std::string options_menu = ROWS_TEXT(EXPECTED_CELLS(grids.at(3), false));
+    EXPECT_NE(options_menu.find("Options Menu"), std::string::npos) << options_menu;
+    EXPECT_EQ(grids.at(4), grids.at(2));
+    EXPECT_NE(ROWS_TEXT(EXPECTED_CELLS(grids.at(4), false)).find("Voted"), std::string::npos);
+    const std::string mode_list = ROWS_TEXT(EXPECTED_CELLS(grids.at(8), false));
+    EXPECT_NE(mode_list.find("Mode Selection Menu"), std::string::npos) << mode_list;
+    EXPECT_EQ(grids.at(10), grids.at(7));
+}

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -521,7 +522,12 @@ TEST(TerminalPty, SignalsRestoreTheTerminalAndKeepTheirEffect)
         ASSERT_TRUE(WIFSIGNALED(status)) << status;
         EXPECT_EQ(WTERMSIG(status), sig);
         expect_modes_restored(p);
-        expect_screen_given_back(p.output());
+        size_t leave = 0;
+        expect_screen_given_back(p.output(), &leave);
+        // The console's signal cleanup ran first, before the screen was given back.
+        const size_t cleanup = p.output().find("<cleanup>");
+        EXPECT_NE(cleanup, std::string::npos);
+        EXPECT_LT(cleanup, leave);
     }
 }
 
@@ -600,6 +606,121 @@ TEST(TerminalPty, TooSmallAfterTheScreenWasShownOffersNoWayOut)
     const int status = p.wait_exit();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Keys typed while the program is ending (here during a 300 ms pause between
+// the last key and the end) do not reach the shell.
+TEST(TerminalPty, KeysTypedWhileEndingAreThrownAway)
+{
+    for (const char* writer : WRITERS) {
+        SCOPED_TRACE(writer);
+        PtyChild p({writer});
+        ASSERT_TRUE(p.ok());
+        ASSERT_TRUE(p.ready());
+        p.send("w");
+        ASSERT_EQ(p.keys(1), std::vector<std::string>{"key 119"});
+        for (int i = 0; i < 8; ++i) {
+            p.send("ab");
+            p.pump(20);
+        }
+        const int status = p.wait_exit();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        expect_modes_restored(p);
+        expect_no_pending_input(p);
+    }
+}
+
+// NO_COLOR set to a non-empty value: drawn as on a terminal without colours,
+// light backgrounds in reverse video; set but empty, it changes nothing.
+TEST(TerminalPty, NoColorDrawsWithoutColours)
+{
+    for (const char* writer : WRITERS) {
+        SCOPED_TRACE(writer);
+        for (const char* value : {"NO_COLOR=1", "NO_COLOR="}) {
+            SCOPED_TRACE(value);
+            const bool plain = std::string(value) != "NO_COLOR=";
+            PtyChild p({writer, value});
+            ASSERT_TRUE(p.ok());
+            ASSERT_TRUE(p.ready());
+            p.send("q");
+            ASSERT_NE(p.wait_exit(), -1);
+            const Rendition bar = rendition_at(p.output(), " black on grey");
+            EXPECT_EQ(bar.reverse, plain);
+            EXPECT_EQ(bar.fg, plain ? -1 : 0);
+            EXPECT_EQ(bar.bg, plain ? -1 : 7);
+            const Rendition title = rendition_at(p.output(), "\xe2\x95\x94\xe2\x95\x90");
+            EXPECT_EQ(title.bold, plain);
+            EXPECT_EQ(title.fg, plain ? -1 : 11);
+        }
+    }
+}
+
+// The size is the terminal's: LINES and COLUMNS in the environment change it
+// neither way.
+TEST(TerminalPty, LinesAndColumnsDoNotOverrideTheTerminalSize)
+{
+    for (const char* writer : WRITERS) {
+        SCOPED_TRACE(writer);
+        {
+            PtyChild p({writer, "LINES=10", "COLUMNS=40"}, 80, 25);
+            ASSERT_TRUE(p.ok());
+            ASSERT_TRUE(p.ready());
+            EXPECT_TRUE(p.wait_for([&] { return p.output().find("keyecho: press keys") != std::string::npos; }));
+            p.send("q");
+            ASSERT_NE(p.wait_exit(), -1);
+            EXPECT_EQ(p.output().find("Please make the terminal"), std::string::npos);
+        }
+        {
+            PtyChild p({writer, "LINES=25", "COLUMNS=80"}, 60, 20);
+            ASSERT_TRUE(p.ok());
+            ASSERT_TRUE(p.ready());
+            EXPECT_TRUE(p.wait_for([&] { return p.output().find("It is now 60 x 20.") != std::string::npos; }))
+                << testing::PrintToString(p.output());
+        }
+    }
+}
+
+// A terminal of the xterm family smaller than 80 x 25 is asked once to grow
+// (never to shrink) before the request to the user goes up; others are not.
+TEST(TerminalPty, XtermIsAskedOnceToGrow)
+{
+    const struct { const char* term; unsigned short cols, rows; const char* ask; } cases[] = {
+        {"TERM=xterm-256color", 60, 20, "\x1b[8;25;80t"},
+        {"TERM=xterm", 100, 20, "\x1b[8;25;100t"},
+        {"TERM=xterm-256color", 70, 40, "\x1b[8;40;80t"},
+        {"TERM=screen-256color", 60, 20, nullptr},
+        {"TERM=linux", 60, 20, nullptr},
+    };
+    for (const char* writer : WRITERS)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(writer);
+            SCOPED_TRACE(c.term);
+            PtyChild p({writer, c.term}, c.cols, c.rows);
+            ASSERT_TRUE(p.ok());
+            ASSERT_TRUE(p.ready());
+            ASSERT_TRUE(p.wait_for([&] { return p.output().find("Please make the terminal") != std::string::npos; }));
+            // Still too small after a resize: no second request.
+            struct winsize ws{};
+            ws.ws_col = static_cast<unsigned short>(c.cols + 1);
+            ws.ws_row = c.rows;
+            ASSERT_EQ(ioctl(p.master(), TIOCSWINSZ, &ws), 0);
+            char now[32];
+            std::snprintf(now, sizeof now, "It is now %d x %d.", c.cols + 1, c.rows);
+            ASSERT_TRUE(p.wait_for([&] { return p.output().find(now) != std::string::npos; }));
+            const std::string& out = p.output();
+            static const std::regex request("\x1b\\[8;[0-9]+;[0-9]+t");
+            const auto count = std::distance(std::sregex_iterator(out.begin(), out.end(), request),
+                                             std::sregex_iterator());
+            if (c.ask == nullptr) {
+                EXPECT_EQ(count, 0) << testing::PrintToString(out);
+                continue;
+            }
+            EXPECT_EQ(count, 1) << testing::PrintToString(out);
+            const size_t ask = out.find(c.ask);
+            ASSERT_NE(ask, std::string::npos) << testing::PrintToString(out);
+            EXPECT_LT(ask, out.find("Please make the terminal"));
+        }
 }
 
 TEST(TerminalPty, NoUsableTerminalIsOneLineAndStatusOne)

@@ -184,6 +184,9 @@ void TerminalBackend::stop()
     // Leave the terminal cleared, as the program's end promises.
     if (was_active)
         writer_->clear_after_leave();
+    // The last thing the program does to the terminal: keys typed while it
+    // was ending go nowhere, not to the shell.
+    TTY_DISCARD_INPUT();
     if (CONSOLE_BACKEND() == this)
         CONSOLE_SET_BACKEND(nullptr);
     writer_->close();

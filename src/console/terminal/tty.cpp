@@ -188,6 +188,11 @@ void TTY_CLOSE()
     g_open = 0;
 }
 
+void TTY_DISCARD_INPUT()
+{
+    tcflush(TTY_IN, TCIFLUSH);
+}
+
 void TTY_RAW()
 {
     struct termios t = g_saved_termios;

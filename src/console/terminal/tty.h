@@ -15,6 +15,9 @@ bool TTY_OPEN(std::string* error);
 // handlers and closes the pipe; safe to call more than once.
 void TTY_CLOSE();
 
+// Throws away the keys typed and not yet read.
+void TTY_DISCARD_INPUT();
+
 // Raw mode: every key arrives as its byte, Ctrl-C and Ctrl-Z included.
 void TTY_RAW();
 // The modes as they were before; flush also throws typed keys away.

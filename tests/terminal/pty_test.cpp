@@ -40,8 +40,13 @@ std::string report_path()
 class PtyChild {
 public:
     // env: variables to set ("NAME=value") or to remove ("NAME").
+    // own_session: the program leads a session of its own with the
+    // pseudo-terminal as its controlling terminal (as under a terminal
+    // emulator). Without, it stays in the test's process group, where a
+    // stop signal really stops it (a session leader's group is orphaned, and
+    // the kernel drops stop signals for those).
     explicit PtyChild(std::vector<std::string> env = {}, unsigned short cols = 80,
-                      unsigned short rows = 25)
+                      unsigned short rows = 25, bool own_session = true)
         : report_(report_path())
     {
         struct winsize ws{};
@@ -52,8 +57,10 @@ public:
         tcgetattr(slave_, &before_);
         pid_ = fork();
         if (pid_ == 0) {
-            setsid();
-            ioctl(slave_, TIOCSCTTY, 0);
+            if (own_session) {
+                setsid();
+                ioctl(slave_, TIOCSCTTY, 0);
+            }
             dup2(slave_, 0);
             dup2(slave_, 1);
             dup2(slave_, 2);
@@ -85,6 +92,7 @@ public:
     {
         if (pid_ > 0 && !exited_) {
             kill(pid_, SIGKILL);
+            kill(pid_, SIGCONT);
             waitpid(pid_, nullptr, 0);
         }
         if (master_ >= 0)
@@ -179,6 +187,31 @@ public:
         return -1;
     }
 
+    // Waits until the program has stopped (a stop signal took effect).
+    bool wait_stopped(int timeout_ms = 5000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Clock::now() < end) {
+            int status = 0;
+            const pid_t r = waitpid(pid_, &status, WNOHANG | WUNTRACED);
+            if (r == pid_ && WIFSTOPPED(status))
+                return true;
+            if (r == pid_) {
+                exited_ = true;
+                return false;
+            }
+            pump(2);
+        }
+        return false;
+    }
+
+    // Is the terminal in the program's raw mode (no line editing, no echo)?
+    bool raw() const
+    {
+        struct termios now{};
+        return tcgetattr(slave_, &now) == 0 && !(now.c_lflag & (ICANON | ECHO | ISIG));
+    }
+
     // CPU time (user + system) the child has used so far, in seconds.
     double cpu_seconds() const
     {
@@ -228,6 +261,19 @@ std::string without_sgr(const std::string& out)
     }
     return r;
 }
+
+// Built with AddressSanitizer (keyecho is built the same way as this test).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
 
 // The screen writers, as QUORVEX_WRITER chooses them.
 const char* const WRITERS[] = {"QUORVEX_WRITER=own", "QUORVEX_WRITER=ncurses"};
@@ -507,9 +553,11 @@ TEST(TerminalPty, FatalExitRestoresTheTerminalAndShowsTheMessage)
 
 TEST(TerminalPty, SignalsRestoreTheTerminalAndKeepTheirEffect)
 {
+    for (const char* writer : WRITERS)
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV}) {
         SCOPED_TRACE(strsignal(sig));
-        PtyChild p;
+        SCOPED_TRACE(writer);
+        PtyChild p({writer});
         ASSERT_TRUE(p.ok());
         ASSERT_TRUE(p.ready());
         p.send("x");
@@ -519,11 +567,20 @@ TEST(TerminalPty, SignalsRestoreTheTerminalAndKeepTheirEffect)
         else
             kill(p.pid(), sig);
         const int status = p.wait_exit();
-        ASSERT_TRUE(WIFSIGNALED(status)) << status;
-        EXPECT_EQ(WTERMSIG(status), sig);
-        expect_modes_restored(p);
         size_t leave = 0;
-        expect_screen_given_back(p.output(), &leave);
+        if (SANITIZED && sig == SIGSEGV) {
+            // The sanitizer's own handler has its turn after ours: its report
+            // follows the restored screen, and it ends the program itself.
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            expect_screen_given_back(p.output(), &leave);
+            EXPECT_NE(p.output().find("AddressSanitizer", leave), std::string::npos)
+                << testing::PrintToString(p.output().substr(leave));
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), sig);
+            expect_screen_given_back(p.output(), &leave);
+        }
+        expect_modes_restored(p);
         // The console's signal cleanup ran first, before the screen was given back.
         const size_t cleanup = p.output().find("<cleanup>");
         EXPECT_NE(cleanup, std::string::npos);
@@ -721,6 +778,115 @@ TEST(TerminalPty, XtermIsAskedOnceToGrow)
             ASSERT_NE(ask, std::string::npos) << testing::PrintToString(out);
             EXPECT_LT(ask, out.find("Please make the terminal"));
         }
+}
+
+// A stop signal from outside: the terminal is given back before the program
+// stops (normal screen, the shell's modes); on continuing the program takes
+// it again, raw and redrawn whole, and goes on reading keys.
+TEST(TerminalPty, StopGivesTheTerminalBackAndContinueTakesItAgain)
+{
+    for (const char* writer : WRITERS) {
+        SCOPED_TRACE(writer);
+        PtyChild p({writer}, 80, 25, false);
+        ASSERT_TRUE(p.ok());
+        ASSERT_TRUE(p.ready());
+        ASSERT_TRUE(p.wait_for([&] { return p.output().find("keyecho: press keys") != std::string::npos; }));
+        ASSERT_TRUE(p.raw());
+        const size_t before = p.output().size();
+        ASSERT_EQ(kill(p.pid(), SIGTSTP), 0);
+        ASSERT_TRUE(p.wait_stopped()) << "the program did not stop";
+        p.pump(50);
+        EXPECT_FALSE(p.raw());
+        expect_modes_restored(p);
+        EXPECT_NE(p.output().find("\x1b[?1049l", before), std::string::npos)
+            << testing::PrintToString(p.output().substr(before));
+        const size_t stopped = p.output().size();
+        ASSERT_EQ(kill(p.pid(), SIGCONT), 0);
+        ASSERT_TRUE(p.wait_for([&] { return p.output().find("keyecho: press keys", stopped) != std::string::npos; }))
+            << testing::PrintToString(p.output().substr(stopped));
+        EXPECT_NE(p.output().find("\x1b[?1049h", stopped), std::string::npos);
+        EXPECT_TRUE(p.raw());
+        p.send("z");
+        EXPECT_EQ(p.keys(1), std::vector<std::string>{"key 122"});
+        p.send("q");
+        const int status = p.wait_exit();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        expect_modes_restored(p);
+    }
+}
+
+// Job control and resizing at once, for a bounded time: sizes from 1 x 1 to
+// 300 x 100, each announced by SIGWINCH, and stops and continues between
+// them (resized while stopped, too). The program must not crash, must have
+// its modes back after every continue, and must show its screen whole at the
+// end.
+TEST(TerminalPty, StressResizesStopsAndContinues)
+{
+    for (const char* writer : WRITERS) {
+        SCOPED_TRACE(writer);
+        PtyChild p({writer}, 80, 25, false);
+        ASSERT_TRUE(p.ok());
+        ASSERT_TRUE(p.ready());
+        unsigned seed = 12345;
+        auto next = [&seed](unsigned n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        auto resize = [&p](unsigned cols, unsigned rows) {
+            struct winsize ws{};
+            ws.ws_col = static_cast<unsigned short>(cols);
+            ws.ws_row = static_cast<unsigned short>(rows);
+            ioctl(p.master(), TIOCSWINSZ, &ws);
+        };
+        const std::pair<unsigned, unsigned> edges[] = {{1, 1}, {300, 100}, {80, 25}, {79, 25}, {80, 24}};
+        const auto end = Clock::now() + std::chrono::milliseconds(2500);
+        int stops = 0, rounds = 0;
+        for (; Clock::now() < end; ++rounds) {
+            const auto [cols, rows] = rounds < 5 ? edges[rounds] : std::pair<unsigned, unsigned>{1 + next(300), 1 + next(100)};
+            resize(cols, rows);
+            ASSERT_EQ(kill(p.pid(), SIGWINCH), 0);
+            if (next(3) == 0) {
+                ASSERT_EQ(kill(p.pid(), SIGTSTP), 0);
+                if (next(2) == 0) {
+                    resize(1 + next(300), 1 + next(100));
+                    kill(p.pid(), SIGWINCH);
+                }
+                ASSERT_TRUE(p.wait_stopped()) << "round " << rounds;
+                ++stops;
+                resize(1 + next(300), 1 + next(100));
+                ASSERT_EQ(kill(p.pid(), SIGCONT), 0);
+                ASSERT_TRUE(p.wait_for([&] { return p.raw(); }, 3000)) << "modes not back, round " << rounds;
+            }
+            p.pump(static_cast<int>(next(4)));
+        }
+        std::printf("[ figure ] %s: %d rounds, %d stops\n", writer, rounds, stops);
+        resize(80, 25);
+        kill(p.pid(), SIGWINCH);
+        p.pump(200);
+        const size_t before = p.output().size();
+        // Shown whole: a key written on the program's screen comes out with
+        // the screen it belongs to, title line and all, after one more resize.
+        resize(80, 25);
+        kill(p.pid(), SIGWINCH);
+        p.send("z");
+        EXPECT_EQ(p.keys(1), std::vector<std::string>{"key 122"});
+        p.pump(100);
+        resize(81, 25);
+        kill(p.pid(), SIGWINCH);
+        ASSERT_TRUE(p.wait_for([&] {
+            const std::string tail = without_sgr(p.output().substr(before));
+            return tail.find("keyecho: press keys") != std::string::npos &&
+                   tail.find("black on grey") != std::string::npos &&
+                   tail.find("key 122") != std::string::npos;
+        })) << testing::PrintToString(p.output().substr(before));
+        EXPECT_TRUE(p.raw());
+        p.send("q");
+        const int status = p.wait_exit();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        expect_modes_restored(p);
+    }
 }
 
 TEST(TerminalPty, NoUsableTerminalIsOneLineAndStatusOne)

@@ -105,6 +105,11 @@ bool TerminalBackend::start(std::string* error)
     options.utf8 = codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
     const char* no_color = std::getenv("NO_COLOR");
     options.colours = no_color == nullptr || *no_color == '\0';
+    // Our handlers first: curses installs its own only for signals still at
+    // their default, and leaves SIGTSTP alone for good when it finds it
+    // caught (otherwise it ignores it during every update, and a stop that
+    // comes then is lost, or its handler resizes while ours runs).
+    TTY_INSTALL_SIGNALS();
     const char* which = std::getenv("QUORVEX_WRITER");
     // QUORVEX_WRITER=ncurses falls back to the writer on ncurses.
     writer_ = which != nullptr && std::strcmp(which, "ncurses") == 0 ? MAKE_CURSES_WRITER()
@@ -127,8 +132,6 @@ bool TerminalBackend::start(std::string* error)
     active_ = true;
     suspended_ = false;
     TTY_SET_ACTIVE(true);
-    // After the writer: curses sets handlers of its own, which ours replace.
-    TTY_INSTALL_SIGNALS();
     CONSOLE_SET_BACKEND(this);
     return true;
 }
@@ -221,12 +224,14 @@ void TerminalBackend::suspend()
 {
     if (!active_)
         return;
+    TTY_HOLD_SIGNALS(true);
     active_ = false;
     suspended_ = true;
     TTY_SET_ACTIVE(false);
     writer_->leave();
     TTY_COOKED(false);
     decoder_.reset();
+    TTY_HOLD_SIGNALS(false);
 }
 
 // Takes the terminal again after a stop (or after SIGCONT that followed a
@@ -235,10 +240,13 @@ void TerminalBackend::resume()
 {
     if (!TTY_IN_FOREGROUND())
         return;   // continued in the background: wait for the next SIGCONT
+    TTY_HOLD_SIGNALS(true);
     if (active_)
         writer_->leave();   // stopped by SIGSTOP: the shell may have reset it
     TTY_RAW();
     writer_->enter();
+    TTY_INSTALL_SIGNALS();   // none of a library's handlers is left in place
+    TTY_HOLD_SIGNALS(false);
     active_ = true;
     suspended_ = false;
     TTY_SET_ACTIVE(true);

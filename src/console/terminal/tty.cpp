@@ -238,6 +238,15 @@ void TTY_INSTALL_SIGNALS()
     g_installed = true;
 }
 
+void TTY_HOLD_SIGNALS(bool hold)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : EVENT_SIGNALS)
+        sigaddset(&set, sig);
+    sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
 void TTY_REMOVE_SIGNALS()
 {
     if (!g_installed)
@@ -294,16 +303,18 @@ void TTY_STOP_NOW()
     sigemptyset(&block);
     sigaddset(&block, SIGTSTP);
     sigprocmask(SIG_BLOCK, &block, &old);
-    struct sigaction dfl{}, ours{};
+    struct sigaction dfl{};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
-    sigaction(SIGTSTP, &dfl, &ours);
+    sigaction(SIGTSTP, &dfl, nullptr);
     raise(SIGTSTP);
     sigset_t unblock;
     sigemptyset(&unblock);
     sigaddset(&unblock, SIGTSTP);
     sigprocmask(SIG_UNBLOCK, &unblock, nullptr);   // stops here until SIGCONT
-    sigaction(SIGTSTP, &ours, nullptr);
+    sigprocmask(SIG_BLOCK, &block, nullptr);
+    // Our handlers, whatever a library left in place before the stop.
+    catch_events();
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 

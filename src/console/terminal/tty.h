@@ -31,6 +31,10 @@ void TTY_SET_ACTIVE(bool active);
 
 void TTY_INSTALL_SIGNALS();
 void TTY_REMOVE_SIGNALS();
+// Holds the job-control and resize signals back (they stay pending) while
+// the terminal changes hands, so that none meets a disposition a library
+// set for the moment; released, they reach our handlers.
+void TTY_HOLD_SIGNALS(bool hold);
 
 // The window size from the kernel (never from LINES or COLUMNS).
 bool TTY_SIZE(int* rows, int* cols);

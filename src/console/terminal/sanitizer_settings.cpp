@@ -1,4 +1,10 @@
-// Settings for the leak checker of sanitizer builds.
+// Settings for the leak checker of sanitizer builds. The sanitizer looks them
+// up by name only, so the backend calls TERMINAL_SANITIZER_SETTINGS to have
+// this file linked in from the library.
+#include "console/terminal/terminal_private.h"
+
+void TERMINAL_SANITIZER_SETTINGS() {}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QV_LEAK_CHECKED 1
 #elif defined(__has_feature)

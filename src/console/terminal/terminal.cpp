@@ -76,6 +76,7 @@ bool TerminalBackend::start(std::string* error)
     };
     if (started_)
         return true;
+    TERMINAL_SANITIZER_SETTINGS();
     if (!TTY_OPEN(error))
         return false;
     const char* term = std::getenv("TERM");

@@ -26,3 +26,6 @@ std::string TERMINFO_STRING(const char* name);
 std::string TERMINFO_PARM(const char* name, int a, int b = 0);
 // A numeric capability, -1 when absent.
 int TERMINFO_NUMBER(const char* name);
+
+// Does nothing; calling it links in the leak checker's settings.
+void TERMINAL_SANITIZER_SETTINGS();

@@ -7,6 +7,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console_backend.h"
@@ -54,6 +55,8 @@ public:
     // (kept only after keep_burst_screens(); off by default to save memory).
     void keep_burst_screens(bool on = true) { keep_burst_screens_ = on; }
     const std::vector<Grid>& burst_screens() const { return burst_screens_; }
+    // The cursor (screen column, row) at those moments.
+    const std::vector<std::pair<int, int>>& burst_cursors() const { return burst_cursors_; }
 
     // Counters kept for tests.
     int presents() const { return presents_; }
@@ -83,5 +86,6 @@ private:
     std::vector<std::string> fatal_messages_;
     bool keep_burst_screens_ = false;
     std::vector<Grid> burst_screens_;
+    std::vector<std::pair<int, int>> burst_cursors_;
 };
 

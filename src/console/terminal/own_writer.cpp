@@ -6,6 +6,7 @@
 // shorter), one combined colour change where the terminal takes ANSI
 // colours, and the colours and the cursor carried from one update to the next
 // (reset only when the screen is given back).
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -57,6 +58,7 @@ private:
     // Bytes to write cell (row, col) from the current state, and the state after.
     void put(const TermScreen& s, int row, int col, std::string& out);
     size_t cost_of_cells(const TermScreen& s, int row, int first, int last) const;
+    int erase(const TermScreen& s, int row, int col, const std::vector<char>& need, std::string& out);
 
     bool open_ = false;
     std::string term_;
@@ -64,12 +66,13 @@ private:
     ColorDepth depth_ = ColorDepth::None;
     bool ansi_ = false;          // SGR parameters may be combined
     bool skip_last_cell_ = false;   // writing the bottom-right cell would scroll
+    bool bce_ = false;              // erasing fills with the current background
     std::array<Glyph, 256> glyphs_{};
     std::array<TermAttr, 256> attrs_{};
     // Capabilities.
     std::string cup_, hpa_, vpa_, cuf_, cub_, cuu_, cud_, cuf1_, cub1_, cuu1_, cud1_, cr_, home_;
     std::string clear_, smcup_, rmcup_, rmkx_, cnorm_, civis_, sgr0_, bold_, rev_, blink_;
-    std::string smacs_, rmacs_, enacs_, bel_;
+    std::string smacs_, rmacs_, enacs_, bel_, el_, ech_;
     std::array<std::string, 16> setaf_, setab_;
     std::string enter_, leave_;
     // What the terminal is known to show and do.
@@ -124,6 +127,8 @@ bool OwnWriter::open(const WriterOptions& options, std::string* error)
     rmacs_ = s("rmacs");
     enacs_ = s("enacs");
     bel_ = s("bel");
+    el_ = s("el");
+    ech_ = s("ech");
     if (bel_.empty())
         bel_ = "\a";
     // A line feed is also a carriage return where the terminal driver adds
@@ -155,6 +160,7 @@ bool OwnWriter::open(const WriterOptions& options, std::string* error)
         ansi_ = setaf_[static_cast<size_t>(i)] == f && (i >= 8 || setab_[static_cast<size_t>(i)] == b);
     }
     skip_last_cell_ = TERMINFO_FLAG("am") && !TERMINFO_FLAG("xenl");
+    bce_ = TERMINFO_FLAG("bce");
     prepare_glyphs();
 
     enter_ = smcup_ + enacs_ + rmkx_ + sgr0_ + cnorm_ + clear_;
@@ -379,6 +385,48 @@ size_t OwnWriter::cost_of_cells(const TermScreen& s, int row, int first, int las
     return bytes;
 }
 
+// Blanks from (row, col) on, with the cursor there: cleared to the end of the
+// line or for a count of cells when that is shorter than writing the blanks
+// that need writing. Returns how many cells were cleared (0: none). The
+// terminal clears in the current background (bce) or, without bce, in its
+// default one, which only a blank without colours may show.
+int OwnWriter::erase(const TermScreen& s, int row, int col, const std::vector<char>& need,
+                     std::string& out)
+{
+    auto erasable = [&](int c) {
+        const Cell cell = s.at(row, c);
+        const TermAttr& a = attrs_[cell.attr];
+        return (cell.ch == ' ' || cell.ch == 0) && !a.reverse && (bce_ || a.bg < 0);
+    };
+    if (!erasable(col))
+        return 0;
+    TermAttr blank = attrs_[s.at(row, col).attr];
+    blank.bold = false;
+    blank.blink = false;
+    int k = 1;
+    while (col + k < s.cols && erasable(col + k) && attrs_[s.at(row, col + k).attr].bg == blank.bg)
+        ++k;
+    size_t writing = 0;   // at least one byte for each blank that needs writing
+    for (int c = col; c < col + k; ++c)
+        writing += need[static_cast<size_t>(c)] ? 1 : 0;
+    const std::string colour = sgr(attr_, blank);
+    std::string clear;
+    size_t after = 0;   // a short move on to the next cell of the row to write
+    if (col + k == s.cols && !el_.empty()) {
+        clear = el_;
+    } else if (!ech_.empty() && k > 1) {
+        clear = TERMINFO_PARM("ech", k);
+        for (int c = col + k; c < s.cols && after == 0; ++c)
+            after = need[static_cast<size_t>(c)] ? 3 : 0;
+    }
+    if (clear.empty() || colour.size() + clear.size() + after >= writing)
+        return 0;
+    out += colour;
+    attr_ = blank;
+    out += clear;
+    return k;
+}
+
 void OwnWriter::enter()
 {
     TTY_WRITE(enter_);
@@ -421,32 +469,39 @@ void OwnWriter::update(const TermScreen& s, const std::vector<ChangedRun>& runs,
         row_ = col_ = 0;
     }
     blank_ = false;
-    for (size_t i = 0; i < runs.size(); ++i) {
-        const ChangedRun& r = runs[i];
-        int first = r.first;
-        int last = r.last;
-        if (skip_last_cell_ && r.row == s.rows - 1 && last == s.cols - 1) {
-            if (first == last)
+    std::vector<char> need(static_cast<size_t>(s.cols), 0);
+    for (size_t i = 0; i < runs.size();) {
+        // The cells of one row that differ from what the terminal shows.
+        const int row = runs[i].row;
+        std::fill(need.begin(), need.end(), 0);
+        for (; i < runs.size() && runs[i].row == row; ++i)
+            for (int c = runs[i].first; c <= runs[i].last; ++c)
+                need[static_cast<size_t>(c)] = 1;
+        if (skip_last_cell_ && row == s.rows - 1 && s.cols > 0)
+            need[static_cast<size_t>(s.cols - 1)] = 0;
+        for (int c = 0; c < s.cols; ++c) {
+            if (!need[static_cast<size_t>(c)])
                 continue;
-            --last;
-        }
-        // Reach the run: by moving, or by rewriting the unchanged cells in
-        // between when that is shorter.
-        const std::string m = move(r.row, first);
-        if (!m.empty() && row_ == r.row && col_ != UNKNOWN && col_ < first) {
-            const size_t gap = cost_of_cells(s, r.row, col_, first - 1);
-            if (gap <= m.size()) {
-                first = col_;
+            // Reach the cell: by moving, or by rewriting the unchanged cells
+            // in between when that is shorter.
+            const std::string m = move(row, c);
+            if (!m.empty() && row_ == row && col_ != UNKNOWN && col_ < c &&
+                cost_of_cells(s, row, col_, c - 1) <= m.size()) {
+                for (int g = col_; g < c; ++g)
+                    put(s, row, g, out);
             } else {
                 out += m;
+                row_ = row;
+                col_ = c;
             }
-        } else {
-            out += m;
+            const int erased = erase(s, row, c, need, out);
+            if (erased > 0) {
+                std::fill(need.begin() + c, need.begin() + c + erased, 0);
+                c += erased - 1;
+                continue;
+            }
+            put(s, row, c, out);
         }
-        row_ = r.row;
-        col_ = first;
-        for (int c = first; c <= last; ++c)
-            put(s, r.row, c, out);
     }
     out += move(s.cursor_row, s.cursor_col);
     row_ = s.cursor_row;

@@ -77,6 +77,7 @@ TERMINAL* g_loaded = nullptr;
 
 bool TERMINFO_LOAD(const char* term, int fd)
 {
+    TERMINFO_UNLOAD();
     int err = 0;
     if (setupterm(term, fd, &err) != OK)
         return false;

@@ -276,3 +276,51 @@ TEST_P(E2eWriters, ClosingTheTerminalLeavesNoProcess)
         sleep_ms(20);
     EXPECT_FALSE(PROCESS_ALIVE(pid));
 }
+
+// Job control in a real terminal: a stop signal, the window resized while the
+// program is given back, a continue and the old size again. The screen is
+// then whole, cell for cell the in-memory picture, and the keys go on.
+TEST_P(E2eWriters, StopResizeAndContinueLeaveTheScreenWhole)
+{
+    Script s;
+    s.push_back(KEY(ENTER));
+    s.push_back(KEY('e'));
+    s.push_back(KEY('e'));
+    s.push_back(KEY('2'));
+    s.push_back(EXT(SC_RIGHT));   // typed after the stop and continue
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY('x'));
+    grids = RUN_IN_MEMORY(s, mem_dir);
+    ASSERT_EQ(grids.size(), s.size() + 1);
+    ASSERT_TRUE(tmux->start(pane("xterm-256color")));
+    for (size_t i = 0; i < s.size(); ++i) {
+        ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[i], false), true), "") << "step " << i;
+        if (i == 4) {
+            const std::vector<int> children = CHILD_PIDS(tmux->pane_pid());
+            ASSERT_EQ(children.size(), 1u);
+            // The first round without a resize: the redraw comes from the
+            // continue alone.
+            for (int round = 0; round < 3; ++round) {
+                ASSERT_EQ(::kill(children[0], SIGTSTP), 0);
+                sleep_ms(50);
+                if (round > 0)
+                    ASSERT_TRUE(tmux->resize(100 + round * 20, 30));
+                sleep_ms(50);
+                ASSERT_EQ(::kill(children[0], SIGCONT), 0);
+                sleep_ms(50);
+                if (round == 0)
+                    ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[i], false), true), "")
+                        << "after the first continue";
+                else
+                    ASSERT_TRUE(tmux->resize(80, 25));
+            }
+            ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[i], false), true), "")
+                << "after the stops";
+        }
+        ASSERT_TRUE(TYPE_STEP(*tmux, s[i], KeyMode::Raw)) << "step " << i;
+    }
+    ASSERT_TRUE(tmux->wait_dead(5000)) << tmux->text();
+    EXPECT_EQ(program_status(), 0);
+}

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -154,95 +155,100 @@ struct Figures {
     bool ok = false;
 };
 
-// Runs the program once under term with writer and measures every answer.
-Figures measure(const std::string& program, const std::string& dir, const std::string& term,
-                const std::string& writer, bool quick, bool idle)
+// Runs the program under term once with each writer, side by side, and
+// measures every answer. The two take turns key by key, so that both meet the
+// same load of the machine and their latencies compare fairly.
+std::array<Figures, 2> measure(const std::string& program, const std::string& dir,
+                               const std::string& term, bool quick, bool idle)
 {
-    Figures f;
+    std::array<Figures, 2> f;
     const Keys k = keys_of(term);
     const int cursor_keys = quick ? 20 : 100;
     const int screens = quick ? 4 : 12;
-    PtyProgram p;
-    if (!p.start(program, dir, term, LANG_NAME, 80, 25, {"QUORVEX_WRITER=" + writer}))
+    std::array<PtyProgram, 2> p;
+    // The same step for both programs; false when one did not answer.
+    auto both = [&p](const std::string& key, const std::string& until, int quiet_ms) {
+        bool ok = true;
+        for (PtyProgram& one : p) {
+            if (!key.empty())
+                one.send(key);
+            ok = one.read_until(until, quiet_ms, 5000).first_ns != 0 && ok;
+        }
+        return ok;
+    };
+    for (size_t w = 0; w < p.size(); ++w)
+        if (!p[w].start(program, dir, term, LANG_NAME, 80, 25,
+                        {std::string("QUORVEX_WRITER=") + WRITERS[w]}))
+            return f;
+    if (!both("", "continue...", 100) || !both("\r", "Options Menu", 60))
         return f;
-    if (p.read_until("continue...", 100, 5000).first_ns == 0)
-        return f;
-    p.send("\r");
-    if (p.read_until("Options Menu", 60, 3000).first_ns == 0)
-        return f;
-    auto show = [&](const char* what, int i, const Answer& a) {
+    auto show = [&](size_t w, const char* what, int i, const Answer& a) {
         if (trace && i < 2)
-            std::fprintf(stderr, "%s %s %s: %s\n", term.c_str(), writer.c_str(), what,
+            std::fprintf(stderr, "%s %s %s: %s\n", term.c_str(), WRITERS[w], what,
                          escaped(a.bytes).c_str());
     };
-    for (int i = 0; i < cursor_keys; ++i) {
-        p.send(i % 2 ? k.left : k.right);
-        const Answer a = p.read_answer(40, 2000);
-        show("menu move", i, a);
-        if (a.first_ns != 0)
-            f.menu.push_back(static_cast<double>(a.bytes.size()));
-    }
-    for (int i = 0; i < screens; ++i) {
-        p.send("l");
-        const Answer a = p.read_answer(60, 2000);
-        show("Load list", i, a);
-        if (a.first_ns != 0)
-            f.load.push_back(static_cast<double>(a.bytes.size()));
-        p.send("\x1b");
-        p.read_until("Options Menu", 60, 2000);
-    }
-    p.send("e");
-    p.read_until("Configuration Menu", 60, 3000);
-    p.send("e");
-    p.read_until("Mode Selection Menu", 60, 3000);
-    p.send("2");
-    if (p.read_until("through editing", 100, 3000).first_ns == 0)
-        return f;
-    for (int i = 0; i < cursor_keys; ++i) {
-        const int64_t t = p.send(i % 2 ? k.left : k.right);
-        const Answer a = p.read_answer(40, 2000);
-        show(i % 2 ? "Left" : "Right", i, a);
-        if (a.first_ns == 0)
-            continue;
-        f.lr.push_back(static_cast<double>(a.bytes.size()));
-        f.lr_ms.push_back(static_cast<double>(a.last_ns - t) / 1e6);
-    }
-    for (int i = 0; i < cursor_keys; ++i) {
-        const int64_t t = p.send(i % 2 ? k.up : k.down);
-        const Answer a = p.read_answer(40, 2000);
-        show(i % 2 ? "Up" : "Down", i, a);
-        if (a.first_ns == 0)
-            continue;
-        f.ud.push_back(static_cast<double>(a.bytes.size()));
-        f.ud_ms.push_back(static_cast<double>(a.last_ns - t) / 1e6);
-    }
-    for (int i = 0; idle && i < (quick ? 1 : 3); ++i) {
-        const int64_t c0 = p.cpu_ns();
-        const int64_t t0 = NOW_NS();
-        p.read_answer(5000, 5000);   // nothing should come
-        const int64_t c1 = p.cpu_ns();
-        const int64_t t1 = NOW_NS();
-        if (c0 >= 0 && c1 >= 0)
-            f.idle.push_back(100.0 * static_cast<double>(c1 - c0) / static_cast<double>(t1 - t0));
-    }
-    for (int i = 0; i < screens; ++i) {
-        const int64_t t = p.send("\x1b");
-        const Answer a = p.read_until("Mode Selection Menu", 40, 2000);
-        show("lone Esc", i, a);
-        if (a.first_ns != 0) {
-            f.esc.push_back(static_cast<double>(a.bytes.size()));
-            f.esc_ms.push_back(static_cast<double>(a.last_ns - t) / 1e6);
+    // A key and its opposite in turn: the bytes and the time of each answer.
+    auto back_and_forth = [&](const std::string& there, const std::string& back, const char* what,
+                              std::vector<double> Figures::*bytes, std::vector<double> Figures::*ms) {
+        for (int i = 0; i < cursor_keys; ++i)
+            for (size_t w = 0; w < p.size(); ++w) {
+                const int64_t t = p[w].send(i % 2 ? back : there);
+                const Answer a = p[w].read_answer(40, 2000);
+                show(w, what, i, a);
+                if (a.first_ns == 0)
+                    continue;
+                (f[w].*bytes).push_back(static_cast<double>(a.bytes.size()));
+                if (ms)
+                    (f[w].*ms).push_back(static_cast<double>(a.last_ns - t) / 1e6);
+            }
+    };
+    back_and_forth(k.right, k.left, "menu move", &Figures::menu, nullptr);
+    for (int i = 0; i < screens; ++i)
+        for (size_t w = 0; w < p.size(); ++w) {
+            p[w].send("l");
+            const Answer a = p[w].read_answer(60, 2000);
+            show(w, "Load list", i, a);
+            if (a.first_ns != 0)
+                f[w].load.push_back(static_cast<double>(a.bytes.size()));
+            p[w].send("\x1b");
+            p[w].read_until("Options Menu", 60, 2000);
         }
-        p.send("2");
-        p.read_until("through editing", 60, 2000);
+    if (!both("e", "Configuration Menu", 60) || !both("e", "Mode Selection Menu", 60) ||
+        !both("2", "through editing", 100))
+        return f;
+    back_and_forth(k.right, k.left, "Right/Left", &Figures::lr, &Figures::lr_ms);
+    back_and_forth(k.down, k.up, "Down/Up", &Figures::ud, &Figures::ud_ms);
+    for (size_t w = 0; w < p.size(); ++w)
+        for (int i = 0; idle && i < (quick ? 1 : 3); ++i) {
+            const int64_t c0 = p[w].cpu_ns();
+            const int64_t t0 = NOW_NS();
+            p[w].read_answer(5000, 5000);   // nothing should come
+            const int64_t c1 = p[w].cpu_ns();
+            const int64_t t1 = NOW_NS();
+            if (c0 >= 0 && c1 >= 0)
+                f[w].idle.push_back(100.0 * static_cast<double>(c1 - c0) /
+                                    static_cast<double>(t1 - t0));
+        }
+    for (int i = 0; i < screens; ++i)
+        for (size_t w = 0; w < p.size(); ++w) {
+            const int64_t t = p[w].send("\x1b");
+            const Answer a = p[w].read_until("Mode Selection Menu", 40, 2000);
+            show(w, "lone Esc", i, a);
+            if (a.first_ns != 0) {
+                f[w].esc.push_back(static_cast<double>(a.bytes.size()));
+                f[w].esc_ms.push_back(static_cast<double>(a.last_ns - t) / 1e6);
+            }
+            p[w].send("2");
+            p[w].read_until("through editing", 60, 2000);
+        }
+    for (int i = 0; i < 3; ++i)
+        both("\x1b", "", 100);
+    for (PtyProgram& one : p) {
+        one.send("x");
+        one.wait_exit(3000, nullptr, nullptr);
     }
-    for (int i = 0; i < 3; ++i) {
-        p.send("\x1b");
-        p.read_answer(100, 1000);
-    }
-    p.send("x");
-    p.wait_exit(3000, nullptr, nullptr);
-    f.ok = !f.lr.empty() && !f.esc.empty();
+    for (Figures& one : f)
+        one.ok = !one.lr.empty() && !one.esc.empty();
     return f;
 }
 
@@ -293,8 +299,9 @@ void terminal_benchmarks(const std::string& program, bool quick)
         const double full = static_cast<double>(
             model.full(pics.grids[MODE_RIGHT], pics.cursors[MODE_RIGHT].first, pics.cursors[MODE_RIGHT].second));
         const bool idle = std::string(term) == "xterm-256color";
-        const Figures own = measure(program, dir, term, "own", quick, idle);
-        const Figures nc = measure(program, dir, term, "ncurses", quick, idle);
+        const std::array<Figures, 2> figures = measure(program, dir, term, quick, idle);
+        const Figures& own = figures[0];
+        const Figures& nc = figures[1];
         if (idle) {
             idle_own = own.idle;
             idle_curses = nc.idle;

@@ -305,16 +305,18 @@ TEST_P(E2eWriters, StopResizeAndContinueLeaveTheScreenWhole)
             for (int round = 0; round < 3; ++round) {
                 ASSERT_EQ(::kill(children[0], SIGTSTP), 0);
                 sleep_ms(50);
-                if (round > 0)
+                if (round > 0) {
                     ASSERT_TRUE(tmux->resize(100 + round * 20, 30));
+                }
                 sleep_ms(50);
                 ASSERT_EQ(::kill(children[0], SIGCONT), 0);
                 sleep_ms(50);
-                if (round == 0)
+                if (round == 0) {
                     ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[i], false), true), "")
                         << "after the first continue";
-                else
+                } else {
                     ASSERT_TRUE(tmux->resize(80, 25));
+                }
             }
             ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[i], false), true), "")
                 << "after the stops";

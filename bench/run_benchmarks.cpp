@@ -371,6 +371,30 @@ void terminal_benchmarks(const std::string& program, bool quick)
         p.send("x");
         p.wait_exit(3000, nullptr, nullptr);
     }
+    // The typical use once, for the peak memory of a whole session that
+    // edits, saves and writes the EPROM images.
+    {
+        PtyProgram p;
+        const Keys k = keys_of("xterm-256color");
+        if (p.start(program, dir, "xterm-256color", LANG_NAME) &&
+            p.read_until("continue...", 60, 5000).first_ns != 0) {
+            for (const std::string& key :
+                 {std::string("\r"), std::string("e"), std::string("l"), std::string("a"),
+                  std::string("0"), std::string("2"), std::string("e"), std::string("2"), k.down,
+                  k.down, k.right, std::string("3"), std::string("\x1b"), std::string("\x1b"),
+                  std::string("\x1b"), std::string("s"), std::string("s"), std::string("r"),
+                  std::string("e"), std::string("p"), std::string("1"), std::string("\r"),
+                  std::string("s"), std::string("w")}) {
+                p.send(key);
+                p.read_answer(60, 2000);
+            }
+            rss_kb.push_back(static_cast<double>(p.peak_rss_kb()));
+            p.send("x");
+            p.wait_exit(3000, nullptr, nullptr);
+            if (!std::filesystem::exists(dir + "/REP1.PR2"))
+                std::printf("  typical use through a pty: no REP1.PR2 written: FAILED\n");
+        }
+    }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     std::printf("TERM=xterm-256color, %s\n", LANG_NAME.c_str());

@@ -13,7 +13,6 @@
 
 namespace {
 
-
 constexpr ModeLine RESET_LINE = {{AUDIO_OFF, AUDIO_OFF, AUDIO_OFF, AUDIO_OFF}};
 
 struct EditState {

@@ -18,7 +18,6 @@ namespace {
 // width of a few screen rows, and the callers' buffers are sized from it.
 constexpr int16_t MAX_FIELD = 255;
 
-
 [[noreturn]] void console_fatal(const char* message)
 {
     // Shown in the field's window first, then handed on so that it can still

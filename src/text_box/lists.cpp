@@ -12,7 +12,6 @@
 
 namespace {
 
-
 // The bar keeps this many rows away from the window's top and bottom edges
 // while there are lines beyond them.
 constexpr int16_t SCROLL_MARGIN = 2;

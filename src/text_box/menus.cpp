@@ -13,7 +13,6 @@
 
 namespace {
 
-
 [[noreturn]] void menu_fatal(const char* message)
 {
     ERROR_BOX(message, 0, 0);

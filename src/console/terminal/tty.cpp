@@ -338,7 +338,8 @@ long TTY_READ(unsigned char* buffer, size_t size)
     const ssize_t n = read(TTY_IN, buffer, size);
     if (n >= 0)
         return static_cast<long>(n);
-    return errno == EINTR || errno == EAGAIN || errno == EIO ? (errno == EIO ? 0 : -1) : 0;
+    // Nothing there for the moment; any other error: the terminal has gone.
+    return errno == EINTR || errno == EAGAIN ? -1 : 0;
 }
 
 void TTY_WRITE(const char* bytes, size_t count)

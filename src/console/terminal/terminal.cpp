@@ -259,10 +259,14 @@ void TerminalBackend::resume()
 // Acts on what the handlers noted. Returns whether anything happened.
 bool TerminalBackend::handle_events()
 {
-    const TtyEvents e = TTY_TAKE_EVENTS();
+    TtyEvents e = TTY_TAKE_EVENTS();
     if (e.stop) {
         suspend();
         TTY_STOP_NOW();
+        // The SIGCONT that ended the stop, and any resize while stopped,
+        // are met by this one resume, which takes the size anew.
+        TTY_TAKE_EVENTS();
+        e.resized = false;
         resume();
     } else if (e.continued) {
         resume();

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
 // Longest parameter section kept; real keys need a handful of bytes.
 constexpr size_t MAX_PARAMS = 24;
 // An escape sequence that has begun gets at least this long to complete, so a
@@ -270,8 +269,8 @@ void KeyDecoder::expire(KeyQueue& keys)
     case State::Esc:
         // A lone Esc (and the first of ESC ESC, whose second is lone too).
         if (alt_)
-            keys.push_back(KeyPress::ch(ESC));
-        keys.push_back(KeyPress::ch(ESC));
+            keys.push_back(KeyPress::ch(KEY_ESC));
+        keys.push_back(KeyPress::ch(KEY_ESC));
         break;
     case State::Csi:
     case State::Ss3:
@@ -279,7 +278,7 @@ void KeyDecoder::expire(KeyQueue& keys)
         // beginning is a sequence cut short and is dropped.
         if (params_.empty() && !overflow_) {
             if (alt_)
-                keys.push_back(KeyPress::ch(ESC));
+                keys.push_back(KeyPress::ch(KEY_ESC));
             alt_char(state_ == State::Csi ? '[' : 'O', keys);
         }
         break;
@@ -297,11 +296,11 @@ void KeyDecoder::byte(uint8_t b, KeyQueue& keys)
         return;
 
     case State::Esc:
-        if (b == ESC) {
+        if (b == KEY_ESC) {
             if (alt_)
-                keys.push_back(KeyPress::ch(ESC));   // ESC ESC ESC: the first was an Esc
+                keys.push_back(KeyPress::ch(KEY_ESC));   // ESC ESC ESC: the first was an Esc
             alt_ = true;
-            seq_.assign(1, static_cast<char>(ESC));
+            seq_.assign(1, static_cast<char>(KEY_ESC));
             return;
         }
         if (b == '[' || b == 'O') {
@@ -311,7 +310,7 @@ void KeyDecoder::byte(uint8_t b, KeyQueue& keys)
         }
         if (alt_) {
             // ESC ESC x: an Esc, then Alt-x.
-            keys.push_back(KeyPress::ch(ESC));
+            keys.push_back(KeyPress::ch(KEY_ESC));
         }
         to_ground();
         if (b >= 0x80)
@@ -390,10 +389,10 @@ void KeyDecoder::byte(uint8_t b, KeyQueue& keys)
 
 void KeyDecoder::ground(uint8_t b, KeyQueue& keys)
 {
-    if (b == ESC) {
+    if (b == KEY_ESC) {
         state_ = State::Esc;
         alt_ = false;
-        seq_.assign(1, static_cast<char>(ESC));
+        seq_.assign(1, static_cast<char>(KEY_ESC));
         params_.clear();
         overflow_ = false;
         return;
@@ -426,7 +425,7 @@ void KeyDecoder::plain(uint8_t b, KeyQueue& keys)
     if (b == 0) {
         emit_ext(keys, SC_CTRL_AT);
     } else if (b == 0x7F) {
-        keys.push_back(KeyPress::ch(8));   // Backspace, whichever code the terminal sends
+        keys.push_back(KeyPress::ch(KEY_BACKSPACE));   // Backspace, whichever code the terminal sends
     } else {
         keys.push_back(KeyPress::ch(b));
     }

@@ -298,7 +298,9 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
         int timeout = 0;
         if (wait && !event)
             timeout = decoder_.pending() ? decoder_.wait_ms(now_ms()) : -1;
-        const TtyReady r = TTY_WAIT(timeout);
+        // Continued in the background, the terminal is not ours to read:
+        // only a handler (the next SIGCONT) can wake the program then.
+        const TtyReady r = TTY_WAIT(timeout, active_);
         if (r.failed)
             hang_up();
         const int64_t now = now_ms();

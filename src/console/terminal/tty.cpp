@@ -318,10 +318,11 @@ void TTY_STOP_NOW()
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-TtyReady TTY_WAIT(int timeout_ms)
+TtyReady TTY_WAIT(int timeout_ms, bool terminal)
 {
     TtyReady r;
-    pollfd fds[2] = {{TTY_IN, POLLIN, 0}, {g_pipe[0], POLLIN, 0}};
+    // A negative descriptor is left out by poll().
+    pollfd fds[2] = {{terminal ? TTY_IN : -1, POLLIN, 0}, {g_pipe[0], POLLIN, 0}};
     const int n = poll(fds, 2, timeout_ms);
     if (n < 0) {
         r.failed = errno != EINTR && errno != EAGAIN;

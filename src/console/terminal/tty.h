@@ -51,13 +51,14 @@ TtyEvents TTY_TAKE_EVENTS();
 // Stops the program as SIGTSTP by default would; returns once continued.
 void TTY_STOP_NOW();
 
-// Waits up to timeout_ms (-1: without end) for input or a handler's wake-up.
+// Waits up to timeout_ms (-1: without end) for input or a handler's wake-up;
+// without terminal, for the wake-up alone (while the terminal is not ours).
 struct TtyReady {
     bool input = false;
     bool woken = false;
     bool failed = false;   // the terminal has gone away
 };
-TtyReady TTY_WAIT(int timeout_ms);
+TtyReady TTY_WAIT(int timeout_ms, bool terminal = true);
 // Reads what has arrived: the count, 0 at the terminal's end, -1 for none.
 long TTY_READ(unsigned char* buffer, size_t size);
 // Writes all of it (a terminal that has gone away is not an error here).

@@ -33,7 +33,8 @@ PtyProgram::~PtyProgram()
 }
 
 bool PtyProgram::start(const std::string& program, const std::string& cwd,
-                       const std::string& term, const std::string& lang, int cols, int rows)
+                       const std::string& term, const std::string& lang, int cols, int rows,
+                       const std::vector<std::string>& env)
 {
     winsize ws{};
     ws.ws_col = static_cast<unsigned short>(cols);
@@ -50,6 +51,9 @@ bool PtyProgram::start(const std::string& program, const std::string& cwd,
         ::setenv("LANG", lang.c_str(), 1);
         ::setenv("LC_ALL", lang.c_str(), 1);
         ::unsetenv("ESCDELAY");
+        ::unsetenv("NO_COLOR");
+        for (const std::string& e : env)
+            ::putenv(const_cast<char*>(e.c_str()));
         ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -26,8 +26,10 @@ public:
 
     // Starts the program in cwd on a cols x rows terminal with TERM and a
     // locale. started_ns is taken just before the fork.
+    // env: more NAME=value settings.
     bool start(const std::string& program, const std::string& cwd, const std::string& term,
-               const std::string& lang, int cols = 80, int rows = 25);
+               const std::string& lang, int cols = 80, int rows = 25,
+               const std::vector<std::string>& env = {});
 
     // Writes bytes to the terminal; returns the time they were written.
     int64_t send(const std::string& bytes);

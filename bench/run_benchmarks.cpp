@@ -3,9 +3,13 @@
 // peak memory) and the EPROM encoding (Google Benchmark).
 //
 //   run_benchmarks [--quick] [--trace] [--program PATH]
+//
+// The terminal figures come for five terminal types, each measured with both
+// screen writers in one run, beside the least possible (screen_cost.h).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +23,7 @@
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
 #include "quorvex/startup.h"
+#include "console/terminal/terminal_private.h"
 #include "screen_cost.h"
 #include "setcolor/setcolor.h"
 #include "support/memory_backend.h"
@@ -27,9 +32,8 @@
 
 namespace {
 
-// Keys as an xterm in keypad-transmit mode sends them.
-const std::string RIGHT = "\x1bOC", LEFT = "\x1bOD", DOWN = "\x1bOB", UP = "\x1bOA";
-const std::string TERM_NAME = "xterm-256color";
+const char* const TERMS[] = {"xterm-256color", "screen-256color", "linux", "xterm", "vt220"};
+const char* const WRITERS[] = {"own", "ncurses"};
 const std::string LANG_NAME = "C.UTF-8";
 bool trace = false;   // --trace: show the bytes of the first answers
 
@@ -48,17 +52,6 @@ std::string escaped(const std::string& bytes)
     return out;
 }
 
-struct Row {
-    std::string what, value, target, verdict;
-};
-std::vector<Row> rows;
-
-void add(const std::string& what, const std::string& value, const std::string& target,
-         const char* verdict)
-{
-    rows.push_back({what, value, target, verdict});
-}
-
 std::string fmt(const char* f, double v)
 {
     char buf[64];
@@ -74,80 +67,299 @@ std::string make_dir()
     return templ;
 }
 
-// Opening screen -> Options menu -> Configuration menu -> mode list -> mode 2.
-bool reach_mode_editor(PtyProgram& p)
+// The keys as a terminal of this type sends them (its description).
+struct Keys {
+    std::string right, left, down, up;
+};
+Keys keys_of(const std::string& term)
 {
-    if (p.read_until("continue...", 100, 5000).first_ns == 0)
-        return false;
-    p.send("\r");
-    if (p.read_until("Options Menu", 60, 3000).first_ns == 0)
-        return false;
-    p.send("e");
-    if (p.read_until("Configuration Menu", 60, 3000).first_ns == 0)
-        return false;
-    p.send("e");
-    if (p.read_until("Mode Selection Menu", 60, 3000).first_ns == 0)
-        return false;
-    p.send("2");
-    return p.read_until("through editing", 100, 3000).first_ns != 0;
+    Keys k;
+    if (TERMINFO_LOAD(term.c_str(), 1)) {
+        k.right = TERMINFO_STRING("kcuf1");
+        k.left = TERMINFO_STRING("kcub1");
+        k.down = TERMINFO_STRING("kcud1");
+        k.up = TERMINFO_STRING("kcuu1");
+    }
+    return k;
 }
 
-void leave(PtyProgram& p, rusage* ru)
+// The moments of one session on the in-memory console; grid[i] is the screen
+// when key i of the script arrives.
+enum Moment {
+    OPTIONS = 1, OPTIONS_RIGHT = 2, LOAD_LIST = 4, MODE_SCREEN = 8, MODE_RIGHT = 9,
+    MODE_LEFT = 10, MODE_DOWN = 11, MODE_LIST_AGAIN = 13, MODE_SCREEN_AGAIN = 14,
+    MODE_LIST_AFTER_ESC = 15, MOMENT_COUNT = 18
+};
+struct Pictures {
+    std::vector<Grid> grids;
+    std::vector<std::pair<int, int>> cursors;
+};
+Pictures record(const std::string& dir)
 {
-    for (int i = 0; i < 3; ++i) {
-        p.send("\x1b");
-        p.read_answer(100, 1000);
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    MemoryBackend rec;
+    rec.keep_burst_screens();
+    rec.install();
+    RESET_PROGRAM_STATE();
+    rec.key(KEY_ENTER);
+    rec.ext(SC_RIGHT);   // the Options menu's bar
+    rec.ext(SC_LEFT);
+    rec.key('l');        // the Load list
+    rec.key(KEY_ESC);
+    rec.key('e');
+    rec.key('e');
+    rec.key('2');
+    rec.ext(SC_RIGHT);   // the mode screen
+    rec.ext(SC_LEFT);
+    rec.ext(SC_DOWN);
+    rec.ext(SC_UP);
+    rec.key(KEY_ESC);
+    rec.key('2');
+    rec.key(KEY_ESC);
+    rec.key(KEY_ESC);
+    rec.key(KEY_ESC);
+    rec.key('x');
+    MAIN();
+    TEXT_BOX_RESET();
+    rec.uninstall();
+    std::filesystem::current_path(previous);
+    return {rec.burst_screens(), rec.burst_cursors()};
+}
+
+// The least bytes for the change from moment a to moment b once the same
+// change has been made back and forth (the rendition and cursor carried over
+// as in a run of such keys), and for a after coming from from.
+size_t least_back_and_forth(LeastCost& m, const Pictures& p, int a, int b)
+{
+    auto pos = [&p](int i) { return p.cursors[static_cast<size_t>(i)]; };
+    const Grid& ga = p.grids[static_cast<size_t>(a)];
+    const Grid& gb = p.grids[static_cast<size_t>(b)];
+    m.full(ga, pos(a).first, pos(a).second);
+    m.update(ga, gb, pos(b).first, pos(b).second);
+    m.update(gb, ga, pos(a).first, pos(a).second);
+    return m.update(ga, gb, pos(b).first, pos(b).second);
+}
+size_t least_after(LeastCost& m, const Pictures& p, int from, int a, int b)
+{
+    auto pos = [&p](int i) { return p.cursors[static_cast<size_t>(i)]; };
+    const Grid& gf = p.grids[static_cast<size_t>(from)];
+    m.full(gf, pos(from).first, pos(from).second);
+    m.update(gf, p.grids[static_cast<size_t>(a)], pos(a).first, pos(a).second);
+    return m.update(p.grids[static_cast<size_t>(a)], p.grids[static_cast<size_t>(b)], pos(b).first,
+                    pos(b).second);
+}
+
+struct Figures {
+    std::vector<double> menu, load, lr, ud, esc, lr_ms, ud_ms, esc_ms, idle;
+    bool ok = false;
+};
+
+// Runs the program under term once with each writer, side by side, and
+// measures every answer. The two take turns key by key, so that both meet the
+// same load of the machine and their latencies compare fairly.
+std::array<Figures, 2> measure(const std::string& program, const std::string& dir,
+                               const std::string& term, bool quick, bool idle)
+{
+    std::array<Figures, 2> f;
+    const Keys k = keys_of(term);
+    const int cursor_keys = quick ? 20 : 100;
+    const int screens = quick ? 4 : 12;
+    std::array<PtyProgram, 2> p;
+    // The same step for both programs; false when one did not answer.
+    auto both = [&p](const std::string& key, const std::string& until, int quiet_ms) {
+        bool ok = true;
+        for (PtyProgram& one : p) {
+            if (!key.empty())
+                one.send(key);
+            ok = one.read_until(until, quiet_ms, 5000).first_ns != 0 && ok;
+        }
+        return ok;
+    };
+    for (size_t w = 0; w < p.size(); ++w)
+        if (!p[w].start(program, dir, term, LANG_NAME, 80, 25,
+                        {std::string("QUORVEX_WRITER=") + WRITERS[w]}))
+            return f;
+    if (!both("", "continue...", 100) || !both("\r", "Options Menu", 60))
+        return f;
+    auto show = [&](size_t w, const char* what, int i, const Answer& a) {
+        if (trace && i < 2)
+            std::fprintf(stderr, "%s %s %s: %s\n", term.c_str(), WRITERS[w], what,
+                         escaped(a.bytes).c_str());
+    };
+    // A key and its opposite in turn: the bytes and the time of each answer.
+    auto back_and_forth = [&](const std::string& there, const std::string& back, const char* what,
+                              std::vector<double> Figures::*bytes, std::vector<double> Figures::*ms) {
+        for (int i = 0; i < cursor_keys; ++i)
+            for (size_t w = 0; w < p.size(); ++w) {
+                const int64_t t = p[w].send(i % 2 ? back : there);
+                const Answer a = p[w].read_answer(40, 2000);
+                show(w, what, i, a);
+                if (a.first_ns == 0)
+                    continue;
+                (f[w].*bytes).push_back(static_cast<double>(a.bytes.size()));
+                if (ms)
+                    (f[w].*ms).push_back(static_cast<double>(a.last_ns - t) / 1e6);
+            }
+    };
+    back_and_forth(k.right, k.left, "menu move", &Figures::menu, nullptr);
+    for (int i = 0; i < screens; ++i)
+        for (size_t w = 0; w < p.size(); ++w) {
+            p[w].send("l");
+            const Answer a = p[w].read_answer(60, 2000);
+            show(w, "Load list", i, a);
+            if (a.first_ns != 0)
+                f[w].load.push_back(static_cast<double>(a.bytes.size()));
+            p[w].send("\x1b");
+            p[w].read_until("Options Menu", 60, 2000);
+        }
+    if (!both("e", "Configuration Menu", 60) || !both("e", "Mode Selection Menu", 60) ||
+        !both("2", "through editing", 100))
+        return f;
+    back_and_forth(k.right, k.left, "Right/Left", &Figures::lr, &Figures::lr_ms);
+    back_and_forth(k.down, k.up, "Down/Up", &Figures::ud, &Figures::ud_ms);
+    for (size_t w = 0; w < p.size(); ++w)
+        for (int i = 0; idle && i < (quick ? 1 : 3); ++i) {
+            const int64_t c0 = p[w].cpu_ns();
+            const int64_t t0 = NOW_NS();
+            p[w].read_answer(5000, 5000);   // nothing should come
+            const int64_t c1 = p[w].cpu_ns();
+            const int64_t t1 = NOW_NS();
+            if (c0 >= 0 && c1 >= 0)
+                f[w].idle.push_back(100.0 * static_cast<double>(c1 - c0) /
+                                    static_cast<double>(t1 - t0));
+        }
+    for (int i = 0; i < screens; ++i)
+        for (size_t w = 0; w < p.size(); ++w) {
+            const int64_t t = p[w].send("\x1b");
+            const Answer a = p[w].read_until("Mode Selection Menu", 40, 2000);
+            show(w, "lone Esc", i, a);
+            if (a.first_ns != 0) {
+                f[w].esc.push_back(static_cast<double>(a.bytes.size()));
+                f[w].esc_ms.push_back(static_cast<double>(a.last_ns - t) / 1e6);
+            }
+            p[w].send("2");
+            p[w].read_until("through editing", 60, 2000);
+        }
+    for (int i = 0; i < 3; ++i)
+        both("\x1b", "", 100);
+    for (PtyProgram& one : p) {
+        one.send("x");
+        one.wait_exit(3000, nullptr, nullptr);
     }
-    p.send("x");
-    p.wait_exit(3000, ru, nullptr);
+    for (Figures& one : f)
+        one.ok = !one.lr.empty() && !one.esc.empty();
+    return f;
+}
+
+struct Row {
+    std::string what, own, curses, least, own_ratio, curses_ratio, target, verdict;
+};
+
+void print_rows(const std::vector<Row>& rows)
+{
+    std::printf("  %-30s %9s %9s %7s %9s %9s  %s\n", "measure (median)", "own", "ncurses", "least",
+                "own/least", "nc/least", "target");
+    for (const Row& r : rows)
+        std::printf("  %-30s %9s %9s %7s %9s %9s  %s %s\n", r.what.c_str(), r.own.c_str(),
+                    r.curses.c_str(), r.least.c_str(), r.own_ratio.c_str(), r.curses_ratio.c_str(),
+                    r.target.c_str(), r.verdict.c_str());
 }
 
 void terminal_benchmarks(const std::string& program, bool quick)
 {
     const std::string dir = make_dir();
-    const int starts = quick ? 5 : 15;
-    const int cursor_keys = quick ? 40 : 200;
-    const int escapes = quick ? 5 : 15;
-    const int idle_runs = quick ? 1 : 3;
-
-    // The pictures of the same moments on the in-memory console.
-    Grid before_right{}, after_right{}, after_down{};
-    {
-        const std::filesystem::path previous = std::filesystem::current_path();
-        std::filesystem::current_path(dir);
-        MemoryBackend rec;
-        rec.keep_burst_screens();
-        rec.install();
-        RESET_PROGRAM_STATE();
-        rec.key(13);
-        rec.key('e');
-        rec.key('e');
-        rec.key('2');
-        rec.ext(SC_RIGHT);   // grids[4]: before Right
-        rec.ext(SC_DOWN);    // grids[5]: after Right
-        rec.key(27);         // grids[6]: after Down
-        rec.key(27);
-        rec.key(27);
-        rec.key('x');
-        MAIN();
-        TEXT_BOX_RESET();
-        rec.uninstall();
-        std::filesystem::current_path(previous);
-        if (rec.burst_screens().size() >= 7) {
-            before_right = rec.burst_screens()[4];
-            after_right = rec.burst_screens()[5];
-            after_down = rec.burst_screens()[6];
+    // A few configurations, so that the Load list has something to show.
+    for (const char* name : {"REPEATER.CFG", "HILLTOP.CFG", "NORTH.CFG"}) {
+        std::FILE* out = std::fopen((dir + "/" + name).c_str(), "wb");
+        if (out) {
+            const std::string zeros(4096, '\0');
+            std::fwrite(zeros.data(), 1, zeros.size(), out);
+            std::fclose(out);
         }
     }
-    const double least_right = static_cast<double>(LEAST_UPDATE_BYTES(before_right, after_right));
-    const double least_down = static_cast<double>(LEAST_UPDATE_BYTES(after_right, after_down));
-    const double full = static_cast<double>(FULL_REDRAW_BYTES(after_right));
+    const Pictures pics = record(dir);
+    if (pics.grids.size() < MOMENT_COUNT) {
+        std::printf("the in-memory session did not reach every screen\n");
+        return;
+    }
+    std::vector<double> idle_own, idle_curses;
+    for (const char* term : TERMS) {
+        LeastCost model;
+        if (!model.load(term)) {
+            std::printf("TERM=%s: no terminal description\n\n", term);
+            continue;
+        }
+        const double least_menu = static_cast<double>(least_back_and_forth(model, pics, OPTIONS, OPTIONS_RIGHT));
+        const double least_load = static_cast<double>(least_back_and_forth(model, pics, OPTIONS, LOAD_LIST));
+        const double least_lr = static_cast<double>(least_back_and_forth(model, pics, MODE_SCREEN, MODE_RIGHT));
+        const double least_ud = static_cast<double>(least_back_and_forth(model, pics, MODE_LEFT, MODE_DOWN));
+        const double least_esc = static_cast<double>(
+            least_after(model, pics, MODE_LIST_AGAIN, MODE_SCREEN_AGAIN, MODE_LIST_AFTER_ESC));
+        const double full = static_cast<double>(
+            model.full(pics.grids[MODE_RIGHT], pics.cursors[MODE_RIGHT].first, pics.cursors[MODE_RIGHT].second));
+        const bool idle = std::string(term) == "xterm-256color";
+        const std::array<Figures, 2> figures = measure(program, dir, term, quick, idle);
+        const Figures& own = figures[0];
+        const Figures& nc = figures[1];
+        if (idle) {
+            idle_own = own.idle;
+            idle_curses = nc.idle;
+        }
+        std::printf("TERM=%s, %s, 80 x 25 (full redraw of the mode screen at least %.0f bytes)\n",
+                    term, LANG_NAME.c_str(), full);
+        std::vector<Row> rows;
+        auto bytes_row = [&](const char* what, const std::vector<double>& a,
+                             const std::vector<double>& b, double least, double limit) {
+            Row r;
+            r.what = what;
+            if (a.empty() || b.empty()) {
+                r.verdict = "FAILED";
+                rows.push_back(r);
+                return;
+            }
+            const double mo = MEDIAN(a), mn = MEDIAN(b);
+            r.own = fmt("%.0f", mo);
+            r.curses = fmt("%.0f", mn);
+            r.least = fmt("%.0f", least);
+            r.own_ratio = fmt("%.2f", mo / least);
+            r.curses_ratio = fmt("%.2f", mn / least);
+            r.target = "own <= " + fmt("%.2f", limit) + " x least";
+            r.verdict = mo <= limit * least ? "met" : "MISSED";
+            rows.push_back(r);
+        };
+        bytes_row("bytes, Left/Right, mode screen", own.lr, nc.lr, least_lr, 1.1);
+        bytes_row("bytes, Up/Down, mode screen", own.ud, nc.ud, least_ud, 1.1);
+        bytes_row("bytes, menu move (Options)", own.menu, nc.menu, least_menu, 1.1);
+        bytes_row("bytes, lone Esc from mode scr.", own.esc, nc.esc, least_esc, 1.25);
+        bytes_row("bytes, opening the Load list", own.load, nc.load, least_load, 1.25);
+        auto latency_row = [&](const char* what, const std::vector<double>& a,
+                               const std::vector<double>& b, const char* f) {
+            Row r;
+            r.what = what;
+            if (a.empty() || b.empty()) {
+                r.verdict = "FAILED";
+                rows.push_back(r);
+                return;
+            }
+            r.own = fmt(f, MEDIAN(a));
+            r.curses = fmt(f, MEDIAN(b));
+            r.target = "own <= ncurses";
+            r.verdict = MEDIAN(a) <= MEDIAN(b) ? "met" : "MISSED";
+            rows.push_back(r);
+        };
+        latency_row("latency ms, Left/Right", own.lr_ms, nc.lr_ms, "%.3f");
+        latency_row("latency ms, Up/Down", own.ud_ms, nc.ud_ms, "%.3f");
+        latency_row("latency ms, lone Esc", own.esc_ms, nc.esc_ms, "%.1f");
+        print_rows(rows);
+        std::printf("\n");
+    }
 
-    // Start-up to the first complete screen, and peak memory of short runs.
+    // Start-up to the first complete screen and peak memory, default writer.
     std::vector<double> startup_ms, rss_kb;
-    for (int i = 0; i < starts; ++i) {
+    for (int i = 0; i < (quick ? 5 : 15); ++i) {
         PtyProgram p;
-        if (!p.start(program, dir, TERM_NAME, LANG_NAME))
+        if (!p.start(program, dir, "xterm-256color", LANG_NAME))
             break;
         const Answer a = p.read_until("continue...", 100, 5000);
         if (a.first_ns == 0)
@@ -159,121 +371,46 @@ void terminal_benchmarks(const std::string& program, bool quick)
         p.send("x");
         p.wait_exit(3000, nullptr, nullptr);
     }
-
     // The typical use once, for the peak memory of a whole session that
     // edits, saves and writes the EPROM images.
     {
         PtyProgram p;
-        if (p.start(program, dir, TERM_NAME, LANG_NAME) &&
+        const Keys k = keys_of("xterm-256color");
+        if (p.start(program, dir, "xterm-256color", LANG_NAME) &&
             p.read_until("continue...", 60, 5000).first_ns != 0) {
-            for (const std::string& k : {std::string("\r"), std::string("e"), std::string("l"),
-                                         std::string("a"), std::string("0"), std::string("2"),
-                                         std::string("e"), std::string("2"), DOWN, DOWN, RIGHT,
-                                         std::string("3"), std::string("\x1b"),
-                                         std::string("\x1b"), std::string("\x1b"),
-                                         std::string("s"), std::string("s"), std::string("r"),
-                                         std::string("e"), std::string("p"), std::string("1"),
-                                         std::string("\r"), std::string("s"), std::string("w")}) {
-                p.send(k);
+            for (const std::string& key :
+                 {std::string("\r"), std::string("e"), std::string("l"), std::string("a"),
+                  std::string("0"), std::string("2"), std::string("e"), std::string("2"), k.down,
+                  k.down, k.right, std::string("3"), std::string("\x1b"), std::string("\x1b"),
+                  std::string("\x1b"), std::string("s"), std::string("s"), std::string("r"),
+                  std::string("e"), std::string("p"), std::string("1"), std::string("\r"),
+                  std::string("s"), std::string("w")}) {
+                p.send(key);
                 p.read_answer(60, 2000);
             }
             rss_kb.push_back(static_cast<double>(p.peak_rss_kb()));
             p.send("x");
             p.wait_exit(3000, nullptr, nullptr);
             if (!std::filesystem::exists(dir + "/REP1.PR2"))
-                add("typical use through a pty", "no REP1.PR2", "", "FAILED");
+                std::printf("  typical use through a pty: no REP1.PR2 written: FAILED\n");
         }
-    }
-
-    // Cursor keys in the mode editor: bytes and latency.
-    std::vector<double> lr_bytes, lr_ms, ud_bytes, ud_ms, esc_ms, idle_pct;
-    PtyProgram p;
-    bool ok = p.start(program, dir, TERM_NAME, LANG_NAME) && reach_mode_editor(p);
-    if (ok) {
-        for (int i = 0; i < cursor_keys; ++i) {
-            const int64_t t = p.send(i % 2 ? LEFT : RIGHT);
-            const Answer a = p.read_answer(40, 2000);
-            if (a.first_ns == 0)
-                continue;
-            if (trace && i < 2)
-                std::fprintf(stderr, "%s: %s\n", i % 2 ? "Left" : "Right", escaped(a.bytes).c_str());
-            lr_bytes.push_back(static_cast<double>(a.bytes.size()));
-            lr_ms.push_back(static_cast<double>(a.last_ns - t) / 1e6);
-        }
-        for (int i = 0; i < cursor_keys / 2; ++i) {
-            const int64_t t = p.send(i % 2 ? UP : DOWN);
-            const Answer a = p.read_answer(40, 2000);
-            if (a.first_ns == 0)
-                continue;
-            if (trace && i < 2)
-                std::fprintf(stderr, "%s: %s\n", i % 2 ? "Up" : "Down", escaped(a.bytes).c_str());
-            ud_bytes.push_back(static_cast<double>(a.bytes.size()));
-            ud_ms.push_back(static_cast<double>(a.last_ns - t) / 1e6);
-        }
-        // CPU while waiting for a key.
-        for (int i = 0; i < idle_runs; ++i) {
-            const int64_t c0 = p.cpu_ns();
-            const int64_t t0 = NOW_NS();
-            p.read_answer(5000, 5000);   // nothing should come
-            const int64_t c1 = p.cpu_ns();
-            const int64_t t1 = NOW_NS();
-            if (c0 >= 0 && c1 >= 0)
-                idle_pct.push_back(100.0 * static_cast<double>(c1 - c0) /
-                                   static_cast<double>(t1 - t0));
-        }
-        // A lone Esc: from the editor back to the mode list, then in again.
-        for (int i = 0; i < escapes; ++i) {
-            const int64_t t = p.send("\x1b");
-            const Answer a = p.read_until("Mode Selection Menu", 40, 2000);
-            if (a.first_ns != 0)
-                esc_ms.push_back(static_cast<double>(a.last_ns - t) / 1e6);
-            p.send("2");
-            p.read_until("through editing", 60, 2000);
-        }
-        rss_kb.push_back(static_cast<double>(p.peak_rss_kb()));
-        leave(p, nullptr);
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
-
-    auto verdict = [](bool met) { return met ? "met" : "MISSED"; };
-    if (!ok || lr_bytes.empty()) {
-        add("mode editor through a pty", "not reached", "", "FAILED");
-    } else {
-        const double b = MEDIAN(lr_bytes);
-        add("bytes per cursor key (Left/Right)", fmt("%.0f", b),
-            "<= 1.5 x least = " + fmt("%.0f", 1.5 * least_right), verdict(b <= 1.5 * least_right));
-        add("  least possible for that key", fmt("%.0f", least_right), "", "");
-        add("  one full redraw of that screen", fmt("%.0f", full), "", "");
-        const double d = MEDIAN(ud_bytes);
-        add("bytes per cursor key (Up/Down)", fmt("%.0f", d),
-            "<= 1.5 x least = " + fmt("%.0f", 1.5 * least_down), verdict(d <= 1.5 * least_down));
-        add("  least possible for that key", fmt("%.0f", least_down), "", "");
-        const double lat = MEDIAN(lr_ms);
-        add("key-to-answer latency, cursor key", fmt("%.3f ms", lat), "< 2 ms", verdict(lat < 2));
-        const double lat2 = MEDIAN(ud_ms);
-        add("key-to-answer latency, Up/Down", fmt("%.3f ms", lat2), "< 2 ms", verdict(lat2 < 2));
-    }
-    if (!esc_ms.empty()) {
-        const double e = MEDIAN(esc_ms);
-        add("key-to-answer latency, lone Esc", fmt("%.1f ms", e), "< 40 ms", verdict(e < 40));
-    }
-    if (!idle_pct.empty()) {
-        const double c = MEDIAN(idle_pct);
-        add("CPU while waiting 5 s for a key", fmt("%.3f %% of a core", c), "< 0.5 %",
-            verdict(c < 0.5));
-    }
-    if (!startup_ms.empty()) {
-        const double s = MEDIAN(startup_ms);
-        add("start-up to first complete screen", fmt("%.1f ms", s), "< 30 ms", verdict(s < 30));
-    }
-    if (!rss_kb.empty()) {
-        double peak = 0;
-        for (double v : rss_kb)
-            peak = v > peak ? v : peak;
-        add("peak resident memory", fmt("%.2f MB", peak / 1024.0), "< 8 MB",
-            verdict(peak / 1024.0 < 8));
-    }
+    std::printf("TERM=xterm-256color, %s\n", LANG_NAME.c_str());
+    if (!idle_own.empty() && !idle_curses.empty())
+        std::printf("  %-36s own %.3f %%, ncurses %.3f %% of a core   target 0.000 %%: %s\n",
+                    "CPU while waiting 5 s for a key", MEDIAN(idle_own), MEDIAN(idle_curses),
+                    MEDIAN(idle_own) < 0.0005 ? "met" : "MISSED");
+    if (!startup_ms.empty())
+        std::printf("  %-36s %.1f ms   target < 30 ms: %s\n", "start-up to first complete screen",
+                    MEDIAN(startup_ms), MEDIAN(startup_ms) < 30 ? "met" : "MISSED");
+    double peak = 0;
+    for (double v : rss_kb)
+        peak = v > peak ? v : peak;
+    if (peak > 0)
+        std::printf("  %-36s %.2f MB   target < 8 MB: %s\n", "peak resident memory", peak / 1024.0,
+                    peak / 1024.0 < 8 ? "met" : "MISSED");
 }
 
 // The EPROM encoding of both images from one configuration.
@@ -329,20 +466,13 @@ int main(int argc, char** argv)
     int bargc = static_cast<int>(rest.size());
     benchmark::Initialize(&bargc, rest.data());
 
+    std::printf("Quorvex benchmarks (%s): both screen writers side by side, medians\n\n",
+                program.c_str());
     terminal_benchmarks(program, quick);
 
     Capture capture;
     benchmark::RunSpecifiedBenchmarks(&capture);
     if (capture.median_us >= 0)
-        add("EPROM encoding of both images", fmt("%.1f us per pair", capture.median_us), "-", "");
-
-    std::printf("Quorvex benchmarks (%s, TERM=%s, %s, medians)\n", program.c_str(),
-                TERM_NAME.c_str(), LANG_NAME.c_str());
-    std::printf("%-36s %-22s %-24s %s\n", "measure", "median", "target", "");
-    std::printf("%-36s %-22s %-24s %s\n", "------------------------------------",
-                "----------------------", "------------------------", "------");
-    for (const Row& r : rows)
-        std::printf("%-36s %-22s %-24s %s\n", r.what.c_str(), r.value.c_str(), r.target.c_str(),
-                    r.verdict.c_str());
+        std::printf("  %-36s %.1f us per pair\n", "EPROM encoding of both images", capture.median_us);
     return 0;
 }

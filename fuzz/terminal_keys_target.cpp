@@ -1,6 +1,6 @@
 // Terminal key decoder target: fuzzed bytes as a terminal would send them, in
 // fuzzed chunks at fuzzed times, for every terminal family. Checked besides
-// crashes: the keys come out well formed (an extended key is 0 and a scan
+// crashes: the keys come out well formed (an extended key has a non-zero scan
 // code), nothing stays pending once enough time has passed, and splitting a
 // chunk into single bytes that arrive at the same moment changes nothing.
 
@@ -71,9 +71,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         chunks.push_back(std::move(c));
     }
     const KeyQueue whole = decode(family, utf8, chunks, false);
-    for (size_t k = 0; k < whole.size(); ++k)
-        if (whole[k] == 0 && ++k == whole.size())
-            finding("an extended key without its scan code");
+    for (const KeyPress& k : whole)
+        if (k.extended && k.code == 0)
+            finding("an extended key without a scan code");
     const KeyQueue single = decode(family, utf8, chunks, true);
     if (single != whole)
         finding("the keys depend on how the bytes of one moment were split");

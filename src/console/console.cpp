@@ -2,6 +2,7 @@
 // attribute, and keystrokes taken from the backend.
 #include "console/console.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -14,12 +15,17 @@
 
 namespace {
 
+// Read by a signal handler, so a lock-free atomic outside the state.
+std::atomic<ConsoleSignalCleanup> g_signal_cleanup{nullptr};
+static_assert(std::atomic<ConsoleSignalCleanup>::is_always_lock_free);
+
 struct ConsoleState {
     Grid grid{};
     int left = 1, top = 1, right = SCREEN_COLS, bottom = SCREEN_ROWS;
     int x = 1, y = 1;   // window-relative
     uint8_t attr = 7;
     KeyQueue keys;
+    bool scan_code_next = false;   // the 0 of keys.front() has been delivered
     int empty_polls = 0;
     ConsoleBackend* backend = nullptr;
 };
@@ -261,9 +267,14 @@ int GETCH()
             s.backend->fetch(s.keys, true);
     }
     s.empty_polls = 0;
-    const uint8_t c = s.keys.front();
+    const KeyPress k = s.keys.front();
+    if (k.extended && !s.scan_code_next) {
+        s.scan_code_next = true;
+        return 0;
+    }
+    s.scan_code_next = false;
     s.keys.pop_front();
-    return c;
+    return k.code;
 }
 
 int KBHIT()
@@ -278,7 +289,9 @@ int KBHIT()
             s.backend->fetch(s.keys, true);
         }
     }
-    if (!s.keys.empty()) {
+    // A byte that may still become a key counts as one waiting: a key loop
+    // then reads on and acts on that key, the last of its burst.
+    if (!s.keys.empty() || (s.backend && s.backend->key_pending())) {
         s.empty_polls = 0;
         return 1;
     }
@@ -309,21 +322,6 @@ void DELAY(unsigned milliseconds)
     }
 }
 
-namespace {
-// Set once at start, before the signal handlers are installed; only read after.
-ConsoleSignalCleanup signal_cleanup = nullptr;
-}  // namespace
-
-void CONSOLE_SET_SIGNAL_CLEANUP(ConsoleSignalCleanup fn)
-{
-    signal_cleanup = fn;
-}
-
-ConsoleSignalCleanup CONSOLE_SIGNAL_CLEANUP()
-{
-    return signal_cleanup;
-}
-
 void CONSOLE_FATAL(const char* message, bool wait_for_key)
 {
     ConsoleState& s = S();
@@ -352,6 +350,7 @@ void CONSOLE_SET_BACKEND(ConsoleBackend* backend)
 {
     S().backend = backend;
     S().keys.clear();
+    S().scan_code_next = false;
     S().empty_polls = 0;
 }
 
@@ -371,7 +370,12 @@ void CONSOLE_RESET()
     s.y = 1;
     s.attr = 7;
     s.keys.clear();
+    s.scan_code_next = false;
     s.empty_polls = 0;
 }
+
+void CONSOLE_SET_SIGNAL_CLEANUP(ConsoleSignalCleanup fn) { g_signal_cleanup.store(fn); }
+
+ConsoleSignalCleanup CONSOLE_SIGNAL_CLEANUP() { return g_signal_cleanup.load(); }
 
 void CONSOLE_PRESENT() { present_now(); }

@@ -6,8 +6,7 @@
 
 #include <cstdint>
 
-constexpr int SCREEN_COLS = 80;
-constexpr int SCREEN_ROWS = 25;
+#include "console/screen.h"
 
 // Window edges in screen coordinates and the current attribute; curx/cury are
 // window-relative. The other fields of the classic record are kept for shape.
@@ -45,9 +44,9 @@ void SOUND(unsigned hz);
 void NOSOUND();
 void DELAY(unsigned milliseconds);
 
-// A function that the handler of a signal ending the program runs first,
-// before the terminal is given back: the file layer removes a save's
-// temporary file there. It must be async-signal-safe. nullptr = none.
+// A function the terminal backend's handler for the signals that end the
+// program calls first, before it gives the terminal back. It runs inside a
+// signal handler: it may use async-signal-safe calls only.
 using ConsoleSignalCleanup = void (*)();
 void CONSOLE_SET_SIGNAL_CLEANUP(ConsoleSignalCleanup fn);
 

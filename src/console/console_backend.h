@@ -2,25 +2,23 @@
 // keys, ring the bell, make tones and delays, and give the terminal back.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <deque>
 
-struct Cell {
-    uint8_t ch = ' ';
-    uint8_t attr = 7;
-    bool operator==(const Cell&) const = default;
+#include "console/console.h"
+#include "console/screen.h"
+
+// One keystroke: an ordinary key with its character, or an extended key with
+// its scan code. GETCH alone turns an extended key into the two codes 0 and
+// the scan code.
+struct KeyPress {
+    bool extended = false;
+    uint8_t code = 0;
+    static constexpr KeyPress ch(uint8_t c) { return {false, c}; }
+    static constexpr KeyPress ext(uint8_t scan) { return {true, scan}; }
+    bool operator==(const KeyPress&) const = default;
 };
-using Grid = std::array<Cell, 80 * 25>;   // row-major, row 0 first
-
-// Keystrokes as GETCH delivers them: an ordinary key is one code, an extended
-// key the two codes 0 and its scan code.
-using KeyQueue = std::deque<uint8_t>;
-
-// The function set with CONSOLE_SET_SIGNAL_CLEANUP (nullptr when none), for
-// a backend's handler of the signals that end the program.
-using ConsoleSignalCleanup = void (*)();
-ConsoleSignalCleanup CONSOLE_SIGNAL_CLEANUP();
+using KeyQueue = std::deque<KeyPress>;
 
 class ConsoleBackend {
 public:
@@ -32,6 +30,10 @@ public:
     virtual void fetch(KeyQueue& keys, bool wait) = 0;
     // Waiting for the one key of a fatal report; the default blocks as fetch.
     virtual void fatal_wait(KeyQueue& keys) { fetch(keys, true); }
+    // A byte has arrived that may still become a key (a lone Esc waiting to
+    // learn whether more follows): the keyboard is not empty, and the next
+    // blocking fetch delivers it.
+    virtual bool key_pending() const { return false; }
     // The core found the keyboard empty and said so to the program.
     virtual void reported_empty() {}
     virtual void bell() {}
@@ -52,5 +54,8 @@ ConsoleBackend* CONSOLE_BACKEND();
 const Grid& CONSOLE_GRID();
 // Whole screen as window, attribute 7, grid blank, cursor (1, 1), no keys.
 void CONSOLE_RESET();
+// The function CONSOLE_SET_SIGNAL_CLEANUP installed (null without one), for
+// the backend's handler of the signals that end the program.
+ConsoleSignalCleanup CONSOLE_SIGNAL_CLEANUP();
 // Hand the grid to the backend now (used before waits outside KBHIT/GETCH).
 void CONSOLE_PRESENT();

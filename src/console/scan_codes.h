@@ -21,3 +21,13 @@ enum ScanCode : unsigned char {
 };
 // Alt with a letter: the scan code of the letter's key.
 //   Alt-Q..P = 16..25, Alt-A..L = 30..38, Alt-Z..M = 44..50
+
+// The ordinary keys the program tests by their character.
+enum KeyChar : unsigned char {
+    KEY_CTRL_C = 3,
+    KEY_BACKSPACE = 8,
+    KEY_TAB = 9,
+    KEY_ENTER = 13,
+    KEY_ESC = 27,
+    KEY_SPACE = 32,
+};

@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int LIST_SLOTS = 100;
-constexpr int KEY_ESC = 27;
 
 // Shows the lines in a framed box, waits for one whole keystroke and removes
 // the box again; true when that key was Esc.

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr unsigned char KEY_ESC = 27;
-constexpr unsigned char KEY_SPACE = 32;
-
 constexpr ModeLine RESET_LINE = {{AUDIO_OFF, AUDIO_OFF, AUDIO_OFF, AUDIO_OFF}};
 
 struct EditState {

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int ESC = 27;
-constexpr int ENTER = 13;
 constexpr int16_t FILE_LIST_SLOTS = 100;
 constexpr auto CONFIG_LENGTH = static_cast<int32_t>(CONFIG_FILE_SIZE);
 constexpr int16_t DIRECTORY_LENGTH = 32;
@@ -34,7 +32,7 @@ enum OptionEntry : int16_t {
 
 bool is_yes(int answer)
 {
-    return answer == ENTER || answer == 'Y' || answer == 'y';
+    return answer == KEY_ENTER || answer == 'Y' || answer == 'y';
 }
 
 struct OptionsState {
@@ -63,7 +61,7 @@ void load(OptionsState& state)
         CPRINTF("\n\r  Save current file %s [y]?", state.current_name);
         const int answer = GET_ONE_KEYSTROKE();
         RESTORE_BOX();
-        if (answer == ESC)
+        if (answer == KEY_ESC)
             return;
         // Whatever the save menu does - even nothing - the load follows.
         if (is_yes(answer))
@@ -153,7 +151,7 @@ bool confirm_exit()
     CENTER_STRING("\nAre you sure you want to exit [y]?");
     const int answer = std::toupper(GET_ONE_KEYSTROKE());
     RESTORE_BOX();
-    return answer == 'Y' || answer == ENTER;
+    return answer == 'Y' || answer == KEY_ENTER;
 }
 
 }  // namespace

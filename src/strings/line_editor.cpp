@@ -18,11 +18,6 @@ namespace {
 // width of a few screen rows, and the callers' buffers are sized from it.
 constexpr int16_t MAX_FIELD = 255;
 
-constexpr unsigned char KEY_BACKSPACE = 8;
-constexpr unsigned char KEY_ENTER = 13;
-constexpr unsigned char KEY_ESC = 27;
-constexpr unsigned char KEY_SPACE = 32;
-
 [[noreturn]] void console_fatal(const char* message)
 {
     // Shown in the field's window first, then handed on so that it can still

@@ -12,9 +12,6 @@
 
 namespace {
 
-constexpr unsigned char KEY_ENTER = 13;
-constexpr unsigned char KEY_ESC = 27;
-
 // The bar keeps this many rows away from the window's top and bottom edges
 // while there are lines beyond them.
 constexpr int16_t SCROLL_MARGIN = 2;

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr unsigned char KEY_ENTER = 13;
-constexpr unsigned char KEY_ESC = 27;
-
 [[noreturn]] void menu_fatal(const char* message)
 {
     ERROR_BOX(message, 0, 0);

@@ -228,3 +228,60 @@ TEST_F(Console, CprintfFormatsLongText)
 }
 
 }  // namespace
+
+namespace {
+
+// A backend like the terminal's when a burst ends in a lone Esc: the keys
+// before it are there at once, the Esc only after its wait (a blocking
+// fetch), and meanwhile a key is pending.
+class EscDecidingBackend : public ConsoleBackend {
+public:
+    explicit EscDecidingBackend(std::vector<KeyPress> before, bool pending_esc)
+        : before_(std::move(before)), esc_(pending_esc) {}
+    void present(const Grid&, int, int) override {}
+    void fetch(KeyQueue& keys, bool wait) override
+    {
+        keys.insert(keys.end(), before_.begin(), before_.end());
+        before_.clear();
+        if (wait && esc_) {
+            keys.push_back(KeyPress::ch(27));
+            esc_ = false;
+        }
+        if (wait)
+            ++blocking_fetches;
+    }
+    bool key_pending() const override { return esc_ && before_.empty(); }
+    void delay(unsigned) override {}
+    int blocking_fetches = 0;
+
+private:
+    std::vector<KeyPress> before_;
+    bool esc_;
+};
+
+}  // namespace
+
+TEST(ConsoleKeys, AnEscStillDecidingCountsAsAKeyWaiting)
+{
+    const struct {
+        std::vector<KeyPress> before;
+        bool esc;
+        std::vector<int> codes;   // GETCH after each KBHIT that said yes
+    } cases[] = {
+        {{KeyPress::ch('3')}, true, {'3', 27}},
+        {{KeyPress::ch('a')}, true, {'a', 27}},
+        {{KeyPress::ext(83)}, true, {0, 83, 27}},   // Del, then the Esc
+        {{KeyPress::ch('3')}, false, {'3'}},
+    };
+    for (const auto& c : cases) {
+        EscDecidingBackend b(c.before, c.esc);
+        CONSOLE_SET_BACKEND(&b);
+        CONSOLE_RESET();
+        std::vector<int> got;
+        while (KBHIT())
+            got.push_back(GETCH());
+        EXPECT_EQ(got, c.codes);
+        EXPECT_EQ(b.blocking_fetches > 0, c.esc) << "only a pending Esc is waited for";
+        CONSOLE_SET_BACKEND(nullptr);
+    }
+}

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -52,6 +53,7 @@ PaneOptions E2eTest::pane(const std::string& term, const std::string& lang) cons
     o.cwd = pty_dir;
     // The shell stays the program's parent to note its exit status.
     o.command = SHELL_QUOTE(QUORVEX_BIN()) + "; echo $? > " + SHELL_QUOTE(status_file());
+    o.env.push_back("QUORVEX_WRITER=" + writer);
     return o;
 }
 
@@ -103,3 +105,18 @@ void E2eTest::run_compared(const Script& script, const PaneOptions& options, Key
     const std::string diff = WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids.back(), acs), false);
     ASSERT_EQ(diff, "") << "after the last step";
 }
+
+const char* const WRITER_NAMES[2] = {"own", "ncurses"};
+
+std::string TEST_NAME_PART(std::string text)
+{
+    for (char& c : text)
+        if (!std::isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, E2eWriters, ALL_WRITERS(),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });

@@ -33,6 +33,25 @@ protected:
                     const std::string& bytes) const;
 
     std::string mem_dir, pty_dir;
+    // The screen writer the program uses (QUORVEX_WRITER).
+    std::string writer = "own";
     std::unique_ptr<TmuxSession> tmux;
     std::vector<Grid> grids;   // the in-memory screens of the last run_compared
 };
+
+// The screen writers every end-to-end case runs with.
+extern const char* const WRITER_NAMES[2];
+inline auto ALL_WRITERS() { return ::testing::ValuesIn(WRITER_NAMES); }
+
+// A case run once with each writer.
+class E2eWriters : public E2eTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        writer = GetParam();
+        E2eTest::SetUp();
+    }
+};
+
+// A test name part made of a parameter (letters, digits and underscores).
+std::string TEST_NAME_PART(std::string text);

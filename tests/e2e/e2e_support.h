@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/console_backend.h"
+#include "console/scan_codes.h"
 #include "e2e/tmux_session.h"
 #include "support/memory_backend.h"
 
@@ -20,8 +21,8 @@ using Script = std::vector<Step>;
 Step KEY(uint8_t c);
 Step EXT(uint8_t scan);
 Step BURST(std::vector<ScriptKey> keys);
-constexpr uint8_t ENTER = 13;
-constexpr uint8_t ESC = 27;
+constexpr uint8_t ENTER = KEY_ENTER;
+constexpr uint8_t ESC = KEY_ESC;
 // One step per character.
 void TYPE(Script& script, const std::string& text);
 

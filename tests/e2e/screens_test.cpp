@@ -3,6 +3,7 @@
 // editing keys under three terminal types; keys typed ahead.
 #include <filesystem>
 #include <string>
+#include <tuple>
 
 #include "console/scan_codes.h"
 #include "e2e/e2e_fixture.h"
@@ -119,7 +120,7 @@ Script editing_keys()
 
 }  // namespace
 
-TEST_F(E2eTest, EveryScreenShowsWhatTheConsoleDrew)
+TEST_P(E2eWriters, EveryScreenShowsWhatTheConsoleDrew)
 {
     for (const std::string& d : {mem_dir, pty_dir}) {
         write_file(d, "A.CFG", config_file(2));
@@ -153,32 +154,45 @@ TEST_F(E2eTest, EveryScreenShowsWhatTheConsoleDrew)
 struct TermCase {
     const char* term;
     KeyMode mode;
+    bool colours;   // the terminal shows colours (else reverse video and bold)
+    // (vt220 has no Home and End keys in its description: tmux types them.)
 };
 
-class TermKeys : public E2eTest, public ::testing::WithParamInterface<TermCase> {};
+class TermKeys : public E2eTest,
+                 public ::testing::WithParamInterface<std::tuple<TermCase, const char*>> {
+protected:
+    void SetUp() override
+    {
+        writer = std::get<1>(GetParam());
+        E2eTest::SetUp();
+    }
+};
 
 TEST_P(TermKeys, EditingKeysAndLoneEscAsTheTerminalSendsThem)
 {
-    run_compared(editing_keys(), pane(GetParam().term), GetParam().mode, true);
+    const TermCase& c = std::get<0>(GetParam());
+    run_compared(editing_keys(), pane(c.term), c.mode, c.colours);
     if (HasFatalFailure())
         return;
     EXPECT_EQ(program_status(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, TermKeys,
-                         ::testing::Values(TermCase{"xterm-256color", KeyMode::Raw},
-                                           TermCase{"screen-256color", KeyMode::Named},
-                                           TermCase{"screen-256color", KeyMode::Raw},
-                                           TermCase{"linux", KeyMode::Raw}),
-                         [](const ::testing::TestParamInfo<TermCase>& info) {
-                             std::string n = info.param.term;
-                             for (char& c : n)
-                                 if (c == '-')
-                                     c = '_';
-                             return n + (info.param.mode == KeyMode::Raw ? "_terminfo" : "_tmux");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, TermKeys,
+    ::testing::Combine(::testing::Values(TermCase{"xterm-256color", KeyMode::Raw, true},
+                                         TermCase{"screen-256color", KeyMode::Named, true},
+                                         TermCase{"screen-256color", KeyMode::Raw, true},
+                                         TermCase{"linux", KeyMode::Raw, true},
+                                         TermCase{"xterm", KeyMode::Raw, true},
+                                         TermCase{"vt220", KeyMode::Named, false}),
+                       ALL_WRITERS()),
+    [](const ::testing::TestParamInfo<std::tuple<TermCase, const char*>>& info) {
+        const TermCase& c = std::get<0>(info.param);
+        return TEST_NAME_PART(c.term) + (c.mode == KeyMode::Raw ? "_terminfo_" : "_tmux_") +
+               std::get<1>(info.param);
+    });
 
-TEST_F(E2eTest, KeysTypedAheadArriveTogetherAndOnlyTheLastCounts)
+TEST_P(E2eWriters, KeysTypedAheadArriveTogetherAndOnlyTheLastCounts)
 {
     Script s;
     s.push_back(KEY(ENTER));
@@ -209,4 +223,45 @@ TEST_F(E2eTest, KeysTypedAheadArriveTogetherAndOnlyTheLastCounts)
     };
     EXPECT_EQ(attr(5, 32, 7), 0x70);
     EXPECT_NE(attr(5, 40, 7), 0x70);
+}
+
+// A lone Esc typed right after another key is the last key of that burst:
+// the key before it is dropped, as the last-key rule says, although the
+// terminal can tell the Esc from the start of a sequence only after a wait.
+// Typed as raw bytes the keys of a burst arrive in one read.
+TEST_P(E2eWriters, LoneEscAtTheEndOfABurstIsItsLastKey)
+{
+    Script s;
+    s.push_back(KEY(ENTER));
+    s.push_back(KEY('e'));                                         // Configuration menu
+    s.push_back(BURST({ScriptKey::ch('a'), ScriptKey::ch(ESC)}));   // audio not toggled
+    s.push_back(KEY('e'));
+    s.push_back(KEY('e'));                                         // mode list
+    s.push_back(KEY('2'));
+    s.push_back(EXT(SC_DOWN));
+    s.push_back(BURST({ScriptKey::ch('3'), ScriptKey::ch(ESC)}));   // the 3 is not stored
+    s.push_back(KEY('2'));
+    s.push_back(EXT(SC_DOWN));
+    s.push_back(KEY('1'));
+    s.push_back(BURST({ScriptKey::ext(SC_DEL), ScriptKey::ext(SC_INS)}));   // Ins alone
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY('x'));
+    s.push_back(KEY('e'));
+    run_compared(s, pane("xterm-256color"), KeyMode::Raw, true);
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(program_status(), 0);
+    // grids[i] is the screen when step i was typed. Each burst left its
+    // screen, and the screen entered again shows nothing of the key before
+    // the Esc: the Configuration menu as before "a" + Esc (audio still
+    // Voted), the mode screen as before "3" + Esc.
+    const std::string options_menu = ROWS_TEXT(EXPECTED_CELLS(grids.at(3), false));
+    EXPECT_NE(options_menu.find("Options Menu"), std::string::npos) << options_menu;
+    EXPECT_EQ(grids.at(4), grids.at(2));
+    EXPECT_NE(ROWS_TEXT(EXPECTED_CELLS(grids.at(4), false)).find("Voted"), std::string::npos);
+    const std::string mode_list = ROWS_TEXT(EXPECTED_CELLS(grids.at(8), false));
+    EXPECT_NE(mode_list.find("Mode Selection Menu"), std::string::npos) << mode_list;
+    EXPECT_EQ(grids.at(10), grids.at(7));
 }

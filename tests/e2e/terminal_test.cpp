@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #include "console/scan_codes.h"
 #include "e2e/e2e_fixture.h"
@@ -60,14 +61,22 @@ std::string colour_file(std::initializer_list<int16_t> words)
 
 }  // namespace
 
-class RoleColours : public E2eTest, public ::testing::WithParamInterface<const char*> {};
+class RoleColours : public E2eTest,
+                    public ::testing::WithParamInterface<std::tuple<const char*, const char*>> {
+protected:
+    void SetUp() override
+    {
+        writer = std::get<1>(GetParam());
+        E2eTest::SetUp();
+    }
+};
 
 // Light grey text, white title, cyan frames and the black-on-light-grey bar,
 // whatever the terminal's colour depth (the linux console has eight colours
 // and shows white as bold light grey).
 TEST_P(RoleColours, FourRolesShowInTheirDefaultColours)
 {
-    ASSERT_TRUE(tmux->start(pane(GetParam())));
+    ASSERT_TRUE(tmux->start(pane(std::get<0>(GetParam()))));
     ASSERT_TRUE(tmux->wait_for_text("continue...", 5000)) << tmux->text();
     ASSERT_TRUE(tmux->send_bytes("\r"));
     ASSERT_TRUE(tmux->wait_for_text("The current configuration is", 5000)) << tmux->text();
@@ -92,19 +101,17 @@ TEST_P(RoleColours, FourRolesShowInTheirDefaultColours)
     EXPECT_EQ(program_status(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Terminals, RoleColours,
-                         ::testing::Values("xterm-256color", "screen-256color", "linux"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                             std::string n = info.param;
-                             for (char& c : n)
-                                 if (c == '-')
-                                     c = '_';
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Terminals, RoleColours,
+    ::testing::Combine(::testing::Values("xterm-256color", "screen-256color", "linux", "xterm"),
+                       ALL_WRITERS()),
+    [](const ::testing::TestParamInfo<std::tuple<const char*, const char*>>& info) {
+        return TEST_NAME_PART(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+    });
 
 // A scheme from COLOR.DEF (yellow on blue text, light red on blue titles,
 // light green frames, white on red bar) shows as the in-memory console drew it.
-TEST_F(E2eTest, ColourSchemeFromFileShowsOnEveryScreen)
+TEST_P(E2eWriters, ColourSchemeFromFileShowsOnEveryScreen)
 {
     const std::string scheme = colour_file({14, 1, 12, 1, 10, 1, 15, 4});
     for (const std::string& d : {mem_dir, pty_dir})
@@ -129,7 +136,7 @@ TEST_F(E2eTest, ColourSchemeFromFileShowsOnEveryScreen)
     }
 }
 
-TEST_F(E2eTest, TooSmallTerminalAsksToEnlargeAndRecovers)
+TEST_P(E2eWriters, TooSmallTerminalAsksToEnlargeAndRecovers)
 {
     Script s;
     s.push_back(KEY(ENTER));
@@ -159,7 +166,7 @@ TEST_F(E2eTest, TooSmallTerminalAsksToEnlargeAndRecovers)
 
 // Without UTF-8 the frames come from the terminal's alternate character set:
 // the screens still match, and not one byte above 127 is written.
-TEST_F(E2eTest, LocaleWithoutUtf8DrawsFramesWithTheAlternateCharacterSet)
+TEST_P(E2eWriters, LocaleWithoutUtf8DrawsFramesWithTheAlternateCharacterSet)
 {
     Script s;
     s.push_back(KEY(ENTER));
@@ -173,24 +180,42 @@ TEST_F(E2eTest, LocaleWithoutUtf8DrawsFramesWithTheAlternateCharacterSet)
     s.push_back(KEY(ESC));
     s.push_back(KEY('x'));
     s.push_back(KEY('e'));
-    PaneOptions o = pane("screen-256color", "C");
-    o.output_log = tmux->dir() + "/output";
-    run_compared(s, o, KeyMode::Raw, true, true);
-    if (HasFatalFailure())
-        return;
-    const std::string out = read_file(tmux->dir(), "output");
-    ASSERT_FALSE(out.empty());
-    size_t high = 0;
-    for (unsigned char c : out)
-        high += c >= 128;
-    EXPECT_EQ(high, 0u);
-    std::string smacs;
-    ASSERT_EQ(RUN_WITH_TIMEOUT({"tput", "-T", "screen-256color", "smacs"}, 5000, &smacs), 0);
-    ASSERT_FALSE(smacs.empty());
-    EXPECT_NE(out.find(smacs), std::string::npos);
+    // The Linux console's alternate set is a font of its own (SGR 11), which
+    // tmux does not emulate, so it is left out here.
+    const struct { const char* term; bool colours; } terms[] = {
+        {"screen-256color", true}, {"xterm-256color", true}, {"xterm", true}, {"vt220", false}};
+    for (const auto& t : terms) {
+        SCOPED_TRACE(t.term);
+        PaneOptions o = pane(t.term, "C");
+        o.output_log = tmux->dir() + "/output";
+        run_compared(s, o, KeyMode::Raw, t.colours, true);
+        if (HasFatalFailure())
+            return;
+        const std::string out = read_file(tmux->dir(), "output");
+        ASSERT_FALSE(out.empty());
+        size_t high = 0;
+        for (unsigned char c : out)
+            high += c >= 128;
+        EXPECT_EQ(high, 0u);
+        std::string smacs;
+        ASSERT_EQ(RUN_WITH_TIMEOUT({"tput", "-T", t.term, "smacs"}, 5000, &smacs), 0);
+        ASSERT_FALSE(smacs.empty());
+        EXPECT_NE(out.find(smacs), std::string::npos);
+        tmux = std::make_unique<TmuxSession>();
+        for (const std::string& d : {mem_dir, pty_dir})
+            for (const char* f : {"OPTIONS.DEF", "COLOR.DEF"})
+                std::filesystem::remove(d + "/" + f);
+    }
 }
 
-class Signals : public E2eTest, public ::testing::WithParamInterface<int> {};
+class Signals : public E2eTest, public ::testing::WithParamInterface<std::tuple<int, const char*>> {
+protected:
+    void SetUp() override
+    {
+        writer = std::get<1>(GetParam());
+        E2eTest::SetUp();
+    }
+};
 
 // The program is ended by the signal, leaves no process behind, and the
 // terminal is as it was: normal screen, cursor shown, keypad and line modes
@@ -208,7 +233,7 @@ TEST_P(Signals, EndTheProgramAndRestoreTheTerminal)
     ASSERT_EQ(children.size(), 1u);
     const int pid = children[0];
     EXPECT_EQ(tmux->format("#{alternate_on}"), "1");
-    ASSERT_EQ(::kill(pid, GetParam()), 0);
+    ASSERT_EQ(::kill(pid, std::get<0>(GetParam())), 0);
     for (int i = 0; i < 150 && PROCESS_ALIVE(pid); ++i)
         sleep_ms(20);
     EXPECT_FALSE(PROCESS_ALIVE(pid));
@@ -230,13 +255,15 @@ TEST_P(Signals, EndTheProgramAndRestoreTheTerminal)
     EXPECT_EQ(tmux->format("#{keypad_cursor_flag}"), "0");
 }
 
-INSTANTIATE_TEST_SUITE_P(HangupAndTerminate, Signals, ::testing::Values(SIGHUP, SIGTERM),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGHUP ? "SIGHUP" : "SIGTERM");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    HangupAndTerminate, Signals, ::testing::Combine(::testing::Values(SIGHUP, SIGTERM), ALL_WRITERS()),
+    [](const ::testing::TestParamInfo<std::tuple<int, const char*>>& info) {
+        return std::string(std::get<0>(info.param) == SIGHUP ? "SIGHUP_" : "SIGTERM_") +
+               std::get<1>(info.param);
+    });
 
 // Closing the terminal itself (the pane goes away) ends the program too.
-TEST_F(E2eTest, ClosingTheTerminalLeavesNoProcess)
+TEST_P(E2eWriters, ClosingTheTerminalLeavesNoProcess)
 {
     PaneOptions o = pane();
     o.command = "exec " + SHELL_QUOTE(QUORVEX_BIN());
@@ -248,4 +275,54 @@ TEST_F(E2eTest, ClosingTheTerminalLeavesNoProcess)
     for (int i = 0; i < 150 && PROCESS_ALIVE(pid); ++i)
         sleep_ms(20);
     EXPECT_FALSE(PROCESS_ALIVE(pid));
+}
+
+// Job control in a real terminal: a stop signal, the window resized while the
+// program is given back, a continue and the old size again. The screen is
+// then whole, cell for cell the in-memory picture, and the keys go on.
+TEST_P(E2eWriters, StopResizeAndContinueLeaveTheScreenWhole)
+{
+    Script s;
+    s.push_back(KEY(ENTER));
+    s.push_back(KEY('e'));
+    s.push_back(KEY('e'));
+    s.push_back(KEY('2'));
+    s.push_back(EXT(SC_RIGHT));   // typed after the stop and continue
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY(ESC));
+    s.push_back(KEY('x'));
+    grids = RUN_IN_MEMORY(s, mem_dir);
+    ASSERT_EQ(grids.size(), s.size() + 1);
+    ASSERT_TRUE(tmux->start(pane("xterm-256color")));
+    for (size_t i = 0; i < s.size(); ++i) {
+        ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[i], false), true), "") << "step " << i;
+        if (i == 4) {
+            const std::vector<int> children = CHILD_PIDS(tmux->pane_pid());
+            ASSERT_EQ(children.size(), 1u);
+            // The first round without a resize: the redraw comes from the
+            // continue alone.
+            for (int round = 0; round < 3; ++round) {
+                ASSERT_EQ(::kill(children[0], SIGTSTP), 0);
+                sleep_ms(50);
+                if (round > 0) {
+                    ASSERT_TRUE(tmux->resize(100 + round * 20, 30));
+                }
+                sleep_ms(50);
+                ASSERT_EQ(::kill(children[0], SIGCONT), 0);
+                sleep_ms(50);
+                if (round == 0) {
+                    ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[i], false), true), "")
+                        << "after the first continue";
+                } else {
+                    ASSERT_TRUE(tmux->resize(80, 25));
+                }
+            }
+            ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[i], false), true), "")
+                << "after the stops";
+        }
+        ASSERT_TRUE(TYPE_STEP(*tmux, s[i], KeyMode::Raw)) << "step " << i;
+    }
+    ASSERT_TRUE(tmux->wait_dead(5000)) << tmux->text();
+    EXPECT_EQ(program_status(), 0);
 }

@@ -50,7 +50,7 @@ std::string bytes_of(const uint8_t* p, size_t n)
 
 }  // namespace
 
-TEST_F(E2eTest, TypicalUseWritesTheFilesAndShowsEveryScreenAsDrawn)
+TEST_P(E2eWriters, TypicalUseWritesTheFilesAndShowsEveryScreenAsDrawn)
 {
     run_compared(typical_use(), pane(), KeyMode::Named, true);
     if (HasFatalFailure())

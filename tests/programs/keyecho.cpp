@@ -4,12 +4,28 @@
 // can see what was decoded.
 //   q  ends normally        f  ends through the console's fatal exit
 //   c  crashes (SIGSEGV)    b  a 250 ms tone (SOUND, DELAY, NOSOUND)
+//   w  ends slowly: 300 ms pass between the key and the terminal's restore
+// A signal that ends it writes "<cleanup>" to the terminal from the console's
+// signal cleanup, which runs before the terminal is given back.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "console/console.h"
 #include "console/terminal/terminal.h"
+
+namespace {
+
+void cleanup_on_signal()
+{
+    const char text[] = "<cleanup>";
+    const ssize_t ignored = write(1, text, sizeof text - 1);
+    (void)ignored;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -22,6 +38,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "keyecho: %s\n", error.c_str());
         return 1;
     }
+    CONSOLE_SET_SIGNAL_CLEANUP(cleanup_on_signal);
     std::FILE* report = std::fopen(argv[1], "w");
     if (!report) {
         TERMINAL_STOP();
@@ -54,6 +71,10 @@ int main(int argc, char** argv)
         std::fflush(report);
         if (c == 'q')
             break;
+        if (c == 'w') {
+            DELAY(300);
+            break;
+        }
         if (c == 'f')
             CONSOLE_FATAL("keyecho: fatal end", false);
         if (c == 'c')

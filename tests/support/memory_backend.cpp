@@ -123,16 +123,11 @@ void MemoryBackend::fetch(KeyQueue& keys, bool wait)
     }
     ++presents_;
     last_presented_ = CONSOLE_GRID();
-    if (keep_burst_screens_)
+    if (keep_burst_screens_) {
         burst_screens_.push_back(last_presented_);
-    for (const ScriptKey& k : bursts_.front()) {
-        if (k.extended) {
-            keys.push_back(0);
-            keys.push_back(k.code);
-        } else {
-            keys.push_back(k.code);
-        }
+        burst_cursors_.emplace_back(cursor_x(), cursor_y());
     }
+    keys.insert(keys.end(), bursts_.front().begin(), bursts_.front().end());
     bursts_.pop_front();
     reported_empty_ = false;
 }

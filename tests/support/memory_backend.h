@@ -7,17 +7,13 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console_backend.h"
 
 // One keystroke of a script.
-struct ScriptKey {
-    bool extended = false;
-    uint8_t code = 0;   // character, or scan code when extended
-    static ScriptKey ch(uint8_t c) { return {false, c}; }
-    static ScriptKey ext(uint8_t scan) { return {true, scan}; }
-};
+using ScriptKey = KeyPress;
 
 class MemoryBackend : public ConsoleBackend {
 public:
@@ -59,6 +55,8 @@ public:
     // (kept only after keep_burst_screens(); off by default to save memory).
     void keep_burst_screens(bool on = true) { keep_burst_screens_ = on; }
     const std::vector<Grid>& burst_screens() const { return burst_screens_; }
+    // The cursor (screen column, row) at those moments.
+    const std::vector<std::pair<int, int>>& burst_cursors() const { return burst_cursors_; }
 
     // Counters kept for tests.
     int presents() const { return presents_; }
@@ -88,5 +86,6 @@ private:
     std::vector<std::string> fatal_messages_;
     bool keep_burst_screens_ = false;
     std::vector<Grid> burst_screens_;
+    std::vector<std::pair<int, int>> burst_cursors_;
 };
 

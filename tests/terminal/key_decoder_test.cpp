@@ -15,7 +15,17 @@ using Keys = std::vector<int>;
 
 Keys ext(int scan) { return {0, scan}; }
 
-Keys to_keys(const KeyQueue& q) { return Keys(q.begin(), q.end()); }
+// Keys as GETCH hands them out: an extended key as 0 and its scan code.
+Keys to_keys(const KeyQueue& q)
+{
+    Keys out;
+    for (const KeyPress& k : q) {
+        if (k.extended)
+            out.push_back(0);
+        out.push_back(k.code);
+    }
+    return out;
+}
 
 // Everything at once, then enough time for any pending Esc to count.
 Keys decode(std::string_view bytes, TermFamily family = TermFamily::Xterm)

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -39,8 +40,13 @@ std::string report_path()
 class PtyChild {
 public:
     // env: variables to set ("NAME=value") or to remove ("NAME").
+    // own_session: the program leads a session of its own with the
+    // pseudo-terminal as its controlling terminal (as under a terminal
+    // emulator). Without, it stays in the test's process group, where a
+    // stop signal really stops it (a session leader's group is orphaned, and
+    // the kernel drops stop signals for those).
     explicit PtyChild(std::vector<std::string> env = {}, unsigned short cols = 80,
-                      unsigned short rows = 25)
+                      unsigned short rows = 25, bool own_session = true)
         : report_(report_path())
     {
         struct winsize ws{};
@@ -51,8 +57,10 @@ public:
         tcgetattr(slave_, &before_);
         pid_ = fork();
         if (pid_ == 0) {
-            setsid();
-            ioctl(slave_, TIOCSCTTY, 0);
+            if (own_session) {
+                setsid();
+                ioctl(slave_, TIOCSCTTY, 0);
+            }
             dup2(slave_, 0);
             dup2(slave_, 1);
             dup2(slave_, 2);
@@ -84,6 +92,7 @@ public:
     {
         if (pid_ > 0 && !exited_) {
             kill(pid_, SIGKILL);
+            kill(pid_, SIGCONT);
             waitpid(pid_, nullptr, 0);
         }
         if (master_ >= 0)
@@ -178,6 +187,31 @@ public:
         return -1;
     }
 
+    // Waits until the program has stopped (a stop signal took effect).
+    bool wait_stopped(int timeout_ms = 5000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (Clock::now() < end) {
+            int status = 0;
+            const pid_t r = waitpid(pid_, &status, WNOHANG | WUNTRACED);
+            if (r == pid_ && WIFSTOPPED(status))
+                return true;
+            if (r == pid_) {
+                exited_ = true;
+                return false;
+            }
+            pump(2);
+        }
+        return false;
+    }
+
+    // Is the terminal in the program's raw mode (no line editing, no echo)?
+    bool raw() const
+    {
+        struct termios now{};
+        return tcgetattr(slave_, &now) == 0 && !(now.c_lflag & (ICANON | ECHO | ISIG));
+    }
+
     // CPU time (user + system) the child has used so far, in seconds.
     double cpu_seconds() const
     {
@@ -224,6 +258,70 @@ std::string without_sgr(const std::string& out)
             }
         }
         r += out[i];
+    }
+    return r;
+}
+
+// Built with AddressSanitizer (keyecho is built the same way as this test).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
+#else
+constexpr bool SANITIZED = false;
+#endif
+
+// The screen writers, as QUORVEX_WRITER chooses them.
+const char* const WRITERS[] = {"QUORVEX_WRITER=own", "QUORVEX_WRITER=ncurses"};
+
+// The rendition in force where text first appears in the output: the SGR
+// sequences before it applied in turn (a reset, bold, reverse, colours).
+struct Rendition {
+    int fg = -1, bg = -1;   // ANSI colour numbers, bright ones 8 .. 15
+    bool bold = false, reverse = false;
+};
+Rendition rendition_at(const std::string& out, const std::string& text)
+{
+    Rendition r;
+    const size_t end = out.find(text);
+    EXPECT_NE(end, std::string::npos) << testing::PrintToString(text);
+    for (size_t i = 0; i < end && i < out.size(); ++i) {
+        if (out.compare(i, 2, "\x1b[") != 0)
+            continue;
+        size_t j = i + 2;
+        std::vector<int> params{0};
+        while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) {
+            if (out[j] == ';')
+                params.push_back(0);
+            else
+                params.back() = params.back() * 10 + (out[j] - '0');
+            ++j;
+        }
+        if (j >= out.size() || out[j] != 'm')
+            continue;
+        for (int p : params) {
+            if (p == 0)
+                r = Rendition{};
+            else if (p == 1)
+                r.bold = true;
+            else if (p == 7)
+                r.reverse = true;
+            else if (p >= 30 && p <= 37)
+                r.fg = p - 30;
+            else if (p == 39)
+                r.fg = -1;
+            else if (p >= 40 && p <= 47)
+                r.bg = p - 40;
+            else if (p == 49)
+                r.bg = -1;
+            else if (p >= 90 && p <= 97)
+                r.fg = p - 90 + 8;
+        }
+        i = j;
     }
     return r;
 }
@@ -323,7 +421,9 @@ TEST(TerminalPty, DecodesRealKeysAndSleepsWhileWaiting)
 
 TEST(TerminalPty, DrawsUnicodeAndPcColours)
 {
-    PtyChild p;
+  for (const char* writer : WRITERS) {
+    SCOPED_TRACE(writer);
+    PtyChild p({writer});
     ASSERT_TRUE(p.ok());
     ASSERT_TRUE(p.ready());
     // Once the screen stands, a key that adds one short line sends little
@@ -341,9 +441,41 @@ TEST(TerminalPty, DrawsUnicodeAndPcColours)
     const std::string& out = p.output();
     EXPECT_NE(out.find("\xe2\x95\x94\xe2\x95\x90\xe2\x95\x90\xe2\x95\x97 keyecho"), std::string::npos)
         << testing::PrintToString(out);
-    // Attribute 0x1E: yellow (bright brown, PC 14) on blue (PC 1, ANSI 4).
-    EXPECT_NE(out.find("\x1b[93m"), std::string::npos);
-    EXPECT_NE(out.find("\x1b[44m"), std::string::npos);
+    // Attribute 0x1E: yellow (bright brown, PC 14, ANSI 11) on blue (PC 1,
+    // ANSI 4); 0x70: black on light grey.
+    const Rendition title = rendition_at(out, "\xe2\x95\x94\xe2\x95\x90");
+    EXPECT_EQ(title.fg, 11);
+    EXPECT_EQ(title.bg, 4);
+    const Rendition bar = rendition_at(out, " black on grey");
+    EXPECT_EQ(bar.fg, 0);
+    EXPECT_EQ(bar.bg, 7);
+  }
+}
+
+// Our writer's bytes for a small change, worked out by hand for xterm: the
+// first key's line needs light grey on black after the yellow on blue of the
+// screen (one combined SGR), the second finds that rendition still set; each
+// ends with the cheapest move to the start of the next row (a row address
+// and a carriage return, 5 bytes, against 6 for a full address), and nothing
+// is reset.
+TEST(TerminalPty, OwnWriterSendsTheLeastForASmallChange)
+{
+    PtyChild p({"QUORVEX_WRITER=own"});
+    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.ready());
+    p.pump(100);
+    size_t before = p.output().size();
+    p.send("x");
+    ASSERT_EQ(p.keys(1), std::vector<std::string>{"key 120"});
+    p.pump(100);
+    EXPECT_EQ(p.output().substr(before), "\x1b[37;40mkey 120\x1b[4d\r");
+    before = p.output().size();
+    p.send("y");
+    ASSERT_EQ(p.keys(2), (std::vector<std::string>{"key 120", "key 121"}));
+    p.pump(100);
+    EXPECT_EQ(p.output().substr(before), "key 121\x1b[5d\r");
+    p.send("q");
+    EXPECT_NE(p.wait_exit(), -1);
 }
 
 TEST(TerminalPty, WithoutUtf8LinesUseTheAlternateSetOrAscii)
@@ -355,9 +487,11 @@ TEST(TerminalPty, WithoutUtf8LinesUseTheAlternateSetOrAscii)
         // ... or as ASCII where the terminal has no such set.
         {"TERM=xterm-r5", "+--+ keyecho: press keys, q ends |"},
     };
+    for (const char* writer : WRITERS)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.term);
-        PtyChild p({c.term, "LC_ALL=C", "LANG=C"});
+        SCOPED_TRACE(writer);
+        PtyChild p({c.term, "LC_ALL=C", "LANG=C", writer});
         ASSERT_TRUE(p.ok());
         ASSERT_TRUE(p.ready());
         p.send("q");
@@ -371,15 +505,26 @@ TEST(TerminalPty, WithoutUtf8LinesUseTheAlternateSetOrAscii)
 
 TEST(TerminalPty, WithoutColoursLightBackgroundsAreReverse)
 {
-    PtyChild p({"TERM=vt100", "LC_ALL=C"});
-    ASSERT_TRUE(p.ok());
-    ASSERT_TRUE(p.ready());
-    p.send("q");
-    ASSERT_NE(p.wait_exit(), -1);
-    // 0x70 (black on light grey) in reverse video, 0x1E (yellow on blue) bold.
-    EXPECT_NE(p.output().find("\x1b[0;7m\x0f black on grey"), std::string::npos)
-        << testing::PrintToString(p.output());
-    EXPECT_NE(p.output().find("\x1b[0;1m\x0elqqk"), std::string::npos);
+    for (const char* writer : WRITERS) {
+        SCOPED_TRACE(writer);
+        PtyChild p({"TERM=vt100", "LC_ALL=C", writer});
+        ASSERT_TRUE(p.ok());
+        ASSERT_TRUE(p.ready());
+        p.send("q");
+        ASSERT_NE(p.wait_exit(), -1);
+        // 0x70 (black on light grey) in reverse video, 0x1E (yellow on blue)
+        // bold, and no colours at all.
+        const Rendition bar = rendition_at(p.output(), " black on grey");
+        EXPECT_TRUE(bar.reverse) << testing::PrintToString(p.output());
+        EXPECT_FALSE(bar.bold);
+        const Rendition title = rendition_at(p.output(), "lqqk");
+        EXPECT_TRUE(title.bold);
+        EXPECT_FALSE(title.reverse);
+        EXPECT_EQ(bar.fg, -1);
+        EXPECT_EQ(bar.bg, -1);
+        EXPECT_EQ(title.fg, -1);
+        EXPECT_EQ(title.bg, -1);
+    }
 }
 
 TEST(TerminalPty, EscDelayFromTheEnvironment)
@@ -434,9 +579,11 @@ TEST(TerminalPty, FatalExitRestoresTheTerminalAndShowsTheMessage)
 
 TEST(TerminalPty, SignalsRestoreTheTerminalAndKeepTheirEffect)
 {
+    for (const char* writer : WRITERS)
     for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV}) {
         SCOPED_TRACE(strsignal(sig));
-        PtyChild p;
+        SCOPED_TRACE(writer);
+        PtyChild p({writer});
         ASSERT_TRUE(p.ok());
         ASSERT_TRUE(p.ready());
         p.send("x");
@@ -446,10 +593,24 @@ TEST(TerminalPty, SignalsRestoreTheTerminalAndKeepTheirEffect)
         else
             kill(p.pid(), sig);
         const int status = p.wait_exit();
-        ASSERT_TRUE(WIFSIGNALED(status)) << status;
-        EXPECT_EQ(WTERMSIG(status), sig);
+        size_t leave = 0;
+        if (SANITIZED && sig == SIGSEGV) {
+            // The sanitizer's own handler has its turn after ours: its report
+            // follows the restored screen, and it ends the program itself.
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            expect_screen_given_back(p.output(), &leave);
+            EXPECT_NE(p.output().find("AddressSanitizer", leave), std::string::npos)
+                << testing::PrintToString(p.output().substr(leave));
+        } else {
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            EXPECT_EQ(WTERMSIG(status), sig);
+            expect_screen_given_back(p.output(), &leave);
+        }
         expect_modes_restored(p);
-        expect_screen_given_back(p.output());
+        // The console's signal cleanup ran first, before the screen was given back.
+        const size_t cleanup = p.output().find("<cleanup>");
+        EXPECT_NE(cleanup, std::string::npos);
+        EXPECT_LT(cleanup, leave);
     }
 }
 
@@ -528,6 +689,230 @@ TEST(TerminalPty, TooSmallAfterTheScreenWasShownOffersNoWayOut)
     const int status = p.wait_exit();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Keys typed while the program is ending (here during a 300 ms pause between
+// the last key and the end) do not reach the shell.
+TEST(TerminalPty, KeysTypedWhileEndingAreThrownAway)
+{
+    for (const char* writer : WRITERS) {
+        SCOPED_TRACE(writer);
+        PtyChild p({writer});
+        ASSERT_TRUE(p.ok());
+        ASSERT_TRUE(p.ready());
+        p.send("w");
+        ASSERT_EQ(p.keys(1), std::vector<std::string>{"key 119"});
+        for (int i = 0; i < 8; ++i) {
+            p.send("ab");
+            p.pump(20);
+        }
+        const int status = p.wait_exit();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        expect_modes_restored(p);
+        expect_no_pending_input(p);
+    }
+}
+
+// NO_COLOR set to a non-empty value: drawn as on a terminal without colours,
+// light backgrounds in reverse video; set but empty, it changes nothing.
+TEST(TerminalPty, NoColorDrawsWithoutColours)
+{
+    for (const char* writer : WRITERS) {
+        SCOPED_TRACE(writer);
+        for (const char* value : {"NO_COLOR=1", "NO_COLOR="}) {
+            SCOPED_TRACE(value);
+            const bool plain = std::string(value) != "NO_COLOR=";
+            PtyChild p({writer, value});
+            ASSERT_TRUE(p.ok());
+            ASSERT_TRUE(p.ready());
+            p.send("q");
+            ASSERT_NE(p.wait_exit(), -1);
+            const Rendition bar = rendition_at(p.output(), " black on grey");
+            EXPECT_EQ(bar.reverse, plain);
+            EXPECT_EQ(bar.fg, plain ? -1 : 0);
+            EXPECT_EQ(bar.bg, plain ? -1 : 7);
+            const Rendition title = rendition_at(p.output(), "\xe2\x95\x94\xe2\x95\x90");
+            EXPECT_EQ(title.bold, plain);
+            EXPECT_EQ(title.fg, plain ? -1 : 11);
+        }
+    }
+}
+
+// The size is the terminal's: LINES and COLUMNS in the environment change it
+// neither way.
+TEST(TerminalPty, LinesAndColumnsDoNotOverrideTheTerminalSize)
+{
+    for (const char* writer : WRITERS) {
+        SCOPED_TRACE(writer);
+        {
+            PtyChild p({writer, "LINES=10", "COLUMNS=40"}, 80, 25);
+            ASSERT_TRUE(p.ok());
+            ASSERT_TRUE(p.ready());
+            EXPECT_TRUE(p.wait_for([&] { return p.output().find("keyecho: press keys") != std::string::npos; }));
+            p.send("q");
+            ASSERT_NE(p.wait_exit(), -1);
+            EXPECT_EQ(p.output().find("Please make the terminal"), std::string::npos);
+        }
+        {
+            PtyChild p({writer, "LINES=25", "COLUMNS=80"}, 60, 20);
+            ASSERT_TRUE(p.ok());
+            ASSERT_TRUE(p.ready());
+            EXPECT_TRUE(p.wait_for([&] { return p.output().find("It is now 60 x 20.") != std::string::npos; }))
+                << testing::PrintToString(p.output());
+        }
+    }
+}
+
+// A terminal of the xterm family smaller than 80 x 25 is asked once to grow
+// (never to shrink) before the request to the user goes up; others are not.
+TEST(TerminalPty, XtermIsAskedOnceToGrow)
+{
+    const struct { const char* term; unsigned short cols, rows; const char* ask; } cases[] = {
+        {"TERM=xterm-256color", 60, 20, "\x1b[8;25;80t"},
+        {"TERM=xterm", 100, 20, "\x1b[8;25;100t"},
+        {"TERM=xterm-256color", 70, 40, "\x1b[8;40;80t"},
+        {"TERM=screen-256color", 60, 20, nullptr},
+        {"TERM=linux", 60, 20, nullptr},
+    };
+    for (const char* writer : WRITERS)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(writer);
+            SCOPED_TRACE(c.term);
+            PtyChild p({writer, c.term}, c.cols, c.rows);
+            ASSERT_TRUE(p.ok());
+            ASSERT_TRUE(p.ready());
+            ASSERT_TRUE(p.wait_for([&] { return p.output().find("Please make the terminal") != std::string::npos; }));
+            // Still too small after a resize: no second request.
+            struct winsize ws{};
+            ws.ws_col = static_cast<unsigned short>(c.cols + 1);
+            ws.ws_row = c.rows;
+            ASSERT_EQ(ioctl(p.master(), TIOCSWINSZ, &ws), 0);
+            char now[32];
+            std::snprintf(now, sizeof now, "It is now %d x %d.", c.cols + 1, c.rows);
+            ASSERT_TRUE(p.wait_for([&] { return p.output().find(now) != std::string::npos; }));
+            const std::string& out = p.output();
+            static const std::regex request("\x1b\\[8;[0-9]+;[0-9]+t");
+            const auto count = std::distance(std::sregex_iterator(out.begin(), out.end(), request),
+                                             std::sregex_iterator());
+            if (c.ask == nullptr) {
+                EXPECT_EQ(count, 0) << testing::PrintToString(out);
+                continue;
+            }
+            EXPECT_EQ(count, 1) << testing::PrintToString(out);
+            const size_t ask = out.find(c.ask);
+            ASSERT_NE(ask, std::string::npos) << testing::PrintToString(out);
+            EXPECT_LT(ask, out.find("Please make the terminal"));
+        }
+}
+
+// A stop signal from outside: the terminal is given back before the program
+// stops (normal screen, the shell's modes); on continuing the program takes
+// it again, raw and redrawn whole, and goes on reading keys.
+TEST(TerminalPty, StopGivesTheTerminalBackAndContinueTakesItAgain)
+{
+    for (const char* writer : WRITERS) {
+        SCOPED_TRACE(writer);
+        PtyChild p({writer}, 80, 25, false);
+        ASSERT_TRUE(p.ok());
+        ASSERT_TRUE(p.ready());
+        ASSERT_TRUE(p.wait_for([&] { return p.output().find("keyecho: press keys") != std::string::npos; }));
+        ASSERT_TRUE(p.raw());
+        const size_t before = p.output().size();
+        ASSERT_EQ(kill(p.pid(), SIGTSTP), 0);
+        ASSERT_TRUE(p.wait_stopped()) << "the program did not stop";
+        p.pump(50);
+        EXPECT_FALSE(p.raw());
+        expect_modes_restored(p);
+        EXPECT_NE(p.output().find("\x1b[?1049l", before), std::string::npos)
+            << testing::PrintToString(p.output().substr(before));
+        const size_t stopped = p.output().size();
+        ASSERT_EQ(kill(p.pid(), SIGCONT), 0);
+        ASSERT_TRUE(p.wait_for([&] { return p.output().find("keyecho: press keys", stopped) != std::string::npos; }))
+            << testing::PrintToString(p.output().substr(stopped));
+        EXPECT_NE(p.output().find("\x1b[?1049h", stopped), std::string::npos);
+        EXPECT_TRUE(p.raw());
+        p.send("z");
+        EXPECT_EQ(p.keys(1), std::vector<std::string>{"key 122"});
+        p.send("q");
+        const int status = p.wait_exit();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        expect_modes_restored(p);
+    }
+}
+
+// Job control and resizing at once, for a bounded time: sizes from 1 x 1 to
+// 300 x 100, each announced by SIGWINCH, and stops and continues between
+// them (resized while stopped, too). The program must not crash, must have
+// its modes back after every continue, and must show its screen whole at the
+// end.
+TEST(TerminalPty, StressResizesStopsAndContinues)
+{
+    for (const char* writer : WRITERS) {
+        SCOPED_TRACE(writer);
+        PtyChild p({writer}, 80, 25, false);
+        ASSERT_TRUE(p.ok());
+        ASSERT_TRUE(p.ready());
+        unsigned seed = 12345;
+        auto next = [&seed](unsigned n) {
+            seed = seed * 1103515245u + 12345u;
+            return (seed >> 16) % n;
+        };
+        auto resize = [&p](unsigned cols, unsigned rows) {
+            struct winsize ws{};
+            ws.ws_col = static_cast<unsigned short>(cols);
+            ws.ws_row = static_cast<unsigned short>(rows);
+            ioctl(p.master(), TIOCSWINSZ, &ws);
+        };
+        const std::pair<unsigned, unsigned> edges[] = {{1, 1}, {300, 100}, {80, 25}, {79, 25}, {80, 24}};
+        const auto end = Clock::now() + std::chrono::milliseconds(2500);
+        int stops = 0, rounds = 0;
+        for (; Clock::now() < end; ++rounds) {
+            const auto [cols, rows] = rounds < 5 ? edges[rounds] : std::pair<unsigned, unsigned>{1 + next(300), 1 + next(100)};
+            resize(cols, rows);
+            ASSERT_EQ(kill(p.pid(), SIGWINCH), 0);
+            if (next(3) == 0) {
+                ASSERT_EQ(kill(p.pid(), SIGTSTP), 0);
+                if (next(2) == 0) {
+                    resize(1 + next(300), 1 + next(100));
+                    kill(p.pid(), SIGWINCH);
+                }
+                ASSERT_TRUE(p.wait_stopped()) << "round " << rounds;
+                ++stops;
+                resize(1 + next(300), 1 + next(100));
+                ASSERT_EQ(kill(p.pid(), SIGCONT), 0);
+                ASSERT_TRUE(p.wait_for([&] { return p.raw(); }, 3000)) << "modes not back, round " << rounds;
+            }
+            p.pump(static_cast<int>(next(4)));
+        }
+        std::printf("[ figure ] %s: %d rounds, %d stops\n", writer, rounds, stops);
+        resize(80, 25);
+        kill(p.pid(), SIGWINCH);
+        p.pump(200);
+        const size_t before = p.output().size();
+        // Shown whole: a key written on the program's screen comes out with
+        // the screen it belongs to, title line and all, after one more resize.
+        resize(80, 25);
+        kill(p.pid(), SIGWINCH);
+        p.send("z");
+        EXPECT_EQ(p.keys(1), std::vector<std::string>{"key 122"});
+        p.pump(100);
+        resize(81, 25);
+        kill(p.pid(), SIGWINCH);
+        ASSERT_TRUE(p.wait_for([&] {
+            const std::string tail = without_sgr(p.output().substr(before));
+            return tail.find("keyecho: press keys") != std::string::npos &&
+                   tail.find("black on grey") != std::string::npos &&
+                   tail.find("key 122") != std::string::npos;
+        })) << testing::PrintToString(p.output().substr(before));
+        EXPECT_TRUE(p.raw());
+        p.send("q");
+        const int status = p.wait_exit();
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        expect_modes_restored(p);
+    }
 }
 
 TEST(TerminalPty, NoUsableTerminalIsOneLineAndStatusOne)

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr uint8_t ESC = 0x1B;
 // Longest parameter section kept; real keys need a handful of bytes.
 constexpr size_t MAX_PARAMS = 24;
 // An escape sequence that has begun gets at least this long to complete, so a
@@ -62,8 +61,7 @@ Base fkey(int n) { return static_cast<Base>(static_cast<int>(Base::F1) + n - 1);
 
 void emit_ext(KeyQueue& keys, uint8_t scan)
 {
-    keys.push_back(0);
-    keys.push_back(scan);
+    keys.push_back(KeyPress::ext(scan));
 }
 
 void emit_key(KeyQueue& keys, Base b, unsigned mods)
@@ -271,8 +269,8 @@ void KeyDecoder::expire(KeyQueue& keys)
     case State::Esc:
         // A lone Esc (and the first of ESC ESC, whose second is lone too).
         if (alt_)
-            keys.push_back(ESC);
-        keys.push_back(ESC);
+            keys.push_back(KeyPress::ch(KEY_ESC));
+        keys.push_back(KeyPress::ch(KEY_ESC));
         break;
     case State::Csi:
     case State::Ss3:
@@ -280,7 +278,7 @@ void KeyDecoder::expire(KeyQueue& keys)
         // beginning is a sequence cut short and is dropped.
         if (params_.empty() && !overflow_) {
             if (alt_)
-                keys.push_back(ESC);
+                keys.push_back(KeyPress::ch(KEY_ESC));
             alt_char(state_ == State::Csi ? '[' : 'O', keys);
         }
         break;
@@ -298,11 +296,11 @@ void KeyDecoder::byte(uint8_t b, KeyQueue& keys)
         return;
 
     case State::Esc:
-        if (b == ESC) {
+        if (b == KEY_ESC) {
             if (alt_)
-                keys.push_back(ESC);   // ESC ESC ESC: the first was an Esc
+                keys.push_back(KeyPress::ch(KEY_ESC));   // ESC ESC ESC: the first was an Esc
             alt_ = true;
-            seq_.assign(1, static_cast<char>(ESC));
+            seq_.assign(1, static_cast<char>(KEY_ESC));
             return;
         }
         if (b == '[' || b == 'O') {
@@ -312,7 +310,7 @@ void KeyDecoder::byte(uint8_t b, KeyQueue& keys)
         }
         if (alt_) {
             // ESC ESC x: an Esc, then Alt-x.
-            keys.push_back(ESC);
+            keys.push_back(KeyPress::ch(KEY_ESC));
         }
         to_ground();
         if (b >= 0x80)
@@ -391,10 +389,10 @@ void KeyDecoder::byte(uint8_t b, KeyQueue& keys)
 
 void KeyDecoder::ground(uint8_t b, KeyQueue& keys)
 {
-    if (b == ESC) {
+    if (b == KEY_ESC) {
         state_ = State::Esc;
         alt_ = false;
-        seq_.assign(1, static_cast<char>(ESC));
+        seq_.assign(1, static_cast<char>(KEY_ESC));
         params_.clear();
         overflow_ = false;
         return;
@@ -427,9 +425,9 @@ void KeyDecoder::plain(uint8_t b, KeyQueue& keys)
     if (b == 0) {
         emit_ext(keys, SC_CTRL_AT);
     } else if (b == 0x7F) {
-        keys.push_back(8);   // Backspace, whichever code the terminal sends
+        keys.push_back(KeyPress::ch(KEY_BACKSPACE));   // Backspace, whichever code the terminal sends
     } else {
-        keys.push_back(b);
+        keys.push_back(KeyPress::ch(b));
     }
 }
 
@@ -441,7 +439,7 @@ void KeyDecoder::code_point(uint32_t cp, KeyQueue& keys)
     }
     const int c = cp437_from_unicode(cp);
     if (c >= 0x80)
-        keys.push_back(static_cast<uint8_t>(c));
+        keys.push_back(KeyPress::ch(static_cast<uint8_t>(c)));
 }
 
 // Esc at once followed by a character: Alt with it, as the PC's extended codes.
@@ -474,7 +472,7 @@ void KeyDecoder::alt_char(uint8_t b, KeyQueue& keys)
     case 0x7F: case 0x08: emit_ext(keys, SC_ALT_BACKSPACE); return;
     case 0x0D: emit_ext(keys, SC_ALT_ENTER); return;
     case 0x09: emit_ext(keys, SC_ALT_TAB); return;
-    case ' ': keys.push_back(' '); return;
+    case ' ': keys.push_back(KeyPress::ch(' ')); return;
     default: return;   // Alt with a control character has no code: dropped
     }
 }
@@ -486,7 +484,7 @@ void KeyDecoder::modified_char(uint8_t c, unsigned mods, KeyQueue& keys)
     if (mods & MOD_ALT)
         alt_char(c, keys);
     else if ((mods & MOD_CTRL) && ((c >= '@' && c <= '_') || (c >= 'a' && c <= 'z')))
-        keys.push_back(static_cast<uint8_t>(c & 0x1F));
+        keys.push_back(KeyPress::ch(static_cast<uint8_t>(c & 0x1F)));
     else
         plain(c, keys);
 }
@@ -621,7 +619,7 @@ void KeyDecoder::finish_ss3(uint8_t f, KeyQueue& keys)
         static const char pad_finals[] = "jklmnopqrstuvwxyXMI";
         static const char pad_chars[] = "*+,-./0123456789=\r\t";
         if (const char* at = std::strchr(pad_finals, f))
-            keys.push_back(static_cast<uint8_t>(pad_chars[at - pad_finals]));
+            keys.push_back(KeyPress::ch(static_cast<uint8_t>(pad_chars[at - pad_finals])));
     }
     to_ground();
 }

@@ -1,5 +1,5 @@
 // Turns the bytes a terminal sends into the console's keystrokes: ordinary keys
-// as one code, extended keys as 0 followed by the PC scan code.
+// with their character, extended keys with their PC scan code.
 //
 // The decoder knows the escape sequences of the common terminal families by
 // their grammar (ESC [ params final, ESC O final, the Linux console's ESC [ [ x)
@@ -52,6 +52,9 @@ public:
     // is due already, -1 when nothing is pending.
     int wait_ms(int64_t now_ms) const;
     bool pending() const { return state_ != State::Ground; }
+    // An Esc is waiting to learn whether a sequence or an Alt key follows:
+    // whatever comes, at least one key will.
+    bool esc_waiting() const { return state_ == State::Esc; }
 
     // Forget any partial input.
     void reset();

@@ -1,11 +1,13 @@
-// Looks up a terminal type before curses starts, so that a failure can be
-// named. term.h defines macros for every capability name (bell, lines, ...),
-// so it is kept to this file.
+// Looks up a terminal type before the screen is set up, so that a failure can
+// be named, and reads capabilities of the current terminal description.
+// term.h defines macros for every capability name (bell, lines, ...), so it
+// is kept to this file and the writers.
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <term.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "console/terminal/terminal_private.h"
 
@@ -18,4 +20,80 @@ TerminalProbe TERMINAL_PROBE(const char* term, int fd)
     const bool usable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
     del_curterm(cur_term);
     return usable ? TerminalProbe::Usable : TerminalProbe::NoCursorAddressing;
+}
+
+namespace {
+
+std::string without_padding(const char* s)
+{
+    std::string r;
+    for (const char* p = s; *p; ++p) {
+        if (p[0] == '$' && p[1] == '<') {
+            const char* end = std::strchr(p, '>');
+            if (end) {
+                p = end;
+                continue;
+            }
+        }
+        r += *p;
+    }
+    return r;
+}
+
+const char* raw_string(const char* name)
+{
+    char* s = tigetstr(const_cast<char*>(name));
+    if (s == nullptr || s == reinterpret_cast<char*>(-1))
+        return nullptr;
+    return s;
+}
+
+}  // namespace
+
+std::string TERMINFO_STRING(const char* name)
+{
+    const char* s = raw_string(name);
+    return s ? without_padding(s) : std::string();
+}
+
+std::string TERMINFO_PARM(const char* name, int a, int b)
+{
+    const char* s = raw_string(name);
+    if (s == nullptr)
+        return {};
+    const char* out = tiparm(s, a, b);
+    return out ? without_padding(out) : std::string();
+}
+
+int TERMINFO_NUMBER(const char* name)
+{
+    const int n = tigetnum(const_cast<char*>(name));
+    return n < 0 ? -1 : n;
+}
+
+namespace {
+TERMINAL* g_loaded = nullptr;
+}
+
+bool TERMINFO_LOAD(const char* term, int fd)
+{
+    TERMINFO_UNLOAD();
+    int err = 0;
+    if (setupterm(term, fd, &err) != OK)
+        return false;
+    g_loaded = cur_term;
+    return true;
+}
+
+void TERMINFO_UNLOAD()
+{
+    if (g_loaded != nullptr) {
+        del_curterm(g_loaded);
+        g_loaded = nullptr;
+    }
+}
+
+bool TERMINFO_FLAG(const char* name)
+{
+    return tigetflag(const_cast<char*>(name)) > 0;
 }

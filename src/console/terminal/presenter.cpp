@@ -1,0 +1,108 @@
+#include "console/terminal/presenter.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint8_t REQUEST_ATTR = 0x07;
+
+void put_text(TermScreen& s, int row, const char* text)
+{
+    if (row < 0 || row >= s.rows)
+        return;
+    const int len = static_cast<int>(std::strlen(text));
+    const int x = s.cols > len ? (s.cols - len) / 2 : 0;
+    for (int i = 0; i < len && x + i < s.cols; ++i)
+        s.cells[static_cast<size_t>(row) * static_cast<size_t>(s.cols) + static_cast<size_t>(x + i)] =
+            Cell{static_cast<uint8_t>(text[i]), REQUEST_ATTR};
+}
+
+}  // namespace
+
+void Presenter::set_size(int rows, int cols)
+{
+    rows_ = rows < 1 ? 1 : rows;
+    cols_ = cols < 1 ? 1 : cols;
+    whole_ = true;
+}
+
+void Presenter::set_grid(const Grid& grid, int cursor_x, int cursor_y)
+{
+    grid_ = grid;
+    have_grid_ = true;
+    cursor_x_ = cursor_x;
+    cursor_y_ = cursor_y;
+}
+
+void Presenter::build(TermScreen& s) const
+{
+    s.rows = rows_;
+    s.cols = cols_;
+    s.cells.assign(static_cast<size_t>(rows_) * static_cast<size_t>(cols_), Cell{' ', REQUEST_ATTR});
+    if (!fits()) {
+        char line1[64], line2[64];
+        std::snprintf(line1, sizeof line1, "Please make the terminal at least %d x %d.", SCREEN_COLS,
+                      SCREEN_ROWS);
+        std::snprintf(line2, sizeof line2, "It is now %d x %d.", cols_, rows_);
+        const char* const lines[3] = {line1, line2, "Press Esc to leave."};
+        // Leaving is offered only while nothing of the program has been shown.
+        const int count = shown_ever_ ? 2 : 3;
+        const int y = rows_ / 2 - 1 < 0 ? 0 : rows_ / 2 - 1;
+        for (int i = 0; i < count; ++i)
+            put_text(s, y + i, lines[i]);
+        s.cursor_row = 0;
+        s.cursor_col = 0;
+        s.cursor_visible = false;
+        return;
+    }
+    const int ox = (cols_ - SCREEN_COLS) / 2;
+    const int oy = (rows_ - SCREEN_ROWS) / 2;
+    if (have_grid_)
+        for (int y = 0; y < SCREEN_ROWS; ++y)
+            for (int x = 0; x < SCREEN_COLS; ++x)
+                s.cells[static_cast<size_t>(oy + y) * static_cast<size_t>(cols_) +
+                        static_cast<size_t>(ox + x)] = grid_[static_cast<size_t>(y * SCREEN_COLS + x)];
+    const int cx = cursor_x_ < 1 ? 1 : cursor_x_ > SCREEN_COLS ? SCREEN_COLS : cursor_x_;
+    const int cy = cursor_y_ < 1 ? 1 : cursor_y_ > SCREEN_ROWS ? SCREEN_ROWS : cursor_y_;
+    s.cursor_row = oy + cy - 1;
+    s.cursor_col = ox + cx - 1;
+    s.cursor_visible = true;
+}
+
+std::vector<ChangedRun> Presenter::CHANGES(const TermScreen& before, const TermScreen& after)
+{
+    std::vector<ChangedRun> runs;
+    for (int r = 0; r < after.rows; ++r) {
+        int first = -1;
+        for (int c = 0; c <= after.cols; ++c) {
+            const bool changed = c < after.cols && !(before.at(r, c) == after.at(r, c));
+            if (changed && first < 0)
+                first = c;
+            if (!changed && first >= 0) {
+                runs.push_back({r, first, c - 1});
+                first = -1;
+            }
+        }
+    }
+    return runs;
+}
+
+void Presenter::draw(ScreenWriter& writer)
+{
+    TermScreen want;
+    build(want);
+    const bool whole = whole_ || shown_.rows != want.rows || shown_.cols != want.cols;
+    std::vector<ChangedRun> runs;
+    if (whole) {
+        for (int r = 0; r < want.rows; ++r)
+            runs.push_back({r, 0, want.cols - 1});
+    } else {
+        runs = CHANGES(shown_, want);
+    }
+    writer.update(want, runs, whole);
+    if (fits() && have_grid_)
+        shown_ever_ = true;
+    shown_ = std::move(want);
+    whole_ = false;
+}

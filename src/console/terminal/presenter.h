@@ -1,0 +1,40 @@
+// The presenter: what the terminal should show, free of curses. It centres
+// the console's 80 x 25 grid in the terminal, puts up the request to enlarge
+// a terminal that is too small, tracks what the terminal shows, and hands
+// the writer only the cells that changed.
+#pragma once
+
+#include <vector>
+
+#include "console/screen.h"
+#include "console/terminal/writer.h"
+
+class Presenter {
+public:
+    // The terminal's size; the next draw repaints everything.
+    void set_size(int rows, int cols);
+    // What the terminal shows is unknown (after continuing, or at the start).
+    void invalidate() { whole_ = true; }
+    void set_grid(const Grid& grid, int cursor_x, int cursor_y);
+    bool fits() const { return rows_ >= SCREEN_ROWS && cols_ >= SCREEN_COLS; }
+    // Has anything of the program's own screen been on the terminal?
+    bool shown_ever() const { return shown_ever_; }
+    int rows() const { return rows_; }
+    int cols() const { return cols_; }
+    // Builds the wanted screen and writes what differs from the shown one.
+    void draw(ScreenWriter& writer);
+    // The screen as it was last handed to the writer (for tests).
+    const TermScreen& shown() const { return shown_; }
+    // The changed runs between two screens of one size (exposed for tests).
+    static std::vector<ChangedRun> CHANGES(const TermScreen& before, const TermScreen& after);
+
+private:
+    void build(TermScreen& out) const;
+    int rows_ = SCREEN_ROWS, cols_ = SCREEN_COLS;
+    Grid grid_{};
+    bool have_grid_ = false;
+    int cursor_x_ = 1, cursor_y_ = 1;
+    bool whole_ = true;
+    bool shown_ever_ = false;
+    TermScreen shown_;
+};

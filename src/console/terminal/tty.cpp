@@ -1,0 +1,349 @@
+#include "console/terminal/tty.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <iterator>
+
+#include "console/console_backend.h"
+
+namespace {
+
+constexpr int TTY_IN = 0;
+constexpr int TTY_OUT = 1;
+
+// ---- state the signal handlers use (async-signal-safe access only) -------
+
+volatile sig_atomic_t g_open = 0;
+volatile sig_atomic_t g_active = 0;    // the terminal is in the program's mode
+volatile sig_atomic_t g_resized = 0;
+volatile sig_atomic_t g_stop = 0;
+volatile sig_atomic_t g_continued = 0;
+struct termios g_saved_termios;        // the modes to give back
+char g_leave[512];                     // bytes that give the screen back
+volatile size_t g_leave_len = 0;
+int g_pipe[2] = {-1, -1};              // wakes poll() from a handler
+
+// Every signal whose default action ends the program: whichever of them comes,
+// the terminal is given back first. The faults come first; the others are sent
+// from outside (kill, a timer, a CPU limit) and stay ignored if they were.
+const int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS,
+                             SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM,
+                             SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+                             SIGIO, SIGPWR};
+constexpr size_t FAULT_SIGNAL_COUNT = 7;
+constexpr size_t FATAL_COUNT = std::size(FATAL_SIGNALS);
+struct sigaction g_old_actions[FATAL_COUNT];
+// The job-control signals and the resize, caught to be handled in the program.
+const int EVENT_SIGNALS[] = {SIGWINCH, SIGTSTP, SIGCONT};
+struct sigaction g_old_events[std::size(EVENT_SIGNALS)];
+bool g_installed = false;
+
+void write_all(const char* bytes, size_t count)
+{
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t n = write(TTY_OUT, bytes + done, count - done);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            return;
+        }
+        done += static_cast<size_t>(n);
+    }
+}
+
+// Gives the terminal back using only async-signal-safe calls. Keys typed
+// ahead are thrown away (TCSAFLUSH) so that they do not reach the shell.
+void restore_from_handler()
+{
+    if (!g_active)
+        return;
+    g_active = 0;
+    write_all(g_leave, g_leave_len);
+    tcsetattr(TTY_IN, TCSAFLUSH, &g_saved_termios);
+}
+
+int index_of_fatal(int sig)
+{
+    for (size_t i = 0; i < FATAL_COUNT; ++i)
+        if (FATAL_SIGNALS[i] == sig)
+            return static_cast<int>(i);
+    return -1;
+}
+
+extern "C" void on_fatal_signal(int sig, siginfo_t* info, void* context)
+{
+    if (const ConsoleSignalCleanup cleanup = CONSOLE_SIGNAL_CLEANUP())
+        cleanup();
+    restore_from_handler();
+    // A handler that was there before ours (a sanitizer's, which reports the
+    // fault) has its turn now; otherwise the default action, back in place,
+    // ends the program as the signal would have.
+    const int i = index_of_fatal(sig);
+    if (i >= 0) {
+        const struct sigaction& old = g_old_actions[i];
+        if (old.sa_flags & SA_SIGINFO) {
+            if (old.sa_sigaction != nullptr) {
+                sigaction(sig, &old, nullptr);
+                old.sa_sigaction(sig, info, context);
+                return;
+            }
+        } else if (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN) {
+            sigaction(sig, &old, nullptr);
+            old.sa_handler(sig);
+            return;
+        }
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+void wake()
+{
+    const char c = 'w';
+    if (g_pipe[1] >= 0) {
+        const ssize_t ignored = write(g_pipe[1], &c, 1);
+        (void)ignored;
+    }
+}
+
+extern "C" void on_event_signal(int sig)
+{
+    const int saved = errno;
+    if (sig == SIGWINCH)
+        g_resized = 1;
+    else if (sig == SIGTSTP)
+        g_stop = 1;
+    else if (sig == SIGCONT)
+        g_continued = 1;
+    wake();
+    errno = saved;
+}
+
+void catch_events()
+{
+    for (int sig : EVENT_SIGNALS) {
+        struct sigaction sa{};
+        sa.sa_handler = on_event_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESTART;
+        sigaction(sig, &sa, nullptr);
+    }
+}
+
+}  // namespace
+
+bool TTY_OPEN(std::string* error)
+{
+    auto fail = [error](const std::string& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    if (g_open)
+        return true;
+    if (!isatty(TTY_IN))
+        return fail("standard input is not a terminal");
+    if (!isatty(TTY_OUT))
+        return fail("standard output is not a terminal");
+    if (tcgetattr(TTY_IN, &g_saved_termios) != 0)
+        return fail(std::string("cannot read the terminal's settings: ") + std::strerror(errno));
+    if (pipe(g_pipe) != 0)
+        return fail(std::string("cannot create a pipe: ") + std::strerror(errno));
+    for (int fd : g_pipe) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    // The dispositions to give back, and to hand a fault on to.
+    for (size_t i = 0; i < FATAL_COUNT; ++i)
+        sigaction(FATAL_SIGNALS[i], nullptr, &g_old_actions[i]);
+    for (size_t i = 0; i < std::size(EVENT_SIGNALS); ++i)
+        sigaction(EVENT_SIGNALS[i], nullptr, &g_old_events[i]);
+    g_resized = 0;
+    g_stop = 0;
+    g_continued = 0;
+    g_open = 1;
+    return true;
+}
+
+void TTY_CLOSE()
+{
+    if (!g_open)
+        return;
+    TTY_SET_ACTIVE(false);
+    TTY_REMOVE_SIGNALS();
+    // Keys typed while the program was ending are not for the shell.
+    tcsetattr(TTY_IN, TCSAFLUSH, &g_saved_termios);
+    for (int& fd : g_pipe) {
+        close(fd);
+        fd = -1;
+    }
+    g_open = 0;
+}
+
+void TTY_DISCARD_INPUT()
+{
+    tcflush(TTY_IN, TCIFLUSH);
+}
+
+void TTY_RAW()
+{
+    struct termios t = g_saved_termios;
+    t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT |
+                                        PARMRK | INPCK);
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(TTY_IN, TCSADRAIN, &t);
+}
+
+void TTY_COOKED(bool flush)
+{
+    tcsetattr(TTY_IN, flush ? TCSAFLUSH : TCSADRAIN, &g_saved_termios);
+}
+
+void TTY_SET_LEAVE_BYTES(const std::string& bytes)
+{
+    // Not while a handler might read it.
+    const sig_atomic_t was = g_active;
+    g_active = 0;
+    const size_t n = bytes.size() < sizeof g_leave ? bytes.size() : sizeof g_leave;
+    std::memcpy(g_leave, bytes.data(), n);
+    g_leave_len = n;
+    g_active = was;
+}
+
+void TTY_SET_ACTIVE(bool active) { g_active = active ? 1 : 0; }
+
+void TTY_INSTALL_SIGNALS()
+{
+    for (size_t i = 0; i < FATAL_COUNT; ++i) {
+        // A signal that was ignored when the program started (nohup) stays so.
+        if (i >= FAULT_SIGNAL_COUNT && g_old_actions[i].sa_handler == SIG_IGN)
+            continue;
+        struct sigaction sa{};
+        sa.sa_sigaction = on_fatal_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
+        sigaction(FATAL_SIGNALS[i], &sa, nullptr);
+    }
+    catch_events();
+    g_installed = true;
+}
+
+void TTY_HOLD_SIGNALS(bool hold)
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : EVENT_SIGNALS)
+        sigaddset(&set, sig);
+    sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
+}
+
+void TTY_REMOVE_SIGNALS()
+{
+    if (!g_installed)
+        return;
+    for (size_t i = 0; i < FATAL_COUNT; ++i)
+        sigaction(FATAL_SIGNALS[i], &g_old_actions[i], nullptr);
+    for (size_t i = 0; i < std::size(EVENT_SIGNALS); ++i)
+        sigaction(EVENT_SIGNALS[i], &g_old_events[i], nullptr);
+    g_installed = false;
+}
+
+bool TTY_SIZE(int* rows, int* cols)
+{
+    struct winsize ws{};
+    if (ioctl(TTY_OUT, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
+        return false;
+    *rows = ws.ws_row;
+    *cols = ws.ws_col;
+    return true;
+}
+
+bool TTY_IN_FOREGROUND()
+{
+    const pid_t fg = tcgetpgrp(TTY_IN);
+    return fg < 0 || fg == getpgrp();
+}
+
+TtyEvents TTY_TAKE_EVENTS()
+{
+    char buf[64];
+    while (g_pipe[0] >= 0 && read(g_pipe[0], buf, sizeof buf) > 0) {
+    }
+    TtyEvents e;
+    if (g_resized) {
+        g_resized = 0;
+        e.resized = true;
+    }
+    if (g_stop) {
+        g_stop = 0;
+        e.stop = true;
+    }
+    if (g_continued) {
+        g_continued = 0;
+        e.continued = true;
+    }
+    return e;
+}
+
+void TTY_STOP_NOW()
+{
+    // The default action stops the program; SIGTSTP is blocked meanwhile so
+    // that it comes exactly at the raise below.
+    sigset_t block, old;
+    sigemptyset(&block);
+    sigaddset(&block, SIGTSTP);
+    sigprocmask(SIG_BLOCK, &block, &old);
+    struct sigaction dfl{};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGTSTP, &dfl, nullptr);
+    raise(SIGTSTP);
+    sigset_t unblock;
+    sigemptyset(&unblock);
+    sigaddset(&unblock, SIGTSTP);
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);   // stops here until SIGCONT
+    sigprocmask(SIG_BLOCK, &block, nullptr);
+    // Our handlers, whatever a library left in place before the stop.
+    catch_events();
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+TtyReady TTY_WAIT(int timeout_ms, bool terminal)
+{
+    TtyReady r;
+    // A negative descriptor is left out by poll().
+    pollfd fds[2] = {{terminal ? TTY_IN : -1, POLLIN, 0}, {g_pipe[0], POLLIN, 0}};
+    const int n = poll(fds, 2, timeout_ms);
+    if (n < 0) {
+        r.failed = errno != EINTR && errno != EAGAIN;
+        r.woken = !r.failed;
+        return r;
+    }
+    r.input = n > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL));
+    r.woken = n > 0 && (fds[1].revents & POLLIN);
+    return r;
+}
+
+long TTY_READ(unsigned char* buffer, size_t size)
+{
+    const ssize_t n = read(TTY_IN, buffer, size);
+    if (n >= 0)
+        return static_cast<long>(n);
+    // Nothing there for the moment; any other error: the terminal has gone.
+    return errno == EINTR || errno == EAGAIN ? -1 : 0;
+}
+
+void TTY_WRITE(const char* bytes, size_t count)
+{
+    write_all(bytes, count);
+}

@@ -1,0 +1,66 @@
+// The controlling terminal itself: raw mode, the signals, the wake-up pipe,
+// the window size, and stopping and continuing under job control. Nothing
+// here draws; the signal handlers only note what happened and wake the
+// program, except the handlers of the signals that end it, which give the
+// terminal back with the bytes the writer left for them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// Checks that standard input and output are a terminal, keeps the modes to
+// give back and makes the wake-up pipe. False, with a reason, when not.
+bool TTY_OPEN(std::string* error);
+// Restores the modes (keys typed meanwhile thrown away), removes the
+// handlers and closes the pipe; safe to call more than once.
+void TTY_CLOSE();
+
+// Throws away the keys typed and not yet read.
+void TTY_DISCARD_INPUT();
+
+// Raw mode: every key arrives as its byte, Ctrl-C and Ctrl-Z included.
+void TTY_RAW();
+// The modes as they were before; flush also throws typed keys away.
+void TTY_COOKED(bool flush);
+// The bytes a handler writes to give the screen back when a signal ends the
+// program (taken from the writer; empty to write none).
+void TTY_SET_LEAVE_BYTES(const std::string& bytes);
+// While the program's modes are on, a signal that ends the program gives the
+// terminal back first.
+void TTY_SET_ACTIVE(bool active);
+
+void TTY_INSTALL_SIGNALS();
+void TTY_REMOVE_SIGNALS();
+// Holds the job-control and resize signals back (they stay pending) while
+// the terminal changes hands, so that none meets a disposition a library
+// set for the moment; released, they reach our handlers.
+void TTY_HOLD_SIGNALS(bool hold);
+
+// The window size from the kernel (never from LINES or COLUMNS).
+bool TTY_SIZE(int* rows, int* cols);
+// Is the program in the terminal's foreground (may it touch the terminal)?
+bool TTY_IN_FOREGROUND();
+
+// What the handlers noted since the last call; the pipe is drained.
+struct TtyEvents {
+    bool resized = false;
+    bool stop = false;        // SIGTSTP: give the terminal back and stop
+    bool continued = false;   // SIGCONT: the program runs again
+};
+TtyEvents TTY_TAKE_EVENTS();
+// Stops the program as SIGTSTP by default would; returns once continued.
+void TTY_STOP_NOW();
+
+// Waits up to timeout_ms (-1: without end) for input or a handler's wake-up;
+// without terminal, for the wake-up alone (while the terminal is not ours).
+struct TtyReady {
+    bool input = false;
+    bool woken = false;
+    bool failed = false;   // the terminal has gone away
+};
+TtyReady TTY_WAIT(int timeout_ms, bool terminal = true);
+// Reads what has arrived: the count, 0 at the terminal's end, -1 for none.
+long TTY_READ(unsigned char* buffer, size_t size);
+// Writes all of it (a terminal that has gone away is not an error here).
+void TTY_WRITE(const char* bytes, size_t count);
+inline void TTY_WRITE(const std::string& bytes) { TTY_WRITE(bytes.data(), bytes.size()); }

@@ -1,0 +1,80 @@
+// What turns "these cells changed, the cursor goes here" into bytes for the
+// terminal. Two writers stand behind this interface: our own, which picks
+// every byte from the terminal's description, and one on ncurses, kept as
+// a fallback. Neither tracks changes: the presenter hands over only the
+// cells that differ from what the terminal shows.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/cp437.h"
+#include "console/screen.h"
+#include "console/terminal/attr_map.h"
+
+// The whole terminal as the program wants it shown: rows x cols cells (the
+// console's grid centred in it, or the request to enlarge it), and the cursor.
+struct TermScreen {
+    int rows = 0, cols = 0;
+    std::vector<Cell> cells;   // row-major
+    int cursor_row = 0, cursor_col = 0;   // 0-based
+    bool cursor_visible = true;
+    const Cell& at(int row, int col) const
+    {
+        return cells[static_cast<size_t>(row) * static_cast<size_t>(cols) + static_cast<size_t>(col)];
+    }
+};
+
+// One run of changed cells in a row: columns first .. last, inclusive.
+struct ChangedRun {
+    int row, first, last;
+};
+
+struct WriterOptions {
+    std::string term;
+    bool utf8 = true;
+    bool colours = true;   // false: draw as on a terminal without colours
+};
+
+class ScreenWriter {
+public:
+    virtual ~ScreenWriter() = default;
+    // Looks up the terminal; false, with a reason, when it cannot be used.
+    virtual bool open(const WriterOptions& options, std::string* error) = 0;
+    // Takes the screen over (alternate screen, keypad mode) and clears it;
+    // what it shows is unknown from here on. At the start and on continuing.
+    virtual void enter() = 0;
+    // Gives the screen back: normal attributes, the cursor shown, the normal
+    // screen. Before stopping and at the end.
+    virtual void leave() = 0;
+    // The same bytes as leave(), for the handler of a signal that ends the
+    // program.
+    virtual std::string leave_bytes() const = 0;
+    // Clears the terminal after leave() at the normal end.
+    virtual void clear_after_leave() = 0;
+    // The terminal's size changed; the next update repaints it whole.
+    virtual void resize(int rows, int cols) = 0;
+    // Writes the runs of cells (of screen) that changed and places the cursor.
+    // whole: the screen's content is unknown (cleared first).
+    virtual void update(const TermScreen& screen, const std::vector<ChangedRun>& runs,
+                        bool whole) = 0;
+    virtual void bell() = 0;
+    // Asks the terminal to grow to rows x cols where it understands the
+    // request; false when it does not.
+    virtual bool request_size(int rows, int cols) = 0;
+    virtual void close() = 0;
+    virtual ColorDepth depth() const = 0;
+};
+
+std::unique_ptr<ScreenWriter> MAKE_OWN_WRITER();
+std::unique_ptr<ScreenWriter> MAKE_CURSES_WRITER();
+
+// Does a terminal of this TERM understand the xterm window-size request
+// (CSI 8 ; rows ; cols t)? The xterm family does.
+bool TERM_RESIZES_ON_REQUEST(const char* term);
+// The letter by which the alternate character set names a glyph (0: none).
+char ACS_LETTER(AltGlyph glyph);
+// The colour depth to draw with: None when NO_COLOR is set to a non-empty
+// value, otherwise what the terminal offers.
+ColorDepth CHOOSE_DEPTH(int colours, bool can_colour, const char* no_color);

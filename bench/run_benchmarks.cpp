@@ -350,7 +350,7 @@ void terminal_benchmarks(const std::string& program, bool quick)
         };
         latency_row("latency ms, Left/Right", own.lr_ms, nc.lr_ms, "%.3f");
         latency_row("latency ms, Up/Down", own.ud_ms, nc.ud_ms, "%.3f");
-        latency_row("latency ms, lone Esc", own.esc_ms, nc.esc_ms, "%.1f");
+        latency_row("latency ms, lone Esc", own.esc_ms, nc.esc_ms, "%.2f");
         print_rows(rows);
         std::printf("\n");
     }

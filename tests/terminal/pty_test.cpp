@@ -42,9 +42,13 @@ public:
     // env: variables to set ("NAME=value") or to remove ("NAME").
     // own_session: the program leads a session of its own with the
     // pseudo-terminal as its controlling terminal (as under a terminal
-    // emulator). Without, it stays in the test's process group, where a
-    // stop signal really stops it (a session leader's group is orphaned, and
-    // the kernel drops stop signals for those).
+    // emulator). Without, it gets a process group of its own in the test's
+    // session, where a stop signal really stops it: the kernel drops stop
+    // signals for an orphaned group, and a session leader's group is one. So
+    // is the test's own group when the tests run as a session leader, under
+    // init or a container's first process, or after the shell that started
+    // them has gone; the child's group has the test as its parent in the
+    // same session and another group, and that keeps it from being orphaned.
     explicit PtyChild(std::vector<std::string> env = {}, unsigned short cols = 80,
                       unsigned short rows = 25, bool own_session = true)
         : report_(report_path())
@@ -60,6 +64,8 @@ public:
             if (own_session) {
                 setsid();
                 ioctl(slave_, TIOCSCTTY, 0);
+            } else {
+                setpgid(0, 0);
             }
             dup2(slave_, 0);
             dup2(slave_, 1);

@@ -175,8 +175,8 @@ void CHANGE_COLORS()
     CENTER_STRING("Save Changes to Disk [y]?");
     unsigned char key = 0;
     int16_t extended = 0;
-    while (GET_KBIN(&key, &extended) == -1) {
-    }
+    while (GET_KBIN(&key, &extended) == -1)
+        WAIT_FOR_KEY();
     WHOLE_SCREEN_WINDOW();
     // Only the character code counts, so the extended keys whose scan codes
     // read as 'Y' or 'y' (Shift-F6, Alt-2) answer yes as well.

@@ -397,7 +397,7 @@ TEST(TerminalPty, DecodesRealKeysAndSleepsWhileWaiting)
     EXPECT_EQ(p.keys(expected.size()), expected);
     EXPECT_LT(esc_ms, 1000.0);
 
-    // Waiting: the key loop polls KBHIT without a pause, yet sleeps.
+    // Waiting: the key loop sleeps in WAIT_FOR_KEY between its polls.
     p.pump(200);
     const double cpu0 = p.cpu_seconds();
     p.pump(1000);

@@ -52,10 +52,11 @@ std::string escaped(const std::string& bytes)
     return out;
 }
 
-std::string fmt(const char* f, double v)
+// The figure with the given number of decimals.
+std::string fmt(double v, int decimals)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, f, v);
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
 }
 
@@ -319,12 +320,12 @@ void terminal_benchmarks(const std::string& program, bool quick)
                 return;
             }
             const double mo = MEDIAN(a), mn = MEDIAN(b);
-            r.own = fmt("%.0f", mo);
-            r.curses = fmt("%.0f", mn);
-            r.least = fmt("%.0f", least);
-            r.own_ratio = fmt("%.2f", mo / least);
-            r.curses_ratio = fmt("%.2f", mn / least);
-            r.target = "own <= " + fmt("%.2f", limit) + " x least";
+            r.own = fmt(mo, 0);
+            r.curses = fmt(mn, 0);
+            r.least = fmt(least, 0);
+            r.own_ratio = fmt(mo / least, 2);
+            r.curses_ratio = fmt(mn / least, 2);
+            r.target = "own <= " + fmt(limit, 2) + " x least";
             r.verdict = mo <= limit * least ? "met" : "MISSED";
             rows.push_back(r);
         };
@@ -334,7 +335,7 @@ void terminal_benchmarks(const std::string& program, bool quick)
         bytes_row("bytes, lone Esc from mode scr.", own.esc, nc.esc, least_esc, 1.25);
         bytes_row("bytes, opening the Load list", own.load, nc.load, least_load, 1.25);
         auto latency_row = [&](const char* what, const std::vector<double>& a,
-                               const std::vector<double>& b, const char* f) {
+                               const std::vector<double>& b, int decimals) {
             Row r;
             r.what = what;
             if (a.empty() || b.empty()) {
@@ -342,15 +343,15 @@ void terminal_benchmarks(const std::string& program, bool quick)
                 rows.push_back(r);
                 return;
             }
-            r.own = fmt(f, MEDIAN(a));
-            r.curses = fmt(f, MEDIAN(b));
+            r.own = fmt(MEDIAN(a), decimals);
+            r.curses = fmt(MEDIAN(b), decimals);
             r.target = "own <= ncurses";
             r.verdict = MEDIAN(a) <= MEDIAN(b) ? "met" : "MISSED";
             rows.push_back(r);
         };
-        latency_row("latency ms, Left/Right", own.lr_ms, nc.lr_ms, "%.3f");
-        latency_row("latency ms, Up/Down", own.ud_ms, nc.ud_ms, "%.3f");
-        latency_row("latency ms, lone Esc", own.esc_ms, nc.esc_ms, "%.1f");
+        latency_row("latency ms, Left/Right", own.lr_ms, nc.lr_ms, 3);
+        latency_row("latency ms, Up/Down", own.ud_ms, nc.ud_ms, 3);
+        latency_row("latency ms, lone Esc", own.esc_ms, nc.esc_ms, 1);
         print_rows(rows);
         std::printf("\n");
     }

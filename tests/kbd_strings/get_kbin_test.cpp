@@ -2,6 +2,9 @@
 // one-keystroke answers, on the in-memory console.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "console/console.h"
 #include "keyboard/get_kbin.h"
 #include "support/console_fixture.h"
 
@@ -52,48 +55,75 @@ TEST_F(KbinTest, KeystrokesAsDelivered)
     }
 }
 
-TEST_F(KbinTest, ExtendedKeyIsConsumedWhole)
-{
-    con.burst({ScriptKey::ext(SC_F1), ScriptKey::ch(';')});
-    unsigned char key = 0;
-    int16_t extended = 0;
-    ASSERT_EQ(GET_KBIN(&key, &extended), 0);
-    EXPECT_EQ(key, SC_F1);
-    EXPECT_EQ(extended, 1);
-    // The next call sees the next keystroke, not the scan code.
-    ASSERT_EQ(GET_KBIN(&key, &extended), 0);
-    EXPECT_EQ(key, ';');
-    EXPECT_EQ(extended, 0);
-}
+// The readers, each called in turn on the same two outputs, so a flag left
+// over from the key before would show. The bursts are scripted first; each
+// arrives when the one before has been read and the keyboard found empty.
+enum class Reader { kbin, last_key, last_of_burst, one_keystroke };
 
-TEST_F(KbinTest, LastKeyTakesTheEndOfTheTypeAhead)
+struct Read {
+    Reader reader;
+    int key;            // the key, or GET_ONE_KEYSTROKE's answer
+    int16_t extended;   // not looked at for GET_ONE_KEYSTROKE
+};
+
+struct ReadCase {
+    const char* what;
+    std::vector<std::vector<ScriptKey>> bursts;
+    std::vector<Read> reads;
+};
+
+TEST_F(KbinTest, ReadersTakeWholeKeystrokes)
 {
-    con.burst({ScriptKey::ch('a'), ScriptKey::ext(SC_F2), ScriptKey::ext(SC_DOWN)});
-    con.key('z');
-    unsigned char key = 0;
-    int16_t extended = 0;
-    EXPECT_EQ(GET_LAST_KEY(&key, &extended), 0);
-    EXPECT_EQ(key, 80);
-    EXPECT_EQ(extended, 1);
-    // Nothing of the burst is left: the next key read is the next burst's.
-    while (GET_KBIN(&key, &extended) == -1) {
+    const ScriptKey a = ScriptKey::ch('a'), f1 = ScriptKey::ext(SC_F1),
+                    f2 = ScriptKey::ext(SC_F2), up = ScriptKey::ext(SC_UP),
+                    down = ScriptKey::ext(SC_DOWN), right = ScriptKey::ext(SC_RIGHT);
+    const ReadCase cases[] = {
+        // The next call sees the next keystroke, not the scan code.
+        {"an extended key is consumed whole", {{f1, ScriptKey::ch(';')}},
+         {{Reader::kbin, 59, 1}, {Reader::kbin, ';', 0}}},
+        // Nothing of the burst is left: the next key read is the next burst's.
+        {"the last key is the end of the type-ahead", {{a, f2, down}, {ScriptKey::ch('z')}},
+         {{Reader::last_key, 80, 1}, {Reader::kbin, 'z', 0}}},
+        {"the last key waits and clears the extended flag", {{up}, {ScriptKey::ch('x')}},
+         {{Reader::last_key, 72, 1}, {Reader::last_key, 'x', 0}}},
+        {"the key loops' wait takes the last of each burst",
+         {{a, f2, down}, {ScriptKey::ch('z')}, {up, up, ScriptKey::ch('3')}},
+         {{Reader::last_of_burst, 80, 1}, {Reader::last_of_burst, 'z', 0},
+          {Reader::last_of_burst, '3', 0}}},
+        // An extended key answers 0, and its scan code is not left behind.
+        {"a one-keystroke answer consumes extended keys",
+         {{right, ScriptKey::ch('y')}, {ScriptKey::ch(27)}},
+         {{Reader::one_keystroke, 0, 0}, {Reader::one_keystroke, 'y', 0},
+          {Reader::one_keystroke, 27, 0}}},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CONSOLE_RESET();
+        for (const auto& b : c.bursts)
+            con.burst(b);
+        unsigned char key = 0;
+        int16_t extended = 0;
+        for (const Read& r : c.reads) {
+            switch (r.reader) {
+            case Reader::kbin:
+                while (GET_KBIN(&key, &extended) == -1)
+                    WAIT_FOR_KEY();
+                break;
+            case Reader::last_key:
+                EXPECT_EQ(GET_LAST_KEY(&key, &extended), 0);
+                break;
+            case Reader::last_of_burst:
+                GET_LAST_OF_BURST(&key, &extended);
+                break;
+            case Reader::one_keystroke:
+                EXPECT_EQ(GET_ONE_KEYSTROKE(), r.key);
+                continue;
+            }
+            EXPECT_EQ(key, r.key);
+            EXPECT_EQ(extended, r.extended) << "key " << r.key;
+        }
+        EXPECT_TRUE(con.script_done());
     }
-    EXPECT_EQ(key, 'z');
-    EXPECT_EQ(extended, 0);
-}
-
-TEST_F(KbinTest, LastKeyWaitsAndClearsTheExtendedFlag)
-{
-    con.ext(SC_UP);
-    con.key('x');
-    unsigned char key = 0;
-    int16_t extended = 0;
-    EXPECT_EQ(GET_LAST_KEY(&key, &extended), 0);
-    EXPECT_EQ(key, SC_UP);
-    EXPECT_EQ(extended, 1);
-    EXPECT_EQ(GET_LAST_KEY(&key, &extended), 0);
-    EXPECT_EQ(key, 'x');
-    EXPECT_EQ(extended, 0);
 }
 
 TEST(KbinMapping, FunctionKeyNumbers)
@@ -122,15 +152,6 @@ TEST(KbinMapping, FunctionKeyNumbers)
         EXPECT_EQ(KBIN2ALT_FKEY(c.scan), c.alt);
         EXPECT_EQ(IS_FKEY(c.scan), c.is_fkey);
     }
-}
-
-TEST_F(KbinTest, OneKeystrokeAnswerConsumesExtendedKeys)
-{
-    con.burst({ScriptKey::ext(SC_RIGHT), ScriptKey::ch('y')});
-    EXPECT_EQ(GET_ONE_KEYSTROKE(), 0) << "an extended key answers 0";
-    EXPECT_EQ(GET_ONE_KEYSTROKE(), 'y') << "its scan code is not left behind";
-    con.key(27);
-    EXPECT_EQ(GET_ONE_KEYSTROKE(), 27);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,6 @@
 
 #include "console/console.h"
 #include "console/scan_codes.h"
-#include "pty_harness.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
 #include "quorvex/startup.h"
@@ -27,6 +27,7 @@
 #include "screen_cost.h"
 #include "setcolor/setcolor.h"
 #include "support/memory_backend.h"
+#include "support/pty_process.h"
 #include "support/program_state.h"
 #include "text_box/text_box.h"
 
@@ -58,6 +59,28 @@ std::string fmt(double v, int decimals)
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
+}
+
+double MEDIAN(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The program in dir on an 80 x 25 pseudo-terminal of type term, in the
+// benchmark's locale, with colours; env: one more NAME=value (or none).
+bool start_program(PtyProcess& p, const std::string& program, const std::string& dir,
+                   const std::string& term, const std::string& env = {})
+{
+    PtyOptions o;
+    o.cwd = dir;
+    o.env = {"TERM=" + term, "LANG=" + LANG_NAME, "LC_ALL=" + LANG_NAME, "NO_COLOR"};
+    if (!env.empty())
+        o.env.push_back(env);
+    return p.start({program}, o);
 }
 
 std::string make_dir()
@@ -166,11 +189,11 @@ std::array<Figures, 2> measure(const std::string& program, const std::string& di
     const Keys k = keys_of(term);
     const int cursor_keys = quick ? 20 : 100;
     const int screens = quick ? 4 : 12;
-    std::array<PtyProgram, 2> p;
+    std::array<PtyProcess, 2> p;
     // The same step for both programs; false when one did not answer.
     auto both = [&p](const std::string& key, const std::string& until, int quiet_ms) {
         bool ok = true;
-        for (PtyProgram& one : p) {
+        for (PtyProcess& one : p) {
             if (!key.empty())
                 one.send(key);
             ok = one.read_until(until, quiet_ms, 5000).first_ns != 0 && ok;
@@ -178,8 +201,7 @@ std::array<Figures, 2> measure(const std::string& program, const std::string& di
         return ok;
     };
     for (size_t w = 0; w < p.size(); ++w)
-        if (!p[w].start(program, dir, term, LANG_NAME, 80, 25,
-                        {std::string("QUORVEX_WRITER=") + WRITERS[w]}))
+        if (!start_program(p[w], program, dir, term, std::string("QUORVEX_WRITER=") + WRITERS[w]))
             return f;
     if (!both("", "continue...", 100) || !both("\r", "Options Menu", 60))
         return f;
@@ -244,9 +266,9 @@ std::array<Figures, 2> measure(const std::string& program, const std::string& di
         }
     for (int i = 0; i < 3; ++i)
         both("\x1b", "", 100);
-    for (PtyProgram& one : p) {
+    for (PtyProcess& one : p) {
         one.send("x");
-        one.wait_exit(3000, nullptr, nullptr);
+        one.wait_exit(3000);
     }
     for (Figures& one : f)
         one.ok = !one.lr.empty() && !one.esc.empty();
@@ -359,8 +381,8 @@ void terminal_benchmarks(const std::string& program, bool quick)
     // Start-up to the first complete screen and peak memory, default writer.
     std::vector<double> startup_ms, rss_kb;
     for (int i = 0; i < (quick ? 5 : 15); ++i) {
-        PtyProgram p;
-        if (!p.start(program, dir, "xterm-256color", LANG_NAME))
+        PtyProcess p;
+        if (!start_program(p, program, dir, "xterm-256color"))
             break;
         const Answer a = p.read_until("continue...", 100, 5000);
         if (a.first_ns == 0)
@@ -370,14 +392,14 @@ void terminal_benchmarks(const std::string& program, bool quick)
         p.read_until("Options Menu", 60, 3000);
         rss_kb.push_back(static_cast<double>(p.peak_rss_kb()));
         p.send("x");
-        p.wait_exit(3000, nullptr, nullptr);
+        p.wait_exit(3000);
     }
     // The typical use once, for the peak memory of a whole session that
     // edits, saves and writes the EPROM images.
     {
-        PtyProgram p;
+        PtyProcess p;
         const Keys k = keys_of("xterm-256color");
-        if (p.start(program, dir, "xterm-256color", LANG_NAME) &&
+        if (start_program(p, program, dir, "xterm-256color") &&
             p.read_until("continue...", 60, 5000).first_ns != 0) {
             for (const std::string& key :
                  {std::string("\r"), std::string("e"), std::string("l"), std::string("a"),
@@ -391,7 +413,7 @@ void terminal_benchmarks(const std::string& program, bool quick)
             }
             rss_kb.push_back(static_cast<double>(p.peak_rss_kb()));
             p.send("x");
-            p.wait_exit(3000, nullptr, nullptr);
+            p.wait_exit(3000);
             if (!std::filesystem::exists(dir + "/REP1.PR2"))
                 std::printf("  typical use through a pty: no REP1.PR2 written: FAILED\n");
         }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/console_backend.h"
 #include "keyboard/get_kbin.h"
 #include "support/console_fixture.h"
 
@@ -152,6 +153,42 @@ TEST(KbinMapping, FunctionKeyNumbers)
         EXPECT_EQ(KBIN2ALT_FKEY(c.scan), c.alt);
         EXPECT_EQ(IS_FKEY(c.scan), c.is_fkey);
     }
+}
+
+// A keyboard on which keys come only to a wait, as on the terminal when
+// nothing has been typed yet. A loop that polled without sleeping would spin
+// here; after 100 polls the key is handed out anyway and the test fails.
+class OnlyWaitingDelivers : public ConsoleBackend {
+public:
+    void present(const Grid&, int, int) override {}
+    void fetch(KeyQueue& keys, bool wait) override
+    {
+        if (wait) {
+            ++waits;
+            keys.push_back(KeyPress::ch('k'));
+        } else if (++polls > 100 && !spun) {
+            spun = true;
+            keys.push_back(KeyPress::ch('k'));
+        }
+    }
+    void delay(unsigned) override {}
+    int waits = 0, polls = 0;
+    bool spun = false;
+};
+
+TEST(KbinWait, TheKeyLoopsSleepUntilAKeyComes)
+{
+    OnlyWaitingDelivers b;
+    CONSOLE_SET_BACKEND(&b);
+    CONSOLE_RESET();
+    unsigned char key = 0;
+    int16_t extended = 1;
+    GET_LAST_OF_BURST(&key, &extended);
+    EXPECT_EQ(key, 'k');
+    EXPECT_EQ(extended, 0);
+    EXPECT_FALSE(b.spun) << b.polls << " polls without a wait";
+    EXPECT_EQ(b.waits, 1);
+    CONSOLE_SET_BACKEND(nullptr);
 }
 
 }  // namespace

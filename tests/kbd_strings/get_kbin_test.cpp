@@ -2,11 +2,13 @@
 // one-keystroke answers, on the in-memory console.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "console/console.h"
 #include "console/console_backend.h"
 #include "keyboard/get_kbin.h"
+#include "strings/line_editor.h"
 #include "support/console_fixture.h"
 
 namespace {
@@ -155,40 +157,69 @@ TEST(KbinMapping, FunctionKeyNumbers)
     }
 }
 
-// A keyboard on which keys come only to a wait, as on the terminal when
-// nothing has been typed yet. A loop that polled without sleeping would spin
-// here; after 100 polls the key is handed out anyway and the test fails.
+// A keyboard on which keys come only to a wait, one per wait, as typed on a
+// terminal while the program sleeps. A loop that polled without sleeping
+// would spin here; after 100 polls in a row the next key is handed out anyway
+// and the test fails.
 class OnlyWaitingDelivers : public ConsoleBackend {
 public:
+    explicit OnlyWaitingDelivers(std::vector<KeyPress> keys) : keys_(std::move(keys)) {}
     void present(const Grid&, int, int) override {}
     void fetch(KeyQueue& keys, bool wait) override
     {
+        if (next_ == keys_.size())
+            return;
         if (wait) {
             ++waits;
-            keys.push_back(KeyPress::ch('k'));
-        } else if (++polls > 100 && !spun) {
+        } else if (++polls_in_a_row < 100) {
+            return;
+        } else {
             spun = true;
-            keys.push_back(KeyPress::ch('k'));
         }
+        polls_in_a_row = 0;
+        keys.push_back(keys_[next_++]);
     }
     void delay(unsigned) override {}
-    int waits = 0, polls = 0;
+    int waits = 0, polls_in_a_row = 0;
     bool spun = false;
+
+private:
+    std::vector<KeyPress> keys_;
+    size_t next_ = 0;
 };
 
 TEST(KbinWait, TheKeyLoopsSleepUntilAKeyComes)
 {
-    OnlyWaitingDelivers b;
-    CONSOLE_SET_BACKEND(&b);
-    CONSOLE_RESET();
-    unsigned char key = 0;
-    int16_t extended = 1;
-    GET_LAST_OF_BURST(&key, &extended);
-    EXPECT_EQ(key, 'k');
-    EXPECT_EQ(extended, 0);
-    EXPECT_FALSE(b.spun) << b.polls << " polls without a wait";
-    EXPECT_EQ(b.waits, 1);
-    CONSOLE_SET_BACKEND(nullptr);
+    const struct {
+        const char* loop;
+        std::vector<KeyPress> keys;
+        std::function<void()> run;
+    } cases[] = {
+        {"GET_LAST_OF_BURST", {KeyPress::ch('k')},
+         [] {
+             unsigned char key = 0;
+             int16_t extended = 1;
+             GET_LAST_OF_BURST(&key, &extended);
+             EXPECT_EQ(key, 'k');
+             EXPECT_EQ(extended, 0);
+         }},
+        {"the line editor", {KeyPress::ch('a'), KeyPress::ch('b'), KeyPress::ch(KEY_ENTER)},
+         [] {
+             char text[9] = "";
+             EXPECT_EQ(GET_STRING(text, 8), 2);
+             EXPECT_STREQ(text, "ab");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loop);
+        OnlyWaitingDelivers b(c.keys);
+        CONSOLE_SET_BACKEND(&b);
+        CONSOLE_RESET();
+        c.run();
+        EXPECT_FALSE(b.spun) << "a key loop polled without sleeping";
+        EXPECT_EQ(b.waits, static_cast<int>(c.keys.size()));
+        CONSOLE_SET_BACKEND(nullptr);
+    }
 }
 
 }  // namespace

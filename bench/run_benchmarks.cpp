@@ -332,15 +332,22 @@ void terminal_benchmarks(const std::string& program, bool quick)
         std::printf("TERM=%s, %s, 80 x 25 (full redraw of the mode screen at least %.0f bytes)\n",
                     term, LANG_NAME.c_str(), full);
         std::vector<Row> rows;
+        // A row for a measure, or one that says FAILED when a writer gave no figure.
+        auto start_row = [&rows](const char* what, const std::vector<double>& a,
+                                 const std::vector<double>& b) -> Row* {
+            rows.push_back(Row{what, "", "", "", "", "", "", ""});
+            if (a.empty() || b.empty()) {
+                rows.back().verdict = "FAILED";
+                return nullptr;
+            }
+            return &rows.back();
+        };
         auto bytes_row = [&](const char* what, const std::vector<double>& a,
                              const std::vector<double>& b, double least, double limit) {
-            Row r;
-            r.what = what;
-            if (a.empty() || b.empty()) {
-                r.verdict = "FAILED";
-                rows.push_back(r);
+            Row* row = start_row(what, a, b);
+            if (!row)
                 return;
-            }
+            Row& r = *row;
             const double mo = MEDIAN(a), mn = MEDIAN(b);
             r.own = fmt(mo, 0);
             r.curses = fmt(mn, 0);
@@ -349,7 +356,6 @@ void terminal_benchmarks(const std::string& program, bool quick)
             r.curses_ratio = fmt(mn / least, 2);
             r.target = "own <= " + fmt(limit, 2) + " x least";
             r.verdict = mo <= limit * least ? "met" : "MISSED";
-            rows.push_back(r);
         };
         bytes_row("bytes, Left/Right, mode screen", own.lr, nc.lr, least_lr, 1.1);
         bytes_row("bytes, Up/Down, mode screen", own.ud, nc.ud, least_ud, 1.1);
@@ -358,22 +364,18 @@ void terminal_benchmarks(const std::string& program, bool quick)
         bytes_row("bytes, opening the Load list", own.load, nc.load, least_load, 1.25);
         auto latency_row = [&](const char* what, const std::vector<double>& a,
                                const std::vector<double>& b, int decimals) {
-            Row r;
-            r.what = what;
-            if (a.empty() || b.empty()) {
-                r.verdict = "FAILED";
-                rows.push_back(r);
+            Row* row = start_row(what, a, b);
+            if (!row)
                 return;
-            }
+            Row& r = *row;
             r.own = fmt(MEDIAN(a), decimals);
             r.curses = fmt(MEDIAN(b), decimals);
             r.target = "own <= ncurses";
             r.verdict = MEDIAN(a) <= MEDIAN(b) ? "met" : "MISSED";
-            rows.push_back(r);
         };
         latency_row("latency ms, Left/Right", own.lr_ms, nc.lr_ms, 3);
         latency_row("latency ms, Up/Down", own.ud_ms, nc.ud_ms, 3);
-        latency_row("latency ms, lone Esc", own.esc_ms, nc.esc_ms, 1);
+        latency_row("latency ms, lone Esc", own.esc_ms, nc.esc_ms, 2);
         print_rows(rows);
         std::printf("\n");
     }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 
 #include "console/cp437.h"
 #include "console/terminal/terminal_private.h"
@@ -59,6 +60,11 @@ private:
     void put(const TermScreen& s, int row, int col, std::string& out);
     size_t cost_of_cells(const TermScreen& s, int row, int first, int last) const;
     int erase(const TermScreen& s, int row, int col, const std::vector<char>& need, std::string& out);
+    // A parametrized capability, filled in once for each set of parameters
+    // (filling it in afresh for every move would cost more than the writing).
+    enum class Parm { CUP, HPA, VPA, CUF, CUB, CUU, CUD, ECH };
+    const std::string& parm(Parm cap, int a, int b = 0) const;
+    mutable std::unordered_map<uint64_t, std::string> parms_;
 
     bool open_ = false;
     std::string term_;
@@ -130,7 +136,7 @@ bool OwnWriter::open(const WriterOptions& options, std::string* error)
     el_ = s("el");
     ech_ = s("ech");
     if (bel_.empty())
-        bel_ = "\a";
+        bel_.assign(1, '\a');
     // A line feed is also a carriage return where the terminal driver adds
     // one: the cursor is never moved down by it.
     if (cud1_ == "\n")
@@ -257,6 +263,18 @@ std::string OwnWriter::sgr(const std::optional<TermAttr>& from, const TermAttr& 
     return out;
 }
 
+const std::string& OwnWriter::parm(Parm cap, int a, int b) const
+{
+    static const char* const names[] = {"cup", "hpa", "vpa", "cuf", "cub", "cuu", "cud", "ech"};
+    const uint64_t key = (static_cast<uint64_t>(cap) << 48) |
+                         (static_cast<uint64_t>(static_cast<uint32_t>(a) & 0xFFFFFF) << 24) |
+                         (static_cast<uint64_t>(static_cast<uint32_t>(b) & 0xFFFFFF));
+    auto [it, fresh] = parms_.try_emplace(key);
+    if (fresh)
+        it->second = TERMINFO_PARM(names[static_cast<int>(cap)], a, b);
+    return it->second;
+}
+
 // Shortest of the ways to go from column from to column to in one row.
 std::string OwnWriter::horizontal(int from, int to) const
 {
@@ -268,11 +286,11 @@ std::string OwnWriter::horizontal(int from, int to) const
             best = s;
     };
     if (!hpa_.empty())
-        consider(TERMINFO_PARM("hpa", to), true);
+        consider(parm(Parm::HPA, to), true);
     const int n = to > from ? to - from : from - to;
     if (to > from) {
         if (!cuf_.empty())
-            consider(TERMINFO_PARM("cuf", n), true);
+            consider(parm(Parm::CUF, n), true);
         if (!cuf1_.empty() && n <= 4) {
             std::string steps;
             for (int i = 0; i < n; ++i)
@@ -281,7 +299,7 @@ std::string OwnWriter::horizontal(int from, int to) const
         }
     } else {
         if (!cub_.empty())
-            consider(TERMINFO_PARM("cub", n), true);
+            consider(parm(Parm::CUB, n), true);
         if (!cub1_.empty() && n <= 8) {
             std::string steps;
             for (int i = 0; i < n; ++i)
@@ -293,7 +311,7 @@ std::string OwnWriter::horizontal(int from, int to) const
         if (to == 0)
             consider(cr_, true);
         else if (!cuf_.empty())
-            consider(cr_ + TERMINFO_PARM("cuf", to), true);
+            consider(cr_ + parm(Parm::CUF, to), true);
     }
     return best;
 }
@@ -307,14 +325,14 @@ std::string OwnWriter::vertical(int from, int to) const
         if (!s.empty() && (best.empty() || s.size() < best.size()))
             best = s;
     };
-    consider(TERMINFO_PARM("vpa", to));
+    consider(parm(Parm::VPA, to));
     const int n = to > from ? to - from : from - to;
     if (to > from) {
-        consider(TERMINFO_PARM("cud", n));
+        consider(parm(Parm::CUD, n));
         if (n == 1)
             consider(cud1_);
     } else {
-        consider(TERMINFO_PARM("cuu", n));
+        consider(parm(Parm::CUU, n));
         if (n == 1)
             consider(cuu1_);
     }
@@ -325,7 +343,7 @@ std::string OwnWriter::vertical(int from, int to) const
 // (row, col).
 std::string OwnWriter::move(int row, int col) const
 {
-    std::string best = TERMINFO_PARM("cup", row, col);
+    std::string best = parm(Parm::CUP, row, col);
     if (row == 0 && col == 0 && !home_.empty() && home_.size() < best.size())
         best = home_;
     if (row_ == UNKNOWN || col_ == UNKNOWN)
@@ -415,7 +433,7 @@ int OwnWriter::erase(const TermScreen& s, int row, int col, const std::vector<ch
     if (col + k == s.cols && !el_.empty()) {
         clear = el_;
     } else if (!ech_.empty() && k > 1) {
-        clear = TERMINFO_PARM("ech", k);
+        clear = parm(Parm::ECH, k);
         for (int c = col + k; c < s.cols && after == 0; ++c)
             after = need[static_cast<size_t>(c)] ? 3 : 0;
     }

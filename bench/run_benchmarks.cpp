@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,6 @@
 
 #include "console/console.h"
 #include "console/scan_codes.h"
-#include "pty_harness.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
 #include "quorvex/startup.h"
@@ -27,6 +27,7 @@
 #include "screen_cost.h"
 #include "setcolor/setcolor.h"
 #include "support/memory_backend.h"
+#include "support/pty_process.h"
 #include "support/program_state.h"
 #include "text_box/text_box.h"
 
@@ -52,11 +53,34 @@ std::string escaped(const std::string& bytes)
     return out;
 }
 
-std::string fmt(const char* f, double v)
+// The figure with the given number of decimals.
+std::string fmt(double v, int decimals)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, f, v);
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
+}
+
+double MEDIAN(std::vector<double> v)
+{
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The program in dir on an 80 x 25 pseudo-terminal of type term, in the
+// benchmark's locale, with colours; env: one more NAME=value (or none).
+bool start_program(PtyProcess& p, const std::string& program, const std::string& dir,
+                   const std::string& term, const std::string& env = {})
+{
+    PtyOptions o;
+    o.cwd = dir;
+    o.env = {"TERM=" + term, "LANG=" + LANG_NAME, "LC_ALL=" + LANG_NAME, "NO_COLOR"};
+    if (!env.empty())
+        o.env.push_back(env);
+    return p.start({program}, o);
 }
 
 std::string make_dir()
@@ -165,11 +189,11 @@ std::array<Figures, 2> measure(const std::string& program, const std::string& di
     const Keys k = keys_of(term);
     const int cursor_keys = quick ? 20 : 100;
     const int screens = quick ? 4 : 12;
-    std::array<PtyProgram, 2> p;
+    std::array<PtyProcess, 2> p;
     // The same step for both programs; false when one did not answer.
     auto both = [&p](const std::string& key, const std::string& until, int quiet_ms) {
         bool ok = true;
-        for (PtyProgram& one : p) {
+        for (PtyProcess& one : p) {
             if (!key.empty())
                 one.send(key);
             ok = one.read_until(until, quiet_ms, 5000).first_ns != 0 && ok;
@@ -177,8 +201,7 @@ std::array<Figures, 2> measure(const std::string& program, const std::string& di
         return ok;
     };
     for (size_t w = 0; w < p.size(); ++w)
-        if (!p[w].start(program, dir, term, LANG_NAME, 80, 25,
-                        {std::string("QUORVEX_WRITER=") + WRITERS[w]}))
+        if (!start_program(p[w], program, dir, term, std::string("QUORVEX_WRITER=") + WRITERS[w]))
             return f;
     if (!both("", "continue...", 100) || !both("\r", "Options Menu", 60))
         return f;
@@ -243,9 +266,9 @@ std::array<Figures, 2> measure(const std::string& program, const std::string& di
         }
     for (int i = 0; i < 3; ++i)
         both("\x1b", "", 100);
-    for (PtyProgram& one : p) {
+    for (PtyProcess& one : p) {
         one.send("x");
-        one.wait_exit(3000, nullptr, nullptr);
+        one.wait_exit(3000);
     }
     for (Figures& one : f)
         one.ok = !one.lr.empty() && !one.esc.empty();
@@ -326,12 +349,12 @@ void terminal_benchmarks(const std::string& program, bool quick)
                 return;
             Row& r = *row;
             const double mo = MEDIAN(a), mn = MEDIAN(b);
-            r.own = fmt("%.0f", mo);
-            r.curses = fmt("%.0f", mn);
-            r.least = fmt("%.0f", least);
-            r.own_ratio = fmt("%.2f", mo / least);
-            r.curses_ratio = fmt("%.2f", mn / least);
-            r.target = "own <= " + fmt("%.2f", limit) + " x least";
+            r.own = fmt(mo, 0);
+            r.curses = fmt(mn, 0);
+            r.least = fmt(least, 0);
+            r.own_ratio = fmt(mo / least, 2);
+            r.curses_ratio = fmt(mn / least, 2);
+            r.target = "own <= " + fmt(limit, 2) + " x least";
             r.verdict = mo <= limit * least ? "met" : "MISSED";
         };
         bytes_row("bytes, Left/Right, mode screen", own.lr, nc.lr, least_lr, 1.1);
@@ -340,19 +363,19 @@ void terminal_benchmarks(const std::string& program, bool quick)
         bytes_row("bytes, lone Esc from mode scr.", own.esc, nc.esc, least_esc, 1.25);
         bytes_row("bytes, opening the Load list", own.load, nc.load, least_load, 1.25);
         auto latency_row = [&](const char* what, const std::vector<double>& a,
-                               const std::vector<double>& b, const char* f) {
+                               const std::vector<double>& b, int decimals) {
             Row* row = start_row(what, a, b);
             if (!row)
                 return;
             Row& r = *row;
-            r.own = fmt(f, MEDIAN(a));
-            r.curses = fmt(f, MEDIAN(b));
+            r.own = fmt(MEDIAN(a), decimals);
+            r.curses = fmt(MEDIAN(b), decimals);
             r.target = "own <= ncurses";
             r.verdict = MEDIAN(a) <= MEDIAN(b) ? "met" : "MISSED";
         };
-        latency_row("latency ms, Left/Right", own.lr_ms, nc.lr_ms, "%.3f");
-        latency_row("latency ms, Up/Down", own.ud_ms, nc.ud_ms, "%.3f");
-        latency_row("latency ms, lone Esc", own.esc_ms, nc.esc_ms, "%.2f");
+        latency_row("latency ms, Left/Right", own.lr_ms, nc.lr_ms, 3);
+        latency_row("latency ms, Up/Down", own.ud_ms, nc.ud_ms, 3);
+        latency_row("latency ms, lone Esc", own.esc_ms, nc.esc_ms, 2);
         print_rows(rows);
         std::printf("\n");
     }
@@ -360,8 +383,8 @@ void terminal_benchmarks(const std::string& program, bool quick)
     // Start-up to the first complete screen and peak memory, default writer.
     std::vector<double> startup_ms, rss_kb;
     for (int i = 0; i < (quick ? 5 : 15); ++i) {
-        PtyProgram p;
-        if (!p.start(program, dir, "xterm-256color", LANG_NAME))
+        PtyProcess p;
+        if (!start_program(p, program, dir, "xterm-256color"))
             break;
         const Answer a = p.read_until("continue...", 100, 5000);
         if (a.first_ns == 0)
@@ -371,14 +394,14 @@ void terminal_benchmarks(const std::string& program, bool quick)
         p.read_until("Options Menu", 60, 3000);
         rss_kb.push_back(static_cast<double>(p.peak_rss_kb()));
         p.send("x");
-        p.wait_exit(3000, nullptr, nullptr);
+        p.wait_exit(3000);
     }
     // The typical use once, for the peak memory of a whole session that
     // edits, saves and writes the EPROM images.
     {
-        PtyProgram p;
+        PtyProcess p;
         const Keys k = keys_of("xterm-256color");
-        if (p.start(program, dir, "xterm-256color", LANG_NAME) &&
+        if (start_program(p, program, dir, "xterm-256color") &&
             p.read_until("continue...", 60, 5000).first_ns != 0) {
             for (const std::string& key :
                  {std::string("\r"), std::string("e"), std::string("l"), std::string("a"),
@@ -392,7 +415,7 @@ void terminal_benchmarks(const std::string& program, bool quick)
             }
             rss_kb.push_back(static_cast<double>(p.peak_rss_kb()));
             p.send("x");
-            p.wait_exit(3000, nullptr, nullptr);
+            p.wait_exit(3000);
             if (!std::filesystem::exists(dir + "/REP1.PR2"))
                 std::printf("  typical use through a pty: no REP1.PR2 written: FAILED\n");
         }

@@ -62,29 +62,24 @@ void check_options_menu_state(const MemoryBackend& screen)
                 "window %d beyond the menu's own", text, cursor - 1, window - 1);
 }
 
-class FuzzBackend : public MemoryBackend {
-public:
-    std::function<void()> inspector;
+std::unique_ptr<MemoryBackend> backend;
+std::function<void()> burst_inspector;
 
-    void fetch(KeyQueue& keys, bool wait) override
-    {
-        const size_t before = keys.size();
-        MemoryBackend::fetch(keys, wait);
-        if (keys.size() == before)
-            return;
-        check_options_menu_state(*this);
-        if (inspector)
-            inspector();
-    }
-    // Every fatal report of the toolkit is a broken save/restore discipline:
-    // stop here, with the stack, rather than in exit().
-    void fatal_message(const char* message) override
-    {
-        finding("fatal toolkit report (exit 1): %s", message);
-    }
-};
-
-std::unique_ptr<FuzzBackend> backend;
+// A fresh backend: at every burst the Options menu's stacks and the target's
+// inspector look at the screen, and every fatal report of the toolkit is a
+// broken save/restore discipline, stopped here with the stack rather than in
+// exit().
+void make_backend()
+{
+    backend = std::make_unique<MemoryBackend>();
+    backend->on_each_burst([](size_t) {
+        check_options_menu_state(*backend);
+        if (burst_inspector)
+            burst_inspector();
+    });
+    backend->on_fatal_message(
+        [](const char* message) { finding("fatal toolkit report (exit 1): %s", message); });
+}
 std::string original_dir;
 std::string base_dir;      // holds one sandbox per run
 std::string run_dir;       // the sandbox of the current run
@@ -173,8 +168,8 @@ MemoryBackend& console() { return *backend; }
 void set_burst_inspector(std::function<void()> inspector)
 {
     if (!backend)
-        backend = std::make_unique<FuzzBackend>();
-    backend->inspector = std::move(inspector);
+        make_backend();
+    burst_inspector = std::move(inspector);
 }
 
 const std::string& sandbox() { return run_dir; }
@@ -203,7 +198,7 @@ void begin_run(const std::vector<SeedFile>& files, const std::vector<std::string
 {
     make_base();
     if (!backend)
-        backend = std::make_unique<FuzzBackend>();
+        make_backend();
     run_dir = base_dir + "/run";
     std::error_code ec;
     fs::remove_all(run_dir, ec);
@@ -233,9 +228,7 @@ void begin_run(const std::vector<SeedFile>& files, const std::vector<std::string
     }
     fs::current_path(run_dir);
     // A fresh backend per run: no keys, no counters, no handler left over.
-    auto inspector = std::move(backend->inspector);
-    backend = std::make_unique<FuzzBackend>();
-    backend->inspector = std::move(inspector);
+    make_backend();
     backend->install();
     reset_modules();
     install_watches();

@@ -26,7 +26,6 @@ struct ConsoleState {
     uint8_t attr = 7;
     KeyQueue keys;
     bool scan_code_next = false;   // the 0 of keys.front() has been delivered
-    int empty_polls = 0;
     ConsoleBackend* backend = nullptr;
 };
 
@@ -75,6 +74,13 @@ void present_now()
     ConsoleState& s = S();
     if (s.backend)
         s.backend->present(s.grid, s.left + s.x - 1, s.top + s.y - 1);
+}
+
+// A key is awaited with no backend installed: it would never come.
+[[noreturn]] void no_keyboard()
+{
+    std::fputs("quorvex: console has no keyboard\n", stderr);
+    std::exit(1);
 }
 
 }  // namespace
@@ -258,15 +264,12 @@ int GETCH()
 {
     ConsoleState& s = S();
     if (s.keys.empty()) {
-        if (!s.backend) {
-            std::fputs("quorvex: console has no keyboard\n", stderr);
-            std::exit(1);
-        }
+        if (!s.backend)
+            no_keyboard();
         present_now();
         while (s.keys.empty())
             s.backend->fetch(s.keys, true);
     }
-    s.empty_polls = 0;
     const KeyPress k = s.keys.front();
     if (k.extended && !s.scan_code_next) {
         s.scan_code_next = true;
@@ -280,24 +283,26 @@ int GETCH()
 int KBHIT()
 {
     ConsoleState& s = S();
-    if (s.keys.empty() && s.backend) {
+    if (s.keys.empty() && s.backend)
         s.backend->fetch(s.keys, false);
-        // A run of empty polls: the first answers at once (so type-ahead is
-        // seen at once), the next shows the screen and sleeps until input.
-        if (s.keys.empty() && ++s.empty_polls >= 2) {
-            present_now();
-            s.backend->fetch(s.keys, true);
-        }
-    }
     // A byte that may still become a key counts as one waiting: a key loop
     // then reads on and acts on that key, the last of its burst.
-    if (!s.keys.empty() || (s.backend && s.backend->key_pending())) {
-        s.empty_polls = 0;
+    if (!s.keys.empty() || (s.backend && s.backend->key_pending()))
         return 1;
-    }
     if (s.backend)
         s.backend->reported_empty();
     return 0;
+}
+
+void WAIT_FOR_KEY()
+{
+    ConsoleState& s = S();
+    if (!s.backend)
+        no_keyboard();
+    if (!s.keys.empty() || s.backend->key_pending())
+        return;
+    present_now();
+    s.backend->fetch(s.keys, true);
 }
 
 void SOUND(unsigned hz)
@@ -351,7 +356,6 @@ void CONSOLE_SET_BACKEND(ConsoleBackend* backend)
     S().backend = backend;
     S().keys.clear();
     S().scan_code_next = false;
-    S().empty_polls = 0;
 }
 
 ConsoleBackend* CONSOLE_BACKEND() { return S().backend; }
@@ -371,7 +375,6 @@ void CONSOLE_RESET()
     s.attr = 7;
     s.keys.clear();
     s.scan_code_next = false;
-    s.empty_polls = 0;
 }
 
 void CONSOLE_SET_SIGNAL_CLEANUP(ConsoleSignalCleanup fn) { g_signal_cleanup.store(fn); }

@@ -36,10 +36,13 @@ int GETTEXT(int left, int top, int right, int bottom, void* destination);
 int PUTTEXT(int left, int top, int right, int bottom, const void* source);
 // Waits for a keystroke (no echo). An extended key gives 0, then its scan code.
 int GETCH();
-// Non-zero while a keystroke waits. A run of empty polls sleeps in the backend:
-// the first empty poll answers at once, the next one presents the screen and
-// waits until input (or a resize or signal) arrives.
+// Non-zero while a keystroke waits; never waits itself, so a loop that polls
+// while it works keeps working.
 int KBHIT();
+// The idle wait of a key loop: shows the screen and sleeps until input, a
+// resize or a signal arrives (at once when a keystroke already waits). A loop
+// that polls KBHIT for its next key calls it after each empty poll.
+void WAIT_FOR_KEY();
 void SOUND(unsigned hz);
 void NOSOUND();
 void DELAY(unsigned milliseconds);

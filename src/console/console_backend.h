@@ -57,5 +57,5 @@ void CONSOLE_RESET();
 // The function CONSOLE_SET_SIGNAL_CLEANUP installed (null without one), for
 // the backend's handler of the signals that end the program.
 ConsoleSignalCleanup CONSOLE_SIGNAL_CLEANUP();
-// Hand the grid to the backend now (used before waits outside KBHIT/GETCH).
+// Hand the grid to the backend now (used before waits outside GETCH/WAIT_FOR_KEY).
 void CONSOLE_PRESENT();

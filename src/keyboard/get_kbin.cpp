@@ -68,8 +68,8 @@ int GET_ONE_KEYSTROKE() {
 void GET_LAST_OF_BURST(unsigned char* key, int16_t* extended)
 {
     for (;;) {
-        while (GET_KBIN(key, extended) == -1) {
-        }
+        while (GET_KBIN(key, extended) == -1)
+            WAIT_FOR_KEY();
         if (!KBHIT())
             return;
     }

@@ -15,9 +15,10 @@ int16_t KBIN2CTRL_FKEY(int16_t scan);
 int16_t KBIN2ALT_FKEY(int16_t scan);
 int16_t IS_FKEY(int16_t scan);
 
-// The key loops' wait: polls GET_KBIN until a key arrives and drops every key
-// that has another one already waiting behind it, so of a burst of keys typed
-// ahead only the last one is delivered.
+// The key loops' wait: polls GET_KBIN, sleeping in WAIT_FOR_KEY after each
+// empty poll, until a key arrives, and drops every key that has another one
+// already waiting behind it, so of a burst of keys typed ahead only the last
+// one is delivered.
 void GET_LAST_OF_BURST(unsigned char* key, int16_t* extended);
 
 // A one-keystroke answer: waits for one whole keystroke and returns its first

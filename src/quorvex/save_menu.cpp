@@ -3,8 +3,9 @@
 
 #include "quorvex/save_menu.h"
 
-#include <cstdio>
 #include <cctype>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include <string>
@@ -28,10 +29,13 @@ void show_message(const char* message)
     CENTER_TEMP_MESSAGE_BOX(message, 0, 0);
 }
 
-// Formats a message with one file name into the shared buffer and shows it.
-void show_name_message(const char* format, const char* name)
+// Formats a message (with a file name) into the shared buffer and shows it.
+__attribute__((format(printf, 1, 2))) void show_name_message(const char* format, ...)
 {
-    std::snprintf(JUNK_STRING, sizeof JUNK_STRING, format, name);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(JUNK_STRING, sizeof JUNK_STRING, format, args);
+    va_end(args);
     show_message(JUNK_STRING);
 }
 

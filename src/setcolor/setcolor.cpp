@@ -3,6 +3,7 @@
 
 #include "setcolor/setcolor.h"
 
+#include <cstdarg>
 #include <cstddef>
 #include <cstdio>
 
@@ -69,9 +70,14 @@ void use_defaults()
     COLORSTRUCT = ColorSet{7, 0, 15, 0, 3, 0, 0, 15};
 }
 
-void show_file_message(const char* format)
+// Formats a message (about the colour file) into the shared buffer and
+// shows it.
+__attribute__((format(printf, 1, 2))) void show_file_message(const char* format, ...)
 {
-    std::snprintf(JUNK_STRING, sizeof JUNK_STRING, format, COLOR_FILE);
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(JUNK_STRING, sizeof JUNK_STRING, format, args);
+    va_end(args);
     CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
 }
 
@@ -94,7 +100,8 @@ bool read_color_file()
         // never opens one, so that it is reported as the read that fails. A
         // FIFO or device is refused without blocking and reported as opening.
         show_file_message(DOS_IS_DIRECTORY(COLOR_FILE) ? "Error reading color definition file %s"
-                                                       : "Error opening color definition file %s");
+                                                       : "Error opening color definition file %s",
+                          COLOR_FILE);
         return false;
     }
     uint8_t bytes[COLOR_FILE_SIZE];
@@ -102,7 +109,7 @@ bool read_color_file()
     const long got = DOS_READ(file.get(), bytes, sizeof bytes);
     file.close();
     if (got < 0) {
-        show_file_message("Error reading color definition file %s");
+        show_file_message("Error reading color definition file %s", COLOR_FILE);
         return false;
     }
     from_bytes(bytes);
@@ -119,10 +126,10 @@ void save_color_file()
     case SaveResult::ok:
         break;
     case SaveResult::open_failed:
-        show_file_message("Error opening color definition file %s");
+        show_file_message("Error opening color definition file %s", COLOR_FILE);
         break;
     case SaveResult::write_failed:
-        show_file_message("Error writing color definition file %s");
+        show_file_message("Error writing color definition file %s", COLOR_FILE);
         break;
     }
 }
@@ -175,8 +182,8 @@ void CHANGE_COLORS()
     CENTER_STRING("Save Changes to Disk [y]?");
     unsigned char key = 0;
     int16_t extended = 0;
-    while (GET_KBIN(&key, &extended) == -1) {
-    }
+    while (GET_KBIN(&key, &extended) == -1)
+        WAIT_FOR_KEY();
     WHOLE_SCREEN_WINDOW();
     // Only the character code counts, so the extended keys whose scan codes
     // read as 'Y' or 'y' (Shift-F6, Alt-2) answer yes as well.

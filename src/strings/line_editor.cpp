@@ -26,11 +26,12 @@ constexpr int16_t MAX_FIELD = 255;
     CONSOLE_FATAL(message, false);
 }
 
-// Busy poll of the non-blocking keyboard reader until a keystroke arrives.
+// Polls the non-blocking keyboard reader, sleeping between empty polls,
+// until a keystroke arrives.
 void wait_for_key(unsigned char* key, int16_t* extended)
 {
-    while (GET_KBIN(key, extended) == -1) {
-    }
+    while (GET_KBIN(key, extended) == -1)
+        WAIT_FOR_KEY();
 }
 
 // Prints count blanks at the cursor.

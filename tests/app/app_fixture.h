@@ -18,19 +18,28 @@
 #include "support/program_state.h"
 #include "text_box/text_box.h"
 
-class RecordingBackend : public MemoryBackend {
-public:
-    void fetch(KeyQueue& keys, bool wait) override
+class AppTest : public ConsoleDirTest {
+protected:
+    void SetUp() override
     {
-        // Delivering keys does not change the grid, so the screen read after
-        // the delivery is the one the keys were pressed at.
-        const size_t before = bursts_left();
-        MemoryBackend::fetch(keys, wait);
-        if (bursts_left() < before) {
-            screens.push_back(dump());
+        ConsoleDirTest::SetUp();
+        // Delivering keys does not change the grid, so the screen read at the
+        // delivery is the one the keys were pressed at.
+        rec.on_each_burst([this](size_t) {
+            screens.push_back(rec.dump());
             grids.push_back(CONSOLE_GRID());
-        }
+        });
+        rec.install();
+        RESET_PROGRAM_STATE();
+        set_default_colors();
     }
+    void TearDown() override
+    {
+        RESET_PROGRAM_STATE();
+        rec.uninstall();
+        ConsoleDirTest::TearDown();
+    }
+
     // The screens as they stood when each burst was delivered, in order: as
     // text (25 lines, UTF-8) and as cells.
     std::vector<std::string> screens;
@@ -47,28 +56,11 @@ public:
             out += static_cast<char>(cell_at(i, x, y).ch);
         return out;
     }
-};
-
-class AppTest : public ConsoleDirTest {
-protected:
-    void SetUp() override
-    {
-        ConsoleDirTest::SetUp();
-        rec.install();
-        RESET_PROGRAM_STATE();
-        set_default_colors();
-    }
-    void TearDown() override
-    {
-        RESET_PROGRAM_STATE();
-        rec.uninstall();
-        ConsoleDirTest::TearDown();
-    }
 
     // Was the text on the screen when some key arrived?
     bool seen(const std::string& text) const
     {
-        for (const std::string& s : rec.screens)
+        for (const std::string& s : screens)
             if (s.find(text) != std::string::npos)
                 return true;
         return false;
@@ -76,7 +68,7 @@ protected:
     int seen_count(const std::string& text) const
     {
         int n = 0;
-        for (const std::string& s : rec.screens)
+        for (const std::string& s : screens)
             if (s.find(text) != std::string::npos)
                 ++n;
         return n;
@@ -84,7 +76,7 @@ protected:
     std::string all_screens() const
     {
         std::string out;
-        for (const std::string& s : rec.screens)
+        for (const std::string& s : screens)
             out += s + "----\n";
         return out;
     }
@@ -126,7 +118,7 @@ protected:
     }
     void make_read_only(const std::string& name) const;
 
-    RecordingBackend rec;
+    MemoryBackend rec;
 };
 
 inline void AppTest::make_read_only(const std::string& name) const

@@ -33,7 +33,7 @@ protected:
     }
     bool screen_has(size_t i, const std::string& text) const
     {
-        return rec.screens.at(i).find(text) != std::string::npos;
+        return screens.at(i).find(text) != std::string::npos;
     }
 };
 
@@ -44,17 +44,17 @@ TEST_F(OptionsMenuTest, ScreenAtStartAndExitWithoutQuestion)
 {
     key('x');
     run();
-    ASSERT_EQ(rec.screens.size(), 1u);
-    const std::string& s = rec.screens[0];
+    ASSERT_EQ(screens.size(), 1u);
+    const std::string& s = screens[0];
     EXPECT_NE(s.find("The Tarnwick Quorvex Mode Editor V1.10"), std::string::npos) << s;
-    EXPECT_NE(rec.text_at(0, 2, 1, 80).find("Options Menu"), std::string::npos) << s;
-    EXPECT_EQ(rec.text_at(0, 5, 4, 76),
+    EXPECT_NE(text_at(0, 2, 1, 80).find("Options Menu"), std::string::npos) << s;
+    EXPECT_EQ(text_at(0, 5, 4, 76),
               "Load    Edit    Save    Delete    Change Directory    Load Backup    eXit");
-    EXPECT_EQ(rec.text_at(0, 23, 18, 59), "  The current configuration is UNNAMED.CFG");
+    EXPECT_EQ(text_at(0, 23, 18, 59), "  The current configuration is UNNAMED.CFG");
     for (const char* line : {"All of these operations", "affect an entire configuration",
                              "(a complete set of information", "for programming both EPROMs)"})
         EXPECT_NE(s.find(line), std::string::npos) << line << "\n" << s;
-    EXPECT_EQ(rec.cell_at(0, 4, 5).attr, 0x70);   // "Load" highlighted first
+    EXPECT_EQ(cell_at(0, 4, 5).attr, 0x70);   // "Load" highlighted first
     EXPECT_FALSE(seen(SURE));
 }
 
@@ -75,7 +75,7 @@ TEST_P(ConfirmExitTable, EscAsksBeforeLeaving)
         key('x');
     run();
     EXPECT_EQ(seen_count(SURE), 1) << all_screens();
-    EXPECT_EQ(rec.screens.size(), c.leaves ? 2u : 3u);
+    EXPECT_EQ(screens.size(), c.leaves ? 2u : 3u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -304,7 +304,7 @@ TEST_P(ExtensionWarningAfterLoadBackup, WholeInsideItsBox)
     key('c');          // at the warning: any key but Esc
     key('x');          // saved: leaves at once
     run();
-    const size_t at_warning = rec.screens.size() - 2;
+    const size_t at_warning = screens.size() - 2;
     const char* const rows[] = {
         "  The current filename does not         ",
         "  have the normal extention '.CFG'.     ",
@@ -314,18 +314,18 @@ TEST_P(ExtensionWarningAfterLoadBackup, WholeInsideItsBox)
         "  key to continue.                      ",
         "                                        ",
     };
-    EXPECT_EQ(rec.cell_at(at_warning, 19, 8).ch, 0xDA);    // top-left corner
-    EXPECT_EQ(rec.cell_at(at_warning, 60, 8).ch, 0xBF);    // top-right corner
-    EXPECT_EQ(rec.cell_at(at_warning, 19, 16).ch, 0xC0);   // bottom-left corner
-    EXPECT_EQ(rec.cell_at(at_warning, 60, 16).ch, 0xD9);   // bottom-right corner
+    EXPECT_EQ(cell_at(at_warning, 19, 8).ch, 0xDA);    // top-left corner
+    EXPECT_EQ(cell_at(at_warning, 60, 8).ch, 0xBF);    // top-right corner
+    EXPECT_EQ(cell_at(at_warning, 19, 16).ch, 0xC0);   // bottom-left corner
+    EXPECT_EQ(cell_at(at_warning, 60, 16).ch, 0xD9);   // bottom-right corner
     for (int y = 9; y <= 15; ++y) {
         SCOPED_TRACE(y);
-        EXPECT_EQ(rec.cell_at(at_warning, 19, y).ch, 0xB3);
-        EXPECT_EQ(rec.text_at(at_warning, y, 20, 59), rows[y - 9]);
-        EXPECT_EQ(rec.cell_at(at_warning, 60, y).ch, 0xB3);
+        EXPECT_EQ(cell_at(at_warning, 19, y).ch, 0xB3);
+        EXPECT_EQ(text_at(at_warning, y, 20, 59), rows[y - 9]);
+        EXPECT_EQ(cell_at(at_warning, 60, y).ch, 0xB3);
     }
     // Nothing of it outside the box: the row above is the menu's screen.
-    EXPECT_EQ(rec.text_at(at_warning, 7, 19, 60), rec.text_at(0, 7, 19, 60));
+    EXPECT_EQ(text_at(at_warning, 7, 19, 60), text_at(0, 7, 19, 60));
     // Saved in place, and the menu came back without the box.
     uint8_t want[CONFIG_FILE_SIZE];
     Configuration changed;
@@ -338,7 +338,7 @@ TEST_P(ExtensionWarningAfterLoadBackup, WholeInsideItsBox)
     CONFIG_TO_BYTES(changed, want);
     EXPECT_EQ(dir->read_file("REP1.BAK"),
               std::string(reinterpret_cast<const char*>(want), sizeof want));
-    EXPECT_EQ(rec.screens.back().find("normal extention"), std::string::npos);
+    EXPECT_EQ(screens.back().find("normal extention"), std::string::npos);
     EXPECT_FALSE(seen("Error")) << all_screens();
 }
 
@@ -365,12 +365,12 @@ TEST_F(OptionsMenuTest, DeleteListShowsBackupsFirstAndOnly4096Bytes)
     key('x');
     run();
     // The screen when the first Down arrived shows the list.
-    ASSERT_GE(rec.screens.size(), 2u);
-    EXPECT_NE(rec.screens[1].find("Please select the file to delete:"), std::string::npos);
+    ASSERT_GE(screens.size(), 2u);
+    EXPECT_NE(screens[1].find("Please select the file to delete:"), std::string::npos);
     const std::vector<std::string> rows = {"A.BAK", "Z.BAK", "B.CFG", "C.CFG"};
     for (size_t r = 0; r < rows.size(); ++r)
-        EXPECT_EQ(rec.text_at(1, static_cast<int>(12 + r), 34, 38), rows[r]) << rec.screens[1];
-    EXPECT_EQ(rec.text_at(1, 16, 34, 46), std::string(13, ' ')) << rec.screens[1];
+        EXPECT_EQ(text_at(1, static_cast<int>(12 + r), 34, 38), rows[r]) << screens[1];
+    EXPECT_EQ(text_at(1, 16, 34, 46), std::string(13, ' ')) << screens[1];
     EXPECT_TRUE(seen("Are You Sure You Want To Delete B.CFG [y]?")) << all_screens();
     EXPECT_FALSE(dir->exists("B.CFG"));
     EXPECT_TRUE(dir->exists("A.BAK") && dir->exists("Z.BAK") && dir->exists("C.CFG"));
@@ -437,8 +437,8 @@ TEST_F(OptionsMenuTest, DeleteOfCurrentFileKeepsNameAndSaved)
     key('x');  // saved is still 1: leaves at once
     run();
     EXPECT_FALSE(dir->exists("A.CFG"));
-    ASSERT_FALSE(rec.screens.empty());
-    EXPECT_NE(rec.screens.back().find("The current configuration is A.CFG"), std::string::npos);
+    ASSERT_FALSE(screens.empty());
+    EXPECT_NE(screens.back().find("The current configuration is A.CFG"), std::string::npos);
 }
 
 TEST_F(OptionsMenuTest, MenuReopensOnLastChoice)
@@ -450,10 +450,10 @@ TEST_F(OptionsMenuTest, MenuReopensOnLastChoice)
     key('x');
     run();
     // Screens: 'd' at Load, 'q' in the list, Esc at the menu, 'n', 'x'.
-    ASSERT_EQ(rec.screens.size(), 5u);
-    EXPECT_EQ(rec.cell_at(2, 28, 5).attr, 0x70) << rec.screens[2];   // "Delete"
-    EXPECT_EQ(rec.cell_at(2, 4, 5).attr, 0x07);
-    EXPECT_EQ(rec.cell_at(4, 28, 5).attr, 0x70) << rec.screens[4];
+    ASSERT_EQ(screens.size(), 5u);
+    EXPECT_EQ(cell_at(2, 28, 5).attr, 0x70) << screens[2];   // "Delete"
+    EXPECT_EQ(cell_at(2, 4, 5).attr, 0x07);
+    EXPECT_EQ(cell_at(4, 28, 5).attr, 0x70) << screens[4];
 }
 
 TEST_F(OptionsMenuTest, ChangeDirectoryFollowsTheTypedName)

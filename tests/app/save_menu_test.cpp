@@ -165,11 +165,11 @@ TEST_F(SaveMenuTest, BackupWithReadOnlyBackupReportsBothAndSaves)
     enter();   // backup not made
     enter();   // error renaming
     run();
-    ASSERT_EQ(rec.screens.size(), 3u);
-    EXPECT_NE(rec.screens[1].find("Can not overwrite read-only file REPEAT.BAK - backup not made"),
-              std::string::npos) << rec.screens[1];
-    EXPECT_NE(rec.screens[2].find("Error renaming *.CFG to *.BAK"), std::string::npos)
-        << rec.screens[2];
+    ASSERT_EQ(screens.size(), 3u);
+    EXPECT_NE(screens[1].find("Can not overwrite read-only file REPEAT.BAK - backup not made"),
+              std::string::npos) << screens[1];
+    EXPECT_NE(screens[2].find("Error renaming *.CFG to *.BAK"), std::string::npos)
+        << screens[2];
     EXPECT_EQ(dir->read_file("REPEAT.BAK"), filled_config_bytes(0));
     EXPECT_EQ(dir->read_file("REPEAT.CFG"), new_content());
     EXPECT_EQ(saved, 1);
@@ -377,7 +377,7 @@ TEST_P(BackupLetterCase, BackupFoundAndNamedByCase)
             << all_screens();
         EXPECT_TRUE(seen("Error renaming *.CFG to *.BAK")) << all_screens();
     } else {
-        EXPECT_EQ(rec.screens.size(), 1u) << all_screens();   // no message at all
+        EXPECT_EQ(screens.size(), 1u) << all_screens();   // no message at all
     }
 }
 
@@ -410,7 +410,7 @@ TEST_F(SaveMenuTest, BackupOnAFullDiskKeepsTheFileAndTheOldBackup)
         std::snprintf(name, sizeof name, "%s", "REPEAT.CFG");
         dir->write_file("REPEAT.CFG", filled_config_bytes(1));
         dir->write_file("REPEAT.BAK", filled_config_bytes(0));
-        rec.screens.clear();
+        screens.clear();
         key('b');
         enter();   // Error saving file
         PLATFORM_FAIL_WRITES_AFTER(budget);
@@ -458,7 +458,7 @@ TEST_F(SaveMenuTest, ReplaceOfUnnamedAbandonedSaysNothingMore)
     esc();
     run();
     EXPECT_FALSE(dir->exists("UNNAMED.CFG"));
-    EXPECT_EQ(rec.screens.size(), 2u) << all_screens();   // menu and warning only
+    EXPECT_EQ(screens.size(), 2u) << all_screens();   // menu and warning only
     EXPECT_EQ(saved, 0);
 }
 
@@ -557,7 +557,7 @@ TEST_P(SaveWritten, NewContentUnderTheName)
     EXPECT_FALSE(dir->exists("REPEAT.BAK"));
     EXPECT_FALSE(dir->exists("REP1.BAK"));
     EXPECT_FALSE(seen(FILE_NOT_SAVED) || seen(ERROR_SAVING)) << all_screens();
-    EXPECT_EQ(rec.screens.size(), static_cast<size_t>(c.screens)) << all_screens();
+    EXPECT_EQ(screens.size(), static_cast<size_t>(c.screens)) << all_screens();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -602,8 +602,8 @@ TEST_F(SaveMenuTest, MenuShowsItsFourEntries)
 {
     esc();
     run();
-    ASSERT_EQ(rec.screens.size(), 1u);
-    const std::string& s = rec.screens[0];
+    ASSERT_EQ(screens.size(), 1u);
+    const std::string& s = screens[0];
     for (const char* entry : {"Backup", "Replace", "Save To", "Write Eprom Programmer File"})
         EXPECT_NE(s.find(entry), std::string::npos) << entry << "\n" << s;
 }

@@ -103,11 +103,11 @@ TEST_P(SaveQuestionTable, AnswerDecides)
     esc();          // leave the item list at once
     rec.burst({c.key});
     run_setup();
-    ASSERT_EQ(rec.screens.size(), 2u);
+    ASSERT_EQ(screens.size(), 2u);
     // The question stands on row 23 from column 28 in the title colours.
-    EXPECT_EQ(rec.text_at(1, 23, 28, 52), "Save Changes to Disk [y]?");
-    EXPECT_EQ(rec.cell_at(1, 28, 23).attr, 0x0F);
-    EXPECT_NE(rec.screens[1].find("Color Selection Menu"), std::string::npos);   // still behind
+    EXPECT_EQ(text_at(1, 23, 28, 52), "Save Changes to Disk [y]?");
+    EXPECT_EQ(cell_at(1, 28, 23).attr, 0x0F);
+    EXPECT_NE(screens[1].find("Color Selection Menu"), std::string::npos);   // still behind
     EXPECT_EQ(dir->exists("COLOR.DEF"), c.saves);
     if (c.saves) {
         EXPECT_EQ(dir->read_file("COLOR.DEF"), DEFAULT_BYTES);
@@ -136,13 +136,13 @@ TEST_F(ColorTest, ChosenColourIsShownAtOnceAndSaved)
     esc();            // item list
     key('y');
     run_setup();
-    ASSERT_EQ(rec.screens.size(), 5u);
+    ASSERT_EQ(screens.size(), 5u);
     // The colour list: sixteen names for a foreground, starting on BLACK.
-    EXPECT_NE(rec.screens[1].find("BLACK"), std::string::npos);
-    EXPECT_EQ(rec.cell_at(1, 52, 11).attr, 0x70);   // the bar on BLACK
+    EXPECT_NE(screens[1].find("BLACK"), std::string::npos);
+    EXPECT_EQ(cell_at(1, 52, 11).attr, 0x70);   // the bar on BLACK
     // Redrawn in the new text colour, the list opened on the item edited.
-    EXPECT_EQ(rec.cell_at(3, 8, 12).attr, 0x01) << rec.screens[3];
-    EXPECT_EQ(rec.cell_at(3, 8, 11).attr, 0x70);
+    EXPECT_EQ(cell_at(3, 8, 12).attr, 0x01) << screens[3];
+    EXPECT_EQ(cell_at(3, 8, 11).attr, 0x70);
     EXPECT_EQ(words()[0], 1);
     std::array<int16_t, 8> expected = DEFAULTS;
     expected[0] = 1;
@@ -161,11 +161,11 @@ TEST_F(ColorTest, NewTextBackgroundClearsTheWholeScreen)
     esc();            // item list, redrawn in the new colours
     key('n');
     run_setup();
-    ASSERT_EQ(rec.screens.size(), 6u);
+    ASSERT_EQ(screens.size(), 6u);
     for (auto [x, y] : {std::pair{1, 1}, std::pair{80, 1}, std::pair{1, 25}, std::pair{80, 25},
                         std::pair{3, 2}, std::pair{78, 24}, std::pair{50, 12}})
-        EXPECT_EQ(rec.cell_at(4, x, y).attr, 0x17) << x << "," << y << "\n" << rec.screens[4];
-    EXPECT_EQ(rec.cell_at(4, 2, 1).attr, 0x03);   // the frame in the box colours
+        EXPECT_EQ(cell_at(4, x, y).attr, 0x17) << x << "," << y << "\n" << screens[4];
+    EXPECT_EQ(cell_at(4, 2, 1).attr, 0x03);   // the frame in the box colours
 }
 
 TEST_F(ColorTest, BackgroundListOffersEightColours)
@@ -195,9 +195,9 @@ TEST_F(ColorTest, EscInColourListKeepsColourAndReopensOnItem)
     key('n');
     run_setup();
     EXPECT_EQ(words(), DEFAULTS);
-    ASSERT_EQ(rec.screens.size(), 6u);
-    EXPECT_EQ(rec.cell_at(4, 8, 13).attr, 0x70) << rec.screens[4];   // item 2 highlighted
-    EXPECT_EQ(rec.cell_at(4, 8, 11).attr, 0x07);
+    ASSERT_EQ(screens.size(), 6u);
+    EXPECT_EQ(cell_at(4, 8, 13).attr, 0x70) << screens[4];   // item 2 highlighted
+    EXPECT_EQ(cell_at(4, 8, 11).attr, 0x07);
 }
 
 TEST_F(ColorTest, SameForegroundAndBackgroundAccepted)

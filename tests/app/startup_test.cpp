@@ -135,15 +135,15 @@ TEST_P(OpeningKeyTable, OnlySOpensTheSetupAndNothingReachesTheMenu)
     }
     key('x');
     run_main();
-    ASSERT_FALSE(rec.screens.empty());
-    EXPECT_NE(rec.screens[0].find(PROMPT), std::string::npos) << rec.screens[0];
+    ASSERT_FALSE(screens.empty());
+    EXPECT_NE(screens[0].find(PROMPT), std::string::npos) << screens[0];
     EXPECT_EQ(seen(SETUP_TITLE), c.setup) << all_screens();
     // The Options menu got the 'x' alone, with "Load" still highlighted: the
     // scan code of an extended key was consumed at the opening screen (Del
     // reads as 'S' and F10 as 'D', hotkeys of the menu, if it leaked).
-    const size_t menu = rec.screens.size() - 1;
-    EXPECT_NE(rec.screens[menu].find("Options Menu"), std::string::npos) << rec.screens[menu];
-    EXPECT_EQ(rec.cell_at(menu, 4, 5).attr, 0x70) << rec.screens[menu];
+    const size_t menu = screens.size() - 1;
+    EXPECT_NE(screens[menu].find("Options Menu"), std::string::npos) << screens[menu];
+    EXPECT_EQ(cell_at(menu, 4, 5).attr, 0x70) << screens[menu];
     EXPECT_FALSE(dir->exists("COLOR.DEF"));
     expect_screen_cleared();
 }
@@ -182,7 +182,7 @@ TEST_P(OptionsFileTable, ReadsWhatTheFileHolds)
                                         OPTIONS.ptt_active_level[2], OPTIONS.ptt_active_level[3],
                                         OPTIONS.linking, OPTIONS.audio};
     EXPECT_EQ(got, c.after);
-    EXPECT_TRUE(rec.screens.empty());
+    EXPECT_TRUE(screens.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -219,12 +219,12 @@ TEST_F(StartupTest, OptionsMessageComesBeforeTheOpeningKey)
     enter();       // the opening screen's own key
     key('x');
     run_main();
-    ASSERT_GE(rec.screens.size(), 2u);
-    EXPECT_NE(rec.screens[0].find("Error opening options file."), std::string::npos)
-        << rec.screens[0];
-    EXPECT_NE(rec.screens[0].find("Tarnwick"), std::string::npos);   // the opening screen behind
-    EXPECT_NE(rec.screens[1].find(PROMPT), std::string::npos) << rec.screens[1];
-    EXPECT_EQ(rec.screens[1].find("Error opening options file."), std::string::npos);
+    ASSERT_GE(screens.size(), 2u);
+    EXPECT_NE(screens[0].find("Error opening options file."), std::string::npos)
+        << screens[0];
+    EXPECT_NE(screens[0].find("Tarnwick"), std::string::npos);   // the opening screen behind
+    EXPECT_NE(screens[1].find(PROMPT), std::string::npos) << screens[1];
+    EXPECT_EQ(screens[1].find("Error opening options file."), std::string::npos);
     EXPECT_FALSE(seen(SETUP_TITLE));
 }
 
@@ -283,8 +283,8 @@ TEST_F(StartupTest, ColorFileColoursTheOpeningScreen)
     enter();
     key('x');
     run_main();
-    ASSERT_FALSE(rec.grids.empty());
-    EXPECT_EQ(rec.cell_at(0, 40, 12).attr, 0x1E);   // a blank inside the frame
+    ASSERT_FALSE(grids.empty());
+    EXPECT_EQ(cell_at(0, 40, 12).attr, 0x1E);   // a blank inside the frame
     EXPECT_EQ(COLORSTRUCT.title_foreground, 0);
     EXPECT_EQ(COLORSTRUCT.highlight_background, 0);
     expect_screen_cleared();

@@ -238,9 +238,11 @@ class EscDecidingBackend : public ConsoleBackend {
 public:
     explicit EscDecidingBackend(std::vector<KeyPress> before, bool pending_esc)
         : before_(std::move(before)), esc_(pending_esc) {}
-    void present(const Grid&, int, int) override {}
+    void present(const Grid&, int, int) override { ++presents; }
     void fetch(KeyQueue& keys, bool wait) override
     {
+        if (wait)
+            presents_before_wait = presents;
         keys.insert(keys.end(), before_.begin(), before_.end());
         before_.clear();
         if (wait && esc_) {
@@ -253,6 +255,8 @@ public:
     bool key_pending() const override { return esc_ && before_.empty(); }
     void delay(unsigned) override {}
     int blocking_fetches = 0;
+    int presents = 0;
+    int presents_before_wait = 0;   // as it stood at the last blocking fetch
 
 private:
     std::vector<KeyPress> before_;
@@ -282,6 +286,39 @@ TEST(ConsoleKeys, AnEscStillDecidingCountsAsAKeyWaiting)
             got.push_back(GETCH());
         EXPECT_EQ(got, c.codes);
         EXPECT_EQ(b.blocking_fetches > 0, c.esc) << "only a pending Esc is waited for";
+        CONSOLE_SET_BACKEND(nullptr);
+    }
+}
+
+// KBHIT only looks: however often an empty keyboard is polled, nothing waits.
+// The wait is WAIT_FOR_KEY's, which shows the screen first, and which returns
+// at once while a key, or a lone Esc still deciding, is there.
+TEST(ConsoleKeys, OnlyWaitForKeySleeps)
+{
+    const struct {
+        const char* what;
+        std::vector<KeyPress> before;
+        bool esc;
+        int polls;            // KBHIT calls before the wait
+        bool wait;            // then WAIT_FOR_KEY
+        int blocking;         // blocking fetches expected
+        int shown_first;      // presents before the blocking fetch
+    } cases[] = {
+        {"polls alone", {}, false, 5, false, 0, 0},
+        {"wait on an empty keyboard", {}, false, 1, true, 1, 1},
+        {"wait with a key there", {KeyPress::ch('a')}, false, 1, true, 0, 0},
+        {"wait with an Esc deciding", {}, true, 3, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EscDecidingBackend b(c.before, c.esc);
+        CONSOLE_SET_BACKEND(&b);
+        CONSOLE_RESET();
+        for (int i = 0; i < c.polls; ++i)
+            KBHIT();
+        if (c.wait)
+            WAIT_FOR_KEY();
+        EXPECT_EQ(b.blocking_fetches, c.blocking) << c.what;
+        EXPECT_EQ(b.presents_before_wait, c.shown_first) << c.what;
         CONSOLE_SET_BACKEND(nullptr);
     }
 }

@@ -54,7 +54,7 @@ TEST_F(ConfigFilesTest, SaveThenLoadGivesTheSameCodesByteForByte)
     ASSERT_EQ(SAVE_CONFIG(original, "REP1.CFG"), 0);
     EXPECT_EQ(dir->read_file("REP1.CFG"), bytes_of(original));
     EXPECT_EQ(dir->read_file("REP1.CFG").size(), 4096u);
-    EXPECT_EQ(rec.screens.size(), 0u);   // no warning for an ordinary name
+    EXPECT_EQ(screens.size(), 0u);   // no warning for an ordinary name
 
     // Little-endian at the documented offset: mode 5, combination 3, line 9, port 2.
     const std::string file = dir->read_file("REP1.CFG");
@@ -80,7 +80,7 @@ TEST_F(ConfigFilesTest, LoadOffersOnlyFilesOfExactly4096Bytes)
     EXPECT_EQ(LOAD_EXISTING_CONFIG(config, name, 0), 0);
     EXPECT_TRUE(same(config, a));
     EXPECT_STREQ(name, "A.CFG");
-    ASSERT_FALSE(rec.screens.empty());
+    ASSERT_FALSE(screens.empty());
     EXPECT_TRUE(seen("A.CFG"));
     EXPECT_FALSE(seen("B.CFG") || seen("C.CFG") || seen("D.BAK")) << all_screens();
 }
@@ -136,7 +136,7 @@ TEST_F(ConfigFilesTest, FileThatCannotBeOpenedChangesNothing)
 {
     const Configuration before = config;
     dir->write_file("A.CFG", bytes_of(patterned_config(2)));
-    rec.actions[0] = [] { ::unlink("A.CFG"); };
+    rec.on_burst(0, [] { ::unlink("A.CFG"); });
     rec.key(ENTER);
     rec.key(' ');   // dismisses the message
     EXPECT_EQ(LOAD_EXISTING_CONFIG(config, name, 0), 0);
@@ -152,7 +152,7 @@ TEST_F(ConfigFilesTest, ShortReadLeavesTableAndNameAsTheyWere)
     const Configuration before = patterned_config(4);
     config = before;
     dir->write_file("A.CFG", bytes_of(patterned_config(7)));
-    rec.actions[0] = [] { ASSERT_EQ(::truncate("A.CFG", 1000), 0); };
+    rec.on_burst(0, [] { ASSERT_EQ(::truncate("A.CFG", 1000), 0); });
     rec.key(ENTER);
     rec.key(' ');
     EXPECT_EQ(LOAD_EXISTING_CONFIG(config, name, 0), 0);
@@ -233,8 +233,8 @@ TEST_P(SaveWarnings, EscAbandonsAnyOtherKeyWrites)
     rec.install();
 
     EXPECT_EQ(SAVE_CONFIG(content, c.file), c.result);
-    ASSERT_EQ(rec.screens.size(), 1u);
-    EXPECT_EQ(rec.screens[0], c.extension_warning ? extension_box : unnamed_box);
+    ASSERT_EQ(screens.size(), 1u);
+    EXPECT_EQ(screens[0], c.extension_warning ? extension_box : unnamed_box);
     EXPECT_TRUE(rec.script_done());   // an extended key is consumed whole
     if (c.result == 0) {
         EXPECT_EQ(dir->read_file(c.file), bytes_of(content));
@@ -263,9 +263,9 @@ TEST_F(ConfigFilesTest, UnnamedWarningLinesStartAtTheLeftEdge)
 {
     rec.key(ESC);
     EXPECT_EQ(SAVE_CONFIG(config, "UNNAMED.CFG"), -1);
-    ASSERT_EQ(rec.screens.size(), 1u);
+    ASSERT_EQ(screens.size(), 1u);
     auto row = [&](int y) {
-        std::string text = rec.screens[0];
+        std::string text = screens[0];
         size_t at = 0;
         for (int i = 1; i < y; ++i) at = text.find('\n', at) + 1;
         return text.substr(at, text.find('\n', at) - at);
@@ -284,7 +284,7 @@ TEST_F(ConfigFilesTest, ExtensionWarningIsWholeInsideItsBox)
 {
     rec.key(ESC);
     EXPECT_EQ(SAVE_CONFIG(config, "REP1.BAK"), -1);
-    ASSERT_EQ(rec.screens.size(), 1u);
+    ASSERT_EQ(screens.size(), 1u);
     const std::vector<std::string> want = {
         "┌────────────────────────────────────────┐",
         "│  The current filename does not         │",
@@ -297,7 +297,7 @@ TEST_F(ConfigFilesTest, ExtensionWarningIsWholeInsideItsBox)
         "└────────────────────────────────────────┘",
     };
     std::vector<std::string> rows;
-    std::string text = rec.screens[0];
+    std::string text = screens[0];
     size_t at = 0;
     for (int y = 1; y <= 25; ++y) {
         const size_t end = text.find('\n', at);
@@ -323,7 +323,7 @@ TEST_F(ConfigFilesTest, CfgInAnyCaseNeedsNoWarning)
         EXPECT_EQ(SAVE_CONFIG(patterned_config(3), file), 0);
         EXPECT_EQ(dir->read_file(file), bytes_of(patterned_config(3)));
     }
-    EXPECT_TRUE(rec.screens.empty()) << all_screens();
+    EXPECT_TRUE(screens.empty()) << all_screens();
 }
 
 TEST_F(ConfigFilesTest, WarningLeavesTheScreenAsItWas)
@@ -370,7 +370,7 @@ TEST_F(ConfigFilesTest, FailedWriteKeepsThePreviousFile)
         PLATFORM_FAIL_WRITES_AFTER(budget);
         EXPECT_EQ(SAVE_CONFIG(patterned_config(2), "REP1.CFG"), 1);
         PLATFORM_FAIL_WRITES_AFTER(-1);
-        EXPECT_EQ(rec.screens.size(), 0u);
+        EXPECT_EQ(screens.size(), 0u);
         EXPECT_EQ(dir->read_file("REP1.CFG"), previous);
         EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
     }

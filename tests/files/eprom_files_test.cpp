@@ -70,7 +70,7 @@ TEST_F(EpromFilesTest, FreshConfigurationWithLowPttGivesZeroImages)
     WRITE_EPROM_FILES("UNNAMED.CFG", config);
     EXPECT_EQ(dir->read_file("UNNAMED.PR1"), std::string(4096, '\0'));
     EXPECT_EQ(dir->read_file("UNNAMED.PR2"), std::string(4096, '\0'));
-    EXPECT_TRUE(rec.screens.empty());   // nothing shown on success
+    EXPECT_TRUE(screens.empty());   // nothing shown on success
 }
 
 TEST_F(EpromFilesTest, FreshConfigurationWithHighPttSetsTheSecondImage)
@@ -269,7 +269,8 @@ TEST_F(EpromFilesTest, ASuccessfulWriteAfterAFailureReplacesBoth)
 
 // The kernel refusing: a child process under a 1000-byte file size limit, in
 // which the first image cannot be written whole.
-[[noreturn]] void eprom_under_limit_child(RecordingConsole* rec)
+[[noreturn]] void eprom_under_limit_child(const MemoryBackend& rec,
+                                          const std::vector<std::string>& screens)
 {
     ::signal(SIGXFSZ, SIG_IGN);
     struct rlimit lim = {1000, 1000};
@@ -278,9 +279,9 @@ TEST_F(EpromFilesTest, ASuccessfulWriteAfterAFailureReplacesBoth)
     INIT_CONFIG(c);
     WRITE_EPROM_FILES("UNNAMED.CFG", c);
     bool shown = false;
-    for (const std::string& s : rec->screens)
+    for (const std::string& s : screens)
         shown = shown || s.find("Error in writing to EPROM file #1") != std::string::npos;
-    std::exit(shown && rec->script_done() ? 0 : 2);
+    std::exit(shown && rec.script_done() ? 0 : 2);
 }
 
 TEST_F(EpromFilesTest, WriteFailureUnderFileSizeLimitKeepsTheOldImages)
@@ -288,7 +289,7 @@ TEST_F(EpromFilesTest, WriteFailureUnderFileSizeLimitKeepsTheOldImages)
     dir->write_file("UNNAMED.PR1", "old first");
     dir->write_file("UNNAMED.PR2", "old second");
     rec.key(' ');
-    EXPECT_EXIT(eprom_under_limit_child(&rec), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(eprom_under_limit_child(rec, screens), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(dir->read_file("UNNAMED.PR1"), "old first");
     EXPECT_EQ(dir->read_file("UNNAMED.PR2"), "old second");
     EXPECT_EQ(entries(dir->path()), (std::vector<std::string>{"UNNAMED.PR1", "UNNAMED.PR2"}));
@@ -320,7 +321,7 @@ TEST_F(EpromFilesTest, InvalidCodesWriteNothing)
         for (const Bad& b : c.codes)
             config.table[b.mode][b.combination].line[b.line].port[b.port] = b.code;
         dir->write_file("SITE.PR1", "old first");
-        rec.screens.clear();
+        screens.clear();
         rec.key(' ');
         WRITE_EPROM_FILES("SITE.CFG", config);
         EXPECT_EQ(seen_count(c.message), 1) << all_screens();
@@ -334,7 +335,7 @@ TEST_F(EpromFilesTest, InvalidCodesWriteNothing)
                 for (auto& code : line.port)
                     code = 8;
     config.table[7][3].line[15].port[3] = 8;
-    rec.screens.clear();
+    screens.clear();
     rec.key(' ');
     WRITE_EPROM_FILES("SITE.CFG", config);
     EXPECT_EQ(seen_count("2048 bad codes (first: mode 0, Hub Voted, line 0, port 0) - not written"), 1)

@@ -69,7 +69,7 @@ TEST_F(FileNamesTest, OnlyFilesOfTheRequiredLengthAndNoDirectories)
     EXPECT_EQ(n, 3);
     EXPECT_EQ(names(n), (std::vector<std::string>{"A.CFG", "D.CFG", "E.CFG"}));
     EXPECT_TRUE(untouched_from(n));
-    EXPECT_EQ(rec.screens.size(), 0u);   // no message box
+    EXPECT_EQ(screens.size(), 0u);   // no message box
 }
 
 TEST_F(FileNamesTest, NoMatchAndEmptyDirectoryGiveZero)
@@ -151,7 +151,7 @@ TEST_F(FileNamesTest, UnopenableFileIsReportedOnceAndLeftOut)
     rec.key(' ');   // dismisses the message box
     const int16_t n = GET_FILENAMES_SIZE("*.CFG", list.slot, 100, 4096);
     EXPECT_EQ(names(n), (std::vector<std::string>{"A.CFG", "C.CFG"}));
-    ASSERT_EQ(rec.screens.size(), 1u);
+    ASSERT_EQ(screens.size(), 1u);
     EXPECT_EQ(seen_count("Error opening file B.CFG to determine size"), 1) << all_screens();
     EXPECT_TRUE(seen("Press any key to continue..."));
     EXPECT_TRUE(rec.script_done());
@@ -165,7 +165,7 @@ TEST_F(FileNamesTest, WithoutAMessageBoxInstalledNothingIsShown)
     PLATFORM_FAIL_OPEN_READ("A.CFG");
     const int16_t n = GET_FILENAMES_SIZE("*.CFG", list.slot, 100, 4096);
     EXPECT_EQ(names(n), std::vector<std::string>{"B.CFG"});
-    EXPECT_EQ(rec.screens.size(), 0u);
+    EXPECT_EQ(screens.size(), 0u);
 }
 
 // A really unreadable file: root reads any file, so the search runs in a child

@@ -1,14 +1,12 @@
-// Fixture for the file Parts: the in-memory console in a fresh temporary
-// directory, every screen kept as it stood when a burst of keys arrived, and
-// actions that run at the moment a given burst arrives (to change a file
-// behind the program's back while it waits for the user).
+// Fixture for the file layer's screens: the in-memory console in a fresh
+// temporary directory, every screen kept as it stood when a burst of keys
+// arrived (the backend's on_burst runs actions at the moment a given burst
+// arrives, to change a file behind the program's back while it waits).
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -21,36 +19,12 @@
 #include "support/program_state.h"
 #include "text_box/text_box.h"
 
-class RecordingConsole : public MemoryBackend {
-public:
-    void fetch(KeyQueue& keys, bool wait) override
-    {
-        const size_t before = bursts_left();
-        const std::string screen = before > 0 ? dump() : std::string();
-        if (before > 0) {
-            auto it = actions.find(delivered);
-            if (it != actions.end()) {
-                auto action = std::move(it->second);
-                actions.erase(it);
-                action();
-            }
-        }
-        MemoryBackend::fetch(keys, wait);
-        if (bursts_left() < before) {
-            screens.push_back(screen);
-            ++delivered;
-        }
-    }
-    std::vector<std::string> screens;            // one per delivered burst
-    std::map<size_t, std::function<void()>> actions;   // by burst number, from 0
-    size_t delivered = 0;
-};
-
 class FilesTest : public ConsoleDirTest {
 protected:
     void SetUp() override
     {
         ConsoleDirTest::SetUp();
+        rec.on_each_burst([this](size_t) { screens.push_back(rec.dump()); });
         rec.install();
         RESET_PROGRAM_STATE();
         set_default_colors();
@@ -69,17 +43,19 @@ protected:
     }
     static void show_message_box(const char* message) { CENTER_TEMP_MESSAGE_BOX(message, 0, 0); }
 
+    std::vector<std::string> screens;   // the screen as each burst arrived
+
     int seen_count(const std::string& text) const
     {
         int n = 0;
-        for (const std::string& s : rec.screens) n += s.find(text) != std::string::npos;
+        for (const std::string& s : screens) n += s.find(text) != std::string::npos;
         return n;
     }
     bool seen(const std::string& text) const { return seen_count(text) > 0; }
     std::string all_screens() const
     {
         std::string out;
-        for (const std::string& s : rec.screens) out += s + "----\n";
+        for (const std::string& s : screens) out += s + "----\n";
         return out;
     }
     void make_read_only(const std::string& name) const
@@ -110,5 +86,5 @@ protected:
         return config;
     }
 
-    RecordingConsole rec;
+    MemoryBackend rec;
 };

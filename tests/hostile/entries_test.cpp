@@ -135,12 +135,12 @@ TEST_F(EntriesTest, LoadListOffersOnlyHoldableRegularFilesOf4096Bytes)
     esc();
     key('X');
     run_main();
-    ASSERT_GE(sched.raw.size(), 5u);
-    const std::string load_list = list_text(sched.raw, 2);
+    ASSERT_GE(raw.size(), 5u);
+    const std::string load_list = list_text(raw, 2);
     // The delete list stands in columns 34..46.
     std::string delete_list;
     for (int y = 12; y <= 19; ++y)
-        delete_list += sched.raw.at(4).substr(static_cast<size_t>((y - 1) * 80 + 33), 13) + "\n";
+        delete_list += raw.at(4).substr(static_cast<size_t>((y - 1) * 80 + 33), 13) + "\n";
     int listed = 0;
     for (const Entry& e : ENTRIES) {
         SCOPED_TRACE(e.name);
@@ -358,12 +358,12 @@ TEST_F(EntriesTest, CrowdedDirectoryFillsTheListsAndNoMore)
     EXPECT_TRUE(seen("B098.BAK"));
     EXPECT_FALSE(seen("B099.BAK"));
     std::string last_rows;
-    for (size_t i = 0; i < sched.raw.size(); ++i)
-        if (sched.screens[i].find("Please select the file to delete:") != std::string::npos)
+    for (size_t i = 0; i < raw.size(); ++i)
+        if (screens[i].find("Please select the file to delete:") != std::string::npos)
             last_rows = raw_row(i, 18).substr(33, 13) + raw_row(i, 19).substr(33, 13);
     EXPECT_NE(last_rows.find("B098.BAK"), std::string::npos) << last_rows;
     EXPECT_NE(last_rows.find("C000.CFG"), std::string::npos) << last_rows;
-    for (const std::string& screen : sched.screens) {
+    for (const std::string& screen : screens) {
         if (screen.find("Please select the file to delete:") != std::string::npos) {
             EXPECT_EQ(screen.find("C001.CFG"), std::string::npos) << screen;
         }

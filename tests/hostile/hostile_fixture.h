@@ -34,47 +34,6 @@ inline std::string raw_screen()
     return out;
 }
 
-class ScheduledBackend : public MemoryBackend {
-public:
-    // Before burst number n (0-based) reaches the program, run the action.
-    std::vector<std::pair<size_t, std::function<void()>>> actions;
-    std::vector<std::string> screens;   // the screen at each burst (UTF-8)
-    std::vector<std::string> raw;       // the same as code page 437 bytes, 25 x 80
-    size_t delivered = 0;
-
-    void fetch(KeyQueue& keys, bool wait) override
-    {
-        // An action scheduled before burst n runs when burst n is about to
-        // reach the program: the keys before it are all taken and the
-        // program asks again (the backend hands out a burst only then).
-        if (keys.empty() && (wait || asked_) && bursts_left() > 0)
-            for (auto& [n, action] : actions)
-                if (n == delivered && action) {
-                    auto run = std::move(action);
-                    action = nullptr;
-                    run();
-                }
-        const size_t before = bursts_left();
-        MemoryBackend::fetch(keys, wait);
-        if (bursts_left() < before) {
-            screens.push_back(dump());
-            if (std::getenv("QV_HOSTILE_TRACE"))   // follow a script key by key
-                std::fprintf(stderr, "--- burst %zu arrives at:\n%s", delivered, dump().c_str());
-            raw.push_back(raw_screen());
-            ++delivered;
-            asked_ = false;
-        }
-    }
-    void reported_empty() override
-    {
-        asked_ = true;
-        MemoryBackend::reported_empty();
-    }
-
-private:
-    bool asked_ = true;
-};
-
 class HostileTest : public ConsoleDirTest {
 public:
     // A configuration file image whose every code is code.
@@ -85,6 +44,12 @@ protected:
     {
         ConsoleDirTest::SetUp();
         con.uninstall();
+        sched.on_each_burst([this](size_t n) {
+            screens.push_back(sched.dump());
+            if (std::getenv("QV_HOSTILE_TRACE"))   // follow a script key by key
+                std::fprintf(stderr, "--- burst %zu arrives at:\n%s", n, screens.back().c_str());
+            raw.push_back(raw_screen());
+        });
         sched.install();
         RESET_PROGRAM_STATE();
     }
@@ -111,8 +76,10 @@ protected:
             key(static_cast<uint8_t>(c));
         enter();
     }
-    // Runs the action just before the next burst scripted after this call.
-    void then(std::function<void()> action) { sched.actions.emplace_back(bursts, std::move(action)); }
+    // Runs the action just before the next burst scripted after this call
+    // reaches the program: the keys before it are all taken and the program
+    // asks again.
+    void then(std::function<void()> action) { sched.on_burst(bursts, std::move(action)); }
 
     // Runs the program; the script must end it with "eXit" from the menu.
     void run_main()
@@ -123,7 +90,7 @@ protected:
 
     bool seen(const std::string& text) const
     {
-        for (const std::string& s : sched.screens)
+        for (const std::string& s : screens)
             if (s.find(text) != std::string::npos)
                 return true;
         return false;
@@ -131,11 +98,11 @@ protected:
     // Raw bytes of the screen at burst i, row y (1-based).
     std::string raw_row(size_t i, int y) const
     {
-        return sched.raw.at(i).substr(static_cast<size_t>((y - 1) * SCREEN_COLS), SCREEN_COLS);
+        return raw.at(i).substr(static_cast<size_t>((y - 1) * SCREEN_COLS), SCREEN_COLS);
     }
     bool seen_raw(const std::string& bytes) const
     {
-        for (const std::string& s : sched.raw)
+        for (const std::string& s : raw)
             for (int y = 0; y < SCREEN_ROWS; ++y)
                 if (s.substr(static_cast<size_t>(y * SCREEN_COLS), SCREEN_COLS).find(bytes) !=
                     std::string::npos)
@@ -145,13 +112,15 @@ protected:
     std::string all_screens() const
     {
         std::string out;
-        for (const std::string& s : sched.screens)
+        for (const std::string& s : screens)
             out += s + "----\n";
         return out;
     }
     std::string path(const std::string& name) const { return dir->path() + "/" + name; }
 
-    ScheduledBackend sched;
+    MemoryBackend sched;
+    std::vector<std::string> screens;   // the screen at each burst (UTF-8)
+    std::vector<std::string> raw;       // the same as code page 437 bytes, 25 x 80
     size_t bursts = 0;
 };
 

@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -22,10 +21,13 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "support/console_fixture.h"
+#include "support/pty_process.h"
 
 namespace fs = std::filesystem;
 
@@ -64,65 +66,39 @@ const Where PLACES[] = {
     {"save_to_name", "EE03\x1b\x1b\x1bSSnewna", "Please enter the filename"},
 };
 
-// Drives a program in a pseudo-terminal of its own.
+// Drives a program in a pseudo-terminal of its own (the test support's
+// driver), key by key as typed.
 class PtyDriver {
 protected:
-    // Reads what the program writes until text appears (or the deadline).
+    // Starts the program as TERM=xterm with more environment settings.
+    bool start(const std::string& path, std::vector<std::string> env = {},
+               std::function<void()> before_exec = nullptr)
+    {
+        PtyOptions o;
+        o.env = {"TERM=xterm"};
+        o.env.insert(o.env.end(), env.begin(), env.end());
+        o.before_exec = std::move(before_exec);
+        return pty.start({path}, o);
+    }
+    // Reads what the program writes until text appears after what an earlier
+    // wait found (or the deadline).
     bool wait_for(const std::string& text, int ms)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        if (output.find(text, seen_up_to) != std::string::npos) {
-            seen_up_to = output.size();
-            return true;
-        }
-        while (std::chrono::steady_clock::now() < end) {
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 50) > 0) {
-                char buf[4096];
-                const ssize_t n = ::read(master, buf, sizeof buf);
-                if (n <= 0)
-                    return false;
-                output.append(buf, static_cast<size_t>(n));
-                if (output.find(text, seen_up_to) != std::string::npos) {
-                    seen_up_to = output.size();
-                    return true;
-                }
-            }
-        }
-        return false;
+        if (!pty.wait_for_text(text, seen_up_to, ms))
+            return false;
+        seen_up_to = pty.output().size();
+        return true;
     }
     // Reads what the program writes for ms milliseconds, so that it never
     // blocks on a full terminal.
-    void drain(int ms)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-        while (std::chrono::steady_clock::now() < end) {
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 10) > 0) {
-                char buf[4096];
-                const ssize_t n = ::read(master, buf, sizeof buf);
-                if (n <= 0) {
-                    ::usleep(10000);
-                    continue;
-                }
-                output.append(buf, static_cast<size_t>(n));
-            }
-        }
-    }
+    void drain(int ms) { pty.pump(ms); }
     // Waits up to 5 s for the program to end after a signal, reading what it
     // writes so that it never blocks on the terminal; its wait status.
     int end_after_signal()
     {
-        int status = 0;
-        pid_t done = 0;
-        for (int i = 0; i < 250 && done == 0; ++i) {
-            done = ::waitpid(pid, &status, WNOHANG);
-            if (done == 0)
-                drain(20);
-        }
-        if (done == 0) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
+        int status = pty.wait_exit(5000);
+        if (status == -1) {
+            status = pty.kill_and_wait();
             ADD_FAILURE() << "the program did not end on the signal";
         }
         return status;
@@ -131,9 +107,15 @@ protected:
     void expect_line_modes() const
     {
         termios t{};
-        ASSERT_EQ(::tcgetattr(master, &t), 0);
+        ASSERT_EQ(::tcgetattr(pty.master(), &t), 0);
         EXPECT_TRUE(t.c_lflag & ICANON);
         EXPECT_TRUE(t.c_lflag & ECHO);
+    }
+    // The end of what the program wrote, for a failure message.
+    std::string last_output() const
+    {
+        const std::string& out = pty.output();
+        return out.substr(out.size() > 1500 ? out.size() - 1500 : 0);
     }
     // Sends each step's keys, then waits for its text (nullptr: no wait);
     // false as soon as a text does not come.
@@ -153,16 +135,14 @@ protected:
     void send(const std::string& bytes)
     {
         for (char c : bytes) {
-            ASSERT_EQ(::write(master, &c, 1), 1);
+            pty.send(std::string(1, c));
             // One key at a time, as typed; a lone Esc needs its pause to be
             // read as Esc rather than as the start of a sequence.
             drain(c == '\x1b' ? 300 : 60);
         }
     }
 
-    int master = -1;
-    pid_t pid = -1;
-    std::string output;
+    PtyProcess pty;
     size_t seen_up_to = 0;
 };
 
@@ -177,14 +157,7 @@ TEST_P(SignalTest, EndsWithTerminalRestoredAndNoFileTouched)
     seed(dir);
     const auto before = snapshot(dir);
 
-    winsize ws{25, 80, 0, 0};
-    pid = ::forkpty(&master, nullptr, nullptr, &ws);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::setenv("TERM", "xterm", 1);
-        ::execl(program().c_str(), "quorvex", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    ASSERT_TRUE(start(program()));
     bool started = wait_for("continue...", 5000);
     if (started) {
         send("\r");
@@ -195,13 +168,12 @@ TEST_P(SignalTest, EndsWithTerminalRestoredAndNoFileTouched)
         started = wait_for(where.wait_for, 5000);
     }
     EXPECT_TRUE(started) << "the program did not reach " << where.what << "; it wrote:\n"
-                         << output.substr(output.size() > 1500 ? output.size() - 1500 : 0);
+                         << last_output();
     ::usleep(100000);
-    ASSERT_EQ(::kill(pid, sig), 0);
+    ASSERT_EQ(::kill(pty.pid(), sig), 0);
     end_after_signal();
     // The line modes of the terminal are back.
     expect_line_modes();
-    ::close(master);
     // Nothing in the directory changed: no save, no temporary file, no backup.
     EXPECT_EQ(snapshot(dir), before);
 }
@@ -234,30 +206,19 @@ TEST_F(SignalTest, FileSizeLimitDuringASaveIsReportedNotFatal)
     dir.write_file("REPEAT.CFG", std::string(4096, '\x02'));
     const auto before = snapshot(dir);
 
-    winsize ws{25, 80, 0, 0};
-    pid = ::forkpty(&master, nullptr, nullptr, &ws);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        if (::chdir(dir.path().c_str()) != 0)
-            ::_exit(126);
+    ASSERT_TRUE(start(program(), {}, [] {
         ::signal(SIGXFSZ, SIG_DFL);
         rlimit limit{1024, 1024};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::setenv("TERM", "xterm", 1);
-        ::execl(program().c_str(), "quorvex", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    }));
     const bool ok = run_steps({{"", "continue..."},
                                {"\r", "Options Menu"},
                                {"L", "REPEAT.CFG"},
                                {"\rSR", "Error saving configuration file"}});
-    EXPECT_TRUE(ok) << "no error message; the program wrote:\n"
-                    << output.substr(output.size() > 1500 ? output.size() - 1500 : 0);
+    EXPECT_TRUE(ok) << "no error message; the program wrote:\n" << last_output();
     int status = 0;
-    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the program ended";
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    ::close(master);
+    EXPECT_EQ(::waitpid(pty.pid(), &status, WNOHANG), 0) << "the program ended";
+    pty.kill_and_wait();
     EXPECT_EQ(snapshot(dir), before);
 }
 
@@ -289,7 +250,7 @@ protected:
                     return true;
             return false;
         }
-        const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+        const std::string fds = "/proc/" + std::to_string(pty.pid()) + "/fd";
         DIR* d = ::opendir(fds.c_str());
         if (!d)
             return false;
@@ -319,16 +280,8 @@ TEST_P(SignalDuringSaveTest, NoTemporaryFileLeftAndEveryFileAsBefore)
     seed(dir);
     const auto before = snapshot(dir);
 
-    winsize ws{25, 80, 0, 0};
-    pid = ::forkpty(&master, nullptr, nullptr, &ws);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        ::setenv("TERM", "xterm", 1);
-        ::setenv("QV_SLOW_SYNC_MS", "5000", 1);
-        ::setenv("QV_NAMED_TEMP", c.named_temp ? "1" : "0", 1);
-        ::execl(prog.c_str(), "quorvex", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    ASSERT_TRUE(start(prog, {"QV_SLOW_SYNC_MS=5000",
+                             std::string("QV_NAMED_TEMP=") + (c.named_temp ? "1" : "0")}));
     const bool ok = run_steps({{"", "continue..."},
                                {"\r", "Options Menu"},
                                {"L", "REPEAT.CFG"},
@@ -336,7 +289,7 @@ TEST_P(SignalDuringSaveTest, NoTemporaryFileLeftAndEveryFileAsBefore)
                                {"\x1b\x1b\x1b", "Options Menu"},
                                {c.keys, nullptr}});
     EXPECT_TRUE(ok) << "the program did not reach the save; it wrote:\n"
-                    << output.substr(output.size() > 1500 ? output.size() - 1500 : 0);
+                    << last_output();
     bool in_save = false;
     for (int i = 0; i < 300 && !in_save; ++i) {
         in_save = save_in_progress(dir, c.named_temp);
@@ -344,12 +297,11 @@ TEST_P(SignalDuringSaveTest, NoTemporaryFileLeftAndEveryFileAsBefore)
             drain(10);
     }
     EXPECT_TRUE(in_save) << "no save in progress";
-    ASSERT_EQ(::kill(pid, c.sig), 0);
+    ASSERT_EQ(::kill(pty.pid(), c.sig), 0);
     const int status = end_after_signal();
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.sig);
     if (c.sig != SIGKILL)
         expect_line_modes();
-    ::close(master);
     EXPECT_EQ(snapshot(dir), before);
 }
 

@@ -2,7 +2,13 @@
 // one-keystroke answers, on the in-memory console.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
+#include "console/console.h"
+#include "console/console_backend.h"
 #include "keyboard/get_kbin.h"
+#include "strings/line_editor.h"
 #include "support/console_fixture.h"
 
 namespace {
@@ -52,48 +58,75 @@ TEST_F(KbinTest, KeystrokesAsDelivered)
     }
 }
 
-TEST_F(KbinTest, ExtendedKeyIsConsumedWhole)
-{
-    con.burst({ScriptKey::ext(SC_F1), ScriptKey::ch(';')});
-    unsigned char key = 0;
-    int16_t extended = 0;
-    ASSERT_EQ(GET_KBIN(&key, &extended), 0);
-    EXPECT_EQ(key, SC_F1);
-    EXPECT_EQ(extended, 1);
-    // The next call sees the next keystroke, not the scan code.
-    ASSERT_EQ(GET_KBIN(&key, &extended), 0);
-    EXPECT_EQ(key, ';');
-    EXPECT_EQ(extended, 0);
-}
+// The readers, each called in turn on the same two outputs, so a flag left
+// over from the key before would show. The bursts are scripted first; each
+// arrives when the one before has been read and the keyboard found empty.
+enum class Reader { kbin, last_key, last_of_burst, one_keystroke };
 
-TEST_F(KbinTest, LastKeyTakesTheEndOfTheTypeAhead)
+struct Read {
+    Reader reader;
+    int key;            // the key, or GET_ONE_KEYSTROKE's answer
+    int16_t extended;   // not looked at for GET_ONE_KEYSTROKE
+};
+
+struct ReadCase {
+    const char* what;
+    std::vector<std::vector<ScriptKey>> bursts;
+    std::vector<Read> reads;
+};
+
+TEST_F(KbinTest, ReadersTakeWholeKeystrokes)
 {
-    con.burst({ScriptKey::ch('a'), ScriptKey::ext(SC_F2), ScriptKey::ext(SC_DOWN)});
-    con.key('z');
-    unsigned char key = 0;
-    int16_t extended = 0;
-    EXPECT_EQ(GET_LAST_KEY(&key, &extended), 0);
-    EXPECT_EQ(key, 80);
-    EXPECT_EQ(extended, 1);
-    // Nothing of the burst is left: the next key read is the next burst's.
-    while (GET_KBIN(&key, &extended) == -1) {
+    const ScriptKey a = ScriptKey::ch('a'), f1 = ScriptKey::ext(SC_F1),
+                    f2 = ScriptKey::ext(SC_F2), up = ScriptKey::ext(SC_UP),
+                    down = ScriptKey::ext(SC_DOWN), right = ScriptKey::ext(SC_RIGHT);
+    const ReadCase cases[] = {
+        // The next call sees the next keystroke, not the scan code.
+        {"an extended key is consumed whole", {{f1, ScriptKey::ch(';')}},
+         {{Reader::kbin, 59, 1}, {Reader::kbin, ';', 0}}},
+        // Nothing of the burst is left: the next key read is the next burst's.
+        {"the last key is the end of the type-ahead", {{a, f2, down}, {ScriptKey::ch('z')}},
+         {{Reader::last_key, 80, 1}, {Reader::kbin, 'z', 0}}},
+        {"the last key waits and clears the extended flag", {{up}, {ScriptKey::ch('x')}},
+         {{Reader::last_key, 72, 1}, {Reader::last_key, 'x', 0}}},
+        {"the key loops' wait takes the last of each burst",
+         {{a, f2, down}, {ScriptKey::ch('z')}, {up, up, ScriptKey::ch('3')}},
+         {{Reader::last_of_burst, 80, 1}, {Reader::last_of_burst, 'z', 0},
+          {Reader::last_of_burst, '3', 0}}},
+        // An extended key answers 0, and its scan code is not left behind.
+        {"a one-keystroke answer consumes extended keys",
+         {{right, ScriptKey::ch('y')}, {ScriptKey::ch(27)}},
+         {{Reader::one_keystroke, 0, 0}, {Reader::one_keystroke, 'y', 0},
+          {Reader::one_keystroke, 27, 0}}},
+    };
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CONSOLE_RESET();
+        for (const auto& b : c.bursts)
+            con.burst(b);
+        unsigned char key = 0;
+        int16_t extended = 0;
+        for (const Read& r : c.reads) {
+            switch (r.reader) {
+            case Reader::kbin:
+                while (GET_KBIN(&key, &extended) == -1)
+                    WAIT_FOR_KEY();
+                break;
+            case Reader::last_key:
+                EXPECT_EQ(GET_LAST_KEY(&key, &extended), 0);
+                break;
+            case Reader::last_of_burst:
+                GET_LAST_OF_BURST(&key, &extended);
+                break;
+            case Reader::one_keystroke:
+                EXPECT_EQ(GET_ONE_KEYSTROKE(), r.key);
+                continue;
+            }
+            EXPECT_EQ(key, r.key);
+            EXPECT_EQ(extended, r.extended) << "key " << r.key;
+        }
+        EXPECT_TRUE(con.script_done());
     }
-    EXPECT_EQ(key, 'z');
-    EXPECT_EQ(extended, 0);
-}
-
-TEST_F(KbinTest, LastKeyWaitsAndClearsTheExtendedFlag)
-{
-    con.ext(SC_UP);
-    con.key('x');
-    unsigned char key = 0;
-    int16_t extended = 0;
-    EXPECT_EQ(GET_LAST_KEY(&key, &extended), 0);
-    EXPECT_EQ(key, SC_UP);
-    EXPECT_EQ(extended, 1);
-    EXPECT_EQ(GET_LAST_KEY(&key, &extended), 0);
-    EXPECT_EQ(key, 'x');
-    EXPECT_EQ(extended, 0);
 }
 
 TEST(KbinMapping, FunctionKeyNumbers)
@@ -124,13 +157,69 @@ TEST(KbinMapping, FunctionKeyNumbers)
     }
 }
 
-TEST_F(KbinTest, OneKeystrokeAnswerConsumesExtendedKeys)
+// A keyboard on which keys come only to a wait, one per wait, as typed on a
+// terminal while the program sleeps. A loop that polled without sleeping
+// would spin here; after 100 polls in a row the next key is handed out anyway
+// and the test fails.
+class OnlyWaitingDelivers : public ConsoleBackend {
+public:
+    explicit OnlyWaitingDelivers(std::vector<KeyPress> keys) : keys_(std::move(keys)) {}
+    void present(const Grid&, int, int) override {}
+    void fetch(KeyQueue& keys, bool wait) override
+    {
+        if (next_ == keys_.size())
+            return;
+        if (wait) {
+            ++waits;
+        } else if (++polls_in_a_row < 100) {
+            return;
+        } else {
+            spun = true;
+        }
+        polls_in_a_row = 0;
+        keys.push_back(keys_[next_++]);
+    }
+    void delay(unsigned) override {}
+    int waits = 0, polls_in_a_row = 0;
+    bool spun = false;
+
+private:
+    std::vector<KeyPress> keys_;
+    size_t next_ = 0;
+};
+
+TEST(KbinWait, TheKeyLoopsSleepUntilAKeyComes)
 {
-    con.burst({ScriptKey::ext(SC_RIGHT), ScriptKey::ch('y')});
-    EXPECT_EQ(GET_ONE_KEYSTROKE(), 0) << "an extended key answers 0";
-    EXPECT_EQ(GET_ONE_KEYSTROKE(), 'y') << "its scan code is not left behind";
-    con.key(27);
-    EXPECT_EQ(GET_ONE_KEYSTROKE(), 27);
+    const struct {
+        const char* loop;
+        std::vector<KeyPress> keys;
+        std::function<void()> run;
+    } cases[] = {
+        {"GET_LAST_OF_BURST", {KeyPress::ch('k')},
+         [] {
+             unsigned char key = 0;
+             int16_t extended = 1;
+             GET_LAST_OF_BURST(&key, &extended);
+             EXPECT_EQ(key, 'k');
+             EXPECT_EQ(extended, 0);
+         }},
+        {"the line editor", {KeyPress::ch('a'), KeyPress::ch('b'), KeyPress::ch(KEY_ENTER)},
+         [] {
+             char text[9] = "";
+             EXPECT_EQ(GET_STRING(text, 8), 2);
+             EXPECT_STREQ(text, "ab");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.loop);
+        OnlyWaitingDelivers b(c.keys);
+        CONSOLE_SET_BACKEND(&b);
+        CONSOLE_RESET();
+        c.run();
+        EXPECT_FALSE(b.spun) << "a key loop polled without sleeping";
+        EXPECT_EQ(b.waits, static_cast<int>(c.keys.size()));
+        CONSOLE_SET_BACKEND(nullptr);
+    }
 }
 
 }  // namespace

@@ -56,9 +56,10 @@ int main(int argc, char** argv)
     std::fputs("ready\n", report);
     std::fflush(report);
     for (;;) {
-        // Wait as the program's key loops do: polling without a pause.
-        while (!KBHIT()) {
-        }
+        // Wait as the program's key loops do: poll, and sleep after each
+        // empty poll.
+        while (!KBHIT())
+            WAIT_FOR_KEY();
         const int c = GETCH();
         if (c == 0) {
             const int scan = GETCH();

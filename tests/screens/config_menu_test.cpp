@@ -72,7 +72,7 @@ TEST_F(ModeSelectionTest, ScreenAndUsrLineMarks)
 {
     run({K(27)});
     EXPECT_EQ(saved, 1);
-    const Grid& g = probe.snapshots[0];
+    const Grid& g = snapshots[0];
 
     EXPECT_TRUE(TEXT_AT(g, 22, 1, "The Tarnwick Quorvex Mode Editor V1.10"));
     const std::string name = "Mode Selection Menu";
@@ -123,7 +123,7 @@ TEST_F(ModeSelectionTest, ChainVotedModeTwoEditsTheTableAtByte1280)
     EXPECT_EQ(saved, 0);
 
     // The editing screen's header.
-    const Grid& edit = probe.snapshots[1];
+    const Grid& edit = snapshots[1];
     EXPECT_EQ(SNAPSHOT_ROW(edit, 3),
               "  Configuration: UNNAMED.CFG     Mode: 2      Audio: Voted     Linking: Chain   ");
 }
@@ -134,10 +134,10 @@ TEST_F(ModeSelectionTest, DigitOpensItsModeAtOnceAndTheListComesBackOnIt)
     OPTIONS.audio = 1;
     run({K('5'), K(27), K(27)});
     EXPECT_EQ(saved, 1);   // nothing edited
-    EXPECT_TRUE(TEXT_AT(probe.snapshots[1], 1,  3,
+    EXPECT_TRUE(TEXT_AT(snapshots[1], 1,  3,
                         "  Configuration: UNNAMED.CFG     Mode: 5      Audio: Mixed     Linking: Hub"));
     // Back in the list, mode 5 is highlighted.
-    const Grid& list = probe.snapshots[2];
+    const Grid& list = snapshots[2];
     EXPECT_EQ(AT(list, 23, 17).attr, ATTR_HIGHLIGHT);
     EXPECT_EQ(AT(list, 23, 12).attr, ATTR_TEXT);
 }
@@ -171,7 +171,7 @@ protected:
         SET_CONFIG(config, &saved, "REP1.CFG");
         EXPECT_TRUE(probe.script_done());
     }
-    const Grid& before_esc() const { return probe.snapshots.back(); }
+    const Grid& before_esc() const { return snapshots.back(); }
     Configuration config;
     int16_t saved = 1;
 };
@@ -180,7 +180,7 @@ TEST_F(ConfigMenuTest, Screen)
 {
     OPTIONS.ptt_active_level[1] = 1;
     run({});
-    const Grid& g = probe.snapshots[0];
+    const Grid& g = snapshots[0];
     const std::string name = "Configuration Menu";
     EXPECT_TRUE(TEXT_AT(g, CENTRED_COLUMN(1, 80, name), 2, name));
     EXPECT_EQ(AT(g, CENTRED_COLUMN(1, 80, name), 2).attr, ATTR_TITLE);
@@ -241,7 +241,7 @@ TEST_F(ConfigMenuTest, Toggles)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("keys \"") + c.keys + "\"");
         CONSOLE_RESET();
-        probe.snapshots.clear();
+        snapshots.clear();
         OPTIONS = c.start;
         std::vector<ScriptKey> keys;
         for (const char* k = c.keys; *k; ++k)
@@ -256,10 +256,10 @@ TEST_F(ConfigMenuTest, Toggles)
         EXPECT_EQ(AT(g, 23, c.row).attr, ATTR_HIGHLIGHT);
         // A linking of 5 shows as Chain before any toggle.
         if (c.start.linking == 5) {
-            EXPECT_TRUE(TEXT_AT(probe.snapshots[0], 23, 13, "Linking - Hub or Chain:  Chain"));
+            EXPECT_TRUE(TEXT_AT(snapshots[0], 23, 13, "Linking - Hub or Chain:  Chain"));
         }
         if (c.start.audio == 5) {
-            EXPECT_TRUE(TEXT_AT(probe.snapshots[0], 23, 14, "Audio - Voted or Mixed:  Mixed"));
+            EXPECT_TRUE(TEXT_AT(snapshots[0], 23, 14, "Audio - Voted or Mixed:  Mixed"));
         }
         EXPECT_FALSE(dir->exists("OPTIONS.DEF"));   // Esc leaves without saving
         EXPECT_EQ(saved, 1);
@@ -272,7 +272,7 @@ TEST_F(ConfigMenuTest, EscKeepsTogglesForTheModeSelection)
     EXPECT_EQ(OPTIONS.linking, 1);
     // A new call starts on "Edit Modes" and the modes open the Chain tables.
     CONSOLE_RESET();
-    probe.snapshots.clear();
+    snapshots.clear();
     run({K(13), K('6'), K('o'), K('4'), K(27), K(27)});
     EXPECT_EQ(config.table[6][2].line[0].port[0], 4);
     EXPECT_ALL_OFF_BUT(config, {6 * 512 + 2 * 128});
@@ -309,7 +309,7 @@ TEST_F(ConfigMenuTest, SaveOptionsWritesTwelveBytes)
 
     // Saving again replaces the file whole.
     CONSOLE_RESET();
-    probe.snapshots.clear();
+    snapshots.clear();
     run({K('l'), K('s')});
     EXPECT_EQ(dir->read_file("OPTIONS.DEF"), std::string("\x01\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 12));
 }
@@ -321,7 +321,7 @@ TEST_F(ConfigMenuTest, ReadOnlyOptionsFileCannotBeOpened)
     ASSERT_EQ(chmod("OPTIONS.DEF", 0444), 0);
     OPTIONS.linking = 1;
     run({K('s'), K(' ')});
-    const Grid& message = probe.snapshots[1];
+    const Grid& message = snapshots[1];
     EXPECT_TRUE(SNAPSHOT_CONTAINS(message, "Error opening options file")) << SNAPSHOT_DUMP(message);
     EXPECT_TRUE(SNAPSHOT_CONTAINS(message, "Press any key to continue..."));
     EXPECT_EQ(dir->read_file("OPTIONS.DEF"), old);
@@ -339,8 +339,8 @@ TEST_F(ConfigMenuTest, WriteErrorKeepsThePreviousFile)
     PLATFORM_FAIL_WRITES_AFTER(0);
     run({K('s'), ScriptKey::ext(SC_DOWN)});
     PLATFORM_FAIL_WRITES_AFTER(-1);
-    EXPECT_TRUE(SNAPSHOT_CONTAINS(probe.snapshots[1], "Error writing to options file"))
-        << SNAPSHOT_DUMP(probe.snapshots[1]);
+    EXPECT_TRUE(SNAPSHOT_CONTAINS(snapshots[1], "Error writing to options file"))
+        << SNAPSHOT_DUMP(snapshots[1]);
     EXPECT_EQ(dir->read_file("OPTIONS.DEF"), old);
     EXPECT_EQ(OPTIONS.audio, 1);
     // The Down that closed the message is not seen by the menu.

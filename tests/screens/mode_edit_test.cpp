@@ -69,7 +69,7 @@ protected:
         EXPECT_TRUE(probe.script_done());
     }
     // The screen after the last burst before Esc.
-    const Grid& before_esc() const { return probe.snapshots.back(); }
+    const Grid& before_esc() const { return snapshots.back(); }
 
     ModeTable table = PATTERN();
     int16_t saved = 1;
@@ -78,8 +78,8 @@ protected:
 TEST_F(ModeEditTest, EntryDrawsTheGridWithTheCursorOnLineZeroPortZero)
 {
     run({});
-    ASSERT_EQ(probe.snapshots.size(), 1u);
-    const Grid& g = probe.snapshots[0];
+    ASSERT_EQ(snapshots.size(), 1u);
+    const Grid& g = snapshots[0];
     EXPECT_EQ(CURSOR_ON(g), (Cursor{0, 0}));
     EXPECT_EQ(AT(g, 59, 7).attr, ATTR_HIGHLIGHT);
     EXPECT_EQ(AT(g, 4, 23).ch, 0xC0);
@@ -117,7 +117,7 @@ TEST_F(ModeEditTest, CursorKeys)
     for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.name);
         CONSOLE_RESET();
-        probe.snapshots.clear();
+        snapshots.clear();
         table = PATTERN();
         saved = 1;
         run(c.keys);
@@ -151,7 +151,7 @@ TEST_F(ModeEditTest, EveryLetterAndDigit)
     for (int c : keys) {
         SCOPED_TRACE("key " + std::to_string(c));
         CONSOLE_RESET();
-        probe.snapshots.clear();
+        snapshots.clear();
         // Cursor to line 2, port 1, which holds 5 in the pattern.
         table = PATTERN();
         saved = 1;
@@ -192,11 +192,11 @@ TEST_F(ModeEditTest, SpaceCycles)
     }
     // 6 -> 7 -> 0 on the screen too.
     CONSOLE_RESET();
-    probe.snapshots.clear();
+    snapshots.clear();
     table = ALL(6);
     run({{K(' ')}, {K(' ')}});
-    EXPECT_EQ(SNAPSHOT_ROW(probe.snapshots[1], 7, 24, 30), "   ·   ");
-    EXPECT_EQ(SNAPSHOT_ROW(probe.snapshots[2], 7, 24, 30), " main  ");
+    EXPECT_EQ(SNAPSHOT_ROW(snapshots[1], 7, 24, 30), "   ·   ");
+    EXPECT_EQ(SNAPSHOT_ROW(snapshots[2], 7, 24, 30), " main  ");
     EXPECT_EQ(table.line[0].port[0], 0);
 }
 
@@ -305,7 +305,7 @@ TEST_F(ModeEditTest, Undo)
     for (const Case& c : cases) {
         SCOPED_TRACE("answer " + std::to_string(c.answer));
         CONSOLE_RESET();
-        probe.snapshots.clear();
+        snapshots.clear();
         table = PATTERN();
         saved = 1;
         // Changes by a digit, Del and Ins on three lines, then undo from line 3 port 2.
@@ -321,7 +321,7 @@ TEST_F(ModeEditTest, Undo)
         EXPECT_EQ(saved, 0);   // as the edits left it
 
         // The question was on the screen while the answer was awaited.
-        const Grid& asking = probe.snapshots[probe.snapshots.size() - 2];
+        const Grid& asking = snapshots[snapshots.size() - 2];
         EXPECT_EQ(SNAPSHOT_ROW(asking, 10, 21, 58), "  Lose all changes to this mode [n]?  ");
         EXPECT_EQ(AT(asking, 20, 8).ch, 0xDA);
         EXPECT_EQ(AT(asking, 59, 12).ch, 0xD9);
@@ -355,13 +355,13 @@ TEST_F(ModeEditTest, HelpPageOnF1AndQuestionMark)
     for (ScriptKey help : {X(SC_F1), K('?')}) {
         SCOPED_TRACE(help.extended ? "F1" : "?");
         CONSOLE_RESET();
-        probe.snapshots.clear();
+        snapshots.clear();
         table = PATTERN();
         saved = 1;
         // An extended key closes the page and is not seen by the editor.
         run({{X(SC_DOWN)}, {help}, {X(SC_DOWN)}});
-        ASSERT_EQ(probe.snapshots.size(), 4u);
-        const Grid& page = probe.snapshots[2];
+        ASSERT_EQ(snapshots.size(), 4u);
+        const Grid& page = snapshots[2];
         EXPECT_EQ(AT(page, 1, 1).ch, 0xDA);
         EXPECT_EQ(AT(page, 80, 24).ch, 0xD9);
         const std::string title = "Description of Available Commands";
@@ -387,7 +387,7 @@ TEST_F(ModeEditTest, HelpPageOnF1AndQuestionMark)
         EXPECT_EQ(AT(page, 5, 5).attr, ATTR_TEXT);
 
         // Back on the editing screen exactly as it was, and the closing key did nothing.
-        EXPECT_EQ(probe.snapshots[3], probe.snapshots[1]);
+        EXPECT_EQ(snapshots[3], snapshots[1]);
         EXPECT_EQ(saved, 1);
         EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
         EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
@@ -430,14 +430,13 @@ TEST_F(ModeEditTest, RedrawOnlyTheCursorLineAndTheLineLeftBehind)
     for (const RedrawCase& c : cases) {
         SCOPED_TRACE(c.name);
         CONSOLE_RESET();
-        probe.snapshots.clear();
-        probe.scribble_before = {c.before.size()};
+        snapshots.clear();
+        probe.on_burst(probe.bursts_delivered() + c.before.size(), SCRIBBLE);
         table = ALL(7);
         saved = 1;
         Keys all = c.before;
         all.insert(all.end(), c.key.begin(), c.key.end());
         run(all);
-        probe.scribble_before.clear();
 
         const Grid& after = before_esc();
         std::set<int> rows;
@@ -457,10 +456,10 @@ TEST_F(ModeEditTest, RedrawOnlyTheCursorLineAndTheLineLeftBehind)
         if (c.changed >= 0) {
             // Rerun without the marker to compare the screens themselves.
             CONSOLE_RESET();
-            probe.snapshots.clear();
+            snapshots.clear();
             table = ALL(7);
             run(all);
-            const Grid& b = probe.snapshots[c.before.size()];
+            const Grid& b = snapshots[c.before.size()];
             const Grid& a = before_esc();
             int changed = 0;
             for (size_t i = 0; i < a.size(); ++i)

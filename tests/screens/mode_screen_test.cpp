@@ -237,7 +237,7 @@ TEST_F(ModeScreenTest, CursorHighlightsBothCellsOfItsPortOnly)
 TEST_F(ModeScreenTest, DisplayLineTouchesOnlyItsOwnRow)
 {
     const ModeTable t = ALL(0);
-    ProbeBackend::scribble();
+    SCRIBBLE();
     DISPLAY_LINE(15, &t, 1);
     for (int y = 1; y <= 25; ++y)
         for (int x = 1; x <= 80; ++x) {

@@ -35,6 +35,7 @@ OptionSet saved_options;
 void ScreensTest::SetUp()
 {
     ConsoleTest::SetUp();
+    probe.on_each_burst([this](size_t) { snapshots.push_back(probe.last_presented()); });
     probe.install();
     saved_options = OPTIONS;
     OPTIONS = OptionSet{};
@@ -50,6 +51,7 @@ void ScreensTest::TearDown()
 void ScreensDirTest::SetUp()
 {
     ConsoleDirTest::SetUp();
+    probe.on_each_burst([this](size_t) { snapshots.push_back(probe.last_presented()); });
     probe.install();
     saved_options = OPTIONS;
     OPTIONS = OptionSet{};

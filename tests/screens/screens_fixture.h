@@ -1,11 +1,10 @@
-// Helpers for the editing-screen tests: a console backend that keeps a copy of
-// the screen as it stood before each burst of keys (the screen after the
-// previous burst was handled), and that can scribble a marker over the whole
-// grid just before a chosen burst is handled, so a test sees exactly which
-// cells the program drew for that burst.
+// Helpers for the editing-screen tests: fixtures that keep a copy of the
+// screen as it stood before each burst of keys (the screen after the previous
+// burst was handled), and a marker to scribble over the whole grid just before
+// a chosen burst is handled, so a test sees exactly which cells the program
+// drew for that burst.
 #pragma once
 
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,35 +18,17 @@ constexpr uint8_t ATTR_HIGHLIGHT = 0x70;
 constexpr uint8_t MARKER_CH = 0x01;
 constexpr uint8_t MARKER_ATTR = 0x5A;
 
-class ProbeBackend : public MemoryBackend {
-public:
-    // snapshots[i]: the grid just before burst i was delivered.
-    std::vector<Grid> snapshots;
-    // Burst indices before whose handling the grid is covered with the marker.
-    std::set<size_t> scribble_before;
-
-    void fetch(KeyQueue& keys, bool wait) override
-    {
-        const size_t before = bursts_left();
-        MemoryBackend::fetch(keys, wait);
-        if (bursts_left() < before) {
-            const size_t index = snapshots.size();
-            snapshots.push_back(last_presented());
-            if (scribble_before.count(index))
-                scribble();
-        }
+// Covers the whole grid with the marker (as an action of on_burst: just
+// before a chosen burst is handled, so the test sees which cells it drew).
+inline void SCRIBBLE()
+{
+    std::vector<uint8_t> cells(SCREEN_COLS * SCREEN_ROWS * 2);
+    for (size_t i = 0; i < cells.size(); i += 2) {
+        cells[i] = MARKER_CH;
+        cells[i + 1] = MARKER_ATTR;
     }
-
-    static void scribble()
-    {
-        std::vector<uint8_t> cells(SCREEN_COLS * SCREEN_ROWS * 2);
-        for (size_t i = 0; i < cells.size(); i += 2) {
-            cells[i] = MARKER_CH;
-            cells[i + 1] = MARKER_ATTR;
-        }
-        PUTTEXT(1, 1, SCREEN_COLS, SCREEN_ROWS, cells.data());
-    }
-};
+    PUTTEXT(1, 1, SCREEN_COLS, SCREEN_ROWS, cells.data());
+}
 
 inline const Cell& AT(const Grid& g, int x, int y)
 {
@@ -61,17 +42,20 @@ std::string SNAPSHOT_DUMP(const Grid& g);
 // Does any row of the snapshot contain the text?
 bool SNAPSHOT_CONTAINS(const Grid& g, const std::string& text);
 
-// The in-memory console with the probe installed in place of the fixture's own.
+// The in-memory console installed in place of the fixture's own, keeping
+// the screen as it stood before each burst.
 class ScreensTest : public ConsoleTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    ProbeBackend probe;
+    MemoryBackend probe;
+    std::vector<Grid> snapshots;   // [i]: the grid just before burst i was delivered
 };
 
 class ScreensDirTest : public ConsoleDirTest {
 protected:
     void SetUp() override;
     void TearDown() override;
-    ProbeBackend probe;
+    MemoryBackend probe;
+    std::vector<Grid> snapshots;
 };

@@ -50,6 +50,21 @@ void MemoryBackend::on_exhausted(std::function<void()> handler)
     exhausted_handler_ = std::move(handler);
 }
 
+void MemoryBackend::on_burst(size_t n, std::function<void()> action)
+{
+    burst_actions_.emplace_back(n, std::move(action));
+}
+
+void MemoryBackend::on_each_burst(std::function<void(size_t n)> watcher)
+{
+    burst_watcher_ = std::move(watcher);
+}
+
+void MemoryBackend::on_fatal_message(std::function<void(const char*)> handler)
+{
+    fatal_message_handler_ = std::move(handler);
+}
+
 Cell MemoryBackend::cell(int x, int y) const
 {
     if (x < 1 || x > SCREEN_COLS || y < 1 || y > SCREEN_ROWS)
@@ -127,6 +142,16 @@ void MemoryBackend::fetch(KeyQueue& keys, bool wait)
         burst_screens_.push_back(last_presented_);
         burst_cursors_.emplace_back(cursor_x(), cursor_y());
     }
+    const size_t n = delivered_++;
+    if (burst_watcher_)
+        burst_watcher_(n);
+    // An action may schedule others; each runs once.
+    for (size_t i = 0; i < burst_actions_.size(); ++i)
+        if (burst_actions_[i].first == n && burst_actions_[i].second) {
+            auto action = std::move(burst_actions_[i].second);
+            burst_actions_[i].second = nullptr;
+            action();
+        }
     keys.insert(keys.end(), bursts_.front().begin(), bursts_.front().end());
     bursts_.pop_front();
     reported_empty_ = false;
@@ -136,6 +161,8 @@ void MemoryBackend::fatal_wait(KeyQueue& keys)
 {
     if (!bursts_.empty())
         fetch(keys, true);
+    else if (fatal_wait_runs_out_)
+        exhausted();
 }
 
 void MemoryBackend::reported_empty() { reported_empty_ = true; }
@@ -150,6 +177,8 @@ void MemoryBackend::fatal_message(const char* message)
     std::fputs(message, stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
+    if (fatal_message_handler_)
+        fatal_message_handler_(message);
 }
 
 void MemoryBackend::exhausted()

@@ -38,6 +38,21 @@ public:
     // The default writes "keyboard script ran out", the screen dump to stderr
     // and aborts; a harness may install its own (it must not return).
     void on_exhausted(std::function<void()> handler);
+    // The wait of a fatal report with the script used up counts as the script
+    // running out too (by default such a report goes on without its key).
+    void fatal_wait_runs_out(bool on = true) { fatal_wait_runs_out_ = on; }
+
+    // Bursts are numbered from 0 in the order they reach the program. When
+    // burst n is handed over, first the screen of that moment is recorded
+    // (presents, last_presented, burst_screens), then the watcher of
+    // on_each_burst sees it, then the actions given to on_burst for n run,
+    // and only then do its keys arrive: so an action can change a file, or
+    // the screen, behind the program's back while it waits for the user.
+    void on_burst(size_t n, std::function<void()> action);
+    void on_each_burst(std::function<void(size_t n)> watcher);
+    size_t bursts_delivered() const { return delivered_; }
+    // Called with the message of every fatal report once it is recorded.
+    void on_fatal_message(std::function<void(const char*)> handler);
 
     // Reading the screen (1-based screen coordinates).
     Cell cell(int x, int y) const;
@@ -79,6 +94,11 @@ private:
     std::deque<std::vector<ScriptKey>> bursts_;
     bool reported_empty_ = true;
     std::function<void()> exhausted_handler_;
+    bool fatal_wait_runs_out_ = false;
+    size_t delivered_ = 0;
+    std::vector<std::pair<size_t, std::function<void()>>> burst_actions_;
+    std::function<void(size_t)> burst_watcher_;
+    std::function<void(const char*)> fatal_message_handler_;
     int presents_ = 0;
     Grid last_presented_{};
     int bells_ = 0;

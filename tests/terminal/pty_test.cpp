@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -22,10 +21,11 @@
 #include <functional>
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "support/pty_process.h"
 
 namespace {
 
@@ -37,122 +37,48 @@ std::string report_path()
     return "/tmp/keyecho-" + std::to_string(getpid()) + "-" + std::to_string(++n) + ".txt";
 }
 
+// keyecho on a pseudo-terminal of its own (the test support's driver), with
+// the report file it writes each decoded key to.
 class PtyChild {
 public:
-    // env: variables to set ("NAME=value") or to remove ("NAME").
-    // own_session: the program leads a session of its own with the
-    // pseudo-terminal as its controlling terminal (as under a terminal
-    // emulator). Without, it gets a process group of its own in the test's
-    // session, where a stop signal really stops it: the kernel drops stop
-    // signals for an orphaned group, and a session leader's group is one. So
-    // is the test's own group when the tests run as a session leader, under
-    // init or a container's first process, or after the shell that started
-    // them has gone; the child's group has the test as its parent in the
-    // same session and another group, and that keeps it from being orphaned.
+    // env: variables to set ("NAME=value") or to remove ("NAME"), after
+    // TERM=xterm-256color and LC_ALL=C.UTF-8. own_session: see PtyOptions.
     explicit PtyChild(std::vector<std::string> env = {}, unsigned short cols = 80,
                       unsigned short rows = 25, bool own_session = true)
         : report_(report_path())
     {
-        struct winsize ws{};
-        ws.ws_col = cols;
-        ws.ws_row = rows;
-        if (openpty(&master_, &slave_, nullptr, nullptr, &ws) != 0)
-            return;
-        tcgetattr(slave_, &before_);
-        pid_ = fork();
-        if (pid_ == 0) {
-            if (own_session) {
-                setsid();
-                ioctl(slave_, TIOCSCTTY, 0);
-            } else {
-                setpgid(0, 0);
-            }
-            dup2(slave_, 0);
-            dup2(slave_, 1);
-            dup2(slave_, 2);
-            close(master_);
-            close(slave_);
-            // A run started in the background has SIGINT and SIGQUIT ignored,
-            // which the program would keep; the tests want the defaults.
-            for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP})
-                signal(sig, SIG_DFL);
-            struct rlimit no_core{0, 0};
-            setrlimit(RLIMIT_CORE, &no_core);
-            setenv("TERM", "xterm-256color", 1);
-            setenv("LC_ALL", "C.UTF-8", 1);
-            unsetenv("ESCDELAY");
-            for (const std::string& e : env) {
-                const size_t eq = e.find('=');
-                if (eq == std::string::npos)
-                    unsetenv(e.c_str());
-                else
-                    setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-            }
-            execl(QV_KEYECHO_BIN, "keyecho", report_.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+        PtyOptions o;
+        o.cols = cols;
+        o.rows = rows;
+        o.own_session = own_session;
+        o.env = {"TERM=xterm-256color", "LC_ALL=C.UTF-8"};
+        o.env.insert(o.env.end(), env.begin(), env.end());
+        pty_.start({QV_KEYECHO_BIN, report_}, o);
     }
 
     ~PtyChild()
     {
-        if (pid_ > 0 && !exited_) {
-            kill(pid_, SIGKILL);
-            kill(pid_, SIGCONT);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (master_ >= 0)
-            close(master_);
-        if (slave_ >= 0)
-            close(slave_);
+        pty_.kill_and_wait();
         std::remove(report_.c_str());
     }
 
-    bool ok() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
-    int master() const { return master_; }
-    int slave() const { return slave_; }
-    const std::string& output() const { return output_; }
-    const struct termios& before() const { return before_; }
-
-    // Reads what the program draws for up to ms milliseconds.
-    void pump(int ms)
-    {
-        const auto end = Clock::now() + std::chrono::milliseconds(ms);
-        for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            pollfd p{master_, POLLIN, 0};
-            if (poll(&p, 1, left > 0 ? static_cast<int>(left) : 0) > 0) {
-                char buf[4096];
-                const ssize_t n = read(master_, buf, sizeof buf);
-                if (n > 0)
-                    output_.append(buf, static_cast<size_t>(n));
-                else if (left <= 0)
-                    return;
-                else
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            } else if (left <= 0) {
-                return;
-            }
-        }
-    }
-
-    // Pumps until cond holds or timeout_ms has passed.
+    bool ok() const { return pty_.ok(); }
+    pid_t pid() const { return pty_.pid(); }
+    int master() const { return pty_.master(); }
+    int slave() const { return pty_.slave(); }
+    const std::string& output() const { return pty_.output(); }
+    const struct termios& before() const { return pty_.before(); }
+    void pump(int ms) { pty_.pump(ms); }
     bool wait_for(const std::function<bool()>& cond, int timeout_ms = 5000)
     {
-        const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (Clock::now() < end) {
-            if (cond())
-                return true;
-            pump(10);
-        }
-        return cond();
+        return pty_.wait_for(cond, timeout_ms);
     }
-
-    void send(const std::string& bytes)
-    {
-        ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
-    }
+    void send(const std::string& bytes) { pty_.send(bytes); }
+    int wait_exit(int timeout_ms = 5000) { return pty_.wait_exit(timeout_ms); }
+    bool wait_stopped(int timeout_ms = 5000) { return pty_.wait_stopped(timeout_ms); }
+    bool raw() const { return pty_.raw(); }
+    // CPU time the child has used so far, in seconds.
+    double cpu_seconds() const { return static_cast<double>(pty_.cpu_ns()) / 1e9; }
 
     std::vector<std::string> report() const
     {
@@ -176,77 +102,9 @@ public:
         return r;
     }
 
-    // Waits for the end; the wait status, or -1 on a timeout.
-    int wait_exit(int timeout_ms = 5000)
-    {
-        const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        int status = 0;
-        while (Clock::now() < end) {
-            const pid_t r = waitpid(pid_, &status, WNOHANG);
-            if (r == pid_) {
-                exited_ = true;
-                pump(50);
-                return status;
-            }
-            pump(10);
-        }
-        return -1;
-    }
-
-    // Waits until the program has stopped (a stop signal took effect).
-    bool wait_stopped(int timeout_ms = 5000)
-    {
-        const auto end = Clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (Clock::now() < end) {
-            int status = 0;
-            const pid_t r = waitpid(pid_, &status, WNOHANG | WUNTRACED);
-            if (r == pid_ && WIFSTOPPED(status))
-                return true;
-            if (r == pid_) {
-                exited_ = true;
-                return false;
-            }
-            pump(2);
-        }
-        return false;
-    }
-
-    // Is the terminal in the program's raw mode (no line editing, no echo)?
-    bool raw() const
-    {
-        struct termios now{};
-        return tcgetattr(slave_, &now) == 0 && !(now.c_lflag & (ICANON | ECHO | ISIG));
-    }
-
-    // CPU time (user + system) the child has used so far, in seconds.
-    double cpu_seconds() const
-    {
-        std::ifstream in("/proc/" + std::to_string(pid_) + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const size_t close_paren = stat.rfind(')');
-        if (close_paren == std::string::npos)
-            return -1;
-        std::istringstream fields(stat.substr(close_paren + 2));
-        std::string f;
-        long utime = 0, stime = 0;
-        for (int i = 3; fields >> f; ++i) {
-            if (i == 14)
-                utime = std::stol(f);
-            if (i == 15) {
-                stime = std::stol(f);
-                break;
-            }
-        }
-        return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
-
 private:
     std::string report_;
-    int master_ = -1, slave_ = -1;
-    pid_t pid_ = -1;
-    bool exited_ = false;
-    std::string output_;
-    struct termios before_{};
+    PtyProcess pty_;
 };
 
 // The output without its colour and attribute changes (ESC [ ... m).
@@ -403,7 +261,7 @@ TEST(TerminalPty, DecodesRealKeysAndSleepsWhileWaiting)
     EXPECT_EQ(p.keys(expected.size()), expected);
     EXPECT_LT(esc_ms, 1000.0);
 
-    // Waiting: the key loop polls KBHIT without a pause, yet sleeps.
+    // Waiting: the key loop sleeps in WAIT_FOR_KEY between its polls.
     p.pump(200);
     const double cpu0 = p.cpu_seconds();
     p.pump(1000);

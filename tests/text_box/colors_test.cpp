@@ -160,17 +160,6 @@ TEST_F(TbColors, TextWarningBoxCentresItsLines)
     EXPECT_EQ(con.row_text(13, 9, 70), std::string(62, ' '));
 }
 
-// Keeps every grid shown while the program waits for a key.
-class RecordingBackend : public MemoryBackend {
-public:
-    void present(const Grid& grid, int x, int y) override
-    {
-        MemoryBackend::present(grid, x, y);
-        frames.push_back(grid);
-    }
-    std::vector<Grid> frames;
-};
-
 bool frame_shows(const Grid& g, const std::string& text)
 {
     for (int y = 1; y <= 25; ++y)
@@ -180,7 +169,9 @@ bool frame_shows(const Grid& g, const std::string& text)
 
 TEST_F(TbColors, UnhighlightAndTextRoleBothWarnOnce)
 {
-    RecordingBackend rec;
+    // Every grid shown while the program waits for a key is kept.
+    MemoryBackend rec;
+    rec.keep_burst_screens();
     rec.install();
     TEXT_BOX_RESET();
     set_all_but(Role::text);
@@ -192,7 +183,7 @@ TEST_F(TbColors, UnhighlightAndTextRoleBothWarnOnce)
         "Set_text_colors has not been called - using default colors to unhighlight";
     const std::string text = "Set_text_colors has not been called - using default colors";
     int shown_unhighlight = 0, shown_text_only = 0;
-    for (const Grid& g : rec.frames) {
+    for (const Grid& g : rec.burst_screens()) {
         if (frame_shows(g, unhighlight))
             ++shown_unhighlight;
         else if (frame_shows(g, text))

@@ -59,32 +59,20 @@ const FatalCase CASES[] = {
 // A console on which waiting for a key with none scripted shows the screen of
 // that moment and ends with status 3: the wait of a fatal report as well as an
 // ordinary key read (the error box's).
-class WaitWatchingConsole : public MemoryBackend {
-public:
-    WaitWatchingConsole()
-    {
-        on_exhausted([this] { waited(); });
-    }
-    void fatal_wait(KeyQueue& keys) override
-    {
-        if (script_done())
-            waited();
-        MemoryBackend::fatal_wait(keys);
-    }
-private:
-    [[noreturn]] void waited()
-    {
-        std::fputs(dump().c_str(), stderr);
-        std::fputs("\n-- waiting for a key --\n", stderr);
-        std::_Exit(3);
-    }
-};
+[[noreturn]] void waited(const MemoryBackend& console)
+{
+    std::fputs(console.dump().c_str(), stderr);
+    std::fputs("\n-- waiting for a key --\n", stderr);
+    std::_Exit(3);
+}
 
 class FatalWaits : public ConsoleTest, public ::testing::WithParamInterface<FatalCase> {
 protected:
     void SetUp() override
     {
         ConsoleTest::SetUp();
+        watched.on_exhausted([this] { waited(watched); });
+        watched.fatal_wait_runs_out();
         watched.install();
     }
     void TearDown() override
@@ -92,7 +80,7 @@ protected:
         watched.uninstall();
         ConsoleTest::TearDown();
     }
-    WaitWatchingConsole watched;
+    MemoryBackend watched;
 };
 
 // No key is scripted: a report that waits stops there (status 3, with the

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "files_fixture.h"
+#include "support/files_fixture.h"
 #include "quorvex/app.h"
 #include "quorvex/config_files.h"
 

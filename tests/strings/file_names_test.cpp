@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "files_fixture.h"
+#include "support/files_fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "file_io/file_io.h"
-#include "files_fixture.h"
+#include "support/files_fixture.h"
 
 namespace {
 

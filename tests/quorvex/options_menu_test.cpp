@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 #include "quorvex/options_menu.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "quorvex/mode_screen.h"
-#include "screens_fixture.h"
+#include "support/screens_fixture.h"
 #include "text_box/text_box.h"
 
 namespace {

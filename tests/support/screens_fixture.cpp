@@ -1,4 +1,4 @@
-#include "screens_fixture.h"
+#include "support/screens_fixture.h"
 
 #include "console/cp437.h"
 #include "quorvex/model/configuration.h"

@@ -1,6 +1,6 @@
 // The colour scheme file and the colour setup screen.
 
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 
 namespace {
 

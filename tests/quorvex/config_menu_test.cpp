@@ -9,7 +9,7 @@
 #include "platform/dos_files.h"
 #include "quorvex/config_menu.h"
 #include "quorvex/startup.h"
-#include "screens_fixture.h"
+#include "support/screens_fixture.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "files_fixture.h"
+#include "support/files_fixture.h"
 #include "quorvex/eprom_files.h"
 #include "quorvex/model/eprom.h"
 #include "quorvex/startup.h"

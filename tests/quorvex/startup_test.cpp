@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 #include "quorvex/model/eprom.h"
 #include "quorvex/startup.h"
 #include "support/reference_eprom.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli_fixture.h"
+#include "quorvex/cli/cli_fixture.h"
 #include "quorvex/eprom_files.h"
 #include "quorvex/startup.h"
 #include "support/console_fixture.h"

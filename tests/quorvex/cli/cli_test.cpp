@@ -23,7 +23,7 @@
 #include "quorvex/startup.h"
 #include "support/console_fixture.h"
 #include "support/reference_eprom.h"
-#include "cli/cli_fixture.h"
+#include "quorvex/cli/cli_fixture.h"
 
 using namespace clitest;
 

@@ -10,7 +10,7 @@
 #include <map>
 #include <ostream>
 
-#include "app_fixture.h"
+#include "support/app_fixture.h"
 #include "quorvex/app.h"
 #include "quorvex/model/eprom.h"
 #include "quorvex/save_menu.h"

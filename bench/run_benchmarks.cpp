@@ -36,7 +36,7 @@ namespace {
 const char* const TERMS[] = {"xterm-256color", "screen-256color", "linux", "xterm", "vt220"};
 const char* const WRITERS[] = {"own", "ncurses"};
 const std::string LANG_NAME = "C.UTF-8";
-bool trace = false;   // --trace: show the bytes of the first answers
+bool trace = false; // --trace: show the bytes of the first answers
 
 std::string escaped(const std::string& bytes)
 {
@@ -110,9 +110,17 @@ Keys keys_of(const std::string& term)
 // The moments of one session on the in-memory console; grid[i] is the screen
 // when key i of the script arrives.
 enum Moment {
-    OPTIONS = 1, OPTIONS_RIGHT = 2, LOAD_LIST = 4, MODE_SCREEN = 8, MODE_RIGHT = 9,
-    MODE_LEFT = 10, MODE_DOWN = 11, MODE_LIST_AGAIN = 13, MODE_SCREEN_AGAIN = 14,
-    MODE_LIST_AFTER_ESC = 15, MOMENT_COUNT = 18
+    OPTIONS = 1,
+    OPTIONS_RIGHT = 2,
+    LOAD_LIST = 4,
+    MODE_SCREEN = 8,
+    MODE_RIGHT = 9,
+    MODE_LEFT = 10,
+    MODE_DOWN = 11,
+    MODE_LIST_AGAIN = 13,
+    MODE_SCREEN_AGAIN = 14,
+    MODE_LIST_AFTER_ESC = 15,
+    MOMENT_COUNT = 18
 };
 struct Pictures {
     std::vector<Grid> grids;
@@ -127,14 +135,14 @@ Pictures record(const std::string& dir)
     rec.install();
     RESET_PROGRAM_STATE();
     rec.key(KEY_ENTER);
-    rec.ext(SC_RIGHT);   // the Options menu's bar
+    rec.ext(SC_RIGHT); // the Options menu's bar
     rec.ext(SC_LEFT);
-    rec.key('l');        // the Load list
+    rec.key('l'); // the Load list
     rec.key(KEY_ESC);
     rec.key('e');
     rec.key('e');
     rec.key('2');
-    rec.ext(SC_RIGHT);   // the mode screen
+    rec.ext(SC_RIGHT); // the mode screen
     rec.ext(SC_LEFT);
     rec.ext(SC_DOWN);
     rec.ext(SC_UP);
@@ -212,7 +220,8 @@ std::array<Figures, 2> measure(const std::string& program, const std::string& di
     };
     // A key and its opposite in turn: the bytes and the time of each answer.
     auto back_and_forth = [&](const std::string& there, const std::string& back, const char* what,
-                              std::vector<double> Figures::*bytes, std::vector<double> Figures::*ms) {
+                              std::vector<double> Figures::*bytes,
+                              std::vector<double> Figures::*ms) {
         for (int i = 0; i < cursor_keys; ++i)
             for (size_t w = 0; w < p.size(); ++w) {
                 const int64_t t = p[w].send(i % 2 ? back : there);
@@ -245,7 +254,7 @@ std::array<Figures, 2> measure(const std::string& program, const std::string& di
         for (int i = 0; idle && i < (quick ? 1 : 3); ++i) {
             const int64_t c0 = p[w].cpu_ns();
             const int64_t t0 = NOW_NS();
-            p[w].read_answer(5000, 5000);   // nothing should come
+            p[w].read_answer(5000, 5000); // nothing should come
             const int64_t c1 = p[w].cpu_ns();
             const int64_t t1 = NOW_NS();
             if (c0 >= 0 && c1 >= 0)
@@ -313,14 +322,19 @@ void terminal_benchmarks(const std::string& program, bool quick)
             std::printf("TERM=%s: no terminal description\n\n", term);
             continue;
         }
-        const double least_menu = static_cast<double>(least_back_and_forth(model, pics, OPTIONS, OPTIONS_RIGHT));
-        const double least_load = static_cast<double>(least_back_and_forth(model, pics, OPTIONS, LOAD_LIST));
-        const double least_lr = static_cast<double>(least_back_and_forth(model, pics, MODE_SCREEN, MODE_RIGHT));
-        const double least_ud = static_cast<double>(least_back_and_forth(model, pics, MODE_LEFT, MODE_DOWN));
+        const double least_menu =
+            static_cast<double>(least_back_and_forth(model, pics, OPTIONS, OPTIONS_RIGHT));
+        const double least_load =
+            static_cast<double>(least_back_and_forth(model, pics, OPTIONS, LOAD_LIST));
+        const double least_lr =
+            static_cast<double>(least_back_and_forth(model, pics, MODE_SCREEN, MODE_RIGHT));
+        const double least_ud =
+            static_cast<double>(least_back_and_forth(model, pics, MODE_LEFT, MODE_DOWN));
         const double least_esc = static_cast<double>(
             least_after(model, pics, MODE_LIST_AGAIN, MODE_SCREEN_AGAIN, MODE_LIST_AFTER_ESC));
-        const double full = static_cast<double>(
-            model.full(pics.grids[MODE_RIGHT], pics.cursors[MODE_RIGHT].first, pics.cursors[MODE_RIGHT].second));
+        const double full =
+            static_cast<double>(model.full(pics.grids[MODE_RIGHT], pics.cursors[MODE_RIGHT].first,
+                                           pics.cursors[MODE_RIGHT].second));
         const bool idle = std::string(term) == "xterm-256color";
         const std::array<Figures, 2> figures = measure(program, dir, term, quick, idle);
         const Figures& own = figures[0];
@@ -403,13 +417,30 @@ void terminal_benchmarks(const std::string& program, bool quick)
         const Keys k = keys_of("xterm-256color");
         if (start_program(p, program, dir, "xterm-256color") &&
             p.read_until("continue...", 60, 5000).first_ns != 0) {
-            for (const std::string& key :
-                 {std::string("\r"), std::string("e"), std::string("l"), std::string("a"),
-                  std::string("0"), std::string("2"), std::string("e"), std::string("2"), k.down,
-                  k.down, k.right, std::string("3"), std::string("\x1b"), std::string("\x1b"),
-                  std::string("\x1b"), std::string("s"), std::string("s"), std::string("r"),
-                  std::string("e"), std::string("p"), std::string("1"), std::string("\r"),
-                  std::string("s"), std::string("w")}) {
+            for (const std::string& key : {std::string("\r"),
+                                           std::string("e"),
+                                           std::string("l"),
+                                           std::string("a"),
+                                           std::string("0"),
+                                           std::string("2"),
+                                           std::string("e"),
+                                           std::string("2"),
+                                           k.down,
+                                           k.down,
+                                           k.right,
+                                           std::string("3"),
+                                           std::string("\x1b"),
+                                           std::string("\x1b"),
+                                           std::string("\x1b"),
+                                           std::string("s"),
+                                           std::string("s"),
+                                           std::string("r"),
+                                           std::string("e"),
+                                           std::string("p"),
+                                           std::string("1"),
+                                           std::string("\r"),
+                                           std::string("s"),
+                                           std::string("w")}) {
                 p.send(key);
                 p.read_answer(60, 2000);
             }
@@ -471,7 +502,7 @@ public:
     double median_us = -1;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -498,6 +529,7 @@ int main(int argc, char** argv)
     Capture capture;
     benchmark::RunSpecifiedBenchmarks(&capture);
     if (capture.median_us >= 0)
-        std::printf("  %-36s %.1f us per pair\n", "EPROM encoding of both images", capture.median_us);
+        std::printf("  %-36s %.1f us per pair\n", "EPROM encoding of both images",
+                    capture.median_us);
     return 0;
 }

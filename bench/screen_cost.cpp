@@ -31,7 +31,7 @@ size_t digits(int n)
     return d;
 }
 
-}  // namespace
+} // namespace
 
 bool LeastCost::load(const std::string& term)
 {
@@ -40,8 +40,9 @@ bool LeastCost::load(const std::string& term)
         return false;
     const int colours = TERMINFO_NUMBER("colors");
     const bool can = !TERMINFO_PARM("setaf", 1).empty() && !TERMINFO_PARM("setab", 1).empty();
-    depth_ = colours >= 16 && can ? ColorDepth::Sixteen : colours >= 8 && can ? ColorDepth::Eight
-                                                                             : ColorDepth::None;
+    depth_ = colours >= 16 && can  ? ColorDepth::Sixteen
+             : colours >= 8 && can ? ColorDepth::Eight
+                                   : ColorDepth::None;
     const std::string sgr0 = TERMINFO_STRING("sgr0");
     ansi_ = sgr0.find("\x1b[") != std::string::npos && TERMINFO_STRING("rev") == "\x1b[7m" &&
             (depth_ == ColorDepth::None || TERMINFO_PARM("setaf", 1) == "\x1b[31m");
@@ -80,7 +81,7 @@ size_t LeastCost::vertical(int from, int to) const
     if (to > from) {
         best = std::min(best, len_or_none(TERMINFO_PARM("cud", n)));
         const std::string cud1 = TERMINFO_STRING("cud1");
-        if (cud1 != "\n")   // a line feed may come out as a carriage return too
+        if (cud1 != "\n") // a line feed may come out as a carriage return too
             best = std::min(best, len_or_none(cud1, n));
     } else {
         best = std::min(best, len_or_none(TERMINFO_PARM("cuu", n)));
@@ -116,7 +117,8 @@ size_t LeastCost::rendition(const std::optional<TermAttr>& from, const TermAttr&
         {to.bold && (reset || !from->bold), 1, "bold", -1},
         {to.blink && (reset || !from->blink), 5, "blink", -1},
         {to.reverse && (reset || !from->reverse), 7, "rev", -1},
-        {to.fg >= 0 && (reset || from->fg != to.fg), to.fg < 8 ? 30 + to.fg : 90 + to.fg - 8, "setaf", to.fg},
+        {to.fg >= 0 && (reset || from->fg != to.fg), to.fg < 8 ? 30 + to.fg : 90 + to.fg - 8,
+         "setaf", to.fg},
         {to.bg >= 0 && (reset || from->bg != to.bg), 40 + (to.bg & 7), "setab", to.bg},
     };
     if (ansi_) {
@@ -193,6 +195,6 @@ size_t LeastCost::full(const Grid& picture, int cursor_x, int cursor_y)
     row_ = col_ = -1;
     attr_.reset();
     Grid unknown;
-    unknown.fill(Cell{0xFF, 0xFF});   // differs from every cell
+    unknown.fill(Cell{0xFF, 0xFF}); // differs from every cell
     return update(unknown, picture, cursor_x, cursor_y);
 }

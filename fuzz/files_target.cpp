@@ -25,8 +25,8 @@ namespace {
 
 struct Walk {
     std::string cfg, options, colors;
-    bool backup = false;        // name the file FUZZ.BAK and load it with Load Backup
-    bool setup = false;         // open the colour setup at the opening screen
+    bool backup = false; // name the file FUZZ.BAK and load it with Load Backup
+    bool setup = false;  // open the colour setup at the opening screen
     int mode = 0;
 };
 
@@ -62,8 +62,8 @@ void inspect_config_menu(MemoryBackend& con)
     expect(std::string("Linking - Hub or Chain:  ") + (o.linking == 0 ? "Hub" : "Chain"));
     expect(std::string("Audio - Voted or Mixed:  ") + (o.audio == 0 ? "Voted" : "Mixed"));
     for (int port = 0; port < 4; ++port)
-        expect("Link " + std::to_string(port) + " PTT Active Level:  " +
-               (o.ptt_active_level[port] == 0 ? "Low " : "High"));
+        expect("Link " + std::to_string(port) +
+               " PTT Active Level:  " + (o.ptt_active_level[port] == 0 ? "Low " : "High"));
     ++menus_checked;
 }
 
@@ -87,8 +87,8 @@ void inspect()
     if (p >= header.size() || header[p] < '0' || header[p] > '7')
         qvfuzz::finding("mode screen header: %s", header.c_str());
     const int mode = header[p] - '0';
-    const int combination = 2 * (expected_options.linking != 0 ? 1 : 0) +
-                            (expected_options.audio != 0 ? 1 : 0);
+    const int combination =
+        2 * (expected_options.linking != 0 ? 1 : 0) + (expected_options.audio != 0 ? 1 : 0);
     static const int audio_col[4] = {25, 33, 41, 49};
     static const int ptt_col[4] = {60, 64, 68, 72};
     for (int line = 0; line < 16; ++line) {
@@ -159,7 +159,7 @@ Walk decode(const uint8_t* data, size_t size)
     const uint8_t flags = in.ConsumeIntegral<uint8_t>();
     w.backup = flags & 1;
     w.setup = flags & 2;
-    const bool exact_size = flags & 4;   // steer most inputs to a loadable file
+    const bool exact_size = flags & 4; // steer most inputs to a loadable file
     w.mode = (flags >> 3) & 7;
     const size_t options_size = in.ConsumeIntegralInRange<size_t>(0, 5000);
     const size_t colors_size = in.ConsumeIntegralInRange<size_t>(0, 5000);
@@ -172,7 +172,7 @@ Walk decode(const uint8_t* data, size_t size)
     return w;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -200,30 +200,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     MemoryBackend& con = qvfuzz::console();
     if (w.setup) {
         con.key('S');
-        con.key(27);        // leave the colour item list
-        con.key('n');       // do not save the colours
+        con.key(27);  // leave the colour item list
+        con.key('n'); // do not save the colours
     } else {
         con.key('x');
     }
     con.key(w.backup ? 'B' : 'L');
     if (loaded) {
-        con.key(13);        // the one file offered
+        con.key(13); // the one file offered
     } else {
-        con.key('x');       // the empty list takes one key
+        con.key('x'); // the empty list takes one key
     }
-    con.key('E');           // Edit: the Configuration menu
-    con.key('E');           // Edit Modes
+    con.key('E'); // Edit: the Configuration menu
+    con.key('E'); // Edit Modes
     con.key(static_cast<uint8_t>('0' + w.mode));
-    con.ext(SC_F1);         // help page over the mode screen, and back
+    con.ext(SC_F1); // help page over the mode screen, and back
     con.key(' ');
-    con.key(27);            // back to the mode list
-    con.key(27);            // back to the Configuration menu
-    con.key(27);            // back to the Options menu
+    con.key(27); // back to the mode list
+    con.key(27); // back to the Configuration menu
+    con.key(27); // back to the Options menu
     con.key('S');
-    con.key('W');           // write the EPROM images
+    con.key('W'); // write the EPROM images
     if (foreign_codes())
-        con.key(' ');       // the refusal's message box
-    con.key('X');           // nothing was edited: leaves at once
+        con.key(' '); // the refusal's message box
+    con.key('X');     // nothing was edited: leaves at once
     const bool returned = qvfuzz::run_main();
     if (screens_checked == 0 || menus_checked == 0)
         qvfuzz::finding("the walk never reached the Configuration menu and the mode screen");

@@ -59,7 +59,8 @@ void check_options_menu_state(const MemoryBackend& screen)
               window = WINDOW_STACK_DEPTH();
     if (text != 0 || cursor != 1 || window != 1)
         finding("stacks not empty when the Options menu waits for a key: text %d, cursor %d, "
-                "window %d beyond the menu's own", text, cursor - 1, window - 1);
+                "window %d beyond the menu's own",
+                text, cursor - 1, window - 1);
 }
 
 std::unique_ptr<MemoryBackend> backend;
@@ -81,15 +82,15 @@ void make_backend()
         [](const char* message) { finding("fatal toolkit report (exit 1): %s", message); });
 }
 std::string original_dir;
-std::string base_dir;      // holds one sandbox per run
-std::string run_dir;       // the sandbox of the current run
+std::string base_dir; // holds one sandbox per run
+std::string run_dir;  // the sandbox of the current run
 
 // Every box, list and message is put up with a save and taken away with the
 // matching restore: afterwards the whole screen, the window and the cursor
 // must be exactly as they were before the save. The toolkit shows the harness
 // each save before it starts and each restore once it is done.
 struct Saved {
-    int depth;   // stack depth before the save
+    int depth; // stack depth before the save
     ToolkitState state;
 };
 std::vector<Saved> saves;
@@ -109,8 +110,8 @@ void watch_text_stack(bool saving, int16_t depth)
     const Saved s = saves.back();
     saves.pop_back();
     ToolkitStateParts parts;
-    parts.attribute = false;   // a box may end in another colour role
-    parts.depths = false;      // the text stack is back by construction
+    parts.attribute = false; // a box may end in another colour role
+    parts.depths = false;    // the text stack is back by construction
     const std::string differences = TOOLKIT_STATE_DIFFERENCES(s.state, TOOLKIT_STATE(), parts);
     if (!differences.empty())
         finding("a box did not put back what it covered: %s", differences.c_str());
@@ -128,7 +129,7 @@ void watch_name(const char* function, const char* name)
 void reset_modules()
 {
     saves.clear();
-    RESET_PROGRAM_STATE();   // also removes the watches and the directory limit
+    RESET_PROGRAM_STATE(); // also removes the watches and the directory limit
 }
 
 // The program's hooks for one run, after the reset.
@@ -161,9 +162,12 @@ void make_base()
     });
 }
 
-}  // namespace
+} // namespace
 
-MemoryBackend& console() { return *backend; }
+MemoryBackend& console()
+{
+    return *backend;
+}
 
 void set_burst_inspector(std::function<void()> inspector)
 {
@@ -172,7 +176,10 @@ void set_burst_inspector(std::function<void()> inspector)
     burst_inspector = std::move(inspector);
 }
 
-const std::string& sandbox() { return run_dir; }
+const std::string& sandbox()
+{
+    return run_dir;
+}
 
 void finding(const char* format, ...)
 {
@@ -208,20 +215,16 @@ void begin_run(const std::vector<SeedFile>& files, const std::vector<std::string
     for (const SeedFile& f : files) {
         const std::string p = run_dir + "/" + f.name;
         switch (f.kind) {
-        case SeedFile::fifo:
-            ::mkfifo(p.c_str(), 0644);
-            break;
-        case SeedFile::symlink:
-            fs::create_symlink(f.bytes, p, ec);
-            break;
+        case SeedFile::fifo: ::mkfifo(p.c_str(), 0644); break;
+        case SeedFile::symlink: fs::create_symlink(f.bytes, p, ec); break;
         case SeedFile::file:
         case SeedFile::read_only: {
             std::ofstream out(p, std::ios::binary);
             out.write(f.bytes.data(), static_cast<std::streamsize>(f.bytes.size()));
             out.close();
             if (f.kind == SeedFile::read_only)
-                fs::permissions(p, fs::perms::owner_read | fs::perms::group_read |
-                                       fs::perms::others_read, ec);
+                fs::permissions(
+                    p, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, ec);
             break;
         }
         }
@@ -310,4 +313,4 @@ int16_t code_at(const std::string& bytes, size_t index)
     return static_cast<int16_t>(static_cast<uint16_t>(lo | (hi << 8)));
 }
 
-}  // namespace qvfuzz
+} // namespace qvfuzz

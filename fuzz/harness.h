@@ -14,8 +14,8 @@ namespace qvfuzz {
 
 struct SeedFile {
     enum Kind { file, read_only, fifo, symlink };
-    std::string name;          // may name a file inside a seeded subdirectory ("SUB/A.CFG")
-    std::string bytes;         // the content; for a symlink, its target
+    std::string name;  // may name a file inside a seeded subdirectory ("SUB/A.CFG")
+    std::string bytes; // the content; for a symlink, its target
     Kind kind = file;
 };
 
@@ -52,4 +52,4 @@ bool read_sandbox_file(const std::string& path, std::string* bytes);
 std::string config_bytes(const std::vector<int16_t>& codes);
 int16_t code_at(const std::string& bytes, size_t index);
 
-}  // namespace qvfuzz
+} // namespace qvfuzz

@@ -34,14 +34,70 @@ std::vector<std::pair<size_t, long>> faults;
 size_t bursts_delivered = 0;
 
 constexpr uint8_t EXTENDED[64] = {
-    SC_F1, SC_HOME, SC_UP, SC_PGUP, SC_LEFT, SC_RIGHT, SC_END, SC_DOWN,
-    SC_PGDN, SC_INS, SC_DEL, SC_F2, SC_F3, SC_F4, SC_F5, SC_F6,
-    SC_F7, SC_F8, SC_F9, SC_F10, SC_F11, SC_F12, SC_SHIFT_TAB, SC_SHIFT_F1,
-    89, 121, SC_CTRL_F1, SC_ALT_F1, SC_CTRL_LEFT, SC_CTRL_RIGHT, SC_CTRL_END, SC_CTRL_PGDN,
-    SC_CTRL_HOME, SC_ALT_1, 129, SC_ALT_MINUS, SC_CTRL_PGUP, SC_CTRL_UP, SC_CTRL_DOWN, SC_CTRL_INS,
-    SC_CTRL_DEL, 16, 30, 44, 50, 0, 1, 13,
-    27, 32, 48, 55, 56, 65, 83 + 128, 200,
-    255, 147 + 1, 14, 28, 57, 70, 76, 78,
+    SC_F1,
+    SC_HOME,
+    SC_UP,
+    SC_PGUP,
+    SC_LEFT,
+    SC_RIGHT,
+    SC_END,
+    SC_DOWN,
+    SC_PGDN,
+    SC_INS,
+    SC_DEL,
+    SC_F2,
+    SC_F3,
+    SC_F4,
+    SC_F5,
+    SC_F6,
+    SC_F7,
+    SC_F8,
+    SC_F9,
+    SC_F10,
+    SC_F11,
+    SC_F12,
+    SC_SHIFT_TAB,
+    SC_SHIFT_F1,
+    89,
+    121,
+    SC_CTRL_F1,
+    SC_ALT_F1,
+    SC_CTRL_LEFT,
+    SC_CTRL_RIGHT,
+    SC_CTRL_END,
+    SC_CTRL_PGDN,
+    SC_CTRL_HOME,
+    SC_ALT_1,
+    129,
+    SC_ALT_MINUS,
+    SC_CTRL_PGUP,
+    SC_CTRL_UP,
+    SC_CTRL_DOWN,
+    SC_CTRL_INS,
+    SC_CTRL_DEL,
+    16,
+    30,
+    44,
+    50,
+    0,
+    1,
+    13,
+    27,
+    32,
+    48,
+    55,
+    56,
+    65,
+    83 + 128,
+    200,
+    255,
+    147 + 1,
+    14,
+    28,
+    57,
+    70,
+    76,
+    78,
 };
 
 // Codes outside 0..7 that the seeded files hold; the editor may carry these
@@ -130,7 +186,7 @@ void check_disk()
             continue;
         const std::string ext = upper_ext(f.path);
         if (ext == "CFG" || ext == "BAK") {
-            bool seeded_elsewhere = false;   // a seeded file renamed to a backup
+            bool seeded_elsewhere = false; // a seeded file renamed to a backup
             for (const SeedFile& s : seeds())
                 if (s.bytes == f.bytes)
                     seeded_elsewhere = true;
@@ -170,7 +226,6 @@ void check_disk()
     }
 }
 
-
 void apply_faults()
 {
     // Called as each burst is handed over; the fault starts with the burst.
@@ -180,7 +235,7 @@ void apply_faults()
     ++bursts_delivered;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -191,7 +246,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qvfuzz::set_burst_inspector(apply_faults);
     qvfuzz::begin_run(seeds(), DIRS);
     MemoryBackend& con = qvfuzz::console();
-    size_t scripted = 0;   // bursts scripted so far
+    size_t scripted = 0; // bursts scripted so far
     std::vector<ScriptKey> burst;
     bool grouping = false;
     for (size_t i = 0; i < size; ++i) {
@@ -212,8 +267,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             continue;
         }
-        const ScriptKey k = (b >= 0x80 && b < 0xC0) ? ScriptKey::ext(EXTENDED[b - 0x80])
-                                                   : ScriptKey::ch(b);
+        const ScriptKey k =
+            (b >= 0x80 && b < 0xC0) ? ScriptKey::ext(EXTENDED[b - 0x80]) : ScriptKey::ch(b);
         if (grouping) {
             burst.push_back(k);
         } else {
@@ -225,7 +280,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         con.burst(burst);
     const bool returned = qvfuzz::run_main();
     if (std::getenv("QVFUZZ_TRACE")) {
-        std::fprintf(stderr, "MAIN %s; screen:\n%s\nfiles:", returned ? "returned" : "ran out of keys",
+        std::fprintf(stderr,
+                     "MAIN %s; screen:\n%s\nfiles:", returned ? "returned" : "ran out of keys",
                      con.dump().c_str());
         for (const qvfuzz::DiskFile& f : qvfuzz::sandbox_files())
             std::fprintf(stderr, " %s(%zu)", f.path.c_str(), f.bytes.size());

@@ -49,7 +49,7 @@ KeyQueue decode(TermFamily family, bool utf8, const std::vector<Chunk>& chunks, 
     return keys;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

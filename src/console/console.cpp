@@ -22,10 +22,10 @@ static_assert(std::atomic<ConsoleSignalCleanup>::is_always_lock_free);
 struct ConsoleState {
     Grid grid{};
     int left = 1, top = 1, right = SCREEN_COLS, bottom = SCREEN_ROWS;
-    int x = 1, y = 1;   // window-relative
+    int x = 1, y = 1; // window-relative
     uint8_t attr = 7;
     KeyQueue keys;
-    bool scan_code_next = false;   // the 0 of keys.front() has been delivered
+    bool scan_code_next = false; // the 0 of keys.front() has been delivered
     ConsoleBackend* backend = nullptr;
 };
 
@@ -35,13 +35,19 @@ ConsoleState& S()
     return state;
 }
 
-Cell& at(int col, int row)   // screen coordinates, 1-based
+Cell& at(int col, int row) // screen coordinates, 1-based
 {
     return S().grid[static_cast<size_t>((row - 1) * SCREEN_COLS + (col - 1))];
 }
 
-int width() { return S().right - S().left + 1; }
-int height() { return S().bottom - S().top + 1; }
+int width()
+{
+    return S().right - S().left + 1;
+}
+int height()
+{
+    return S().bottom - S().top + 1;
+}
 
 void blank_row(int row, int from_col, int to_col)
 {
@@ -83,7 +89,7 @@ void present_now()
     std::exit(1);
 }
 
-}  // namespace
+} // namespace
 
 void WINDOW(int left, int top, int right, int bottom)
 {
@@ -107,20 +113,22 @@ void GOTOXY(int x, int y)
     S().y = y;
 }
 
-int WHEREX() { return S().x; }
-int WHEREY() { return S().y; }
+int WHEREX()
+{
+    return S().x;
+}
+int WHEREY()
+{
+    return S().y;
+}
 
 int PUTCH(int c)
 {
     ConsoleState& s = S();
     const uint8_t ch = static_cast<uint8_t>(c);
     switch (ch) {
-    case '\n':
-        line_feed();
-        break;
-    case '\r':
-        s.x = 1;
-        break;
+    case '\n': line_feed(); break;
+    case '\r': s.x = 1; break;
     case 7:
         if (s.backend)
             s.backend->bell();
@@ -198,7 +206,10 @@ void DELLINE()
     scroll_up_from(S().top + S().y - 1);
 }
 
-void TEXTATTR(int attribute) { S().attr = static_cast<uint8_t>(attribute); }
+void TEXTATTR(int attribute)
+{
+    S().attr = static_cast<uint8_t>(attribute);
+}
 
 void TEXTCOLOR(int color)
 {
@@ -232,7 +243,7 @@ bool rect_ok(int left, int top, int right, int bottom)
     return left >= 1 && top >= 1 && right <= SCREEN_COLS && bottom <= SCREEN_ROWS &&
            left <= right && top <= bottom;
 }
-}  // namespace
+} // namespace
 
 int GETTEXT(int left, int top, int right, int bottom, void* destination)
 {
@@ -358,9 +369,15 @@ void CONSOLE_SET_BACKEND(ConsoleBackend* backend)
     S().scan_code_next = false;
 }
 
-ConsoleBackend* CONSOLE_BACKEND() { return S().backend; }
+ConsoleBackend* CONSOLE_BACKEND()
+{
+    return S().backend;
+}
 
-const Grid& CONSOLE_GRID() { return S().grid; }
+const Grid& CONSOLE_GRID()
+{
+    return S().grid;
+}
 
 void CONSOLE_RESET()
 {
@@ -377,8 +394,17 @@ void CONSOLE_RESET()
     s.scan_code_next = false;
 }
 
-void CONSOLE_SET_SIGNAL_CLEANUP(ConsoleSignalCleanup fn) { g_signal_cleanup.store(fn); }
+void CONSOLE_SET_SIGNAL_CLEANUP(ConsoleSignalCleanup fn)
+{
+    g_signal_cleanup.store(fn);
+}
 
-ConsoleSignalCleanup CONSOLE_SIGNAL_CLEANUP() { return g_signal_cleanup.load(); }
+ConsoleSignalCleanup CONSOLE_SIGNAL_CLEANUP()
+{
+    return g_signal_cleanup.load();
+}
 
-void CONSOLE_PRESENT() { present_now(); }
+void CONSOLE_PRESENT()
+{
+    present_now();
+}

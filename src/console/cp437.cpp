@@ -1,5 +1,9 @@
 #include "console/cp437.h"
 
+// The tables below are laid out by code (8 or 32 codes a row, the box
+// drawing codes by their hex ranges), so the formatter leaves this file alone.
+// clang-format off
+
 const char32_t CP437_UNICODE[256] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
@@ -116,3 +120,4 @@ Cp437Fallback cp437_fallback(uint8_t c)
 {
     return {line_glyph(c), FALLBACK_ASCII[c]};
 }
+// clang-format on

@@ -19,16 +19,31 @@ int cp437_from_unicode(char32_t u);
 // backend maps each kind to its own.
 enum class AltGlyph : uint8_t {
     None,
-    HLine, VLine,
-    ULCorner, URCorner, LLCorner, LRCorner,
-    LTee,     // joins right:  |-
-    RTee,     // joins left:  -|
-    TTee,     // joins down
-    BTee,     // joins up
+    HLine,
+    VLine,
+    ULCorner,
+    URCorner,
+    LLCorner,
+    LRCorner,
+    LTee, // joins right:  |-
+    RTee, // joins left:  -|
+    TTee, // joins down
+    BTee, // joins up
     Plus,
-    CkBoard, Block, Diamond, Degree, PlusMinus, Bullet,
-    LArrow, RArrow, UArrow, DArrow,
-    LessEqual, GreaterEqual, Pi, Sterling,
+    CkBoard,
+    Block,
+    Diamond,
+    Degree,
+    PlusMinus,
+    Bullet,
+    LArrow,
+    RArrow,
+    UArrow,
+    DArrow,
+    LessEqual,
+    GreaterEqual,
+    Pi,
+    Sterling,
 };
 
 // How a code shows on a terminal without Unicode: the glyph of the alternate

@@ -16,4 +16,4 @@ struct Cell {
     uint8_t attr = 7;
     bool operator==(const Cell&) const = default;
 };
-using Grid = std::array<Cell, SCREEN_COLS * SCREEN_ROWS>;   // row-major, row 0 first
+using Grid = std::array<Cell, SCREEN_COLS * SCREEN_ROWS>; // row-major, row 0 first

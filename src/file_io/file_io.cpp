@@ -18,7 +18,7 @@ struct FileCloser {
 };
 using Stream = std::unique_ptr<std::FILE, FileCloser>;
 
-constexpr size_t STREAM_NAME_SIZE = 20;   // at most 19 characters and a NUL
+constexpr size_t STREAM_NAME_SIZE = 20; // at most 19 characters and a NUL
 
 // Write stream.
 char FILENAME[STREAM_NAME_SIZE] = "ERROR.LOG";
@@ -35,7 +35,8 @@ Stream READ_FILEPTR2;
 Stream open_stream(const char* name, bool for_writing)
 {
     int fd = for_writing ? DOS_OPEN_WRITE_TRUNC(name) : DOS_OPEN_READ(name);
-    if (fd < 0) return nullptr;
+    if (fd < 0)
+        return nullptr;
     std::FILE* f = fdopen(fd, for_writing ? "wb" : "rb");
     if (!f) {
         DOS_CLOSE(fd);
@@ -44,11 +45,12 @@ Stream open_stream(const char* name, bool for_writing)
     return Stream(f);
 }
 
-}  // namespace
+} // namespace
 
 int16_t EXIST_AND_RO(const char* name)
 {
-    if (ACCESS(name, 0) != 0) return 0;   // missing, or its state unknown
+    if (ACCESS(name, 0) != 0)
+        return 0; // missing, or its state unknown
     return ACCESS(name, 2) != 0 ? 1 : 0;
 }
 
@@ -69,14 +71,16 @@ void WRITE_TO_FILE2(const char* text)
         INITIALIZED = 1;
     }
     for (const char* p = text; *p; ++p) {
-        if (*p == '\n') std::fputc('\r', FILEPTR2.get());
+        if (*p == '\n')
+            std::fputc('\r', FILEPTR2.get());
         std::fputc(*p, FILEPTR2.get());
     }
 }
 
 void CLOSE_WRITE_FILE()
 {
-    if (!INITIALIZED) return;
+    if (!INITIALIZED)
+        return;
     FILEPTR2.reset();
     INITIALIZED = 0;
 }
@@ -99,13 +103,15 @@ char* READ_STRING_FROM_FILE(char* buffer, int16_t size)
     }
     // A buffer without room for one character and the NUL can never make
     // progress; it reads nothing.
-    if (buffer == nullptr || size < 2) return nullptr;
+    if (buffer == nullptr || size < 2)
+        return nullptr;
 
     std::FILE* f = READ_FILEPTR2.get();
     int16_t n = 0;
     while (n < size - 1) {
         int c = std::fgetc(f);
-        if (c == EOF) break;
+        if (c == EOF)
+            break;
         if (c == '\r') {
             int next = std::fgetc(f);
             if (next == '\n') {
@@ -115,16 +121,19 @@ char* READ_STRING_FROM_FILE(char* buffer, int16_t size)
             }
         }
         buffer[n++] = static_cast<char>(c);
-        if (c == '\n') break;
+        if (c == '\n')
+            break;
     }
-    if (n == 0) return nullptr;   // end of the file
+    if (n == 0)
+        return nullptr; // end of the file
     buffer[n] = '\0';
     return buffer;
 }
 
 void CLOSE_READ_FILE()
 {
-    if (!LOCAL_READ_INITIALIZED) return;
+    if (!LOCAL_READ_INITIALIZED)
+        return;
     READ_FILEPTR2.reset();
     LOCAL_READ_INITIALIZED = 0;
 }

@@ -6,8 +6,10 @@
 
 #include "console/console.h"
 
-int16_t GET_KBIN(unsigned char* key, int16_t* extended) {
-    if (!KBHIT()) return -1;
+int16_t GET_KBIN(unsigned char* key, int16_t* extended)
+{
+    if (!KBHIT())
+        return -1;
     const int first = GETCH();
     *key = static_cast<unsigned char>(first);
     *extended = 0;
@@ -20,7 +22,8 @@ int16_t GET_KBIN(unsigned char* key, int16_t* extended) {
 
 // Waits for a keystroke, then keeps reading while more are waiting, so that
 // only the last key typed ahead is delivered.
-int16_t GET_LAST_KEY(unsigned char* key, int16_t* extended) {
+int16_t GET_LAST_KEY(unsigned char* key, int16_t* extended)
+{
     do {
         const int first = GETCH();
         if (first == 0) {
@@ -38,28 +41,42 @@ namespace {
 
 // Maps the low byte of a scan code: [first, first + 9] to 1 .. 10, and
 // eleven / eleven + 1 to 11, 12; anything else passes through unchanged.
-int16_t map_fkey(int16_t scan, int first, int eleven) {
+int16_t map_fkey(int16_t scan, int first, int eleven)
+{
     const int c = scan & 0xFF;
-    if (c >= first && c <= first + 9) return static_cast<int16_t>(c - first + 1);
-    if (c == eleven || c == eleven + 1) return static_cast<int16_t>(c - eleven + 11);
+    if (c >= first && c <= first + 9)
+        return static_cast<int16_t>(c - first + 1);
+    if (c == eleven || c == eleven + 1)
+        return static_cast<int16_t>(c - eleven + 11);
     return static_cast<int16_t>(c);
 }
 
-}  // namespace
+} // namespace
 
-int16_t KBIN2FKEY(int16_t scan) { return map_fkey(scan, SC_F1, SC_F11); }
-int16_t KBIN2CTRL_FKEY(int16_t scan) { return map_fkey(scan, SC_CTRL_F1, SC_CTRL_F11); }
-int16_t KBIN2ALT_FKEY(int16_t scan) { return map_fkey(scan, SC_ALT_F1, SC_ALT_F11); }
+int16_t KBIN2FKEY(int16_t scan)
+{
+    return map_fkey(scan, SC_F1, SC_F11);
+}
+int16_t KBIN2CTRL_FKEY(int16_t scan)
+{
+    return map_fkey(scan, SC_CTRL_F1, SC_CTRL_F11);
+}
+int16_t KBIN2ALT_FKEY(int16_t scan)
+{
+    return map_fkey(scan, SC_ALT_F1, SC_ALT_F11);
+}
 
-int16_t IS_FKEY(int16_t scan) {
+int16_t IS_FKEY(int16_t scan)
+{
     const int c = scan & 0xFF;
     return (c >= SC_F1 && c <= SC_F10) || c == SC_F11 || c == SC_F12 ? 1 : 0;
 }
 
-int GET_ONE_KEYSTROKE() {
+int GET_ONE_KEYSTROKE()
+{
     const int first = GETCH();
     if (first == 0) {
-        GETCH();   // the scan code: consumed so that nothing of the key is left
+        GETCH(); // the scan code: consumed so that nothing of the key is left
         return 0;
     }
     return first;

@@ -20,17 +20,17 @@
 
 namespace {
 
-long fail_writes_budget = -1;          // bytes the layer may still write; < 0 = no limit
-std::string fail_open_read_name;       // open for reading of this name fails
+long fail_writes_budget = -1;    // bytes the layer may still write; < 0 = no limit
+std::string fail_open_read_name; // open for reading of this name fails
 bool fail_open_read_on = false;
 bool force_rename_fallback = false;
-bool force_named_temp = false;         // act as on a file system without O_TMPFILE
-int inject_eintr = 0;                  // reads and writes still to fail with EINTR
+bool force_named_temp = false; // act as on a file system without O_TMPFILE
+int inject_eintr = 0;          // reads and writes still to fail with EINTR
 bool record_syncs = false;
-std::vector<std::string> sync_record;  // what the whole-file save made durable, in order
-unsigned sync_delay_ms = 0;            // a slow disk: each fsync of a save waits this long
+std::vector<std::string> sync_record; // what the whole-file save made durable, in order
+unsigned sync_delay_ms = 0;           // a slow disk: each fsync of a save waits this long
 PlatformNameWatch name_watch = nullptr;
-std::string confine_root;              // CHANGE_DIR stays at or below it; empty = anywhere
+std::string confine_root; // CHANGE_DIR stays at or below it; empty = anywhere
 
 void watch(const char* function, const char* name)
 {
@@ -55,7 +55,8 @@ char upper(char c)
 bool same_ignoring_case(const char* a, const char* b)
 {
     for (; *a && *b; ++a, ++b) {
-        if (upper(*a) != upper(*b)) return false;
+        if (upper(*a) != upper(*b))
+            return false;
     }
     return *a == *b;
 }
@@ -65,14 +66,16 @@ bool same_ignoring_case(const char* a, const char* b)
 // matters for root, to whom access() grants writing regardless of the bits.
 bool read_only(const char* name, const struct stat& st)
 {
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return true;
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
     return faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0;
 }
 
 // One injected interruption, as a signal arriving during the call would give.
 bool interrupted()
 {
-    if (inject_eintr <= 0) return false;
+    if (inject_eintr <= 0)
+        return false;
     --inject_eintr;
     errno = EINTR;
     return true;
@@ -80,14 +83,16 @@ bool interrupted()
 
 ssize_t checked_read(int fd, void* buffer, size_t n)
 {
-    if (interrupted()) return -1;
+    if (interrupted())
+        return -1;
     return ::read(fd, buffer, n);
 }
 
 // Writes through the fault-injection budget.
 ssize_t limited_write(int fd, const void* buffer, size_t n)
 {
-    if (interrupted()) return -1;
+    if (interrupted())
+        return -1;
     if (fail_writes_budget >= 0) {
         if (fail_writes_budget == 0) {
             errno = ENOSPC;
@@ -96,7 +101,8 @@ ssize_t limited_write(int fd, const void* buffer, size_t n)
         n = std::min(n, static_cast<size_t>(fail_writes_budget));
     }
     ssize_t r = ::write(fd, buffer, n);
-    if (r > 0 && fail_writes_budget >= 0) fail_writes_budget -= r;
+    if (r > 0 && fail_writes_budget >= 0)
+        fail_writes_budget -= r;
     return r;
 }
 
@@ -111,7 +117,8 @@ bool write_all(int fd, const void* buffer, size_t n)
 int open_regular(const char* name, int flags)
 {
     int fd = ::open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return -1;
+    if (fd < 0)
+        return -1;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
@@ -119,7 +126,8 @@ int open_regular(const char* name, int flags)
         return -1;
     }
     int fl = fcntl(fd, F_GETFL);
-    if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
+    if (fl >= 0)
+        fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     return fd;
 }
 
@@ -142,8 +150,10 @@ int open_for_writing(const char* given, int access_flags)
 std::string directory_of(const std::string& path)
 {
     size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
+    if (slash == std::string::npos)
+        return ".";
+    if (slash == 0)
+        return "/";
     return path.substr(0, slash);
 }
 
@@ -155,8 +165,10 @@ std::string base_of(const std::string& path)
 
 std::string join(const std::string& dir, const std::string& name)
 {
-    if (dir == ".") return name;
-    if (!dir.empty() && dir.back() == '/') return dir + name;
+    if (dir == ".")
+        return name;
+    if (!dir.empty() && dir.back() == '/')
+        return dir + name;
     return dir + "/" + name;
 }
 
@@ -171,7 +183,8 @@ bool name_before(const std::string& a, const std::string& b)
             return static_cast<unsigned char>(ua) < static_cast<unsigned char>(ub);
         }
     }
-    if (a.size() != b.size()) return a.size() < b.size();
+    if (a.size() != b.size())
+        return a.size() < b.size();
     return a < b;
 }
 
@@ -184,19 +197,25 @@ std::string on_disk(const char* name)
 {
     struct stat st;
     std::string path = name ? name : "";
-    if (path.empty() || lstat(path.c_str(), &st) == 0) return path;
+    if (path.empty() || lstat(path.c_str(), &st) == 0)
+        return path;
     const std::string dir = directory_of(path);
     const std::string leaf = base_of(path);
-    if (leaf.empty() || leaf == "." || leaf == "..") return path;
+    if (leaf.empty() || leaf == "." || leaf == "..")
+        return path;
     DIR* d = opendir(dir.c_str());
-    if (!d) return path;
+    if (!d)
+        return path;
     std::string best;
     while (struct dirent* e = readdir(d)) {
-        if (!same_ignoring_case(e->d_name, leaf.c_str())) continue;
-        if (best.empty() || name_before(e->d_name, best)) best = e->d_name;
+        if (!same_ignoring_case(e->d_name, leaf.c_str()))
+            continue;
+        if (best.empty() || name_before(e->d_name, best))
+            best = e->d_name;
     }
     closedir(d);
-    if (best.empty()) return path;
+    if (best.empty())
+        return path;
     return dir == "." && path.find('/') == std::string::npos ? best : join(dir, best);
 }
 
@@ -220,6 +239,7 @@ public:
     ~SignalsHeld() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
     SignalsHeld(const SignalsHeld&) = delete;
     SignalsHeld& operator=(const SignalsHeld&) = delete;
+
 private:
     sigset_t old_;
 };
@@ -232,7 +252,8 @@ void set_pending(const std::string& path)
 
 void note_sync(const std::string& what)
 {
-    if (record_syncs) sync_record.push_back(what);
+    if (record_syncs)
+        sync_record.push_back(what);
 }
 
 // fsync, retried when a signal interrupts it, after the injected delay of a
@@ -246,7 +267,8 @@ bool sync_to_disk(int fd, const std::string& what)
         }
     }
     while (fsync(fd) != 0) {
-        if (errno != EINTR) return false;
+        if (errno != EINTR)
+            return false;
     }
     note_sync(what);
     return true;
@@ -277,13 +299,14 @@ int create_named_temp(const std::string& dir, const std::string& leaf, std::stri
     for (int attempt = 0; attempt < 100; ++attempt) {
         *temp = temp_name_for(dir, leaf);
         SignalsHeld held;
-        const int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                              0600);
+        const int fd =
+            ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd >= 0) {
             set_pending(*temp);
             return fd;
         }
-        if (errno != EEXIST) return -1;
+        if (errno != EEXIST)
+            return -1;
     }
     return -1;
 }
@@ -301,7 +324,8 @@ bool name_unnamed_temp(int fd, const std::string& dir, const std::string& leaf, 
             set_pending(*temp);
             return true;
         }
-        if (errno != EEXIST) return false;
+        if (errno != EEXIST)
+            return false;
     }
     return false;
 }
@@ -337,11 +361,13 @@ int deliver_next(FindData* data)
 std::string find_directory_ignoring_case(const std::string& dir, const std::string& component)
 {
     DIR* d = opendir(dir.c_str());
-    if (!d) return {};
+    if (!d)
+        return {};
     std::string found;
     int count = 0;
     while (struct dirent* e = readdir(d)) {
-        if (!same_ignoring_case(e->d_name, component.c_str())) continue;
+        if (!same_ignoring_case(e->d_name, component.c_str()))
+            continue;
         struct stat st;
         if (stat(join(dir, e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             found = e->d_name;
@@ -352,19 +378,22 @@ std::string find_directory_ignoring_case(const std::string& dir, const std::stri
     return count == 1 ? found : std::string{};
 }
 
-}  // namespace
+} // namespace
 
 int ACCESS(const char* name, int mode)
 {
     struct stat st;
-    if (name == nullptr) return -1;
+    if (name == nullptr)
+        return -1;
     const std::string path = on_disk(name);
-    if (stat(path.c_str(), &st) != 0) return -1;
+    if (stat(path.c_str(), &st) != 0)
+        return -1;
     if ((mode & 2) && read_only(path.c_str(), st)) {
         errno = EACCES;
         return -1;
     }
-    if ((mode & 4) && faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0) return -1;
+    if ((mode & 4) && faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) != 0)
+        return -1;
     return 0;
 }
 
@@ -396,10 +425,12 @@ long DOS_READ(int handle, void* buffer, size_t n)
     while (got < n) {
         ssize_t r = checked_read(handle, p + got, n - got);
         if (r < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return got > 0 ? static_cast<long>(got) : -1;
         }
-        if (r == 0) break;
+        if (r == 0)
+            break;
         got += static_cast<size_t>(r);
     }
     return static_cast<long>(got);
@@ -412,10 +443,12 @@ long DOS_WRITE(int handle, const void* buffer, size_t n)
     while (put < n) {
         ssize_t r = limited_write(handle, p + put, n - put);
         if (r < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             return put > 0 ? static_cast<long>(put) : -1;
         }
-        if (r == 0) break;
+        if (r == 0)
+            break;
         put += static_cast<size_t>(r);
     }
     return static_cast<long>(put);
@@ -424,7 +457,8 @@ long DOS_WRITE(int handle, const void* buffer, size_t n)
 long FILELENGTH(int handle)
 {
     struct stat st;
-    if (fstat(handle, &st) != 0) return -1;
+    if (fstat(handle, &st) != 0)
+        return -1;
     return static_cast<long>(st.st_size);
 }
 
@@ -439,7 +473,8 @@ int DOS_CLOSE(int handle)
 
 int FileHandle::close()
 {
-    if (handle_ < 0) return 0;
+    if (handle_ < 0)
+        return 0;
     int r = DOS_CLOSE(handle_);
     handle_ = -1;
     return r;
@@ -462,13 +497,16 @@ int DOS_RENAME(const char* given_from, const char* to)
         return -1;
     }
     if (!force_rename_fallback) {
-        if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return 0;
-        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+        if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+            return -1;
     }
     // No atomic no-replace rename here: a second name first (which fails when
     // the target exists), then the old name goes. Both names exist in between,
     // so nothing can be lost.
-    if (link(from, to) != 0) return -1;
+    if (link(from, to) != 0)
+        return -1;
     if (unlink(from) != 0) {
         int saved = errno;
         unlink(to);
@@ -484,7 +522,8 @@ int DELETE_FILE(const char* given)
     const std::string path = on_disk(given);
     const char* name = path.c_str();
     struct stat st;
-    if (lstat(name, &st) != 0) return -1;
+    if (lstat(name, &st) != 0)
+        return -1;
     if (S_ISDIR(st.st_mode)) {
         errno = EISDIR;
         return -1;
@@ -505,8 +544,10 @@ int change_dir(const char* path)
         errno = ENOENT;
         return -1;
     }
-    if (chdir(path) == 0) return 0;
-    if (errno != ENOENT) return -1;
+    if (chdir(path) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -1;
 
     // Resolve each missing component without regard to case; a backslash,
     // as typed by a user of the original system, separates components too.
@@ -515,10 +556,12 @@ int change_dir(const char* path)
     size_t i = 0;
     while (i <= p.size()) {
         size_t slash = p.find_first_of("/\\", i);
-        if (slash == std::string::npos) slash = p.size();
+        if (slash == std::string::npos)
+            slash = p.size();
         std::string component = p.substr(i, slash - i);
         i = slash + 1;
-        if (component.empty() || component == ".") continue;
+        if (component.empty() || component == ".")
+            continue;
         std::string candidate = join(resolved, component);
         struct stat st;
         if (component != ".." && stat(candidate.c_str(), &st) != 0) {
@@ -547,7 +590,7 @@ bool inside_confinement()
             confine_root == "/");
 }
 
-}  // namespace
+} // namespace
 
 int CHANGE_DIR(const char* path)
 {
@@ -610,11 +653,13 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n,
         int fd = -1;
         if (!named) {
             fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-            if (fd < 0) named = true;
+            if (fd < 0)
+                named = true;
         }
         if (named) {
             fd = create_named_temp(dir, leaf, &temp);
-            if (fd < 0) return SaveResult::open_failed;
+            if (fd < 0)
+                return SaveResult::open_failed;
         }
 
         // The new file gets the permissions (and, where allowed, the owner) of
@@ -634,11 +679,13 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n,
         if (!ok) {
             const int saved = errno;
             ::close(fd);
-            if (named) remove_pending(temp);
+            if (named)
+                remove_pending(temp);
             errno = saved;
             return SaveResult::write_failed;
         }
-        if (before_replacing && !replacing_prepared) before_replacing();
+        if (before_replacing && !replacing_prepared)
+            before_replacing();
         replacing_prepared = true;
         if (!named && !name_unnamed_temp(fd, dir, leaf, &temp)) {
             // No way to name an unnamed file here (no /proc): write it again
@@ -647,11 +694,13 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n,
             named = true;
             continue;
         }
-        if (::close(fd) != 0) ok = false;
+        if (::close(fd) != 0)
+            ok = false;
         if (ok) {
             SignalsHeld held;
             ok = rename(temp.c_str(), target.c_str()) == 0;
-            if (ok) pending_temp_set = 0;
+            if (ok)
+                pending_temp_set = 0;
         }
         if (!ok) {
             const int saved = errno;
@@ -682,15 +731,18 @@ int KEEP_OLD_AS(const char* name, const char* backup)
     }
     // A second name for the old file: the file of that name stays in place
     // until the new content replaces it.
-    if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, backup, AT_SYMLINK_FOLLOW) == 0) return 0;
-    if (errno == EEXIST) return -1;
+    if (linkat(AT_FDCWD, from.c_str(), AT_FDCWD, backup, AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno == EEXIST)
+        return -1;
     // No hard links on this file system: the old file moves to the backup name.
     return DOS_RENAME(from.c_str(), backup);
 }
 
 void REMOVE_PENDING_TEMP_FILE()
 {
-    if (!pending_temp_set) return;
+    if (!pending_temp_set)
+        return;
     const int saved = errno;
     unlink(pending_temp);
     errno = saved;
@@ -720,7 +772,8 @@ bool DOS_WILDCARD_MATCH(const char* pattern, const char* name)
     if (plen >= 2 && pattern[plen - 2] == '.' && pattern[plen - 1] == '*' &&
         std::strchr(name, '.') == nullptr) {
         std::string stem(pattern, plen - 2);
-        if (DOS_WILDCARD_MATCH(stem.c_str(), name)) return true;
+        if (DOS_WILDCARD_MATCH(stem.c_str(), name))
+            return true;
     }
     const char* p = pattern;
     const char* s = name;
@@ -740,7 +793,8 @@ bool DOS_WILDCARD_MATCH(const char* pattern, const char* name)
             return false;
         }
     }
-    while (*p == '*') ++p;
+    while (*p == '*')
+        ++p;
     return *p == '\0';
 }
 
@@ -761,13 +815,15 @@ int FINDFIRST(const char* pattern, FindData* data, int /*attributes*/)
     }
     while (struct dirent* e = readdir(d)) {
         const char* n = e->d_name;
-        if (n[0] == '.') continue;                         // hidden, "." and ".."
-        if (std::strlen(n) > FIND_NAME_MAX) continue;      // no room in the lists
-        if (std::any_of(n, n + std::strlen(n), [](char c) {
-                return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-            }))
-            continue;   // a control character would move the cursor when shown
-        if (!DOS_WILDCARD_MATCH(mask.c_str(), n)) continue;
+        if (n[0] == '.')
+            continue; // hidden, "." and ".."
+        if (std::strlen(n) > FIND_NAME_MAX)
+            continue; // no room in the lists
+        if (std::any_of(n, n + std::strlen(n),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+            continue; // a control character would move the cursor when shown
+        if (!DOS_WILDCARD_MATCH(mask.c_str(), n))
+            continue;
         data->matches.emplace_back(n);
     }
     closedir(d);

@@ -32,15 +32,15 @@ int ACCESS(const char* name, int mode);
 // device of that name gives -1 and never blocks). Opening for writing refuses
 // a read-only file and leaves it untouched.
 int DOS_OPEN_READ(const char* name);
-int DOS_OPEN_WRITE_TRUNC(const char* name);       // write-only, create, truncate
-int DOS_OPEN_READWRITE_TRUNC(const char* name);   // read-write, create, truncate
+int DOS_OPEN_WRITE_TRUNC(const char* name);     // write-only, create, truncate
+int DOS_OPEN_READWRITE_TRUNC(const char* name); // read-write, create, truncate
 // Block transfers: as many bytes as possible, retrying short transfers. The
 // result is the count transferred (less than n only at the end of the file or
 // when the device is full), or -1 when nothing could be transferred.
 long DOS_READ(int handle, void* buffer, size_t n);
 long DOS_WRITE(int handle, const void* buffer, size_t n);
-long FILELENGTH(int handle);                      // -1 on error
-int DOS_CLOSE(int handle);                        // 0, or -1 on error
+long FILELENGTH(int handle); // -1 on error
+int DOS_CLOSE(int handle);   // 0, or -1 on error
 
 // Closes the handle when it goes out of scope.
 class FileHandle {
@@ -52,6 +52,7 @@ public:
     int get() const { return handle_; }
     bool ok() const { return handle_ >= 0; }
     int close();
+
 private:
     int handle_;
 };
@@ -103,15 +104,15 @@ void REMOVE_PENDING_TEMP_FILE();
 // are ever delivered.
 constexpr size_t FIND_NAME_MAX = 12;
 struct FindData {
-    char name[FIND_NAME_MAX + 1];   // at most 12 characters and a NUL
+    char name[FIND_NAME_MAX + 1]; // at most 12 characters and a NUL
     long size;
     // search state
     std::string directory;
     std::vector<std::string> matches;
     size_t next = 0;
 };
-int FINDFIRST(const char* pattern, FindData* data, int attributes);  // 0 = found
-int FINDNEXT(FindData* data);                                         // 0 = found
+int FINDFIRST(const char* pattern, FindData* data, int attributes); // 0 = found
+int FINDNEXT(FindData* data);                                       // 0 = found
 // The pattern matcher of the search, for its own tests.
 bool DOS_WILDCARD_MATCH(const char* pattern, const char* name);
 

@@ -28,7 +28,7 @@ bool exists(const char* name)
     return ACCESS(name, 0) == 0;
 }
 
-}  // namespace
+} // namespace
 
 bool SAVE_TARGET_OPENABLE(const char* name)
 {
@@ -66,7 +66,7 @@ PairSaveResult SAVE_FILE_PAIR(const char* const names[2], const void* const data
     const std::string first_file = file_behind(names[0]);
     const char* const first = first_file.c_str();
     std::string aside;
-    struct stat old{};
+    struct stat old {};
     if (exists(first) && stat(first, &old) == 0) {
         for (int n = 1; n <= 9 && aside.empty(); ++n) {
             const std::string candidate = aside_name(first_file, n);

@@ -18,9 +18,9 @@ bool SAVE_TARGET_OPENABLE(const char* name);
 bool SAME_FILE(const char* a, const char* b);
 
 struct PairSaveResult {
-    int failed;          // 0 = both saved, 1 or 2 = the file that could not be saved
-    SaveResult how;      // why it failed (open_failed or write_failed)
-    bool restored;       // after a failure: both files are exactly as they were
+    int failed;     // 0 = both saved, 1 or 2 = the file that could not be saved
+    SaveResult how; // why it failed (open_failed or write_failed)
+    bool restored;  // after a failure: both files are exactly as they were
 };
 
 // Saves data[0] under names[0] and data[1] under names[1]. On failure errno

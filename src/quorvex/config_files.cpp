@@ -24,13 +24,14 @@ bool warning_abandoned(int16_t left, int16_t top, int16_t right, int16_t bottom,
                        const char* const* lines, size_t count)
 {
     SAVE_BOX_WINDOW(left, top, right, bottom);
-    for (size_t i = 0; i < count; ++i) CPUTS(lines[i]);
+    for (size_t i = 0; i < count; ++i)
+        CPUTS(lines[i]);
     const int key = GET_ONE_KEYSTROKE();
     RESTORE_BOX();
     return key == KEY_ESC;
 }
 
-}  // namespace
+} // namespace
 
 int16_t LOAD_EXISTING_CONFIG(Configuration& config, char* current_name, int16_t selector)
 {
@@ -38,7 +39,8 @@ int16_t LOAD_EXISTING_CONFIG(Configuration& config, char* current_name, int16_t 
     const int16_t count = GET_FILENAMES_SIZE(selector == 1 ? "*.BAK" : "*.CFG", list.slot,
                                              LIST_SLOTS, static_cast<int32_t>(CONFIG_FILE_SIZE));
     const int16_t chosen = SELECT_BOX(3, 7, 19, 21, list.slot, count, 0);
-    if (chosen < 0) return -1;
+    if (chosen < 0)
+        return -1;
 
     FileHandle file(DOS_OPEN_READ(list.slot[chosen]));
     if (!file.ok()) {
@@ -78,14 +80,12 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name,
         // the UNNAMED.CFG warning has, and every line starts at its left edge,
         // so nothing wraps or scrolls out of the box.
         static const char* const lines[] = {
-            "  The current filename does not ",
-            "\n\r  have the normal extention '.CFG'. ",
-            "\n\r  Press <ESC> and select the 'Save'",
-            "\n\r  then 'Save to' menu options if you",
-            "\n\r  wish to change it, or any other.",
-            "\n\r  key to continue.",
+            "  The current filename does not ",        "\n\r  have the normal extention '.CFG'. ",
+            "\n\r  Press <ESC> and select the 'Save'", "\n\r  then 'Save to' menu options if you",
+            "\n\r  wish to change it, or any other.",  "\n\r  key to continue.",
         };
-        if (warning_abandoned(19, 8, 60, 16, lines, std::size(lines))) return -1;
+        if (warning_abandoned(19, 8, 60, 16, lines, std::size(lines)))
+            return -1;
     }
     if (std::strcmp(name, "UNNAMED.CFG") == 0) {
         static const char* const lines[] = {
@@ -95,7 +95,8 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name,
             "\n\r  wish to change it, or any other",
             "\n\r  key to continue.",
         };
-        if (warning_abandoned(19, 9, 60, 15, lines, std::size(lines))) return -1;
+        if (warning_abandoned(19, 9, 60, 15, lines, std::size(lines)))
+            return -1;
     }
 
     // The new content goes completely into a file beside the old one and
@@ -108,13 +109,11 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name,
                                  ? SAVE_WHOLE_FILE(name, bytes, sizeof bytes, before_replacing)
                                  : SAVE_WHOLE_FILE(name, bytes, sizeof bytes);
     switch (saved) {
-    case SaveResult::ok:
-        return 0;
+    case SaveResult::ok: return 0;
     case SaveResult::open_failed:
         CENTER_TEMP_MESSAGE_BOX("Error opening file for writing", 0, 0);
         return 1;
-    case SaveResult::write_failed:
-        break;   // the caller reports it
+    case SaveResult::write_failed: break; // the caller reports it
     }
     return 1;
 }

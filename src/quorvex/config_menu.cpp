@@ -55,8 +55,7 @@ void SAVE_OPTIONS_TO_DISK()
     // The new file is written whole beside the old one and only then takes
     // its place, so a failed write leaves the previous options intact.
     switch (SAVE_WHOLE_FILE(OPTIONS_FILE_NAME, bytes, sizeof bytes)) {
-    case SaveResult::ok:
-        break;
+    case SaveResult::ok: break;
     case SaveResult::open_failed:
         CENTER_TEMP_MESSAGE_BOX("Error opening options file", 0, 0);
         break;
@@ -66,7 +65,7 @@ void SAVE_OPTIONS_TO_DISK()
     }
 }
 
-}  // namespace
+} // namespace
 
 void EDIT_CONFIG(Configuration& config, int16_t* saved, const char* current_name)
 {
@@ -89,15 +88,14 @@ void EDIT_CONFIG(Configuration& config, int16_t* saved, const char* current_name
         GOTOXY(23, 20);
         CPUTS("                   \xC0\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xD9");
 
-        int16_t mode = SELECT_TEXT_HOTKEY(23, 12, 55, 21, entries, MENU_ENTRIES, choice,
-                                          "01234567");
+        int16_t mode =
+            SELECT_TEXT_HOTKEY(23, 12, 55, 21, entries, MENU_ENTRIES, choice, "01234567");
         if (mode < 0 || mode >= MENU_ENTRIES)
             return;
         choice = mode;
 
         const int combination = OPTION_COMBINATION(OPTIONS);
-        INIT_SCREEN(current_name, mode, AUDIO_NAME(OPTIONS.audio),
-                    LINKING_LABEL(OPTIONS.linking));
+        INIT_SCREEN(current_name, mode, AUDIO_NAME(OPTIONS.audio), LINKING_LABEL(OPTIONS.linking));
         EDIT_SCREEN(&config.table[mode][combination], saved);
     }
 }
@@ -133,16 +131,14 @@ void SET_CONFIG(Configuration& config, int16_t* saved, const char* current_name)
         CPUTS("\n");
         CENTER_STRING("and your PTT polarities before choosing Edit Modes.");
 
-        int16_t entry = SELECT_TEXT_HOTKEY(23, 12, 57, 21, entries, MENU_ENTRIES, choice,
-                                           "ELA0123S");
+        int16_t entry =
+            SELECT_TEXT_HOTKEY(23, 12, 57, 21, entries, MENU_ENTRIES, choice, "ELA0123S");
         if (entry < 0 || entry >= MENU_ENTRIES)
             return;
         choice = entry;
 
         switch (entry) {
-        case 0:
-            EDIT_CONFIG(config, saved, current_name);
-            break;
+        case 0: EDIT_CONFIG(config, saved, current_name); break;
         case 1:
             // Any non-zero linking counts as Chain, so one toggle gives Hub.
             OPTIONS.linking = OPTIONS.linking == 0 ? 1 : 0;
@@ -152,16 +148,16 @@ void SET_CONFIG(Configuration& config, int16_t* saved, const char* current_name)
             // foreign file that shows as Mixed stays Mixed for one toggle.
             OPTIONS.audio = OPTIONS.audio == 1 ? 0 : 1;
             break;
-        case 3: case 4: case 5: case 6: {
+        case 3:
+        case 4:
+        case 5:
+        case 6: {
             int16_t& level = OPTIONS.ptt_active_level[entry - 3];
             level = level == 0 ? 1 : 0;
             break;
         }
-        case 7:
-            SAVE_OPTIONS_TO_DISK();
-            break;
-        default:
-            break;
+        case 7: SAVE_OPTIONS_TO_DISK(); break;
+        default: break;
         }
     }
 }

@@ -51,8 +51,8 @@ bool codes_valid(const Configuration& config)
     if (bad.count == 0)
         return true;
     std::snprintf(JUNK_STRING, sizeof JUNK_STRING,
-                  "%d bad code%s (first: mode %d, %s, line %d, port %d) - not written",
-                  bad.count, bad.count == 1 ? "" : "s", bad.mode,
+                  "%d bad code%s (first: mode %d, %s, line %d, port %d) - not written", bad.count,
+                  bad.count == 1 ? "" : "s", bad.mode,
                   COMBINATION_NAME(bad.combination, " ").c_str(), bad.line, bad.port);
     CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
     return false;
@@ -72,7 +72,7 @@ bool target_usable(const std::string& name)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void WRITE_EPROM_FILES(const char* config_name, const Configuration& config)
 {
@@ -92,7 +92,7 @@ void WRITE_EPROM_FILES(const char* config_name, const Configuration& config)
     const size_t sizes[2] = {low.size(), high.size()};
     const PairSaveResult result = SAVE_FILE_PAIR(names, data, sizes);
     if (result.failed == 0)
-        return;   // no message on success
+        return; // no message on success
     const std::string& name = result.failed == 1 ? first_name : second_name;
     if (result.how == SaveResult::open_failed)
         show_open_error(name);

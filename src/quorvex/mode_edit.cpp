@@ -93,9 +93,7 @@ void HELP_PAGE()
 void ORDINARY_KEY(EditState& s, unsigned char key)
 {
     switch (key) {
-    case KEY_ESC:
-        s.leaving = true;
-        break;
+    case KEY_ESC: s.leaving = true; break;
     case KEY_SPACE: {
         int16_t code = static_cast<int16_t>(s.table->line[s.line].port[s.port] + 1);
         // Anything above off, an out-of-range code from a file included,
@@ -103,45 +101,40 @@ void ORDINARY_KEY(EditState& s, unsigned char key)
         SET_CODE(s, (code > AUDIO_OFF || code < 0) ? int16_t{AUDIO_MAIN} : code);
         break;
     }
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7':
-        SET_CODE(s, static_cast<int16_t>(key - '0'));
-        break;
-    case 'M': case 'm':
-        SET_CODE(s, AUDIO_MIXED);
-        break;
-    case 'E': case 'e': case 'X': case 'x':
-        SET_CODE(s, AUDIO_EXTERNAL);
-        break;
-    case 'T': case 't':
-        SET_CODE(s, AUDIO_MUTE);
-        break;
-    case 'O': case 'o':
-        SET_CODE(s, AUDIO_OFF);
-        break;
-    case 'U': case 'u':
-        UNDO(s);
-        break;
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7': SET_CODE(s, static_cast<int16_t>(key - '0')); break;
+    case 'M':
+    case 'm': SET_CODE(s, AUDIO_MIXED); break;
+    case 'E':
+    case 'e':
+    case 'X':
+    case 'x': SET_CODE(s, AUDIO_EXTERNAL); break;
+    case 'T':
+    case 't': SET_CODE(s, AUDIO_MUTE); break;
+    case 'O':
+    case 'o': SET_CODE(s, AUDIO_OFF); break;
+    case 'U':
+    case 'u': UNDO(s); break;
     case '?':
         // Some terminals keep F1 for their own help; '?' always reaches us.
         HELP_PAGE();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
 void EXTENDED_KEY(EditState& s, unsigned char scan)
 {
     switch (scan) {
-    case SC_F1:
-        HELP_PAGE();
-        break;
-    case SC_HOME:
-        s.port = 0;
-        break;
-    case SC_END:
-        s.port = PORTS - 1;
-        break;
+    case SC_F1: HELP_PAGE(); break;
+    case SC_HOME: s.port = 0; break;
+    case SC_END: s.port = PORTS - 1; break;
     case SC_LEFT:
         if (s.port > 0)
             --s.port;
@@ -150,18 +143,10 @@ void EXTENDED_KEY(EditState& s, unsigned char scan)
         if (s.port < PORTS - 1)
             ++s.port;
         break;
-    case SC_UP:
-        LEAVE_LINE(s, static_cast<int16_t>(s.line == 0 ? LINES - 1 : s.line - 1));
-        break;
-    case SC_DOWN:
-        LEAVE_LINE(s, static_cast<int16_t>(s.line == LINES - 1 ? 0 : s.line + 1));
-        break;
-    case SC_PGUP:
-        LEAVE_LINE(s, 0);
-        break;
-    case SC_PGDN:
-        LEAVE_LINE(s, LINES - 1);
-        break;
+    case SC_UP: LEAVE_LINE(s, static_cast<int16_t>(s.line == 0 ? LINES - 1 : s.line - 1)); break;
+    case SC_DOWN: LEAVE_LINE(s, static_cast<int16_t>(s.line == LINES - 1 ? 0 : s.line + 1)); break;
+    case SC_PGUP: LEAVE_LINE(s, 0); break;
+    case SC_PGDN: LEAVE_LINE(s, LINES - 1); break;
     case SC_DEL:
         s.remembered = s.table->line[s.line];
         s.has_remembered = true;
@@ -174,12 +159,11 @@ void EXTENDED_KEY(EditState& s, unsigned char scan)
         s.table->line[s.line] = s.remembered;
         *s.saved = 0;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-}  // namespace
+} // namespace
 
 void EDIT_SCREEN(ModeTable* table, int16_t* saved)
 {

@@ -14,12 +14,12 @@
 namespace {
 
 // Code page 437 pieces of the grid.
-constexpr const char* BAR = "\xB3";            // vertical bar
-constexpr const char* BAR_GAP = "\xB3  ";      // bar and the two blank columns 21, 22
+constexpr const char* BAR = "\xB3";       // vertical bar
+constexpr const char* BAR_GAP = "\xB3  "; // bar and the two blank columns 21, 22
 constexpr const char* MARK_ON = " x ";
-constexpr const char* MARK_OFF = " \xFA ";     // centred dot
+constexpr const char* MARK_OFF = " \xFA "; // centred dot
 
-constexpr int FIRST_GRID_ROW = 7;               // line L is on row L + 7
+constexpr int FIRST_GRID_ROW = 7; // line L is on row L + 7
 constexpr int RULE_LAST_COLUMN = 79;
 
 void BOX_PIECE(const char* piece)
@@ -39,7 +39,7 @@ void CELL(const char* text, bool highlighted)
         UNHIGHLIGHT();
 }
 
-}  // namespace
+} // namespace
 
 void INIT_SCREEN(const char* file_name, int16_t mode, const char* audio_label,
                  const char* linking_label)
@@ -53,8 +53,8 @@ void INIT_SCREEN(const char* file_name, int16_t mode, const char* audio_label,
 
     // Rows 2 to 4: rule, header, rule.
     LINE_H(1, static_cast<int16_t>(WHEREY() + 1), RULE_LAST_COLUMN);
-    CPRINTF("\r\n  Configuration: %-12s    Mode: %d      Audio: %s     Linking: %s",
-            file_name, mode, audio_label, linking_label);
+    CPRINTF("\r\n  Configuration: %-12s    Mode: %d      Audio: %s     Linking: %s", file_name,
+            mode, audio_label, linking_label);
     LINE_H(1, static_cast<int16_t>(WHEREY() + 1), RULE_LAST_COLUMN);
 
     // Row 5: the column headings.
@@ -63,13 +63,13 @@ void INIT_SCREEN(const char* file_name, int16_t mode, const char* audio_label,
     // Row 6: the top frame, the port digits in the text role.
     static const char* const DIGITS[4] = {"0", "1", "2", "3"};
     // Frame pieces before each digit of the three blocks, and after the last.
-    static const char* const COR_PIECES[4] = {
-        "\r\n   \xDA\xC4", "\xC4\xC2\xC4", "\xC4\xC2\xC4", "\xC4\xC2\xC4"};
+    static const char* const COR_PIECES[4] = {"\r\n   \xDA\xC4", "\xC4\xC2\xC4", "\xC4\xC2\xC4",
+                                              "\xC4\xC2\xC4"};
     static const char* const AUDIO_PIECES[4] = {
         "\xC4\xC2\xC4\xC4\xC2\xC4\xC4\xC4", "\xC4\xC4\xC4\xC2\xC4\xC4\xC4",
         "\xC4\xC4\xC4\xC2\xC4\xC4\xC4", "\xC4\xC4\xC4\xC2\xC4\xC4\xC4"};
-    static const char* const PTT_PIECES[4] = {
-        "\xC4\xC4\xC4\xC2\xC4\xC4\xC2\xC4", "\xC4\xC2\xC4", "\xC4\xC2\xC4", "\xC4\xC2\xC4"};
+    static const char* const PTT_PIECES[4] = {"\xC4\xC4\xC4\xC2\xC4\xC4\xC2\xC4", "\xC4\xC2\xC4",
+                                              "\xC4\xC2\xC4", "\xC4\xC2\xC4"};
     for (int p = 0; p < PORTS; ++p) {
         BOX_PIECE(COR_PIECES[p]);
         CPUTS(DIGITS[p]);

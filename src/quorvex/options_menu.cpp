@@ -27,7 +27,13 @@ constexpr auto CONFIG_LENGTH = static_cast<int32_t>(CONFIG_FILE_SIZE);
 constexpr int16_t DIRECTORY_LENGTH = 32;
 
 enum OptionEntry : int16_t {
-    LOAD = 0, EDIT = 1, SAVE = 2, DELETE = 3, CHANGE_DIRECTORY = 4, LOAD_BACKUP = 5, EXIT = 6,
+    LOAD = 0,
+    EDIT = 1,
+    SAVE = 2,
+    DELETE = 3,
+    CHANGE_DIRECTORY = 4,
+    LOAD_BACKUP = 5,
+    EXIT = 6,
 };
 
 bool is_yes(int answer)
@@ -81,8 +87,7 @@ void delete_file()
     int16_t count = GET_FILENAMES_SIZE("*.BAK", names.slot, FILE_LIST_SLOTS, CONFIG_LENGTH);
     count = static_cast<int16_t>(
         count + GET_FILENAMES_SIZE("*.CFG", names.slot + count,
-                                   static_cast<int16_t>(FILE_LIST_SLOTS - count),
-                                   CONFIG_LENGTH));
+                                   static_cast<int16_t>(FILE_LIST_SLOTS - count), CONFIG_LENGTH));
     const int16_t choice = SELECT_TEXT(34, 12, 46, 19, names.slot, count, 0);
     RESTORE_BOX();
     if (choice < 0)
@@ -94,7 +99,7 @@ void delete_file()
     const int answer = GET_ONE_KEYSTROKE();
     RESTORE_BOX();
     if (is_yes(answer))
-        DELETE_FILE(name);   // a file that cannot be deleted is silently kept
+        DELETE_FILE(name); // a file that cannot be deleted is silently kept
 }
 
 void change_directory()
@@ -119,8 +124,7 @@ bool leave_unsaved(OptionsState& state)
     CPRINTF(" Current file not saved!!!");
     HeapString texts[3];
     char* raw[3] = {};
-    static const char* const choices[3] = {"Save and Exit", "Exit Without Saving",
-                                           "Do Not Exit"};
+    static const char* const choices[3] = {"Save and Exit", "Exit Without Saving", "Do Not Exit"};
     for (int i = 0; i < 3; ++i)
         texts[i].reset(MALLOC_STRING(&raw[i], choices[i]));
     const int16_t choice = SELECT_TEXT_HOTKEY(27, 11, 51, 13, raw, 3, 0, "SED");
@@ -137,10 +141,8 @@ bool leave_unsaved(OptionsState& state)
             CENTER_TEMP_MESSAGE_BOX("Error saving configuration file", 0, 0);
         return false;
     }
-    case 1:
-        return true;
-    default:
-        return false;
+    case 1: return true;
+    default: return false;
     }
 }
 
@@ -154,7 +156,7 @@ bool confirm_exit()
     return answer == 'Y' || answer == KEY_ENTER;
 }
 
-}  // namespace
+} // namespace
 
 void CONFIGURATION_DESCRIPTION_BOX()
 {
@@ -176,8 +178,8 @@ void CURRENT_FILE_BOX(const char* current_name)
 
 void CONFIGURATION_OPTION_SCREEN()
 {
-    static const char* const entries[7] = {"Load",   "Edit",        "Save", "Delete",
-                                           "Change Directory", "Load Backup", "eXit"};
+    static const char* const entries[7] = {
+        "Load", "Edit", "Save", "Delete", "Change Directory", "Load Backup", "eXit"};
     OptionsState state;
     INIT_CONFIG(state.config);
     int16_t last_choice = LOAD;
@@ -190,28 +192,14 @@ void CONFIGURATION_OPTION_SCREEN()
         if (choice >= 0)
             last_choice = choice;
         switch (choice) {
-        case LOAD:
-            load(state);
-            break;
-        case EDIT:
-            SET_CONFIG(state.config, &state.saved, state.current_name);
-            break;
-        case SAVE:
-            SAVEMENU(&state.saved, state.current_name, state.config);
-            break;
-        case DELETE:
-            delete_file();
-            break;
-        case CHANGE_DIRECTORY:
-            change_directory();
-            break;
-        case LOAD_BACKUP:
-            LOAD_EXISTING_CONFIG(state.config, state.current_name, 1);
-            break;
-        case EXIT:
-            leave = state.saved == 0 ? leave_unsaved(state) : true;
-            break;
-        default:   // Esc
+        case LOAD: load(state); break;
+        case EDIT: SET_CONFIG(state.config, &state.saved, state.current_name); break;
+        case SAVE: SAVEMENU(&state.saved, state.current_name, state.config); break;
+        case DELETE: delete_file(); break;
+        case CHANGE_DIRECTORY: change_directory(); break;
+        case LOAD_BACKUP: LOAD_EXISTING_CONFIG(state.config, state.current_name, 1); break;
+        case EXIT: leave = state.saved == 0 ? leave_unsaved(state) : true; break;
+        default: // Esc
             leave = state.saved == 0 ? leave_unsaved(state) : confirm_exit();
             break;
         }

@@ -60,8 +60,7 @@ bool is_name_character(unsigned char c)
     return std::strchr("!#$%&'()-@^_`{}~", c) != nullptr && c != '\0';
 }
 
-void save_under_current_name(int16_t* saved, const char* current_name,
-                             const Configuration& config)
+void save_under_current_name(int16_t* saved, const char* current_name, const Configuration& config)
 {
     if (SAVE_CONFIG(config, current_name) == 0)
         *saved = 1;
@@ -181,8 +180,7 @@ void save_to(int16_t* saved, char* current_name, const Configuration& config)
     // has on disk, and never joined by a second one.
     const std::string new_name = DOS_NAME_ON_DISK(typed_name.c_str());
     if (EXIST_AND_RO(new_name.c_str())) {
-        show_name_message("Can not overwrite read-only file %s - file not saved",
-                          new_name.c_str());
+        show_name_message("Can not overwrite read-only file %s - file not saved", new_name.c_str());
         return;
     }
     if (file_exists(new_name.c_str())) {
@@ -205,7 +203,7 @@ void save_to(int16_t* saved, char* current_name, const Configuration& config)
     }
 }
 
-}  // namespace
+} // namespace
 
 void SAVEMENU(int16_t* saved, char* current_name, Configuration& config)
 {
@@ -213,19 +211,10 @@ void SAVEMENU(int16_t* saved, char* current_name, Configuration& config)
                                           "Write Eprom Programmer File"};
     const int16_t choice = TEMP_SELECT_BOX_HOTKEY(20, 7, 51, 12, entries, 4, 0, "BRSW");
     switch (choice) {
-    case 0:
-        backup(saved, current_name, config);
-        break;
-    case 1:
-        replace(saved, current_name, config);
-        break;
-    case 2:
-        save_to(saved, current_name, config);
-        break;
-    case 3:
-        WRITE_EPROM_FILES(current_name, config);
-        break;
-    default:
-        break;
+    case 0: backup(saved, current_name, config); break;
+    case 1: replace(saved, current_name, config); break;
+    case 2: save_to(saved, current_name, config); break;
+    case 3: WRITE_EPROM_FILES(current_name, config); break;
+    default: break;
     }
 }

@@ -37,7 +37,7 @@ void clear_options()
     OPTIONS = OptionSet{};
 }
 
-}  // namespace
+} // namespace
 
 void OPENING_SCREEN()
 {

@@ -24,20 +24,16 @@ constexpr size_t COLOR_FILE_SIZE = 16;
 constexpr int WORDS = 8;
 
 const char* const COLOR_NAMES[16] = {
-    "BLACK",    "BLUE",      "GREEN",      "CYAN",      "RED",          "MAGENTA",
-    "BROWN",    "LIGHTGRAY", "DARKGRAY",   "LIGHTBLUE", "LIGHTGREEN",   "LIGHTCYAN",
-    "LIGHTRED", "LIGHTMAGENTA", "YELLOW",  "WHITE",
+    "BLACK",    "BLUE",         "GREEN",    "CYAN",      "RED",        "MAGENTA",
+    "BROWN",    "LIGHTGRAY",    "DARKGRAY", "LIGHTBLUE", "LIGHTGREEN", "LIGHTCYAN",
+    "LIGHTRED", "LIGHTMAGENTA", "YELLOW",   "WHITE",
 };
 
 const char* const ITEM_LABELS[WORDS] = {
-    "Text foreground color  ",
-    "Text background color  ",
-    "Title foreground color  ",
-    "Title background color  ",
-    "Line/Box foreground color  ",
-    "Line/Box background color  ",
-    "Highlight bar foreground color  ",
-    "Highlight bar background color  ",
+    "Text foreground color  ",          "Text background color  ",
+    "Title foreground color  ",         "Title background color  ",
+    "Line/Box foreground color  ",      "Line/Box background color  ",
+    "Highlight bar foreground color  ", "Highlight bar background color  ",
 };
 
 // The record as eight words in file order.
@@ -123,8 +119,7 @@ void save_color_file()
     // The new file is complete on disk before it replaces the old one, so a
     // failed save leaves the previous scheme in place.
     switch (SAVE_WHOLE_FILE(COLOR_FILE, bytes, sizeof bytes)) {
-    case SaveResult::ok:
-        break;
+    case SaveResult::ok: break;
     case SaveResult::open_failed:
         show_file_message("Error opening color definition file %s", COLOR_FILE);
         break;
@@ -145,7 +140,7 @@ void draw_setup_screen()
     RESTORE_TEXT_COLORS();
 }
 
-}  // namespace
+} // namespace
 
 void SET_COLORS()
 {

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr size_t SLOT_SIZE = 15;      // each listed name gets a buffer of this size
+constexpr size_t SLOT_SIZE = 15; // each listed name gets a buffer of this size
 constexpr size_t MESSAGE_SIZE = 80;
 
 void (*show_message)(const char*) = nullptr;
@@ -23,8 +23,8 @@ void store_name(char** list, int16_t index, const char* name, const char* functi
     char* slot = static_cast<char*>(std::malloc(SLOT_SIZE));
     if (!slot) {
         char message[MESSAGE_SIZE];
-        std::snprintf(message, sizeof message,
-                      "Error in malloc in function %s - out of memory?", function);
+        std::snprintf(message, sizeof message, "Error in malloc in function %s - out of memory?",
+                      function);
         CONSOLE_FATAL(message, false);
     }
     std::snprintf(slot, SLOT_SIZE, "%s", name);
@@ -39,10 +39,12 @@ int16_t collect(const char* pattern, char** list, int16_t maximum, const char* f
                 Examine examine)
 {
     // Without a single slot there is nowhere to store even the first name.
-    if (maximum <= 0) return 0;
+    if (maximum <= 0)
+        return 0;
     int16_t count = 0;
     FindData found;
-    if (FINDFIRST(pattern, &found, 0) != 0) return 0;
+    if (FINDFIRST(pattern, &found, 0) != 0)
+        return 0;
     do {
         if (examine(found)) {
             store_name(list, count, found.name, function);
@@ -52,7 +54,7 @@ int16_t collect(const char* pattern, char** list, int16_t maximum, const char* f
     return count;
 }
 
-}  // namespace
+} // namespace
 
 void SET_FILE_NAMES_MESSAGE_BOX(void (*show)(const char* message))
 {
@@ -61,8 +63,7 @@ void SET_FILE_NAMES_MESSAGE_BOX(void (*show)(const char* message))
 
 int16_t GET_FILENAMES(const char* pattern, char** list, int16_t maximum)
 {
-    return collect(pattern, list, maximum, "get_filenames",
-                   [](const FindData&) { return true; });
+    return collect(pattern, list, maximum, "get_filenames", [](const FindData&) { return true; });
 }
 
 int16_t GET_FILENAMES_SIZE(const char* pattern, char** list, int16_t maximum,
@@ -75,7 +76,8 @@ int16_t GET_FILENAMES_SIZE(const char* pattern, char** list, int16_t maximum,
                            char message[MESSAGE_SIZE];
                            std::snprintf(message, sizeof message,
                                          "Error opening file %s to determine size", found.name);
-                           if (show_message) show_message(message);
+                           if (show_message)
+                               show_message(message);
                            return false;
                        }
                        long length = FILELENGTH(file.get());
@@ -102,6 +104,6 @@ int CHANGE_TO_TYPED_DIR(const char* typed)
         return 0;
     const std::string host = TYPED_NAME_UTF8(typed);
     if (host == typed)
-        return -1;   // nothing beyond ASCII: the name as typed was the only try
+        return -1; // nothing beyond ASCII: the name as typed was the only try
     return CHANGE_DIR(host.c_str()) == 0 ? 0 : -1;
 }

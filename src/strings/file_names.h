@@ -25,8 +25,7 @@ std::string TYPED_NAME_UTF8(const char* typed);
 int CHANGE_TO_TYPED_DIR(const char* typed);
 
 // Owner of a list of file-name slots: releases every filled slot.
-template <int N>
-struct FileNameList {
+template <int N> struct FileNameList {
     char* slot[N] = {};
     ~FileNameList() { release(); }
     void release()

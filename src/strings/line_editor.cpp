@@ -43,11 +43,11 @@ void print_blanks(int16_t count)
 
 // The state of one edit: the working copy, its length and the cursor index.
 struct Field {
-    int x0 = 1;             // field start, window-relative
+    int x0 = 1; // field start, window-relative
     int y0 = 1;
     int16_t maxlen = 0;
     bool no_spaces = false;
-    char* text = nullptr;   // working copy, maxlen + 1 bytes, NUL-terminated
+    char* text = nullptr; // working copy, maxlen + 1 bytes, NUL-terminated
     int16_t length = 0;
     int16_t cursor = 0;
 
@@ -85,8 +85,7 @@ struct Field {
             ++cursor;
             return;
         }
-        std::memmove(text + cursor + 1, text + cursor,
-                     static_cast<size_t>(length - cursor) + 1);
+        std::memmove(text + cursor + 1, text + cursor, static_cast<size_t>(length - cursor) + 1);
         text[cursor] = static_cast<char>(c);
         ++length;
         ++cursor;
@@ -112,11 +111,10 @@ struct Field {
     {
         if (cursor >= length)
             return;
-        std::memmove(text + cursor, text + cursor + 1,
-                     static_cast<size_t>(length - cursor));
+        std::memmove(text + cursor, text + cursor + 1, static_cast<size_t>(length - cursor));
         --length;
         CPUTS(text + cursor);
-        PUTCH(' ');   // over the old last character
+        PUTCH(' '); // over the old last character
         reposition();
     }
 
@@ -124,8 +122,7 @@ struct Field {
     {
         if (cursor <= 0)
             return;
-        std::memmove(text + cursor - 1, text + cursor,
-                     static_cast<size_t>(length - cursor) + 1);
+        std::memmove(text + cursor - 1, text + cursor, static_cast<size_t>(length - cursor) + 1);
         --length;
         --cursor;
         GOTOXY(x0, y0);
@@ -136,10 +133,10 @@ struct Field {
     }
 };
 
-}  // namespace
+} // namespace
 
-int16_t EDIT_STRING_SPACE(char* buffer, int16_t maxlen, int16_t no_spaces,
-                          unsigned char first_key, int16_t first_extended)
+int16_t EDIT_STRING_SPACE(char* buffer, int16_t maxlen, int16_t no_spaces, unsigned char first_key,
+                          int16_t first_extended)
 {
     Field f;
     f.x0 = WHEREX();
@@ -172,14 +169,9 @@ int16_t EDIT_STRING_SPACE(char* buffer, int16_t maxlen, int16_t no_spaces,
                     f.reposition();
                 }
                 break;
-            case SC_RIGHT:
-                f.right();
-                break;
-            case SC_DEL:
-                f.del();
-                break;
-            default:
-                break;   // Home, End, Up, Down, Ins, function keys: nothing
+            case SC_RIGHT: f.right(); break;
+            case SC_DEL: f.del(); break;
+            default: break; // Home, End, Up, Down, Ins, function keys: nothing
             }
         } else {
             switch (key) {
@@ -192,17 +184,14 @@ int16_t EDIT_STRING_SPACE(char* buffer, int16_t maxlen, int16_t no_spaces,
                 CPUTS(f.text + f.cursor);
                 std::memcpy(buffer, f.text, static_cast<size_t>(f.length) + 1);
                 return f.length;
-            case KEY_BACKSPACE:
-                f.backspace();
-                break;
-            case 0:
-                break;   // no key
+            case KEY_BACKSPACE: f.backspace(); break;
+            case 0: break; // no key
             case KEY_SPACE:
                 if (!f.no_spaces)
                     f.insert(key);
                 break;
             default:
-                f.insert(key);   // printable or control characters alike
+                f.insert(key); // printable or control characters alike
                 break;
             }
         }
@@ -232,7 +221,7 @@ void to_upper(char* buffer, int16_t count)
             buffer[i] = static_cast<char>(buffer[i] - 'a' + 'A');
 }
 
-}  // namespace
+} // namespace
 
 int16_t GET_WORD_TOUPPER(char* buffer, int16_t maxlen)
 {

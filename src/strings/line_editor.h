@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-int16_t EDIT_STRING_SPACE(char* buffer, int16_t maxlen, int16_t no_spaces,
-                          unsigned char first_key, int16_t first_extended);
+int16_t EDIT_STRING_SPACE(char* buffer, int16_t maxlen, int16_t no_spaces, unsigned char first_key,
+                          int16_t first_extended);
 int16_t GET_WORD(char* buffer, int16_t maxlen);
 int16_t GET_STRING(char* buffer, int16_t maxlen);
 int16_t GET_WORD_TOUPPER(char* buffer, int16_t maxlen);

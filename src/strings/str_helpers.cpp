@@ -11,9 +11,10 @@ namespace {
 // The buffer behind STRING_OF_CHAR, replaced on every call.
 HeapString STRING_BUFFER;
 
-}  // namespace
+} // namespace
 
-char* MALLOC_STRING(char** slot, const char* src) {
+char* MALLOC_STRING(char** slot, const char* src)
+{
     const size_t length = std::strlen(src);
     char* copy = static_cast<char*>(std::malloc(length + 1));
     if (copy == nullptr) {
@@ -27,7 +28,8 @@ char* MALLOC_STRING(char** slot, const char* src) {
     return copy;
 }
 
-char* STRING_OF_CHAR(char c, int16_t count) {
+char* STRING_OF_CHAR(char c, int16_t count)
+{
     // A negative count would write in front of the buffer: it gives an empty
     // string instead.
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
@@ -42,17 +44,20 @@ char* STRING_OF_CHAR(char c, int16_t count) {
 
 // Centres s on the cursor's row; the extra column of an odd difference goes to
 // the right. A string wider than the window starts at its left edge.
-void CENTER_STRING(const char* s) {
+void CENTER_STRING(const char* s)
+{
     text_info info{};
     GETTEXTINFO(&info);
     const int width = info.winright - info.winleft + 1;
     const int length = static_cast<int>(std::strlen(s));
     CPRINTF("\r");
-    if (length <= width) GOTOXY((width - length) / 2 + 1, WHEREY());
+    if (length <= width)
+        GOTOXY((width - length) / 2 + 1, WHEREY());
     CPUTS(s);
 }
 
-char* STRCAT_CHAR(char* s, char c) {
+char* STRCAT_CHAR(char* s, char c)
+{
     const char one[2] = {c, '\0'};
     return std::strcat(s, one);
 }

@@ -24,7 +24,8 @@ constexpr unsigned char FRAME_BOTTOM_RIGHT = 0xD9;
 
 const char PRESS_ANY_KEY[] = "Press any key to continue...";
 
-bool on_screen(int x, int y) {
+bool on_screen(int x, int y)
+{
     return x >= 1 && x <= SCREEN_COLS && y >= 1 && y <= SCREEN_ROWS;
 }
 
@@ -33,8 +34,10 @@ bool on_screen(int x, int y) {
 // and the character would land wherever the cursor is), and the bottom-right
 // cell of the screen is written without PUTCH, whose advance past it would
 // scroll the whole screen up.
-void frame_char(int x, int y, unsigned char c) {
-    if (!on_screen(x, y)) return;
+void frame_char(int x, int y, unsigned char c)
+{
+    if (!on_screen(x, y))
+        return;
     if (x == SCREEN_COLS && y == SCREEN_ROWS) {
         text_info info{};
         GETTEXTINFO(&info);
@@ -46,12 +49,12 @@ void frame_char(int x, int y, unsigned char c) {
     PUTCH(c);
 }
 
-}  // namespace
+} // namespace
 
 namespace text_box_internal {
 
-void place_span(bool at_start, bool past_end, int start, int length, int limit, int& low,
-                int& high) {
+void place_span(bool at_start, bool past_end, int start, int length, int limit, int& low, int& high)
+{
     if (at_start) {
         low = 1;
         high = length;
@@ -67,7 +70,8 @@ void place_span(bool at_start, bool past_end, int start, int length, int limit, 
 }
 
 void place_center_box(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset,
-                      BoxRect& box) {
+                      BoxRect& box)
+{
     // The row rule counts the interior rows k; the column rule the text width
     // plus the frame and a blank column on each side.
     const int k = height - 2;
@@ -77,22 +81,24 @@ void place_center_box(int16_t width, int16_t height, int16_t x_offset, int16_t y
 
     const int c = 38 - width / 2 + x_offset;
     int left, right;
-    place_span(c < 1, width / 2 + x_offset + 42 > SCREEN_COLS, c, width + 4, SCREEN_COLS, left,
-               right);
+    place_span(c<1, width / 2 + x_offset + 42> SCREEN_COLS, c, width + 4, SCREEN_COLS, left, right);
 
     box = {static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
            static_cast<int16_t>(bottom)};
 }
 
-}  // namespace text_box_internal
+} // namespace text_box_internal
 
-int16_t WINDOW_PARAMETERS_OK(int16_t left, int16_t top, int16_t right, int16_t bottom) {
-    if (left >= 1 && right <= SCREEN_COLS && top >= 1 && bottom <= SCREEN_ROWS) return 1;
+int16_t WINDOW_PARAMETERS_OK(int16_t left, int16_t top, int16_t right, int16_t bottom)
+{
+    if (left >= 1 && right <= SCREEN_COLS && top >= 1 && bottom <= SCREEN_ROWS)
+        return 1;
     ERROR_BOX("Parameters to window command out of range -  it will be ignored", 0, 0);
     return 0;
 }
 
-void BOX(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+void BOX(int16_t left, int16_t top, int16_t right, int16_t bottom)
+{
     SAVE_CUR_WINDOW();
     RESTORE_BOX_COLORS();
     // The interior is blanked only when there is one on the screen: otherwise
@@ -120,24 +126,29 @@ void BOX(int16_t left, int16_t top, int16_t right, int16_t bottom) {
     RESTORE_CUR_WINDOW();
 }
 
-void BOX_WINDOW(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+void BOX_WINDOW(int16_t left, int16_t top, int16_t right, int16_t bottom)
+{
     BOX(left, top, right, bottom);
     WINDOW(left + 1, top + 1, right - 1, bottom - 1);
 }
 
 void CENTER_BOX_W(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset,
-                  int16_t window_flag) {
+                  int16_t window_flag)
+{
     text_box_internal::BoxRect box{};
     text_box_internal::place_center_box(width, height, x_offset, y_offset, box);
     BOX(box.left, box.top, box.right, box.bottom);
-    if (window_flag == 1) WINDOW(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1);
+    if (window_flag == 1)
+        WINDOW(box.left + 1, box.top + 1, box.right - 1, box.bottom - 1);
 }
 
-void CENTER_BOX(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset) {
+void CENTER_BOX(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset)
+{
     CENTER_BOX_W(width, height, x_offset, y_offset, 0);
 }
 
-void CENTER_BOX_WINDOW(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset) {
+void CENTER_BOX_WINDOW(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset)
+{
     CENTER_BOX_W(width, height, x_offset, y_offset, 1);
 }
 
@@ -145,9 +156,10 @@ void CENTER_BOX_WINDOW(int16_t width, int16_t height, int16_t x_offset, int16_t 
 // the first interior row and the prompt on the third; for that the interior is
 // made the window for a moment, and the caller's window and cursor are put back
 // afterwards. The stacks are not used: this box reports their overflows.
-void ERROR_BOX(const char* message, int16_t x_offset, int16_t y_offset) {
-    const int longest =
-        std::max(static_cast<int>(std::strlen(message)), static_cast<int>(std::strlen(PRESS_ANY_KEY)));
+void ERROR_BOX(const char* message, int16_t x_offset, int16_t y_offset)
+{
+    const int longest = std::max(static_cast<int>(std::strlen(message)),
+                                 static_cast<int>(std::strlen(PRESS_ANY_KEY)));
     const auto width = static_cast<int16_t>(2 + longest);
 
     text_info caller{};
@@ -170,17 +182,23 @@ void ERROR_BOX(const char* message, int16_t x_offset, int16_t y_offset) {
     GOTOXY(caller_x, caller_y);
 }
 
-void WHOLE_SCREEN_WINDOW() { WINDOW(1, 1, SCREEN_COLS, SCREEN_ROWS); }
+void WHOLE_SCREEN_WINDOW()
+{
+    WINDOW(1, 1, SCREEN_COLS, SCREEN_ROWS);
+}
 
-void LINE_H(int16_t first_column, int16_t row, int16_t last_column) {
+void LINE_H(int16_t first_column, int16_t row, int16_t last_column)
+{
     RESTORE_BOX_COLORS();
     WHOLE_SCREEN_WINDOW();
-    for (int x = first_column; x <= last_column; ++x) frame_char(x, row, FRAME_HORIZONTAL);
+    for (int x = first_column; x <= last_column; ++x)
+        frame_char(x, row, FRAME_HORIZONTAL);
     GOTOXY(1, row);
     RESTORE_TEXT_COLORS();
 }
 
-void FILL_LINE(int16_t left, int16_t right, const char* text) {
+void FILL_LINE(int16_t left, int16_t right, const char* text)
+{
     std::array<char, 86> clipped{};
     const int limit = std::clamp(right - left, 0, static_cast<int>(clipped.size()) - 1);
     const int n = std::min(static_cast<int>(std::strlen(text)), limit);
@@ -191,11 +209,13 @@ void FILL_LINE(int16_t left, int16_t right, const char* text) {
 }
 
 void FILL_TEXT_WINDOW(int16_t left, int16_t top, int16_t right, int16_t bottom,
-                      const char* const* lines, int16_t count) {
+                      const char* const* lines, int16_t count)
+{
     WINDOW_PARAMETERS_OK(left, top, right, bottom);
     WINDOW(left, top, right, bottom);
     const int n = std::min(bottom - top + 1, static_cast<int>(count));
-    if (count > 0) FILL_LINE(left, right, lines[0]);
+    if (count > 0)
+        FILL_LINE(left, right, lines[0]);
     for (int i = 1; i < n; ++i) {
         CPRINTF("\r\n");
         FILL_LINE(left, right, lines[i]);

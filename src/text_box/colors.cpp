@@ -11,11 +11,11 @@
 
 namespace {
 
-constexpr uint8_t DEFAULT_NORMATTR = 7;        // light grey on black
-constexpr uint8_t DEFAULT_TITLENORMATTR = 15;  // white on black
+constexpr uint8_t DEFAULT_NORMATTR = 7;       // light grey on black
+constexpr uint8_t DEFAULT_TITLENORMATTR = 15; // white on black
 constexpr int16_t DEFAULT_FOR_HIGHLIGHT = 0;
 constexpr int16_t DEFAULT_BACK_HIGHLIGHT = 15;
-constexpr int16_t DEFAULT_FOR_BOX = 3;         // cyan
+constexpr int16_t DEFAULT_FOR_BOX = 3; // cyan
 constexpr int16_t DEFAULT_BACK_BOX = 0;
 
 uint8_t NORMATTR = DEFAULT_NORMATTR;
@@ -40,90 +40,110 @@ text_info TEXTINFO{};
 // Background shifted into the high nibble (a background of 8..15 reaches the
 // blink bit) plus the foreground, in 8 bits: a foreground above 15 carries
 // into the background.
-uint8_t attribute_byte(int16_t foreground, int16_t background) {
+uint8_t attribute_byte(int16_t foreground, int16_t background)
+{
     const auto high = static_cast<uint8_t>(background << 4);
     return static_cast<uint8_t>(high + foreground);
 }
 
 // Shows a role's warning the first time it is needed. The flag is set before
 // the box is drawn, so the box's own use of the roles cannot repeat it.
-void check_role(uint16_t set_flag, uint16_t& warned, const char* message) {
-    if (set_flag != 0 || warned != 0) return;
+void check_role(uint16_t set_flag, uint16_t& warned, const char* message)
+{
+    if (set_flag != 0 || warned != 0)
+        return;
     warned = 1;
     ERROR_BOX(message, 0, 0);
     WHOLE_SCREEN_WINDOW();
 }
 
-}  // namespace
+} // namespace
 
-void SET_TEXT_COLORS(int16_t foreground, int16_t background) {
+void SET_TEXT_COLORS(int16_t foreground, int16_t background)
+{
     TEXT_COLORS_SET = 1;
     NORMATTR = attribute_byte(foreground, background);
     RESTORE_TEXT_COLORS();
 }
 
-void SET_TITLE_COLORS(int16_t foreground, int16_t background) {
+void SET_TITLE_COLORS(int16_t foreground, int16_t background)
+{
     TITLE_COLORS_SET = 1;
     TITLENORMATTR = attribute_byte(foreground, background);
     RESTORE_TITLE_COLORS();
 }
 
-void SET_HIGHLIGHT_COLORS(int16_t foreground, int16_t background) {
+void SET_HIGHLIGHT_COLORS(int16_t foreground, int16_t background)
+{
     FOR_HIGHLIGHT_COLOR = foreground;
     BACK_HIGHLIGHT_COLOR = background;
     HIGHLIGHT_COLORS_SET = 1;
 }
 
-void SET_BOX_COLORS(int16_t foreground, int16_t background) {
+void SET_BOX_COLORS(int16_t foreground, int16_t background)
+{
     FOR_BOX_COLOR = foreground;
     BACK_BOX_COLOR = background;
     BOX_COLORS_SET = 1;
 }
 
-void RESTORE_TEXT_COLORS() {
+void RESTORE_TEXT_COLORS()
+{
     check_role(TEXT_COLORS_SET, TEXT_WARNED,
                "Set_text_colors has not been called - using default colors");
     TEXTATTR(NORMATTR);
 }
 
-void RESTORE_TITLE_COLORS() {
+void RESTORE_TITLE_COLORS()
+{
     check_role(TITLE_COLORS_SET, TITLE_WARNED,
                "Set_title_colors has not been called - using default colors");
     TEXTATTR(TITLENORMATTR);
 }
 
-void HIGHLIGHT() {
+void HIGHLIGHT()
+{
     check_role(HIGHLIGHT_COLORS_SET, HIGHLIGHT_WARNED,
                "Set_highlight_colors has not been called - using default colors");
     TEXTCOLOR(FOR_HIGHLIGHT_COLOR);
     TEXTBACKGROUND(BACK_HIGHLIGHT_COLOR);
 }
 
-void UNHIGHLIGHT() {
+void UNHIGHLIGHT()
+{
     check_role(TEXT_COLORS_SET, UNHIGHLIGHT_WARNED,
                "Set_text_colors has not been called - using default colors to unhighlight");
     RESTORE_TEXT_COLORS();
 }
 
-void RESTORE_BOX_COLORS() {
+void RESTORE_BOX_COLORS()
+{
     check_role(BOX_COLORS_SET, BOX_WARNED,
                "Set_box_colors has not been called - using default colors");
     TEXTCOLOR(FOR_BOX_COLOR);
     TEXTBACKGROUND(BACK_BOX_COLOR);
 }
 
-void SAVE_COLORS() { GETTEXTINFO(&TEXTINFO); }
+void SAVE_COLORS()
+{
+    GETTEXTINFO(&TEXTINFO);
+}
 
-void RESTORE_COLORS() { TEXTATTR(TEXTINFO.attribute); }
+void RESTORE_COLORS()
+{
+    TEXTATTR(TEXTINFO.attribute);
+}
 
-void TEXT_COLOR_CLRSCR() {
+void TEXT_COLOR_CLRSCR()
+{
     SAVE_COLORS();
     RESTORE_TEXT_COLORS();
     CLRSCR();
     RESTORE_COLORS();
 }
 
-void text_box_internal::reset_colors() {
+void text_box_internal::reset_colors()
+{
     NORMATTR = DEFAULT_NORMATTR;
     TEXT_COLORS_SET = 0;
     TITLENORMATTR = DEFAULT_TITLENORMATTR;

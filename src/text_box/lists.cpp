@@ -28,8 +28,7 @@ void scroll_down(int16_t left, int16_t right, const char* const* lines, int16_t 
 
 // Scrolls the active window up one row: the top row goes and the line that
 // comes into view on the bottom row is written.
-void scroll_up(int16_t left, int16_t right, const char* const* lines, int16_t first,
-               int16_t rows)
+void scroll_up(int16_t left, int16_t right, const char* const* lines, int16_t first, int16_t rows)
 {
     GOTOXY(1, 1);
     DELLINE();
@@ -38,8 +37,7 @@ void scroll_up(int16_t left, int16_t right, const char* const* lines, int16_t fi
 }
 
 int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
-                    const char* const* lines, int16_t count, int16_t start,
-                    const char* hotkeys)
+                    const char* const* lines, int16_t count, int16_t start, const char* hotkeys)
 {
     SAVE_CUR_WINDOW();
     WINDOW_PARAMETERS_OK(left, top, right, bottom);
@@ -57,7 +55,7 @@ int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
     }
 
     int16_t selected = start;
-    if (start == -1)   // a line near the middle
+    if (start == -1) // a line near the middle
         selected = static_cast<int16_t>(std::min((bottom - top) / 2, count / 2));
     // The bar must start on a shown line; a start outside the first window
     // would put it outside the list (or past the end of the lines).
@@ -115,7 +113,7 @@ int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
     return taken ? selected : -1;
 }
 
-}  // namespace
+} // namespace
 
 int16_t SELECT_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom,
                     const char* const* lines, int16_t count, int16_t start)
@@ -135,8 +133,8 @@ int16_t SELECT_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom,
 {
     BOX(left, top, right, bottom);
     return SELECT_TEXT(static_cast<int16_t>(left + 2), static_cast<int16_t>(top + 1),
-                       static_cast<int16_t>(right - 2), static_cast<int16_t>(bottom - 1),
-                       lines, count, start);
+                       static_cast<int16_t>(right - 2), static_cast<int16_t>(bottom - 1), lines,
+                       count, start);
 }
 
 int16_t SELECT_BOX_HOTKEY(int16_t left, int16_t top, int16_t right, int16_t bottom,
@@ -145,8 +143,8 @@ int16_t SELECT_BOX_HOTKEY(int16_t left, int16_t top, int16_t right, int16_t bott
 {
     BOX(left, top, right, bottom);
     return SELECT_TEXT_HOTKEY(static_cast<int16_t>(left + 2), static_cast<int16_t>(top + 1),
-                              static_cast<int16_t>(right - 2),
-                              static_cast<int16_t>(bottom - 1), lines, count, start, hotkeys);
+                              static_cast<int16_t>(right - 2), static_cast<int16_t>(bottom - 1),
+                              lines, count, start, hotkeys);
 }
 
 int16_t TEMP_SELECT_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom,
@@ -163,8 +161,7 @@ int16_t TEMP_SELECT_BOX_HOTKEY(int16_t left, int16_t top, int16_t right, int16_t
                                const char* hotkeys)
 {
     SAVE_BOX(left, top, right, bottom);
-    int16_t result =
-        SELECT_BOX_HOTKEY(left, top, right, bottom, lines, count, start, hotkeys);
+    int16_t result = SELECT_BOX_HOTKEY(left, top, right, bottom, lines, count, start, hotkeys);
     RESTORE_BOX();
     return result;
 }
@@ -186,15 +183,14 @@ void UNHIGHLIGHT_LINE(int16_t index, int16_t first, int16_t left, int16_t right,
     FILL_LINE(left, right, lines[index]);
 }
 
-void SCROLL_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom,
-                 const char* const* lines, int16_t count, int16_t first)
+void SCROLL_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom, const char* const* lines,
+                 int16_t count, int16_t first)
 {
     SAVE_CUR_WINDOW();
     WINDOW_PARAMETERS_OK(left, top, right, bottom);
     // A first line past the end would make Up read beyond the lines.
     first = std::clamp<int16_t>(first, 0, std::max<int16_t>(count, 0));
-    FILL_TEXT_WINDOW(left, top, right, bottom, lines + first,
-                     static_cast<int16_t>(count - first));
+    FILL_TEXT_WINDOW(left, top, right, bottom, lines + first, static_cast<int16_t>(count - first));
     WINDOW(left, top, right, bottom);
 
     const int16_t rows = static_cast<int16_t>(bottom - top + 1);
@@ -219,13 +215,13 @@ void SCROLL_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom,
     }
 }
 
-void SCROLL_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom,
-                const char* const* lines, int16_t count, int16_t first)
+void SCROLL_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom, const char* const* lines,
+                int16_t count, int16_t first)
 {
     BOX(left, top, right, bottom);
     SCROLL_TEXT(static_cast<int16_t>(left + 1), static_cast<int16_t>(top + 1),
-                static_cast<int16_t>(right - 1), static_cast<int16_t>(bottom - 1), lines,
-                count, first);
+                static_cast<int16_t>(right - 1), static_cast<int16_t>(bottom - 1), lines, count,
+                first);
 }
 
 int16_t text_box_internal::find_hotkey(const char* hotkeys, int16_t count, unsigned char key)

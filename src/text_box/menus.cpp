@@ -19,9 +19,8 @@ namespace {
     CONSOLE_FATAL(message, false);
 }
 
-int16_t horizontal_select(int16_t left, int16_t row, int16_t right,
-                          const char* const* choices, int16_t n, int16_t start,
-                          const char* hotkeys)
+int16_t horizontal_select(int16_t left, int16_t row, int16_t right, const char* const* choices,
+                          int16_t n, int16_t start, const char* hotkeys)
 {
     SAVE_CUR_WINDOW();
     if (n >= MAXCHOICES)
@@ -89,10 +88,9 @@ int16_t horizontal_select(int16_t left, int16_t row, int16_t right,
     return taken ? selected : -1;
 }
 
-}  // namespace
+} // namespace
 
-void DISPLAY_HORIZONTAL_MENU(const char* const* choices, int16_t n, int16_t gap,
-                             int16_t selected)
+void DISPLAY_HORIZONTAL_MENU(const char* const* choices, int16_t n, int16_t gap, int16_t selected)
 {
     PUTCH('\r');
     for (int16_t i = 0; i < n; ++i) {
@@ -109,15 +107,15 @@ void DISPLAY_HORIZONTAL_MENU(const char* const* choices, int16_t n, int16_t gap,
     CLREOL();
 }
 
-int16_t HORIZONTAL_SELECT_TEXT(int16_t left, int16_t row, int16_t right,
-                               const char* const* choices, int16_t n, int16_t start)
+int16_t HORIZONTAL_SELECT_TEXT(int16_t left, int16_t row, int16_t right, const char* const* choices,
+                               int16_t n, int16_t start)
 {
     return horizontal_select(left, row, right, choices, n, start, nullptr);
 }
 
 int16_t HORIZONTAL_SELECT_TEXT_HOTKEY(int16_t left, int16_t row, int16_t right,
-                                      const char* const* choices, int16_t n,
-                                      int16_t start, const char* hotkeys)
+                                      const char* const* choices, int16_t n, int16_t start,
+                                      const char* hotkeys)
 {
     return horizontal_select(left, row, right, choices, n, start, hotkeys);
 }
@@ -131,12 +129,11 @@ int16_t BOX_HORIZONTAL_SELECT_TEXT(int16_t left, int16_t row, int16_t right,
 }
 
 int16_t BOX_HORIZONTAL_SELECT_TEXT_HOTKE(int16_t left, int16_t row, int16_t right,
-                                         const char* const* choices, int16_t n,
-                                         int16_t start, const char* hotkeys)
+                                         const char* const* choices, int16_t n, int16_t start,
+                                         const char* hotkeys)
 {
     BOX(left, row, right, static_cast<int16_t>(row + 2));
-    return HORIZONTAL_SELECT_TEXT_HOTKEY(static_cast<int16_t>(left + 3),
-                                         static_cast<int16_t>(row + 1),
-                                         static_cast<int16_t>(right - 3), choices, n, start,
-                                         hotkeys);
+    return HORIZONTAL_SELECT_TEXT_HOTKEY(
+        static_cast<int16_t>(left + 3), static_cast<int16_t>(row + 1),
+        static_cast<int16_t>(right - 3), choices, n, start, hotkeys);
 }

@@ -5,7 +5,8 @@
 #include "text_box/text_box.h"
 #include "text_box/text_box_internal.h"
 
-void TEXT_BOX_RESET() {
+void TEXT_BOX_RESET()
+{
     text_box_internal::reset_colors();
     text_box_internal::reset_save_stack();
     text_box_internal::reset_window_stacks();

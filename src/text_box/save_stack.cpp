@@ -29,19 +29,23 @@ std::array<int16_t, TEXT_SLOTS> SAVE_B{};
 TextStackWatch STACK_WATCH = nullptr;
 int16_t CURRENT_BUFFER = 0;
 
-[[noreturn]] void restore_failure(const char* message) {
+[[noreturn]] void restore_failure(const char* message)
+{
     ERROR_BOX(message, 0, 0);
     CONSOLE_FATAL(message, false);
 }
 
-}  // namespace
+} // namespace
 
-void SAVE_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom) {
-    if (STACK_WATCH) STACK_WATCH(true, CURRENT_BUFFER);
+void SAVE_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom)
+{
+    if (STACK_WATCH)
+        STACK_WATCH(true, CURRENT_BUFFER);
     SAVE_CUR_WINDOW();
     if (CURRENT_BUFFER >= TEXT_SLOTS - 1) {
         char message[80];
-        std::snprintf(message, sizeof message, "\nError:  Out of buffers (%d) in function save_text.",
+        std::snprintf(message, sizeof message,
+                      "\nError:  Out of buffers (%d) in function save_text.",
                       static_cast<int>(TEXT_SLOTS));
         CONSOLE_FATAL(message, true);
     }
@@ -53,7 +57,8 @@ void SAVE_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom) {
     // Zeroed, so that a rectangle the console refuses to copy leaves no stale
     // heap contents behind.
     Block block(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)));
-    if (!block) CONSOLE_FATAL("\nError in malloc for function save_text: out of memory?\n", true);
+    if (!block)
+        CONSOLE_FATAL("\nError in malloc for function save_text: out of memory?\n", true);
     GETTEXT(left, top, right, bottom, block.get());
     BUFFERS[CURRENT_BUFFER] = std::move(block);
     SAVE_L[CURRENT_BUFFER] = left;
@@ -63,37 +68,54 @@ void SAVE_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom) {
     ++CURRENT_BUFFER;
 }
 
-void RESTORE_TEXT() {
-    if (CURRENT_BUFFER <= 0) restore_failure("Error in restore_text:  no more buffers to restore.");
+void RESTORE_TEXT()
+{
+    if (CURRENT_BUFFER <= 0)
+        restore_failure("Error in restore_text:  no more buffers to restore.");
     --CURRENT_BUFFER;
     Block block = std::move(BUFFERS[CURRENT_BUFFER]);
-    if (!block) restore_failure("Error in restore_text:  buffer -> NULL");
+    if (!block)
+        restore_failure("Error in restore_text:  buffer -> NULL");
     PUTTEXT(SAVE_L[CURRENT_BUFFER], SAVE_T[CURRENT_BUFFER], SAVE_R[CURRENT_BUFFER],
             SAVE_B[CURRENT_BUFFER], block.get());
     block.reset();
     RESTORE_CUR_WINDOW();
-    if (STACK_WATCH) STACK_WATCH(false, CURRENT_BUFFER);
+    if (STACK_WATCH)
+        STACK_WATCH(false, CURRENT_BUFFER);
 }
 
-void SAVE_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+void SAVE_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom)
+{
     SAVE_TEXT(left, top, right, bottom);
     BOX(left, top, right, bottom);
 }
 
-void SAVE_BOX_WINDOW(int16_t left, int16_t top, int16_t right, int16_t bottom) {
+void SAVE_BOX_WINDOW(int16_t left, int16_t top, int16_t right, int16_t bottom)
+{
     SAVE_BOX(left, top, right, bottom);
     WINDOW(left + 1, top + 1, right - 1, bottom - 1);
 }
 
-void RESTORE_BOX() { RESTORE_TEXT(); }
+void RESTORE_BOX()
+{
+    RESTORE_TEXT();
+}
 
-int16_t TEXT_STACK_DEPTH() { return CURRENT_BUFFER; }
+int16_t TEXT_STACK_DEPTH()
+{
+    return CURRENT_BUFFER;
+}
 
-void WATCH_TEXT_STACK(TextStackWatch watch) { STACK_WATCH = watch; }
+void WATCH_TEXT_STACK(TextStackWatch watch)
+{
+    STACK_WATCH = watch;
+}
 
-void text_box_internal::reset_save_stack() {
+void text_box_internal::reset_save_stack()
+{
     STACK_WATCH = nullptr;
-    for (Block& block : BUFFERS) block.reset();
+    for (Block& block : BUFFERS)
+        block.reset();
     SAVE_L.fill(0);
     SAVE_T.fill(0);
     SAVE_R.fill(0);

@@ -62,36 +62,33 @@ void HIGHLIGHT_LINE(int16_t index, int16_t first, int16_t left, int16_t right,
                     const char* const* lines);
 void UNHIGHLIGHT_LINE(int16_t index, int16_t first, int16_t left, int16_t right,
                       const char* const* lines);
-void SCROLL_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom,
-                 const char* const* lines, int16_t count, int16_t first);
-void SCROLL_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom,
-                const char* const* lines, int16_t count, int16_t first);
+void SCROLL_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom, const char* const* lines,
+                 int16_t count, int16_t first);
+void SCROLL_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom, const char* const* lines,
+                int16_t count, int16_t first);
 
 // Horizontal menus -----------------------------------------------------------
 constexpr int16_t MAXCHOICES = 15;
-void DISPLAY_HORIZONTAL_MENU(const char* const* choices, int16_t n, int16_t gap,
-                             int16_t selected);
-int16_t HORIZONTAL_SELECT_TEXT(int16_t left, int16_t row, int16_t right,
-                               const char* const* choices, int16_t n, int16_t start);
+void DISPLAY_HORIZONTAL_MENU(const char* const* choices, int16_t n, int16_t gap, int16_t selected);
+int16_t HORIZONTAL_SELECT_TEXT(int16_t left, int16_t row, int16_t right, const char* const* choices,
+                               int16_t n, int16_t start);
 int16_t HORIZONTAL_SELECT_TEXT_HOTKEY(int16_t left, int16_t row, int16_t right,
-                                      const char* const* choices, int16_t n,
-                                      int16_t start, const char* hotkeys);
+                                      const char* const* choices, int16_t n, int16_t start,
+                                      const char* hotkeys);
 int16_t BOX_HORIZONTAL_SELECT_TEXT(int16_t left, int16_t row, int16_t right,
                                    const char* const* choices, int16_t n, int16_t start);
 int16_t BOX_HORIZONTAL_SELECT_TEXT_HOTKE(int16_t left, int16_t row, int16_t right,
-                                         const char* const* choices, int16_t n,
-                                         int16_t start, const char* hotkeys);
+                                         const char* const* choices, int16_t n, int16_t start,
+                                         const char* hotkeys);
 
 // Centred boxes and message boxes ------------------------------------------
 void CENTER_SAVE_BOX_W(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset,
                        int16_t window_flag);
 void CENTER_SAVE_BOX(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset);
-void CENTER_SAVE_BOX_WINDOW(int16_t width, int16_t height, int16_t x_offset,
-                            int16_t y_offset);
+void CENTER_SAVE_BOX_WINDOW(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset);
 void FILL_BOX_WINDOW(int16_t left, int16_t top, int16_t right, int16_t bottom,
                      const char* const* lines, int16_t count);
-void CENTER_STRINGS_BOX(const char* const* lines, int16_t n, int16_t x_offset,
-                        int16_t y_offset);
+void CENTER_STRINGS_BOX(const char* const* lines, int16_t n, int16_t x_offset, int16_t y_offset);
 void CENTER_TEMP_MESSAGE_BOX(const char* message, int16_t x_offset, int16_t y_offset);
 
 // Cursor and window stacks -------------------------------------------------

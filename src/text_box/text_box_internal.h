@@ -12,7 +12,7 @@ void reset_save_stack();
 // the colour slot emptied.
 void reset_colors();
 
-}  // namespace text_box_internal
+} // namespace text_box_internal
 
 #include <cstdint>
 
@@ -34,7 +34,7 @@ void place_span(bool at_start, bool past_end, int start, int length, int limit, 
 void place_center_box(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset,
                       BoxRect& box);
 
-}  // namespace text_box_internal
+} // namespace text_box_internal
 
 namespace text_box_internal {
 
@@ -43,4 +43,4 @@ namespace text_box_internal {
 // the search.
 int16_t find_hotkey(const char* hotkeys, int16_t count, unsigned char key);
 
-}  // namespace text_box_internal
+} // namespace text_box_internal

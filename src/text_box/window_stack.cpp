@@ -23,37 +23,43 @@ std::array<text_info, STACK_SLOTS> WINDOWINFO{};
 int16_t CURRENT_WINDOW_BUFFER = 0;
 
 // Reports an overflow of one of the stacks, waits for a key and ends.
-[[noreturn]] void out_of_buffers(const char* function_name) {
+[[noreturn]] void out_of_buffers(const char* function_name)
+{
     char message[96];
     std::snprintf(message, sizeof message, "\nError:  Out of buffers (%d) in function %s.",
                   static_cast<int>(STACK_SLOTS), function_name);
     CONSOLE_FATAL(message, true);
 }
 
-}  // namespace
+} // namespace
 
-void SAVE_CURSOR_POSITION() {
-    if (CURRENT_CURSOR_BUFFER >= STACK_SLOTS - 1) out_of_buffers("save_cursor_position");
+void SAVE_CURSOR_POSITION()
+{
+    if (CURRENT_CURSOR_BUFFER >= STACK_SLOTS - 1)
+        out_of_buffers("save_cursor_position");
     CURSOR_X[CURRENT_CURSOR_BUFFER] = static_cast<int16_t>(WHEREX());
     CURSOR_Y[CURRENT_CURSOR_BUFFER] = static_cast<int16_t>(WHEREY());
     ++CURRENT_CURSOR_BUFFER;
 }
 
-void RESTORE_CURSOR_POSITION() {
+void RESTORE_CURSOR_POSITION()
+{
     if (CURRENT_CURSOR_BUFFER <= 0)
-        CONSOLE_FATAL("\nError in restore_cursor_position - no more buffers to restore.\n",
-                      false);
+        CONSOLE_FATAL("\nError in restore_cursor_position - no more buffers to restore.\n", false);
     --CURRENT_CURSOR_BUFFER;
     GOTOXY(CURSOR_X[CURRENT_CURSOR_BUFFER], CURSOR_Y[CURRENT_CURSOR_BUFFER]);
 }
 
-void SAVE_WINDOW() {
-    if (CURRENT_WINDOW_BUFFER >= STACK_SLOTS - 1) out_of_buffers("save_window");
+void SAVE_WINDOW()
+{
+    if (CURRENT_WINDOW_BUFFER >= STACK_SLOTS - 1)
+        out_of_buffers("save_window");
     GETTEXTINFO(&WINDOWINFO[CURRENT_WINDOW_BUFFER]);
     ++CURRENT_WINDOW_BUFFER;
 }
 
-void RESTORE_WINDOW() {
+void RESTORE_WINDOW()
+{
     if (CURRENT_WINDOW_BUFFER <= 0)
         CONSOLE_FATAL("\nError in restore_window - no more buffers to restore.\n", false);
     --CURRENT_WINDOW_BUFFER;
@@ -61,21 +67,30 @@ void RESTORE_WINDOW() {
     WINDOW(saved.winleft, saved.wintop, saved.winright, saved.winbottom);
 }
 
-void SAVE_CUR_WINDOW() {
+void SAVE_CUR_WINDOW()
+{
     SAVE_CURSOR_POSITION();
     SAVE_WINDOW();
 }
 
 // The window first, so that the cursor is placed relative to it.
-void RESTORE_CUR_WINDOW() {
+void RESTORE_CUR_WINDOW()
+{
     RESTORE_WINDOW();
     RESTORE_CURSOR_POSITION();
 }
 
-int16_t CURSOR_STACK_DEPTH() { return CURRENT_CURSOR_BUFFER; }
-int16_t WINDOW_STACK_DEPTH() { return CURRENT_WINDOW_BUFFER; }
+int16_t CURSOR_STACK_DEPTH()
+{
+    return CURRENT_CURSOR_BUFFER;
+}
+int16_t WINDOW_STACK_DEPTH()
+{
+    return CURRENT_WINDOW_BUFFER;
+}
 
-void text_box_internal::reset_window_stacks() {
+void text_box_internal::reset_window_stacks()
+{
     CURSOR_X.fill(0);
     CURSOR_Y.fill(0);
     CURRENT_CURSOR_BUFFER = 0;

@@ -28,9 +28,11 @@ TEST_F(Console, WindowRelativePositionsAndIgnoredBadWindows)
     EXPECT_EQ(con.ch(12, 8), 'A');
     EXPECT_EQ(WHEREX(), 4);
 
-    struct { int l, t, r, b; } bad[] = {
-        {0, 1, 80, 25}, {1, 0, 80, 25}, {1, 1, 81, 25}, {1, 1, 80, 26}, {50, 10, 40, 12},
-        {10, 12, 20, 11},
+    struct {
+        int l, t, r, b;
+    } bad[] = {
+        {0, 1, 80, 25}, {1, 0, 80, 25},   {1, 1, 81, 25},
+        {1, 1, 80, 26}, {50, 10, 40, 12}, {10, 12, 20, 11},
     };
     for (auto w : bad) {
         WINDOW(w.l, w.t, w.r, w.b);
@@ -91,9 +93,9 @@ TEST_F(Console, OtherControlCodesAreWrittenAsCharacters)
 
 TEST_F(Console, WrapAtRightEdgeAndScrollInsideWindow)
 {
-    WINDOW(11, 11, 14, 12);   // 4 x 2
+    WINDOW(11, 11, 14, 12); // 4 x 2
     TEXTATTR(0x1E);
-    CPUTS("abcdefgh");        // fills both rows; the last column scrolls at once
+    CPUTS("abcdefgh"); // fills both rows; the last column scrolls at once
     EXPECT_EQ(row(11, 11, 14), "efgh");
     EXPECT_EQ(row(12, 11, 14), "    ");
     EXPECT_EQ(con.attr(11, 12), 0x1E) << "the new row is blanked in the current attribute";
@@ -145,23 +147,27 @@ TEST_F(Console, ClearingAndLineInsertDelete)
 
 TEST_F(Console, AttributeOperations)
 {
-    struct Case { int start; char op; int arg; int expect; };
+    struct Case {
+        int start;
+        char op;
+        int arg;
+        int expect;
+    };
     const Case cases[] = {
-        {0x07, 'a', 0x1E, 0x1E},
-        {0x07, 'a', 0x1FF, 0xFF},
-        {0x17, 'c', 14, 0x1E},
-        {0x17, 'c', 0x8E, 0x9E},   // bit 7 from the colour: blink
-        {0x97, 'c', 0x0E, 0x1E},
-        {0x17, 'c', 0x7E, 0x1E},   // bits 4-6 of the colour are not taken
-        {0x1E, 'b', 4, 0x4E},
-        {0x9E, 'b', 9, 0x9E},      // only the low 3 bits: 9 -> blue, blink kept
+        {0x07, 'a', 0x1E, 0x1E}, {0x07, 'a', 0x1FF, 0xFF},
+        {0x17, 'c', 14, 0x1E},   {0x17, 'c', 0x8E, 0x9E}, // bit 7 from the colour: blink
+        {0x97, 'c', 0x0E, 0x1E}, {0x17, 'c', 0x7E, 0x1E}, // bits 4-6 of the colour are not taken
+        {0x1E, 'b', 4, 0x4E},    {0x9E, 'b', 9, 0x9E}, // only the low 3 bits: 9 -> blue, blink kept
         {0x0E, 'b', 15, 0x7E},
     };
     for (const Case& c : cases) {
         TEXTATTR(c.start);
-        if (c.op == 'a') TEXTATTR(c.arg);
-        if (c.op == 'c') TEXTCOLOR(c.arg);
-        if (c.op == 'b') TEXTBACKGROUND(c.arg);
+        if (c.op == 'a')
+            TEXTATTR(c.arg);
+        if (c.op == 'c')
+            TEXTCOLOR(c.arg);
+        if (c.op == 'b')
+            TEXTBACKGROUND(c.arg);
         text_info ti;
         GETTEXTINFO(&ti);
         EXPECT_EQ(ti.attribute, c.expect) << c.op << " " << c.arg;
@@ -227,7 +233,7 @@ TEST_F(Console, CprintfFormatsLongText)
     EXPECT_EQ(row(4, 62, 63), "42");
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -237,7 +243,9 @@ namespace {
 class EscDecidingBackend : public ConsoleBackend {
 public:
     explicit EscDecidingBackend(std::vector<KeyPress> before, bool pending_esc)
-        : before_(std::move(before)), esc_(pending_esc) {}
+        : before_(std::move(before)), esc_(pending_esc)
+    {
+    }
     void present(const Grid&, int, int) override { ++presents; }
     void fetch(KeyQueue& keys, bool wait) override
     {
@@ -256,25 +264,25 @@ public:
     void delay(unsigned) override {}
     int blocking_fetches = 0;
     int presents = 0;
-    int presents_before_wait = 0;   // as it stood at the last blocking fetch
+    int presents_before_wait = 0; // as it stood at the last blocking fetch
 
 private:
     std::vector<KeyPress> before_;
     bool esc_;
 };
 
-}  // namespace
+} // namespace
 
 TEST(ConsoleKeys, AnEscStillDecidingCountsAsAKeyWaiting)
 {
     const struct {
         std::vector<KeyPress> before;
         bool esc;
-        std::vector<int> codes;   // GETCH after each KBHIT that said yes
+        std::vector<int> codes; // GETCH after each KBHIT that said yes
     } cases[] = {
         {{KeyPress::ch('3')}, true, {'3', 27}},
         {{KeyPress::ch('a')}, true, {'a', 27}},
-        {{KeyPress::ext(83)}, true, {0, 83, 27}},   // Del, then the Esc
+        {{KeyPress::ext(83)}, true, {0, 83, 27}}, // Del, then the Esc
         {{KeyPress::ch('3')}, false, {'3'}},
     };
     for (const auto& c : cases) {
@@ -299,10 +307,10 @@ TEST(ConsoleKeys, OnlyWaitForKeySleeps)
         const char* what;
         std::vector<KeyPress> before;
         bool esc;
-        int polls;            // KBHIT calls before the wait
-        bool wait;            // then WAIT_FOR_KEY
-        int blocking;         // blocking fetches expected
-        int shown_first;      // presents before the blocking fetch
+        int polls;       // KBHIT calls before the wait
+        bool wait;       // then WAIT_FOR_KEY
+        int blocking;    // blocking fetches expected
+        int shown_first; // presents before the blocking fetch
     } cases[] = {
         {"polls alone", {}, false, 5, false, 0, 0},
         {"wait on an empty keyboard", {}, false, 1, true, 1, 1},

@@ -22,13 +22,15 @@ namespace {
 namespace fs = std::filesystem;
 
 // What a PC screen shows for the control codes 0 to 31.
+// clang-format off
 constexpr char32_t SCREEN_GLYPHS[32] = {
     0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
     0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
     0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
     0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
 };
-constexpr char32_t HOUSE = 0x2302;   // code 127
+// clang-format on
+constexpr char32_t HOUSE = 0x2302; // code 127
 
 // The UTF-8 text of each code as iconv converts it, one entry per code.
 std::vector<std::string> iconv_cp437()
@@ -122,4 +124,4 @@ TEST_F(Cp437AgainstIconv, KeyboardInputBeyondAsciiFindsItsCode)
         EXPECT_EQ(cp437_from_unicode(decode(reference[c])), c) << code_name(c);
 }
 
-}  // namespace
+} // namespace

@@ -25,7 +25,7 @@ TEST(TmuxDriver, ReadsCharactersColoursAndLineDrawing)
     EXPECT_EQ(cells[0][4].fg, 0);
     EXPECT_EQ(cells[0][4].bg, 7);
     EXPECT_EQ(cells[0][7].ch, "W");
-    EXPECT_EQ(cells[0][7].fg, 15);   // bold white shows as bright white
+    EXPECT_EQ(cells[0][7].fg, 15); // bold white shows as bright white
     EXPECT_EQ(cells[0][9].ch, "│");
     EXPECT_EQ(cells[0][9].fg, 6);
     EXPECT_EQ(cells[0][9].bg, 0);

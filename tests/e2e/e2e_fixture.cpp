@@ -20,7 +20,7 @@ std::string make_dir()
     return templ;
 }
 
-}  // namespace
+} // namespace
 
 void E2eTest::SetUp()
 {
@@ -37,7 +37,7 @@ void E2eTest::SetUp()
 
 void E2eTest::TearDown()
 {
-    tmux.reset();   // kills the server and with it anything left in the pane
+    tmux.reset(); // kills the server and with it anything left in the pane
     std::error_code ec;
     if (!mem_dir.empty())
         std::filesystem::remove_all(mem_dir, ec);

@@ -19,8 +19,8 @@ protected:
     // Runs the script both ways and compares the pane with the in-memory
     // screen before every step and after the last. The pane stays open (its
     // program has normally ended) for further checks through tmux.
-    void run_compared(const Script& script, const PaneOptions& options, KeyMode mode,
-                      bool colours, bool acs = false);
+    void run_compared(const Script& script, const PaneOptions& options, KeyMode mode, bool colours,
+                      bool acs = false);
 
     PaneOptions pane(const std::string& term = "screen-256color",
                      const std::string& lang = "C.UTF-8") const;
@@ -36,12 +36,15 @@ protected:
     // The screen writer the program uses (QUORVEX_WRITER).
     std::string writer = "own";
     std::unique_ptr<TmuxSession> tmux;
-    std::vector<Grid> grids;   // the in-memory screens of the last run_compared
+    std::vector<Grid> grids; // the in-memory screens of the last run_compared
 };
 
 // The screen writers every end-to-end case runs with.
 extern const char* const WRITER_NAMES[2];
-inline auto ALL_WRITERS() { return ::testing::ValuesIn(WRITER_NAMES); }
+inline auto ALL_WRITERS()
+{
+    return ::testing::ValuesIn(WRITER_NAMES);
+}
 
 // A case run once with each writer.
 class E2eWriters : public E2eTest, public ::testing::WithParamInterface<const char*> {

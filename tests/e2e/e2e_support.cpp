@@ -18,9 +18,18 @@
 #include "support/program_state.h"
 #include "text_box/text_box.h"
 
-Step KEY(uint8_t c) { return Step{{ScriptKey::ch(c)}}; }
-Step EXT(uint8_t scan) { return Step{{ScriptKey::ext(scan)}}; }
-Step BURST(std::vector<ScriptKey> keys) { return Step{std::move(keys)}; }
+Step KEY(uint8_t c)
+{
+    return Step{{ScriptKey::ch(c)}};
+}
+Step EXT(uint8_t scan)
+{
+    return Step{{ScriptKey::ext(scan)}};
+}
+Step BURST(std::vector<ScriptKey> keys)
+{
+    return Step{std::move(keys)};
+}
 
 void TYPE(Script& script, const std::string& text)
 {
@@ -103,9 +112,12 @@ const char* tmux_name(uint8_t scan)
     }
 }
 
-bool blank(const std::string& ch) { return ch == " "; }
+bool blank(const std::string& ch)
+{
+    return ch == " ";
+}
 
-}  // namespace
+} // namespace
 
 std::vector<Grid> RUN_IN_MEMORY(const Script& script, const std::string& dir)
 {

@@ -27,62 +27,62 @@ std::string config_file(char code)
 Script tour()
 {
     Script s;
-    s.push_back(KEY('s'));          // opening screen: colour setup
-    s.push_back(EXT(SC_DOWN));      // setup list
-    s.push_back(KEY(ENTER));        // the colour list of a background
+    s.push_back(KEY('s'));     // opening screen: colour setup
+    s.push_back(EXT(SC_DOWN)); // setup list
+    s.push_back(KEY(ENTER));   // the colour list of a background
     s.push_back(EXT(SC_DOWN));
-    s.push_back(KEY(ESC));          // colour kept
-    s.push_back(KEY(ESC));          // leave the list: save question
-    s.push_back(KEY('n'));          // not saved; Options menu
-    s.push_back(KEY('l'));          // Load: the file list
-    s.push_back(KEY(ENTER));        // A.CFG
-    s.push_back(KEY('d'));          // Delete: backups, then configurations
+    s.push_back(KEY(ESC));   // colour kept
+    s.push_back(KEY(ESC));   // leave the list: save question
+    s.push_back(KEY('n'));   // not saved; Options menu
+    s.push_back(KEY('l'));   // Load: the file list
+    s.push_back(KEY(ENTER)); // A.CFG
+    s.push_back(KEY('d'));   // Delete: backups, then configurations
     s.push_back(EXT(SC_DOWN));
-    s.push_back(KEY(ENTER));        // "Are You Sure You Want To Delete A.CFG [y]?"
+    s.push_back(KEY(ENTER)); // "Are You Sure You Want To Delete A.CFG [y]?"
     s.push_back(KEY('n'));
-    s.push_back(KEY('c'));          // Change Directory prompt
+    s.push_back(KEY('c')); // Change Directory prompt
     s.push_back(KEY(ESC));
-    s.push_back(KEY('b'));          // Load Backup list
+    s.push_back(KEY('b')); // Load Backup list
     s.push_back(KEY(ESC));
-    s.push_back(KEY('s'));          // save menu
+    s.push_back(KEY('s')); // save menu
     s.push_back(EXT(SC_DOWN));
     s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC));          // "Are you sure you want to exit [y]?"
+    s.push_back(KEY(ESC)); // "Are you sure you want to exit [y]?"
     s.push_back(KEY('n'));
-    s.push_back(EXT(SC_RIGHT));     // menu bar to "Save"
-    s.push_back(KEY('e'));          // Configuration menu
+    s.push_back(EXT(SC_RIGHT)); // menu bar to "Save"
+    s.push_back(KEY('e'));      // Configuration menu
     s.push_back(EXT(SC_DOWN));
-    s.push_back(KEY('3'));          // PTT of port 3
-    s.push_back(KEY('e'));          // mode list
+    s.push_back(KEY('3')); // PTT of port 3
+    s.push_back(KEY('e')); // mode list
     s.push_back(EXT(SC_DOWN));
-    s.push_back(KEY(ENTER));        // mode 1
-    s.push_back(EXT(SC_F1));        // help page
+    s.push_back(KEY(ENTER)); // mode 1
+    s.push_back(EXT(SC_F1)); // help page
     s.push_back(KEY('z'));
-    s.push_back(KEY('5'));          // a change
-    s.push_back(KEY('u'));          // undo question
-    s.push_back(KEY('y'));          // undone
-    s.push_back(KEY('t'));          // another change
+    s.push_back(KEY('5')); // a change
+    s.push_back(KEY('u')); // undo question
+    s.push_back(KEY('y')); // undone
+    s.push_back(KEY('t')); // another change
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC));          // Options menu
-    s.push_back(KEY('l'));          // "Save current file ... [y]?"
+    s.push_back(KEY(ESC)); // Options menu
+    s.push_back(KEY('l')); // "Save current file ... [y]?"
     s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC));          // unsaved-changes box
-    s.push_back(KEY('d'));          // Do Not Exit
-    s.push_back(KEY('s'));          // save menu
-    s.push_back(KEY('s'));          // Save To an existing name
+    s.push_back(KEY(ESC)); // unsaved-changes box
+    s.push_back(KEY('d')); // Do Not Exit
+    s.push_back(KEY('s')); // save menu
+    s.push_back(KEY('s')); // Save To an existing name
     s.push_back(KEY('b'));
-    s.push_back(KEY(ENTER));        // "B.CFG already exists."
+    s.push_back(KEY(ENTER)); // "B.CFG already exists."
     s.push_back(KEY(ESC));
     s.push_back(KEY('s'));
-    s.push_back(KEY('r'));          // Replace A.CFG
+    s.push_back(KEY('r')); // Replace A.CFG
     s.push_back(KEY('s'));
-    s.push_back(KEY('s'));          // Save To
+    s.push_back(KEY('s')); // Save To
     TYPE(s, "unnamed");
-    s.push_back(KEY(ENTER));        // the UNNAMED.CFG warning
-    s.push_back(KEY(ESC));          // "Error saving configuration file"
+    s.push_back(KEY(ENTER)); // the UNNAMED.CFG warning
+    s.push_back(KEY(ESC));   // "Error saving configuration file"
     s.push_back(KEY(ENTER));
-    s.push_back(KEY('x'));          // saved: leaves at once
+    s.push_back(KEY('x')); // saved: leaves at once
     return s;
 }
 
@@ -97,8 +97,8 @@ Script editing_keys()
     s.push_back(KEY('1'));
     s.push_back(EXT(SC_F1));
     s.push_back(KEY('q'));
-    for (uint8_t k : {SC_RIGHT, SC_RIGHT, SC_END, SC_LEFT, SC_HOME, SC_DOWN, SC_DOWN, SC_PGDN,
-                      SC_UP, SC_PGUP})
+    for (uint8_t k :
+         {SC_RIGHT, SC_RIGHT, SC_END, SC_LEFT, SC_HOME, SC_DOWN, SC_DOWN, SC_PGDN, SC_UP, SC_PGUP})
         s.push_back(EXT(k));
     s.push_back(KEY('4'));
     s.push_back(EXT(SC_RIGHT));
@@ -109,16 +109,16 @@ Script editing_keys()
     s.push_back(EXT(SC_PGDN));
     s.push_back(EXT(SC_INS));
     s.push_back(EXT(SC_F1));
-    s.push_back(KEY(ESC));          // a lone Esc answers the help page
-    s.push_back(KEY(ESC));          // and leaves the mode screen
+    s.push_back(KEY(ESC)); // a lone Esc answers the help page
+    s.push_back(KEY(ESC)); // and leaves the mode screen
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC));
     s.push_back(KEY('x'));
-    s.push_back(KEY('e'));          // Exit Without Saving
+    s.push_back(KEY('e')); // Exit Without Saving
     return s;
 }
 
-}  // namespace
+} // namespace
 
 TEST_P(E2eWriters, EveryScreenShowsWhatTheConsoleDrew)
 {
@@ -136,15 +136,28 @@ TEST_P(E2eWriters, EveryScreenShowsWhatTheConsoleDrew)
     std::string seen;
     for (const Grid& g : grids)
         seen += ROWS_TEXT(EXPECTED_CELLS(g, false));
-    for (const char* text :
-         {"Color Selection Menu", "LIGHTGRAY", "Save Changes to Disk [y]?", "Options Menu",
-          "A.CFG", "Please select the file to delete:", "Are You Sure You Want To Delete",
-          "Please enter the new directory:", "A.BAK", "Write Eprom Programmer File",
-          "Are you sure you want to exit [y]?", "Configuration Menu", "Mode Selection Menu",
-          "Press 'F1' to see description", "Description of Available Commands",
-          "Lose all changes to this mode [n]?", "Save current file A.CFG [y]?",
-          "Current file not saved!!!", "already exists.", "Please enter the filename to save to",
-          "The current filename is UNNAMED.CFG.", "Error saving configuration file"})
+    for (const char* text : {"Color Selection Menu",
+                             "LIGHTGRAY",
+                             "Save Changes to Disk [y]?",
+                             "Options Menu",
+                             "A.CFG",
+                             "Please select the file to delete:",
+                             "Are You Sure You Want To Delete",
+                             "Please enter the new directory:",
+                             "A.BAK",
+                             "Write Eprom Programmer File",
+                             "Are you sure you want to exit [y]?",
+                             "Configuration Menu",
+                             "Mode Selection Menu",
+                             "Press 'F1' to see description",
+                             "Description of Available Commands",
+                             "Lose all changes to this mode [n]?",
+                             "Save current file A.CFG [y]?",
+                             "Current file not saved!!!",
+                             "already exists.",
+                             "Please enter the filename to save to",
+                             "The current filename is UNNAMED.CFG.",
+                             "Error saving configuration file"})
         EXPECT_NE(seen.find(text), std::string::npos) << text;
     // Nothing was saved under a name other than the loaded file's.
     EXPECT_EQ(read_file(pty_dir, "A.CFG"), read_file(mem_dir, "A.CFG"));
@@ -154,7 +167,7 @@ TEST_P(E2eWriters, EveryScreenShowsWhatTheConsoleDrew)
 struct TermCase {
     const char* term;
     KeyMode mode;
-    bool colours;   // the terminal shows colours (else reverse video and bold)
+    bool colours; // the terminal shows colours (else reverse video and bold)
     // (vt220 has no Home and End keys in its description: tmux types them.)
 };
 
@@ -199,15 +212,15 @@ TEST_P(E2eWriters, KeysTypedAheadArriveTogetherAndOnlyTheLastCounts)
     s.push_back(KEY('e'));
     s.push_back(KEY('e'));
     s.push_back(KEY('2'));
-    s.push_back(BURST({ScriptKey::ext(SC_RIGHT), ScriptKey::ext(SC_RIGHT),
-                       ScriptKey::ext(SC_RIGHT)}));
+    s.push_back(
+        BURST({ScriptKey::ext(SC_RIGHT), ScriptKey::ext(SC_RIGHT), ScriptKey::ext(SC_RIGHT)}));
     s.push_back(BURST({ScriptKey::ch('1'), ScriptKey::ch('2'), ScriptKey::ch('3')}));
-    s.push_back(BURST({ScriptKey::ext(SC_DOWN), ScriptKey::ext(SC_DOWN),
-                       ScriptKey::ext(SC_DOWN), ScriptKey::ext(SC_DOWN)}));
+    s.push_back(BURST({ScriptKey::ext(SC_DOWN), ScriptKey::ext(SC_DOWN), ScriptKey::ext(SC_DOWN),
+                       ScriptKey::ext(SC_DOWN)}));
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC));
-    s.push_back(BURST({ScriptKey::ch('l'), ScriptKey::ch('x')}));   // eXit, not Load
+    s.push_back(BURST({ScriptKey::ch('l'), ScriptKey::ch('x')})); // eXit, not Load
     s.push_back(KEY('e'));
     for (KeyMode mode : {KeyMode::Named, KeyMode::Raw}) {
         SCOPED_TRACE(mode == KeyMode::Named ? "tmux keys" : "terminfo bytes");
@@ -233,17 +246,17 @@ TEST_P(E2eWriters, LoneEscAtTheEndOfABurstIsItsLastKey)
 {
     Script s;
     s.push_back(KEY(ENTER));
-    s.push_back(KEY('e'));                                         // Configuration menu
-    s.push_back(BURST({ScriptKey::ch('a'), ScriptKey::ch(ESC)}));   // audio not toggled
+    s.push_back(KEY('e'));                                        // Configuration menu
+    s.push_back(BURST({ScriptKey::ch('a'), ScriptKey::ch(ESC)})); // audio not toggled
     s.push_back(KEY('e'));
-    s.push_back(KEY('e'));                                         // mode list
+    s.push_back(KEY('e')); // mode list
     s.push_back(KEY('2'));
     s.push_back(EXT(SC_DOWN));
-    s.push_back(BURST({ScriptKey::ch('3'), ScriptKey::ch(ESC)}));   // the 3 is not stored
+    s.push_back(BURST({ScriptKey::ch('3'), ScriptKey::ch(ESC)})); // the 3 is not stored
     s.push_back(KEY('2'));
     s.push_back(EXT(SC_DOWN));
     s.push_back(KEY('1'));
-    s.push_back(BURST({ScriptKey::ext(SC_DEL), ScriptKey::ext(SC_INS)}));   // Ins alone
+    s.push_back(BURST({ScriptKey::ext(SC_DEL), ScriptKey::ext(SC_INS)})); // Ins alone
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC));

@@ -59,7 +59,7 @@ std::string colour_file(std::initializer_list<int16_t> words)
     return bytes;
 }
 
-}  // namespace
+} // namespace
 
 class RoleColours : public E2eTest,
                     public ::testing::WithParamInterface<std::tuple<const char*, const char*>> {
@@ -89,13 +89,13 @@ TEST_P(RoleColours, FourRolesShowInTheirDefaultColours)
     ASSERT_GE(text.first, 0);
     ASSERT_GE(bar.first, 0);
     ASSERT_GE(frame.first, 0);
-    EXPECT_EQ(at(rows, title).fg, 15);   // white
+    EXPECT_EQ(at(rows, title).fg, 15); // white
     EXPECT_EQ(at(rows, title).bg, 0);
-    EXPECT_EQ(at(rows, text).fg, 7);     // light grey
+    EXPECT_EQ(at(rows, text).fg, 7); // light grey
     EXPECT_EQ(at(rows, text).bg, 0);
-    EXPECT_EQ(at(rows, frame).fg, 6);    // cyan (ANSI numbering)
+    EXPECT_EQ(at(rows, frame).fg, 6); // cyan (ANSI numbering)
     EXPECT_EQ(at(rows, frame).bg, 0);
-    EXPECT_EQ(at(rows, bar).fg, 0);      // black on light grey
+    EXPECT_EQ(at(rows, bar).fg, 0); // black on light grey
     EXPECT_EQ(at(rows, bar).bg, 7);
     ASSERT_TRUE(tmux->send_bytes("x"));
     EXPECT_EQ(program_status(), 0);
@@ -182,7 +182,10 @@ TEST_P(E2eWriters, LocaleWithoutUtf8DrawsFramesWithTheAlternateCharacterSet)
     s.push_back(KEY('e'));
     // The Linux console's alternate set is a font of its own (SGR 11), which
     // tmux does not emulate, so it is left out here.
-    const struct { const char* term; bool colours; } terms[] = {
+    const struct {
+        const char* term;
+        bool colours;
+    } terms[] = {
         {"screen-256color", true}, {"xterm-256color", true}, {"xterm", true}, {"vt220", false}};
     for (const auto& t : terms) {
         SCOPED_TRACE(t.term);
@@ -255,12 +258,13 @@ TEST_P(Signals, EndTheProgramAndRestoreTheTerminal)
     EXPECT_EQ(tmux->format("#{keypad_cursor_flag}"), "0");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    HangupAndTerminate, Signals, ::testing::Combine(::testing::Values(SIGHUP, SIGTERM), ALL_WRITERS()),
-    [](const ::testing::TestParamInfo<std::tuple<int, const char*>>& info) {
-        return std::string(std::get<0>(info.param) == SIGHUP ? "SIGHUP_" : "SIGTERM_") +
-               std::get<1>(info.param);
-    });
+INSTANTIATE_TEST_SUITE_P(HangupAndTerminate, Signals,
+                         ::testing::Combine(::testing::Values(SIGHUP, SIGTERM), ALL_WRITERS()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, const char*>>& info) {
+                             return std::string(std::get<0>(info.param) == SIGHUP ? "SIGHUP_"
+                                                                                  : "SIGTERM_") +
+                                    std::get<1>(info.param);
+                         });
 
 // Closing the terminal itself (the pane goes away) ends the program too.
 TEST_P(E2eWriters, ClosingTheTerminalLeavesNoProcess)
@@ -287,7 +291,7 @@ TEST_P(E2eWriters, StopResizeAndContinueLeaveTheScreenWhole)
     s.push_back(KEY('e'));
     s.push_back(KEY('e'));
     s.push_back(KEY('2'));
-    s.push_back(EXT(SC_RIGHT));   // typed after the stop and continue
+    s.push_back(EXT(SC_RIGHT)); // typed after the stop and continue
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC));
@@ -296,7 +300,8 @@ TEST_P(E2eWriters, StopResizeAndContinueLeaveTheScreenWhole)
     ASSERT_EQ(grids.size(), s.size() + 1);
     ASSERT_TRUE(tmux->start(pane("xterm-256color")));
     for (size_t i = 0; i < s.size(); ++i) {
-        ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[i], false), true), "") << "step " << i;
+        ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[i], false), true), "")
+            << "step " << i;
         if (i == 4) {
             const std::vector<int> children = CHILD_PIDS(tmux->pane_pid());
             ASSERT_EQ(children.size(), 1u);

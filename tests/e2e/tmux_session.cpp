@@ -66,7 +66,7 @@ const char* acs_glyph(char c)
 }
 
 struct SgrState {
-    int fg = -1;   // -1: the terminal's default
+    int fg = -1; // -1: the terminal's default
     int bg = -1;
     bool bold = false;
     bool reverse = false;
@@ -90,22 +90,33 @@ void apply_sgr(SgrState& s, const std::string& params)
     p.push_back(any ? v : 0);
     for (size_t i = 0; i < p.size(); ++i) {
         const int n = p[i];
-        if (n == 0) s = SgrState{};
-        else if (n == 1) s.bold = true;
-        else if (n == 22) s.bold = false;
-        else if (n == 7) s.reverse = true;
-        else if (n == 27) s.reverse = false;
-        else if (n >= 30 && n <= 37) s.fg = n - 30;
-        else if (n == 39) s.fg = -1;
-        else if (n >= 40 && n <= 47) s.bg = n - 40;
-        else if (n == 49) s.bg = -1;
-        else if (n >= 90 && n <= 97) s.fg = n - 90 + 8;
-        else if (n >= 100 && n <= 107) s.bg = n - 100 + 8;
+        if (n == 0)
+            s = SgrState{};
+        else if (n == 1)
+            s.bold = true;
+        else if (n == 22)
+            s.bold = false;
+        else if (n == 7)
+            s.reverse = true;
+        else if (n == 27)
+            s.reverse = false;
+        else if (n >= 30 && n <= 37)
+            s.fg = n - 30;
+        else if (n == 39)
+            s.fg = -1;
+        else if (n >= 40 && n <= 47)
+            s.bg = n - 40;
+        else if (n == 49)
+            s.bg = -1;
+        else if (n >= 90 && n <= 97)
+            s.fg = n - 90 + 8;
+        else if (n >= 100 && n <= 107)
+            s.bg = n - 100 + 8;
         else if ((n == 38 || n == 48) && i + 2 < p.size() && p[i + 1] == 5) {
             (n == 38 ? s.fg : s.bg) = p[i + 2];
             i += 2;
         } else if ((n == 38 || n == 48) && i + 4 < p.size() && p[i + 1] == 2) {
-            (n == 38 ? s.fg : s.bg) = 1000;   // direct colour: never expected
+            (n == 38 ? s.fg : s.bg) = 1000; // direct colour: never expected
             i += 4;
         }
     }
@@ -124,7 +135,7 @@ TermCell make_cell(const SgrState& s, std::string ch)
     return c;
 }
 
-}  // namespace
+} // namespace
 
 std::string SHELL_QUOTE(const std::string& word)
 {
@@ -246,8 +257,7 @@ std::vector<TermRow> PARSE_CAPTURE(const std::string& capture, int cols, int row
             if (j < capture.size() && capture[j] == '[') {
                 ++j;
                 const size_t start = j;
-                while (j < capture.size() &&
-                       !(capture[j] >= 0x40 && capture[j] <= 0x7e))
+                while (j < capture.size() && !(capture[j] >= 0x40 && capture[j] <= 0x7e))
                     ++j;
                 if (j < capture.size() && capture[j] == 'm')
                     apply_sgr(s, capture.substr(start, j - start));
@@ -261,9 +271,12 @@ std::vector<TermRow> PARSE_CAPTURE(const std::string& capture, int cols, int row
             }
         } else {
             size_t len = 1;
-            if (c >= 0xf0) len = 4;
-            else if (c >= 0xe0) len = 3;
-            else if (c >= 0xc0) len = 2;
+            if (c >= 0xf0)
+                len = 4;
+            else if (c >= 0xe0)
+                len = 3;
+            else if (c >= 0xc0)
+                len = 2;
             std::string ch = capture.substr(i, len);
             if (acs && len == 1) {
                 if (const char* g = acs_glyph(static_cast<char>(c)))
@@ -322,21 +335,38 @@ bool TmuxSession::start(const PaneOptions& options)
     options_ = options;
     // The program's environment is fixed here, whatever the test runner has.
     std::string cmd = "exec env TERM=" + SHELL_QUOTE(options.term) +
-                      " LANG=" + SHELL_QUOTE(options.lang) +
-                      " LC_ALL=" + SHELL_QUOTE(options.lang);
+                      " LANG=" + SHELL_QUOTE(options.lang) + " LC_ALL=" + SHELL_QUOTE(options.lang);
     for (const std::string& e : options.env) {
         cmd += ' ';
         cmd += SHELL_QUOTE(e);
     }
     cmd += " sh -c ";
     cmd += SHELL_QUOTE(options.command);
-    std::vector<std::string> args = {
-        "start-server", ";",
-        "set-option", "-g", "remain-on-exit", "on", ";",
-        "set-option", "-g", "remain-on-exit-format", "", ";",
-        "set-option", "-g", "history-limit", "0", ";",
-        "new-session", "-d", "-s", "e2e",
-        "-x", std::to_string(options.cols), "-y", std::to_string(options.rows)};
+    std::vector<std::string> args = {"start-server",
+                                     ";",
+                                     "set-option",
+                                     "-g",
+                                     "remain-on-exit",
+                                     "on",
+                                     ";",
+                                     "set-option",
+                                     "-g",
+                                     "remain-on-exit-format",
+                                     "",
+                                     ";",
+                                     "set-option",
+                                     "-g",
+                                     "history-limit",
+                                     "0",
+                                     ";",
+                                     "new-session",
+                                     "-d",
+                                     "-s",
+                                     "e2e",
+                                     "-x",
+                                     std::to_string(options.cols),
+                                     "-y",
+                                     std::to_string(options.rows)};
     if (!options.cwd.empty()) {
         args.push_back("-c");
         args.push_back(options.cwd);
@@ -497,7 +527,7 @@ bool read_stat(int pid, char* state, int* ppid)
     return close && std::sscanf(close + 1, " %c %d", state, ppid) == 2;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<int> CHILD_PIDS(int pid)
 {

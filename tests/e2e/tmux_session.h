@@ -41,11 +41,11 @@ struct PaneOptions {
     int cols = 80;
     int rows = 25;
     std::string term = "screen-256color";
-    std::string lang = "C.UTF-8";   // LANG and LC_ALL of the program
-    std::string cwd;                // working directory of the program
-    std::string command;            // shell command line run in the pane
-    std::vector<std::string> env;   // extra NAME=value settings
-    std::string output_log;         // if set, every byte the program writes goes here
+    std::string lang = "C.UTF-8"; // LANG and LC_ALL of the program
+    std::string cwd;              // working directory of the program
+    std::string command;          // shell command line run in the pane
+    std::vector<std::string> env; // extra NAME=value settings
+    std::string output_log;       // if set, every byte the program writes goes here
 };
 
 class TmuxSession {

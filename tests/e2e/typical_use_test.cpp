@@ -18,28 +18,28 @@ namespace {
 Script typical_use()
 {
     Script s;
-    s.push_back(KEY(ENTER));   // opening screen
-    s.push_back(KEY('e'));     // Options menu: Edit
-    s.push_back(KEY('l'));     // Configuration menu: linking -> Chain
-    s.push_back(KEY('a'));     // audio -> Mixed
-    s.push_back(KEY('0'));     // PTT of port 0 -> High
-    s.push_back(KEY('2'));     // PTT of port 2 -> High
-    s.push_back(KEY('e'));     // Edit Modes
-    s.push_back(KEY('2'));     // mode 2
+    s.push_back(KEY(ENTER)); // opening screen
+    s.push_back(KEY('e'));   // Options menu: Edit
+    s.push_back(KEY('l'));   // Configuration menu: linking -> Chain
+    s.push_back(KEY('a'));   // audio -> Mixed
+    s.push_back(KEY('0'));   // PTT of port 0 -> High
+    s.push_back(KEY('2'));   // PTT of port 2 -> High
+    s.push_back(KEY('e'));   // Edit Modes
+    s.push_back(KEY('2'));   // mode 2
     s.push_back(EXT(SC_DOWN));
     s.push_back(EXT(SC_DOWN));
     s.push_back(EXT(SC_RIGHT));
-    s.push_back(KEY('3'));     // line 2, port 1: audio of port 3
-    s.push_back(KEY(ESC));     // back to the mode list
-    s.push_back(KEY(ESC));     // back to the Configuration menu
-    s.push_back(KEY(ESC));     // back to the Options menu
-    s.push_back(KEY('s'));     // Save
-    s.push_back(KEY('s'));     // Save To
+    s.push_back(KEY('3')); // line 2, port 1: audio of port 3
+    s.push_back(KEY(ESC)); // back to the mode list
+    s.push_back(KEY(ESC)); // back to the Configuration menu
+    s.push_back(KEY(ESC)); // back to the Options menu
+    s.push_back(KEY('s')); // Save
+    s.push_back(KEY('s')); // Save To
     TYPE(s, "rep1");
     s.push_back(KEY(ENTER));
-    s.push_back(KEY('s'));     // Save
-    s.push_back(KEY('w'));     // Write Eprom Programmer File
-    s.push_back(KEY('x'));     // eXit
+    s.push_back(KEY('s')); // Save
+    s.push_back(KEY('w')); // Write Eprom Programmer File
+    s.push_back(KEY('x')); // eXit
     return s;
 }
 
@@ -48,7 +48,7 @@ std::string bytes_of(const uint8_t* p, size_t n)
     return std::string(reinterpret_cast<const char*>(p), n);
 }
 
-}  // namespace
+} // namespace
 
 TEST_P(E2eWriters, TypicalUseWritesTheFilesAndShowsEveryScreenAsDrawn)
 {

@@ -39,7 +39,7 @@ TEST_F(FileIoTest, ExistAndReadOnly)
     EXPECT_EQ(EXIST_AND_RO("RW.CFG"), 0);
     dir->write_file("RO.CFG", 4096);
     make_read_only("RO.CFG");
-    EXPECT_EQ(EXIST_AND_RO("RO.CFG"), 1);   // as root too
+    EXPECT_EQ(EXIST_AND_RO("RO.CFG"), 1); // as root too
 }
 
 TEST_F(FileIoTest, WritesGoIntoOneFileWithDosLineEnds)
@@ -50,7 +50,7 @@ TEST_F(FileIoTest, WritesGoIntoOneFileWithDosLineEnds)
     WRITE_TO_FILE2("\n");
     CLOSE_WRITE_FILE();
     EXPECT_EQ(dir->read_file("ERROR.LOG"), "ab\r\n");
-    CLOSE_WRITE_FILE();   // twice: nothing happens
+    CLOSE_WRITE_FILE(); // twice: nothing happens
 
     // The first write after a close starts the file afresh.
     WRITE_TO_FILE2("c\nd");
@@ -62,7 +62,7 @@ TEST_F(FileIoTest, NewWriteNameClosesTheFirstFile)
 {
     WRITE_TO_FILE2("first");
     SET_WRITE_FILENAME("OTHER.LOG");
-    EXPECT_EQ(dir->read_file("ERROR.LOG"), "first");   // closed and flushed
+    EXPECT_EQ(dir->read_file("ERROR.LOG"), "first"); // closed and flushed
     dir->write_file("OTHER.LOG", "stale");
     WRITE_TO_FILE2("second");
     CLOSE_WRITE_FILE();
@@ -133,4 +133,4 @@ TEST_F(FileIoTest, OverlongStreamNamesAreCutNotOverrun)
     EXPECT_EQ(dir->read_file("ABCDEFGHIJKLMNOPQRS"), "x");
 }
 
-}  // namespace
+} // namespace

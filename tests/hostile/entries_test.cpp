@@ -13,8 +13,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-enum class Kind { file4096, file4095, directory, fifo, symlink_to_file, dangling_symlink,
-                  symlink_to_dir, symlink_loop };
+enum class Kind {
+    file4096,
+    file4095,
+    directory,
+    fifo,
+    symlink_to_file,
+    dangling_symlink,
+    symlink_to_dir,
+    symlink_loop
+};
 
 const char* kind_name(Kind kind)
 {
@@ -34,7 +42,7 @@ const char* kind_name(Kind kind)
 struct Entry {
     const char* name;
     Kind kind;
-    bool listed;   // offered by Load (and by Delete)
+    bool listed; // offered by Load (and by Delete)
 };
 
 // One directory holding every kind of entry at once.
@@ -48,11 +56,11 @@ const Entry ENTRIES[] = {
     {"SDIR.CFG", Kind::symlink_to_dir, false},
     {"LOOP.CFG", Kind::symlink_loop, false},
     {"MY FILE.CFG", Kind::file4096, true},
-    {"CAF\xC3\x89.CFG", Kind::file4096, true},        // UTF-8 bytes in the name
-    {"ABCDEFGH.CFG", Kind::file4096, true},            // twelve characters
-    {"ABCDEFGHI.CFG", Kind::file4096, false},          // thirteen: cannot be held
+    {"CAF\xC3\x89.CFG", Kind::file4096, true}, // UTF-8 bytes in the name
+    {"ABCDEFGH.CFG", Kind::file4096, true},    // twelve characters
+    {"ABCDEFGHI.CFG", Kind::file4096, false},  // thirteen: cannot be held
     {"VERYLONGNAME.CFG", Kind::file4096, false},
-    {"small.cfg", Kind::file4096, true},               // lower-case extension
+    {"small.cfg", Kind::file4096, true}, // lower-case extension
     {"Mixed.Cfg", Kind::file4096, true},
     // Control characters: shown on the console they moved the cursor and
     // broke the list and the current-file box, so they are not offered.
@@ -81,12 +89,8 @@ void make_entry(const std::string& dir, const Entry& e)
         std::fclose(f);
         break;
     }
-    case Kind::directory:
-        fs::create_directory(p, ec);
-        break;
-    case Kind::fifo:
-        ::mkfifo(p.c_str(), 0644);
-        break;
+    case Kind::directory: fs::create_directory(p, ec); break;
+    case Kind::fifo: ::mkfifo(p.c_str(), 0644); break;
     case Kind::symlink_to_file: {
         FILE* f = std::fopen((dir + "/TARGET.DAT").c_str(), "wb");
         std::string bytes(4096, '\x02');
@@ -95,16 +99,12 @@ void make_entry(const std::string& dir, const Entry& e)
         fs::create_symlink("TARGET.DAT", p, ec);
         break;
     }
-    case Kind::dangling_symlink:
-        fs::create_symlink("NOWHERE.DAT", p, ec);
-        break;
+    case Kind::dangling_symlink: fs::create_symlink("NOWHERE.DAT", p, ec); break;
     case Kind::symlink_to_dir:
         fs::create_directory(dir + "/REALDIR", ec);
         fs::create_directory_symlink("REALDIR", p, ec);
         break;
-    case Kind::symlink_loop:
-        fs::create_symlink(e.name, p, ec);
-        break;
+    case Kind::symlink_loop: fs::create_symlink(e.name, p, ec); break;
     }
 }
 
@@ -119,7 +119,7 @@ std::string list_text(const std::vector<std::string>& raw, size_t i)
 
 class EntriesTest : public HostileTest {};
 
-}  // namespace
+} // namespace
 
 // Load and Load Backup lists: only regular files (also through a link) of
 // exactly 4096 bytes whose names the system can hold; the extension matched
@@ -129,9 +129,9 @@ TEST_F(EntriesTest, LoadListOffersOnlyHoldableRegularFilesOf4096Bytes)
     for (const Entry& e : ENTRIES)
         make_entry(dir->path(), e);
     key('x');
-    key('L');     // the load list is on the screen when the next key arrives
+    key('L'); // the load list is on the screen when the next key arrives
     esc();
-    key('D');     // the delete list too
+    key('D'); // the delete list too
     esc();
     key('X');
     run_main();
@@ -174,8 +174,8 @@ TEST_F(EntriesTest, LoadListOffersOnlyHoldableRegularFilesOf4096Bytes)
 struct NameCase {
     const char* name;
     Kind kind;
-    bool warns_extension;   // "Replace" shows the extension warning first
-    const char* written;    // the file that must hold the new content
+    bool warns_extension; // "Replace" shows the extension warning first
+    const char* written;  // the file that must hold the new content
 };
 
 class OddNameTest : public HostileTest, public ::testing::WithParamInterface<NameCase> {};
@@ -186,19 +186,19 @@ TEST_P(OddNameTest, LoadEditReplaceRewritesTheSameFile)
     make_entry(dir->path(), {c.name, c.kind, true});
     key('x');
     key('L');
-    enter();              // the one file offered
+    enter(); // the one file offered
     key('E');
     key('E');
-    key('0');             // mode 0
-    key('3');             // line 0, port 0 gets port 3's audio
+    key('0'); // mode 0
+    key('3'); // line 0, port 0 gets port 3's audio
     esc();
     esc();
     esc();
     key('S');
     key('R');
     if (c.warns_extension)
-        key('c');         // any key but Esc goes on
-    key('X');             // saved: leaves at once
+        key('c'); // any key but Esc goes on
+    key('X');     // saved: leaves at once
     run_main();
     EXPECT_TRUE(seen_raw(std::string("The current configuration is ") + c.name)) << all_screens();
     EXPECT_EQ(seen("or any other."), c.warns_extension) << all_screens();
@@ -236,9 +236,9 @@ INSTANTIATE_TEST_SUITE_P(
 // is not a regular file: a clear message, the entry left as it was, the
 // configuration still unsaved.
 struct TargetCase {
-    const char* name;      // the entry in the way
+    const char* name; // the entry in the way
     Kind kind;
-    bool eprom;            // write the EPROM files (name REP1.CFG loaded first) instead of Save To
+    bool eprom; // write the EPROM files (name REP1.CFG loaded first) instead of Save To
     const char* message;
 };
 
@@ -252,39 +252,34 @@ TEST_P(BlockedTargetTest, ClearMessageAndEntryUntouched)
     if (c.eprom) {
         key('S');
         key('W');
-        key('m');         // the message box takes a key
+        key('m'); // the message box takes a key
     } else {
         key('S');
         key('S');
-        word("X");        // X.CFG
-        key('r');         // at the "already exists" box: replace
-        key('m');         // SAVE_CONFIG's own message, if any
+        word("X"); // X.CFG
+        key('r');  // at the "already exists" box: replace
+        key('m');  // SAVE_CONFIG's own message, if any
         key('m');
     }
     key('X');
     run_main();
     EXPECT_TRUE(seen(c.message)) << all_screens();
     switch (c.kind) {
-    case Kind::directory:
-        EXPECT_TRUE(fs::is_directory(path(c.name)));
-        break;
-    case Kind::fifo:
-        EXPECT_TRUE(fs::is_fifo(path(c.name)));
-        break;
-    default:
-        break;
+    case Kind::directory: EXPECT_TRUE(fs::is_directory(path(c.name))); break;
+    case Kind::fifo: EXPECT_TRUE(fs::is_fifo(path(c.name))); break;
+    default: break;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, BlockedTargetTest,
-    ::testing::Values(
-        TargetCase{"X.CFG", Kind::directory, false, "Error saving configuration file"},
-        TargetCase{"X.CFG", Kind::fifo, false, "Error saving configuration file"},
-        TargetCase{"UNNAMED.PR1", Kind::directory, true,
-                   "Error opening output file UNNAMED.PR1 - file not saved"},
-        TargetCase{"UNNAMED.PR2", Kind::fifo, true,
-                   "Error opening output file UNNAMED.PR2 - file not saved"}),
+    ::testing::Values(TargetCase{"X.CFG", Kind::directory, false,
+                                 "Error saving configuration file"},
+                      TargetCase{"X.CFG", Kind::fifo, false, "Error saving configuration file"},
+                      TargetCase{"UNNAMED.PR1", Kind::directory, true,
+                                 "Error opening output file UNNAMED.PR1 - file not saved"},
+                      TargetCase{"UNNAMED.PR2", Kind::fifo, true,
+                                 "Error opening output file UNNAMED.PR2 - file not saved"}),
     [](const ::testing::TestParamInfo<TargetCase>& info) {
         return test_name_of(info.param.name) + "_" + kind_name(info.param.kind);
     });
@@ -318,13 +313,12 @@ TEST_P(StartFilesTest, MessageThenDefaults)
 
 INSTANTIATE_TEST_SUITE_P(
     Files, StartFilesTest,
-    ::testing::Values(StartCase{"OPTIONS.DEF", Kind::fifo, "Error opening options file."},
-                      StartCase{"OPTIONS.DEF", Kind::directory, "Error opening options file."},
-                      StartCase{"COLOR.DEF", Kind::fifo,
-                                "Error opening color definition file COLOR.DEF"},
-                      // A directory opens but cannot be read.
-                      StartCase{"COLOR.DEF", Kind::directory,
-                                "Error reading color definition file COLOR.DEF"}),
+    ::testing::Values(
+        StartCase{"OPTIONS.DEF", Kind::fifo, "Error opening options file."},
+        StartCase{"OPTIONS.DEF", Kind::directory, "Error opening options file."},
+        StartCase{"COLOR.DEF", Kind::fifo, "Error opening color definition file COLOR.DEF"},
+        // A directory opens but cannot be read.
+        StartCase{"COLOR.DEF", Kind::directory, "Error reading color definition file COLOR.DEF"}),
     [](const ::testing::TestParamInfo<StartCase>& info) {
         return test_name_of(info.param.name) + "_" + kind_name(info.param.kind);
     });
@@ -344,12 +338,12 @@ TEST_F(EntriesTest, CrowdedDirectoryFillsTheListsAndNoMore)
     key('x');
     key('D');
     for (int i = 0; i < 110; ++i)
-        ext(SC_DOWN);        // to the end of the delete list
+        ext(SC_DOWN); // to the end of the delete list
     esc();
     key('L');
     for (int i = 0; i < 110; ++i)
-        ext(SC_DOWN);        // to the end of the load list
-    enter();                 // load the last one offered
+        ext(SC_DOWN); // to the end of the load list
+    enter();          // load the last one offered
     key('X');
     run_main();
     // 99 backups, then the one configuration that the search's first find

@@ -32,7 +32,7 @@ std::string words(std::initializer_list<int16_t> values)
     return out;
 }
 
-const std::string OLD_OPTIONS = words({1, 0, 1, 0, 0, 0});   // Hub, Voted: mode 0 edits table 0
+const std::string OLD_OPTIONS = words({1, 0, 1, 0, 0, 0}); // Hub, Voted: mode 0 edits table 0
 const std::string OLD_COLORS = words({7, 1, 15, 1, 3, 1, 0, 15});
 
 class FaultsTest : public HostileTest {
@@ -81,7 +81,6 @@ protected:
         std::_Exit(ok ? 0 : 3);
     }
 
-
     [[noreturn]] void run_in_read_only_directory()
     {
         ::chmod(dir->path().c_str(), 0555);
@@ -121,18 +120,21 @@ protected:
 struct DiskFullCase {
     const char* what;
     void (*keys)(FaultsTest&);
-    bool edited;            // the configuration has unsaved changes afterwards
+    bool edited; // the configuration has unsaved changes afterwards
     const char* message;
-    const char* kept;       // file that holds its previous content afterwards
-    const char* kept_from;  // ... which was the content of this seeded file
-    const char* absent;     // file that must not exist afterwards (or nullptr)
+    const char* kept;      // file that holds its previous content afterwards
+    const char* kept_from; // ... which was the content of this seeded file
+    const char* absent;    // file that must not exist afterwards (or nullptr)
 };
 
 class DiskFullTest : public FaultsTest, public ::testing::WithParamInterface<DiskFullCase> {
 public:
     void k(uint8_t c) { key(c); }
     void w(const std::string& s) { word(s); }
-    void fail_now(long bytes = 1000) { then([bytes] { PLATFORM_FAIL_WRITES_AFTER(bytes); }); }
+    void fail_now(long bytes = 1000)
+    {
+        then([bytes] { PLATFORM_FAIL_WRITES_AFTER(bytes); });
+    }
     void edit() { edit_once(); }
     void load() { load_first(); }
 };
@@ -219,18 +221,17 @@ INSTANTIATE_TEST_SUITE_P(
                          auto& d = static_cast<DiskFullTest&>(t);
                          d.k('x');
                          d.k('E');
-                         d.k('L');    // linking toggled in memory
+                         d.k('L'); // linking toggled in memory
                          d.fail_now(5);
-                         d.k('S');    // Save Options to Disk
+                         d.k('S'); // Save Options to Disk
                          d.k('m');
                          d.k(27);
                      },
-                     false, "Error writing to options file", "OPTIONS.DEF", "OPTIONS.DEF",
-                     nullptr},
+                     false, "Error writing to options file", "OPTIONS.DEF", "OPTIONS.DEF", nullptr},
         DiskFullCase{"colours",
                      [](FaultsTest& t) {
                          auto& d = static_cast<DiskFullTest&>(t);
-                         d.k('S');    // colour setup from the opening screen
+                         d.k('S'); // colour setup from the opening screen
                          d.k(27);
                          d.fail_now(5);
                          d.k('y');
@@ -287,22 +288,22 @@ TEST_F(FaultsTest, ReadOnlyDirectoryRefusesEverySaveWithAMessage)
     edit_once();
     key('S');
     key('R');
-    key('m');                 // "Error opening file for writing"
-    key('m');                 // "Error saving configuration file"
+    key('m'); // "Error opening file for writing"
+    key('m'); // "Error saving configuration file"
     key('S');
-    key('B');                 // the new file cannot be written: no backup is tried
-    key('m');                 // "Error opening file for writing"
-    key('m');                 // "Error saving file REPEAT.CFG"
+    key('B'); // the new file cannot be written: no backup is tried
+    key('m'); // "Error opening file for writing"
+    key('m'); // "Error saving file REPEAT.CFG"
     key('S');
     key('W');
-    key('m');                 // "Error opening output file REPEAT.PR1 - file not saved"
+    key('m'); // "Error opening output file REPEAT.PR1 - file not saved"
     key('E');
     key('S');
-    key('m');                 // "Error opening options file"
+    key('m'); // "Error opening options file"
     esc();
     key('D');
-    enter();                  // the first file offered
-    key('y');                 // deleting fails silently
+    enter();  // the first file offered
+    key('y'); // deleting fails silently
     leave_unsaved();
     EXPECT_EXIT(run_in_read_only_directory(), ::testing::ExitedWithCode(0), "intact");
     ::chmod(dir->path().c_str(), 0755);
@@ -330,7 +331,10 @@ struct ChangedSizeCase {
     const char* what;
     size_t size;
 };
-void PrintTo(const ChangedSizeCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ChangedSizeCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class ChangedSizeTest : public FaultsTest, public ::testing::WithParamInterface<ChangedSizeCase> {};
 
@@ -346,8 +350,8 @@ TEST_P(ChangedSizeTest, RefusedWithTheReadingMessage)
         dir->write_file("REPEAT.CFG", bytes);
     });
     enter();
-    key('m');    // the message
-    key('E');    // the table is still all off: mode 0 shows no code 3
+    key('m'); // the message
+    key('E'); // the table is still all off: mode 0 shows no code 3
     key('E');
     key('0');
     esc();
@@ -376,8 +380,8 @@ TEST_F(FaultsTest, UnreadableFileOfTheRightSizeIsReportedAndNothingChanges)
     PLATFORM_FAIL_OPEN_READ("REPEAT.CFG");
     key('x');
     key('L');
-    key('m');   // the report
-    key('m');   // the list, empty
+    key('m'); // the report
+    key('m'); // the list, empty
     key('S');
     key('S');
     word("after");
@@ -413,21 +417,33 @@ TEST_F(FaultsTest, FileShortenedWhileTheListIsShownLeavesTheConfiguration)
 // is saved: the keys up to the save, the change, the keys of the save and the
 // way out; the messages shown, the files afterwards and the linking word in
 // memory (toggled only by the options case).
-std::string seeded_configuration() { return HostileTest::filled(2); }
-std::string seeded_backup() { return HostileTest::filled(1); }
-std::string edited_configuration()   // line 0, port 0 of mode 0 became 3
+std::string seeded_configuration()
+{
+    return HostileTest::filled(2);
+}
+std::string seeded_backup()
+{
+    return HostileTest::filled(1);
+}
+std::string edited_configuration() // line 0, port 0 of mode 0 became 3
 {
     std::string bytes = HostileTest::filled(2);
     bytes[0] = 3;
     return bytes;
 }
-std::string seeded_options() { return OLD_OPTIONS; }
-std::string seeded_colors() { return OLD_COLORS; }
+std::string seeded_options()
+{
+    return OLD_OPTIONS;
+}
+std::string seeded_colors()
+{
+    return OLD_COLORS;
+}
 
 struct ChangedBeforeSaveCase {
     const char* what;
-    const char* keys_before;   // one burst per character
-    const char* file;          // made read-only, or removed
+    const char* keys_before; // one burst per character
+    const char* file;        // made read-only, or removed
     bool removed;
     const char* keys_after;
     std::vector<const char*> messages;
@@ -435,7 +451,10 @@ struct ChangedBeforeSaveCase {
     int16_t linking_after;
 };
 
-void PrintTo(const ChangedBeforeSaveCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ChangedBeforeSaveCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class ChangedBeforeSaveTest : public FaultsTest,
                               public ::testing::WithParamInterface<ChangedBeforeSaveCase> {
@@ -450,26 +469,48 @@ protected:
 // "x" leaves the opening screen, "L\r" loads REPEAT.CFG, "EE03\x1b\x1b\x1b"
 // makes one change in mode 0 and goes back to the Options menu.
 const ChangedBeforeSaveCase CHANGED_BEFORE_SAVE[] = {
-    {"replace of a file made read-only", "xL\rEE03\x1b\x1b\x1b", "REPEAT.CFG", false,
-     "SRm" "XE",   // Replace, the message, then Exit Without Saving
+    {"replace of a file made read-only",
+     "xL\rEE03\x1b\x1b\x1b",
+     "REPEAT.CFG",
+     false,
+     "SRm"
+     "XE", // Replace, the message, then Exit Without Saving
      {"Can not overwrite read-only file REPEAT.CFG - file not saved"},
      {{"REPEAT.CFG", seeded_configuration}},
      0},
-    {"replace of a file removed", "xL\rEE03\x1b\x1b\x1b", "REPEAT.CFG", true, "SRX",
-     {},   // written anew, no message
+    {"replace of a file removed",
+     "xL\rEE03\x1b\x1b\x1b",
+     "REPEAT.CFG",
+     true,
+     "SRX",
+     {}, // written anew, no message
      {{"REPEAT.CFG", edited_configuration}},
      0},
-    {"backup made read-only", "xL\rEE03\x1b\x1b\x1b", "REPEAT.BAK", false,
-     "SB" "m" "m" "X",   // backup not made, error renaming, the save went ahead
+    {"backup made read-only",
+     "xL\rEE03\x1b\x1b\x1b",
+     "REPEAT.BAK",
+     false,
+     "SB"
+     "m"
+     "m"
+     "X", // backup not made, error renaming, the save went ahead
      {"Can not overwrite read-only file REPEAT.BAK - backup not made",
       "Error renaming *.CFG to *.BAK"},
      {{"REPEAT.BAK", seeded_backup}, {"REPEAT.CFG", edited_configuration}},
      0},
-    {"options file made read-only", "xEL", "OPTIONS.DEF", false, "Sm\x1bX",
+    {"options file made read-only",
+     "xEL",
+     "OPTIONS.DEF",
+     false,
+     "Sm\x1bX",
      {"Error opening options file"},
      {{"OPTIONS.DEF", seeded_options}},
-     1},   // toggled in memory
-    {"colour file made read-only", "S\x1b", "COLOR.DEF", false, "ymX",
+     1}, // toggled in memory
+    {"colour file made read-only",
+     "S\x1b",
+     "COLOR.DEF",
+     false,
+     "ymX",
      {"Error opening color definition file COLOR.DEF"},
      {{"COLOR.DEF", seeded_colors}},
      0},
@@ -516,17 +557,17 @@ TEST_F(FaultsTest, CurrentDirectoryRemovedWhileRunning)
     key('m');
     key('m');
     key('L');
-    key('n');               // do not save first
-    key('m');               // the empty list takes a key
+    key('n'); // do not save first
+    key('m'); // the empty list takes a key
     key('C');
-    word("..");             // out of the removed directory: allowed
+    word(".."); // out of the removed directory: allowed
     leave_unsaved();
     run_main();
     EXPECT_TRUE(seen("Error saving configuration file")) << all_screens();
-    fs::create_directory(dir->path());   // for the fixture's clean-up
+    fs::create_directory(dir->path()); // for the fixture's clean-up
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -535,7 +576,7 @@ namespace {
 // runs into a full disk, the backup on disk is not lost.
 struct BakCase {
     const char* what;
-    bool abandon;     // Esc at the extension warning; else the disk is full
+    bool abandon; // Esc at the extension warning; else the disk is full
 };
 
 class BackupOfBackupTest : public FaultsTest, public ::testing::WithParamInterface<BakCase> {};
@@ -545,20 +586,20 @@ TEST_P(BackupOfBackupTest, TheFileOnDiskIsNotLost)
     const BakCase& c = GetParam();
     seed();
     key('x');
-    key('B');                 // Load Backup
-    enter();                  // REPEAT.BAK
+    key('B'); // Load Backup
+    enter();  // REPEAT.BAK
     edit_once();
     if (!c.abandon)
         then([] { PLATFORM_FAIL_WRITES_AFTER(100); });
     key('S');
-    key('B');                 // Backup
+    key('B'); // Backup
     if (c.abandon) {
-        esc();                // at the extension warning
+        esc(); // at the extension warning
     } else {
-        key('c');             // go on past the extension warning
+        key('c'); // go on past the extension warning
     }
     for (int i = 0; i < 4; ++i)
-        key('m');             // whatever messages follow; spare keys fall on the menu
+        key('m'); // whatever messages follow; spare keys fall on the menu
     leave_unsaved();
     run_main();
     EXPECT_TRUE(seen("The current configuration is REPEAT.BAK")) << all_screens();
@@ -582,20 +623,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, BackupOfBackupTest,
 // and the record are switched on just before the key that saves.
 struct DurableCase {
     const char* what;
-    bool load_and_edit;         // load REPEAT.CFG and make one change first
-    const char* keys;           // then these keys (one burst each) ...
-    const char* saving_keys;    // ... and these, the first of which saves
-    const char* file;           // the file written
-    std::string content;        // what it holds afterwards
+    bool load_and_edit;      // load REPEAT.CFG and make one change first
+    const char* keys;        // then these keys (one burst each) ...
+    const char* saving_keys; // ... and these, the first of which saves
+    const char* file;        // the file written
+    std::string content;     // what it holds afterwards
 };
-void PrintTo(const DurableCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const DurableCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class DurableSaveTest : public FaultsTest, public ::testing::WithParamInterface<DurableCase> {};
 
 std::string edited()
 {
     std::string bytes = HostileTest::filled(2);
-    bytes[0] = 3;   // mode 0, table 0, line 0, port 0
+    bytes[0] = 3; // mode 0, table 0, line 0, port 0
     bytes[1] = 0;
     return bytes;
 }
@@ -619,28 +663,28 @@ TEST_P(DurableSaveTest, FlushedBeforeTheRenameAndRetriedWhenInterrupted)
         key(static_cast<uint8_t>(*k));
     run_main();
     const std::string leaf = c.file;
-    EXPECT_EQ(PLATFORM_SYNC_RECORD(),
-              (std::vector<std::string>{"fsync new " + leaf, "rename to " + leaf,
-                                        "fsync directory"}))
+    EXPECT_EQ(
+        PLATFORM_SYNC_RECORD(),
+        (std::vector<std::string>{"fsync new " + leaf, "rename to " + leaf, "fsync directory"}))
         << all_screens();
     EXPECT_EQ(dir->read_file(c.file), c.content);
     EXPECT_FALSE(seen("Error")) << all_screens();
     for (const std::string& e : entries())
-        EXPECT_NE(e[0], '.') << e;   // no temporary file left
+        EXPECT_NE(e[0], '.') << e; // no temporary file left
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, DurableSaveTest,
-    ::testing::Values(
-        DurableCase{"replace", true, "S", "RX", "REPEAT.CFG", edited()},
-        DurableCase{"backup", true, "S", "BX", "REPEAT.CFG", edited()},
-        DurableCase{"save_to", true, "SSnew", "\rX", "NEW.CFG", edited()},
-        DurableCase{"save_and_exit", true, "X", "S", "REPEAT.CFG", edited()},
-        // Configuration menu: linking to Chain, "Save Options to Disk".
-        DurableCase{"options", false, "xEL", "S\x1bX", "OPTIONS.DEF", words({1, 0, 1, 0, 1, 0})},
-        // Colour setup from the opening screen: text foreground BLACK, save.
-        DurableCase{"colours", false, "S\r\r\x1b", "yX", "COLOR.DEF",
-                    words({0, 1, 15, 1, 3, 1, 0, 15})}),
+    ::testing::Values(DurableCase{"replace", true, "S", "RX", "REPEAT.CFG", edited()},
+                      DurableCase{"backup", true, "S", "BX", "REPEAT.CFG", edited()},
+                      DurableCase{"save_to", true, "SSnew", "\rX", "NEW.CFG", edited()},
+                      DurableCase{"save_and_exit", true, "X", "S", "REPEAT.CFG", edited()},
+                      // Configuration menu: linking to Chain, "Save Options to Disk".
+                      DurableCase{"options", false, "xEL", "S\x1bX", "OPTIONS.DEF",
+                                  words({1, 0, 1, 0, 1, 0})},
+                      // Colour setup from the opening screen: text foreground BLACK, save.
+                      DurableCase{"colours", false, "S\r\r\x1b", "yX", "COLOR.DEF",
+                                  words({0, 1, 15, 1, 3, 1, 0, 15})}),
     [](const ::testing::TestParamInfo<DurableCase>& info) { return std::string(info.param.what); });
 
 // Backup: the old file is kept as the backup, the new one replaces it.
@@ -659,4 +703,4 @@ TEST_F(FaultsTest, BackupKeepsTheOldFileAsTheBackupAfterTheNewOneIsOnDisk)
     EXPECT_EQ(entries().size(), 4u);
 }
 
-}  // namespace
+} // namespace

@@ -46,7 +46,7 @@ protected:
         con.uninstall();
         sched.on_each_burst([this](size_t n) {
             screens.push_back(sched.dump());
-            if (std::getenv("QV_HOSTILE_TRACE"))   // follow a script key by key
+            if (std::getenv("QV_HOSTILE_TRACE")) // follow a script key by key
                 std::fprintf(stderr, "--- burst %zu arrives at:\n%s", n, screens.back().c_str());
             raw.push_back(raw_screen());
         });
@@ -66,8 +66,16 @@ protected:
     }
 
     // Keys. Each call is one burst.
-    void key(uint8_t c) { sched.key(c); ++bursts; }
-    void ext(uint8_t scan) { sched.ext(scan); ++bursts; }
+    void key(uint8_t c)
+    {
+        sched.key(c);
+        ++bursts;
+    }
+    void ext(uint8_t scan)
+    {
+        sched.ext(scan);
+        ++bursts;
+    }
     void enter() { key(13); }
     void esc() { key(27); }
     void word(const std::string& text)
@@ -119,8 +127,8 @@ protected:
     std::string path(const std::string& name) const { return dir->path() + "/" + name; }
 
     MemoryBackend sched;
-    std::vector<std::string> screens;   // the screen at each burst (UTF-8)
-    std::vector<std::string> raw;       // the same as code page 437 bytes, 25 x 80
+    std::vector<std::string> screens; // the screen at each burst (UTF-8)
+    std::vector<std::string> raw;     // the same as code page 437 bytes, 25 x 80
     size_t bursts = 0;
 };
 

@@ -51,14 +51,17 @@ void seed(const TempDir& dir)
 {
     dir.write_file("REPEAT.CFG", std::string(4096, '\x02'));
     dir.write_file("REPEAT.BAK", std::string(4096, '\x01'));
-    dir.write_file("OPTIONS.DEF", std::string("\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12));
-    dir.write_file("COLOR.DEF", std::string("\x07\x00\x00\x00\x0f\x00\x00\x00\x03\x00\x00\x00\x00\x00\x0f\x00", 16));
+    dir.write_file("OPTIONS.DEF",
+                   std::string("\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12));
+    dir.write_file(
+        "COLOR.DEF",
+        std::string("\x07\x00\x00\x00\x0f\x00\x00\x00\x03\x00\x00\x00\x00\x00\x0f\x00", 16));
 }
 
 struct Where {
     const char* what;
-    const char* keys;       // typed after the Options menu is up
-    const char* wait_for;   // text on the screen once the keys are taken
+    const char* keys;     // typed after the Options menu is up
+    const char* wait_for; // text on the screen once the keys are taken
 };
 
 const Where PLACES[] = {
@@ -178,22 +181,21 @@ TEST_P(SignalTest, EndsWithTerminalRestoredAndNoFileTouched)
     EXPECT_EQ(snapshot(dir), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WhileEditing, SignalTest,
-    ::testing::Combine(::testing::Values(SIGTERM, SIGHUP), ::testing::ValuesIn(PLACES)),
-    [](const ::testing::TestParamInfo<std::tuple<int, Where>>& info) {
-        return std::string("SIG") + sigabbrev_np(std::get<0>(info.param)) + "_" +
-               std::get<1>(info.param).what;
-    });
+INSTANTIATE_TEST_SUITE_P(WhileEditing, SignalTest,
+                         ::testing::Combine(::testing::Values(SIGTERM, SIGHUP),
+                                            ::testing::ValuesIn(PLACES)),
+                         [](const ::testing::TestParamInfo<std::tuple<int, Where>>& info) {
+                             return std::string("SIG") + sigabbrev_np(std::get<0>(info.param)) +
+                                    "_" + std::get<1>(info.param).what;
+                         });
 
-INSTANTIATE_TEST_SUITE_P(
-    OtherEndingSignals, SignalTest,
-    ::testing::Combine(::testing::Values(SIGUSR1, SIGALRM, SIGPIPE, SIGXCPU),
-                       ::testing::Values(PLACES[0])),
-    [](const ::testing::TestParamInfo<std::tuple<int, Where>>& info) {
-        return std::string("SIG") + sigabbrev_np(std::get<0>(info.param)) + "_" +
-               std::get<1>(info.param).what;
-    });
+INSTANTIATE_TEST_SUITE_P(OtherEndingSignals, SignalTest,
+                         ::testing::Combine(::testing::Values(SIGUSR1, SIGALRM, SIGPIPE, SIGXCPU),
+                                            ::testing::Values(PLACES[0])),
+                         [](const ::testing::TestParamInfo<std::tuple<int, Where>>& info) {
+                             return std::string("SIG") + sigabbrev_np(std::get<0>(info.param)) +
+                                    "_" + std::get<1>(info.param).what;
+                         });
 
 // Under a file size limit smaller than a configuration, "Replace" cannot
 // write the file. The program must stay (a limit ends a program by default),
@@ -233,9 +235,12 @@ struct SaveSignalCase {
     const char* what;
     int sig;
     bool named_temp;
-    const char* keys;   // typed at the Options menu after one change
+    const char* keys; // typed at the Options menu after one change
 };
-void PrintTo(const SaveSignalCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const SaveSignalCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class SignalDuringSaveTest : public ::testing::TestWithParam<SaveSignalCase>, public PtyDriver {
 protected:
@@ -288,8 +293,7 @@ TEST_P(SignalDuringSaveTest, NoTemporaryFileLeftAndEveryFileAsBefore)
                                {"\rEE03", "Press 'F1'"},
                                {"\x1b\x1b\x1b", "Options Menu"},
                                {c.keys, nullptr}});
-    EXPECT_TRUE(ok) << "the program did not reach the save; it wrote:\n"
-                    << last_output();
+    EXPECT_TRUE(ok) << "the program did not reach the save; it wrote:\n" << last_output();
     bool in_save = false;
     for (int i = 0; i < 300 && !in_save; ++i) {
         in_save = save_in_progress(dir, c.named_temp);
@@ -307,19 +311,18 @@ TEST_P(SignalDuringSaveTest, NoTemporaryFileLeftAndEveryFileAsBefore)
 
 INSTANTIATE_TEST_SUITE_P(
     SlowedSave, SignalDuringSaveTest,
-    ::testing::Values(
-        SaveSignalCase{"SIGTERM_replace_unnamed", SIGTERM, false, "SR"},
-        SaveSignalCase{"SIGTERM_replace_named", SIGTERM, true, "SR"},
-        SaveSignalCase{"SIGHUP_replace_unnamed", SIGHUP, false, "SR"},
-        SaveSignalCase{"SIGHUP_replace_named", SIGHUP, true, "SR"},
-        SaveSignalCase{"SIGKILL_replace_unnamed", SIGKILL, false, "SR"},
-        SaveSignalCase{"SIGTERM_backup_named", SIGTERM, true, "SB"},
-        SaveSignalCase{"SIGHUP_backup_unnamed", SIGHUP, false, "SB"},
-        SaveSignalCase{"SIGKILL_backup_unnamed", SIGKILL, false, "SB"},
-        SaveSignalCase{"SIGTERM_save_to_named", SIGTERM, true, "SSnew\r"},
-        SaveSignalCase{"SIGKILL_save_to_unnamed", SIGKILL, false, "SSnew\r"}),
+    ::testing::Values(SaveSignalCase{"SIGTERM_replace_unnamed", SIGTERM, false, "SR"},
+                      SaveSignalCase{"SIGTERM_replace_named", SIGTERM, true, "SR"},
+                      SaveSignalCase{"SIGHUP_replace_unnamed", SIGHUP, false, "SR"},
+                      SaveSignalCase{"SIGHUP_replace_named", SIGHUP, true, "SR"},
+                      SaveSignalCase{"SIGKILL_replace_unnamed", SIGKILL, false, "SR"},
+                      SaveSignalCase{"SIGTERM_backup_named", SIGTERM, true, "SB"},
+                      SaveSignalCase{"SIGHUP_backup_unnamed", SIGHUP, false, "SB"},
+                      SaveSignalCase{"SIGKILL_backup_unnamed", SIGKILL, false, "SB"},
+                      SaveSignalCase{"SIGTERM_save_to_named", SIGTERM, true, "SSnew\r"},
+                      SaveSignalCase{"SIGKILL_save_to_unnamed", SIGKILL, false, "SSnew\r"}),
     [](const ::testing::TestParamInfo<SaveSignalCase>& info) {
         return std::string(info.param.what);
     });
 
-}  // namespace
+} // namespace

@@ -38,14 +38,15 @@ TEST_F(KbinTest, KeystrokesAsDelivered)
         unsigned char key;
         int16_t extended;
     } cases[] = {
-        {ScriptKey::ch(27), 27, 0},        {ScriptKey::ch(13), 13, 0},
-        {ScriptKey::ch(' '), ' ', 0},      {ScriptKey::ch('Y'), 'Y', 0},
-        {ScriptKey::ch(224), 224, 0},      // only a first 0 marks an extended key
-        {ScriptKey::ext(SC_UP), 72, 1},    {ScriptKey::ext(SC_DOWN), 80, 1},
-        {ScriptKey::ext(SC_F1), 59, 1},    {ScriptKey::ext(SC_F12), 134, 1},
-        {ScriptKey::ext(SC_DEL), 83, 1},   {ScriptKey::ext(SC_ALT_F12), 140, 1},
+        {ScriptKey::ch(27), 27, 0},      {ScriptKey::ch(13), 13, 0},
+        {ScriptKey::ch(' '), ' ', 0},    {ScriptKey::ch('Y'), 'Y', 0},
+        {ScriptKey::ch(224), 224, 0}, // only a first 0 marks an extended key
+        {ScriptKey::ext(SC_UP), 72, 1},  {ScriptKey::ext(SC_DOWN), 80, 1},
+        {ScriptKey::ext(SC_F1), 59, 1},  {ScriptKey::ext(SC_F12), 134, 1},
+        {ScriptKey::ext(SC_DEL), 83, 1}, {ScriptKey::ext(SC_ALT_F12), 140, 1},
     };
-    for (const Case& c : cases) con.burst({c.in});
+    for (const Case& c : cases)
+        con.burst({c.in});
     for (const Case& c : cases) {
         unsigned char key = 0;
         int16_t extended = -1;
@@ -65,8 +66,8 @@ enum class Reader { kbin, last_key, last_of_burst, one_keystroke };
 
 struct Read {
     Reader reader;
-    int key;            // the key, or GET_ONE_KEYSTROKE's answer
-    int16_t extended;   // not looked at for GET_ONE_KEYSTROKE
+    int key;          // the key, or GET_ONE_KEYSTROKE's answer
+    int16_t extended; // not looked at for GET_ONE_KEYSTROKE
 };
 
 struct ReadCase {
@@ -77,26 +78,31 @@ struct ReadCase {
 
 TEST_F(KbinTest, ReadersTakeWholeKeystrokes)
 {
-    const ScriptKey a = ScriptKey::ch('a'), f1 = ScriptKey::ext(SC_F1),
-                    f2 = ScriptKey::ext(SC_F2), up = ScriptKey::ext(SC_UP),
-                    down = ScriptKey::ext(SC_DOWN), right = ScriptKey::ext(SC_RIGHT);
+    const ScriptKey a = ScriptKey::ch('a'), f1 = ScriptKey::ext(SC_F1), f2 = ScriptKey::ext(SC_F2),
+                    up = ScriptKey::ext(SC_UP), down = ScriptKey::ext(SC_DOWN),
+                    right = ScriptKey::ext(SC_RIGHT);
     const ReadCase cases[] = {
         // The next call sees the next keystroke, not the scan code.
-        {"an extended key is consumed whole", {{f1, ScriptKey::ch(';')}},
+        {"an extended key is consumed whole",
+         {{f1, ScriptKey::ch(';')}},
          {{Reader::kbin, 59, 1}, {Reader::kbin, ';', 0}}},
         // Nothing of the burst is left: the next key read is the next burst's.
-        {"the last key is the end of the type-ahead", {{a, f2, down}, {ScriptKey::ch('z')}},
+        {"the last key is the end of the type-ahead",
+         {{a, f2, down}, {ScriptKey::ch('z')}},
          {{Reader::last_key, 80, 1}, {Reader::kbin, 'z', 0}}},
-        {"the last key waits and clears the extended flag", {{up}, {ScriptKey::ch('x')}},
+        {"the last key waits and clears the extended flag",
+         {{up}, {ScriptKey::ch('x')}},
          {{Reader::last_key, 72, 1}, {Reader::last_key, 'x', 0}}},
         {"the key loops' wait takes the last of each burst",
          {{a, f2, down}, {ScriptKey::ch('z')}, {up, up, ScriptKey::ch('3')}},
-         {{Reader::last_of_burst, 80, 1}, {Reader::last_of_burst, 'z', 0},
+         {{Reader::last_of_burst, 80, 1},
+          {Reader::last_of_burst, 'z', 0},
           {Reader::last_of_burst, '3', 0}}},
         // An extended key answers 0, and its scan code is not left behind.
         {"a one-keystroke answer consumes extended keys",
          {{right, ScriptKey::ch('y')}, {ScriptKey::ch(27)}},
-         {{Reader::one_keystroke, 0, 0}, {Reader::one_keystroke, 'y', 0},
+         {{Reader::one_keystroke, 0, 0},
+          {Reader::one_keystroke, 'y', 0},
           {Reader::one_keystroke, 27, 0}}},
     };
     for (const ReadCase& c : cases) {
@@ -112,15 +118,9 @@ TEST_F(KbinTest, ReadersTakeWholeKeystrokes)
                 while (GET_KBIN(&key, &extended) == -1)
                     WAIT_FOR_KEY();
                 break;
-            case Reader::last_key:
-                EXPECT_EQ(GET_LAST_KEY(&key, &extended), 0);
-                break;
-            case Reader::last_of_burst:
-                GET_LAST_OF_BURST(&key, &extended);
-                break;
-            case Reader::one_keystroke:
-                EXPECT_EQ(GET_ONE_KEYSTROKE(), r.key);
-                continue;
+            case Reader::last_key: EXPECT_EQ(GET_LAST_KEY(&key, &extended), 0); break;
+            case Reader::last_of_burst: GET_LAST_OF_BURST(&key, &extended); break;
+            case Reader::one_keystroke: EXPECT_EQ(GET_ONE_KEYSTROKE(), r.key); continue;
             }
             EXPECT_EQ(key, r.key);
             EXPECT_EQ(extended, r.extended) << "key " << r.key;
@@ -135,17 +135,33 @@ TEST(KbinMapping, FunctionKeyNumbers)
         int16_t scan;
         int16_t plain, ctrl, alt, is_fkey;
     } cases[] = {
-        {59, 1, 59, 59, 1},     {68, 10, 68, 68, 1},    {133, 11, 133, 133, 1},
-        {134, 12, 134, 134, 1}, {69, 69, 69, 69, 0},    {135, 135, 135, 135, 0},
-        {5, 5, 5, 5, 0},        {58, 58, 58, 58, 0},    {0, 0, 0, 0, 0},
+        {59, 1, 59, 59, 1},
+        {68, 10, 68, 68, 1},
+        {133, 11, 133, 133, 1},
+        {134, 12, 134, 134, 1},
+        {69, 69, 69, 69, 0},
+        {135, 135, 135, 135, 0},
+        {5, 5, 5, 5, 0},
+        {58, 58, 58, 58, 0},
+        {0, 0, 0, 0, 0},
         // Shift with a function key passes through all three.
-        {84, 84, 84, 84, 0},    {93, 93, 93, 93, 0},
-        {94, 94, 1, 94, 0},     {103, 103, 10, 103, 0}, {137, 137, 11, 137, 0},
-        {138, 138, 12, 138, 0}, {104, 104, 104, 1, 0},  {113, 113, 113, 10, 0},
-        {139, 139, 139, 11, 0}, {140, 140, 140, 12, 0}, {114, 114, 114, 114, 0},
-        {136, 136, 136, 136, 0}, {255, 255, 255, 255, 0},
+        {84, 84, 84, 84, 0},
+        {93, 93, 93, 93, 0},
+        {94, 94, 1, 94, 0},
+        {103, 103, 10, 103, 0},
+        {137, 137, 11, 137, 0},
+        {138, 138, 12, 138, 0},
+        {104, 104, 104, 1, 0},
+        {113, 113, 113, 10, 0},
+        {139, 139, 139, 11, 0},
+        {140, 140, 140, 12, 0},
+        {114, 114, 114, 114, 0},
+        {136, 136, 136, 136, 0},
+        {255, 255, 255, 255, 0},
         // Only the low byte counts.
-        {315, 1, 59, 59, 1},    {256 + 94, 94, 1, 94, 0}, {-197, 1, 59, 59, 1},
+        {315, 1, 59, 59, 1},
+        {256 + 94, 94, 1, 94, 0},
+        {-197, 1, 59, 59, 1},
         {512 + 200, 200, 200, 200, 0},
     };
     for (const Case& c : cases) {
@@ -195,7 +211,8 @@ TEST(KbinWait, TheKeyLoopsSleepUntilAKeyComes)
         std::vector<KeyPress> keys;
         std::function<void()> run;
     } cases[] = {
-        {"GET_LAST_OF_BURST", {KeyPress::ch('k')},
+        {"GET_LAST_OF_BURST",
+         {KeyPress::ch('k')},
          [] {
              unsigned char key = 0;
              int16_t extended = 1;
@@ -203,7 +220,8 @@ TEST(KbinWait, TheKeyLoopsSleepUntilAKeyComes)
              EXPECT_EQ(key, 'k');
              EXPECT_EQ(extended, 0);
          }},
-        {"the line editor", {KeyPress::ch('a'), KeyPress::ch('b'), KeyPress::ch(KEY_ENTER)},
+        {"the line editor",
+         {KeyPress::ch('a'), KeyPress::ch('b'), KeyPress::ch(KEY_ENTER)},
          [] {
              char text[9] = "";
              EXPECT_EQ(GET_STRING(text, 8), 2);
@@ -222,4 +240,4 @@ TEST(KbinWait, TheKeyLoopsSleepUntilAKeyComes)
     }
 }
 
-}  // namespace
+} // namespace

@@ -24,15 +24,15 @@ namespace {
 
 struct LayerRow {
     int layer = 0;
-    std::vector<std::string> folders;     // "src/console", ...
-    std::vector<std::string> builds_on;   // folders of other rows
-    int line = 0;                         // line of the README
+    std::vector<std::string> folders;   // "src/console", ...
+    std::vector<std::string> builds_on; // folders of other rows
+    int line = 0;                       // line of the README
 };
 
 struct LayerTable {
     std::vector<LayerRow> rows;
-    std::map<std::string, size_t> row_of;   // folder -> index in rows
-    std::vector<std::set<size_t>> reach;    // rows each row builds on, directly or not
+    std::map<std::string, size_t> row_of; // folder -> index in rows
+    std::vector<std::set<size_t>> reach;  // rows each row builds on, directly or not
 };
 
 std::vector<std::string> backticked(const std::string& cell)
@@ -54,11 +54,11 @@ std::vector<std::string> cells(const std::string& line)
     std::vector<std::string> out;
     std::string cell;
     std::istringstream in(line);
-    std::getline(in, cell, '|');   // before the first bar
+    std::getline(in, cell, '|'); // before the first bar
     while (std::getline(in, cell, '|'))
         out.push_back(cell);
     if (!out.empty() && out.back().find_first_not_of(" \t\r") == std::string::npos)
-        out.pop_back();   // after the last bar
+        out.pop_back(); // after the last bar
     return out;
 }
 
@@ -100,7 +100,8 @@ LayerTable read_table(const fs::path& readme, std::vector<std::string>& problems
         const std::vector<std::string> c = cells(line);
         const std::string where = readme.filename().string() + ":" + std::to_string(number);
         if (c.size() < 3) {
-            problems.push_back(where + ": a row of the layer table needs layer, folder and builds on");
+            problems.push_back(where +
+                               ": a row of the layer table needs layer, folder and builds on");
             continue;
         }
         LayerRow row;
@@ -133,7 +134,8 @@ LayerTable read_table(const fs::path& readme, std::vector<std::string>& problems
             const std::string where = "README.md:" + std::to_string(row.line);
             auto it = table.row_of.find(f);
             if (it == table.row_of.end())
-                problems.push_back(where + ": builds on `" + f + "`, which the table does not list");
+                problems.push_back(where + ": builds on `" + f +
+                                   "`, which the table does not list");
             else if (table.rows[it->second].layer > row.layer)
                 problems.push_back(where + ": builds on `" + f + "` of layer " +
                                    std::to_string(table.rows[it->second].layer) +
@@ -248,17 +250,19 @@ std::vector<std::string> check_tree(const fs::path& root)
             else if (fs::is_regular_file(in_src))
                 target = in_src;
             else if (!quoted_form)
-                continue;   // a system header
+                continue; // a system header
             else {
                 problems.push_back(where + ": \"" + name + "\" names no file of src/");
                 continue;
             }
-            const fs::path relative = fs::relative(fs::weakly_canonical(target), fs::canonical(root));
+            const fs::path relative =
+                fs::relative(fs::weakly_canonical(target), fs::canonical(root));
             const std::string to_folder = folder_of(relative);
             auto theirs = table.row_of.find(to_folder);
             if (relative.begin() == relative.end() || *relative.begin() != "src" ||
                 theirs == table.row_of.end()) {
-                problems.push_back(where + ": \"" + name + "\" is outside the layer table's folders");
+                problems.push_back(where + ": \"" + name +
+                                   "\" is outside the layer table's folders");
                 continue;
             }
             if (theirs->second == own->second || table.reach[own->second].count(theirs->second))
@@ -292,7 +296,8 @@ TEST(IncludeEdges, TheTableListsTheLayersInOrder)
     ASSERT_TRUE(problems.empty()) << joined(problems);
     ASSERT_FALSE(table.rows.empty());
     for (size_t i = 1; i < table.rows.size(); ++i)
-        EXPECT_LE(table.rows[i - 1].layer, table.rows[i].layer) << "README.md:" << table.rows[i].line;
+        EXPECT_LE(table.rows[i - 1].layer, table.rows[i].layer)
+            << "README.md:" << table.rows[i].line;
     // The model needs only the standard library.
     const auto model = table.row_of.find("src/quorvex/model");
     ASSERT_NE(model, table.row_of.end());
@@ -302,8 +307,8 @@ TEST(IncludeEdges, TheTableListsTheLayersInOrder)
 // The layer libraries of CMakeLists.txt, qv_layer(name DIRS ... DEPS ...),
 // as the folders of each and the folders each reaches through what it links.
 struct BuildLayers {
-    std::map<std::string, std::set<std::string>> folders;   // by library
-    std::map<std::string, std::set<std::string>> links;     // layer libraries linked
+    std::map<std::string, std::set<std::string>> folders; // by library
+    std::map<std::string, std::set<std::string>> links;   // layer libraries linked
 };
 
 BuildLayers read_build_layers(const fs::path& cmake_lists)
@@ -376,9 +381,8 @@ TEST(IncludeEdges, EachRowIsALayerLibraryLinkingWhatTheRowBuildsOn)
             if (reached.insert(it->second).second)
                 todo.insert(todo.end(), build.links.at(lib).begin(), build.links.at(lib).end());
         }
-        EXPECT_EQ(reached, table.reach[r])
-            << library_of[r] << " (README.md:" << table.rows[r].line
-            << ") links other layers than its row builds on";
+        EXPECT_EQ(reached, table.reach[r]) << library_of[r] << " (README.md:" << table.rows[r].line
+                                           << ") links other layers than its row builds on";
     }
 }
 
@@ -389,20 +393,20 @@ protected:
     {
         std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(test.begin(), test.end(), '/', '_');
-        root = fs::temp_directory_path() /
-               ("quorvex-layers-" + std::to_string(getpid()) + "-" + test);
+        root =
+            fs::temp_directory_path() / ("quorvex-layers-" + std::to_string(getpid()) + "-" + test);
         fs::remove_all(root);
-        write("README.md",
-              "# Tree\n\n## How the source is laid out\n\n"
-              "| layer | folder | builds on | what it holds |\n|---|---|---|---|\n"
-              "| 1 | `src/low` | | the bottom |\n"
-              "| 2 | `src/mid`, `src/side` | `src/low` | the middle |\n"
-              "| 3 | `src/top` | `src/mid` | the top |\n"
-              "| 3 | `src/beside` | `src/mid` | beside the top |\n\n## Tests\n");
+        write("README.md", "# Tree\n\n## How the source is laid out\n\n"
+                           "| layer | folder | builds on | what it holds |\n|---|---|---|---|\n"
+                           "| 1 | `src/low` | | the bottom |\n"
+                           "| 2 | `src/mid`, `src/side` | `src/low` | the middle |\n"
+                           "| 3 | `src/top` | `src/mid` | the top |\n"
+                           "| 3 | `src/beside` | `src/mid` | beside the top |\n\n## Tests\n");
         write("src/low/low.h", "#pragma once\n");
         write("src/mid/mid.h", "#pragma once\n#include \"low/low.h\"\n");
         write("src/side/side.h", "#pragma once\n#include \"mid/mid.h\"\n");
-        write("src/top/top.cpp", "#include \"top/top.h\"\n#include \"low/low.h\"\n#include <vector>\n");
+        write("src/top/top.cpp",
+              "#include \"top/top.h\"\n#include \"low/low.h\"\n#include <vector>\n");
         write("src/top/top.h", "#pragma once\n");
     }
     void TearDown() override { fs::remove_all(root); }
@@ -422,7 +426,8 @@ TEST_F(IncludeCheck, AllowsTheOwnRowAndEverythingBelowThroughTheRowsBuiltOn)
 TEST_F(IncludeCheck, ReportsARowThatBuildsOnALayerAbove)
 {
     write("README.md",
-          "## How the source is laid out\n\n| layer | folder | builds on | what |\n|---|---|---|---|\n"
+          "## How the source is laid out\n\n| layer | folder | builds on | what "
+          "|\n|---|---|---|---|\n"
           "| 1 | `src/low` | `src/top` | |\n| 2 | `src/mid`, `src/side` | `src/low` | |\n"
           "| 3 | `src/top` | `src/mid` | |\n");
     const std::string problems = joined(check_tree(root));
@@ -439,7 +444,10 @@ struct BadEdge {
     const char* report;
 };
 
-void PrintTo(const BadEdge& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const BadEdge& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 const BadEdge BAD_EDGES[] = {
     {"upward", "src/low/low.cpp", "#include \"low/low.h\"\n\n#include \"mid/mid.h\"\n",
@@ -473,4 +481,4 @@ INSTANTIATE_TEST_SUITE_P(Edges, IncludeCheckReports, ::testing::ValuesIn(BAD_EDG
                              return std::string(info.param.label);
                          });
 
-}  // namespace
+} // namespace

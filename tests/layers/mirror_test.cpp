@@ -43,8 +43,8 @@ std::vector<std::string> misplaced_tests(const fs::path& root)
 {
     std::vector<std::string> problems;
     const fs::path tests = root / "tests";
-    for (auto it = fs::recursive_directory_iterator(tests); it != fs::recursive_directory_iterator();
-         ++it) {
+    for (auto it = fs::recursive_directory_iterator(tests);
+         it != fs::recursive_directory_iterator(); ++it) {
         const fs::path rel = fs::relative(it->path(), tests);
         if (it->is_directory() && it.depth() == 0 && WHOLE_PROGRAM.count(rel.string())) {
             it.disable_recursion_pending();
@@ -75,9 +75,9 @@ TEST(TestsMirrorSources, TheCheckNamesAMisplacedFile)
     fs::create_directories(root / "tests/lists");
     fs::create_directories(root / "tests/e2e");
     for (const char* f : {"src/strings/line_editor.cpp", "tests/strings/line_editor_test.cpp",
-                          "tests/strings/line_editor_keys_test.cpp", "tests/strings/helpers_test.cpp",
-                          "tests/lists/lists_test.cpp", "tests/e2e/anything.cpp",
-                          "tests/strings/line_editor_fixture.cpp"})
+                          "tests/strings/line_editor_keys_test.cpp",
+                          "tests/strings/helpers_test.cpp", "tests/lists/lists_test.cpp",
+                          "tests/e2e/anything.cpp", "tests/strings/line_editor_fixture.cpp"})
         std::ofstream(root / f) << "\n";
     std::vector<std::string> problems = misplaced_tests(root);
     std::sort(problems.begin(), problems.end());
@@ -90,4 +90,4 @@ TEST(TestsMirrorSources, TheCheckNamesAMisplacedFile)
     EXPECT_EQ(problems, expected);
 }
 
-}  // namespace
+} // namespace

@@ -92,10 +92,10 @@ TEST_F(DosFiles, EveryOperationFindsTheFileInAnyCase)
     EXPECT_EQ(ACCESS("REP1.CFG", 0), 0);
     EXPECT_EQ(ACCESS("REP1.CFG", 2), 0);
     EXPECT_EQ(ACCESS("KEEP.BAK", 0), 0);
-    EXPECT_EQ(ACCESS("KEEP.BAK", 2), -1);   // read-only whatever the case typed
+    EXPECT_EQ(ACCESS("KEEP.BAK", 2), -1); // read-only whatever the case typed
     EXPECT_EQ(ACCESS("REP2.CFG", 0), -1);
     EXPECT_EQ(DOS_NAME_ON_DISK("REP1.CFG"), "rep1.cfg");
-    EXPECT_EQ(DOS_NAME_ON_DISK("REP2.CFG"), "REP2.CFG");   // none: as given
+    EXPECT_EQ(DOS_NAME_ON_DISK("REP2.CFG"), "REP2.CFG"); // none: as given
     {
         FileHandle h(DOS_OPEN_READ("Rep1.CFG"));
         ASSERT_TRUE(h.ok());
@@ -112,7 +112,7 @@ TEST_F(DosFiles, EveryOperationFindsTheFileInAnyCase)
     EXPECT_EQ(DOS_RENAME("rep1.cfg", "KEEP.BAK"), -1);
     EXPECT_EQ(KEEP_OLD_AS("rep1.cfg", "keep.bak"), -1);
     EXPECT_EQ(dir.read_file("Keep.Bak"), "bak");
-    EXPECT_EQ(DELETE_FILE("KEEP.BAK"), -1);   // read-only
+    EXPECT_EQ(DELETE_FILE("KEEP.BAK"), -1); // read-only
     EXPECT_EQ(DELETE_FILE("REP1.CFG"), 0);
     EXPECT_EQ(listing(), std::vector<std::string>{"Keep.Bak"});
 }
@@ -128,7 +128,10 @@ struct DeleteCaseCase {
     int result;
     std::vector<std::string> left;
 };
-void PrintTo(const DeleteCaseCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const DeleteCaseCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class DeleteLetterCase : public DosFiles, public ::testing::WithParamInterface<DeleteCaseCase> {};
 
@@ -161,7 +164,7 @@ TEST_F(DosFiles, AnExactNameIsPreferredToOneInAnotherCase)
     dir.write_file("A.CFG", "upper");
     EXPECT_EQ(DOS_NAME_ON_DISK("a.cfg"), "a.cfg");
     EXPECT_EQ(DOS_NAME_ON_DISK("A.CFG"), "A.CFG");
-    EXPECT_EQ(DOS_NAME_ON_DISK("A.cfg"), "A.CFG");   // the first in the search's order
+    EXPECT_EQ(DOS_NAME_ON_DISK("A.cfg"), "A.CFG"); // the first in the search's order
     EXPECT_TRUE(DOS_SAME_NAME("rep1.CFG", "REP1.cfg"));
     EXPECT_FALSE(DOS_SAME_NAME("REP1.CFG", "REP1.CF"));
 }
@@ -254,14 +257,14 @@ TEST_F(DosFiles, NamedTemporaryFileIsRemovedOnFailureAndByTheCleanup)
     EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3,
                               [&] {
                                   during = listing();
-                                  REMOVE_PENDING_TEMP_FILE();   // as the handler would
+                                  REMOVE_PENDING_TEMP_FILE(); // as the handler would
                               }),
               SaveResult::write_failed);
     ASSERT_EQ(during.size(), 2u);
     EXPECT_EQ(during[0].rfind(".REP1.CFG.", 0), 0u) << during[0];
     EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
     EXPECT_EQ(dir.read_file("REP1.CFG"), "old");
-    REMOVE_PENDING_TEMP_FILE();   // nothing pending: harmless
+    REMOVE_PENDING_TEMP_FILE(); // nothing pending: harmless
     EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
 }
 
@@ -271,8 +274,7 @@ TEST_F(DosFiles, UnnamedTemporaryFileIsInvisibleWhileTheSaveRuns)
 {
     dir.write_file("REP1.CFG", "old");
     std::vector<std::string> during;
-    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3, [&] { during = listing(); }),
-              SaveResult::ok);
+    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3, [&] { during = listing(); }), SaveResult::ok);
     EXPECT_EQ(during, std::vector<std::string>{"REP1.CFG"});
     EXPECT_EQ(dir.read_file("REP1.CFG"), "new");
 }
@@ -291,7 +293,7 @@ TEST_F(DosFiles, AccessTellsMissingWritableAndReadOnlyApart)
     dir.write_file("RO.CFG", 10);
     make_read_only("RO.CFG");
     EXPECT_EQ(ACCESS("RO.CFG", 0), 0);
-    EXPECT_EQ(ACCESS("RO.CFG", 2), -1);   // also as root
+    EXPECT_EQ(ACCESS("RO.CFG", 2), -1); // also as root
     EXPECT_EQ(ACCESS("RO.CFG", 4), 0);
 
     // Any one write bit makes the file writable in the attribute's sense.
@@ -324,7 +326,7 @@ TEST_F(DosFiles, OpensCreateTruncateAndTransferBlocks)
     {
         FileHandle h(DOS_OPEN_WRITE_TRUNC("A.BIN"));
         ASSERT_TRUE(h.ok());
-        EXPECT_EQ(FILELENGTH(h.get()), 0);   // truncated
+        EXPECT_EQ(FILELENGTH(h.get()), 0); // truncated
         EXPECT_EQ(DOS_WRITE(h.get(), "hello", 5), 5);
         EXPECT_EQ(FILELENGTH(h.get()), 5);
     }
@@ -333,7 +335,8 @@ TEST_F(DosFiles, OpensCreateTruncateAndTransferBlocks)
         FileHandle h(DOS_OPEN_READWRITE_TRUNC("NEW.BIN"));
         ASSERT_TRUE(h.ok());
         std::vector<unsigned char> block(4096);
-        for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<unsigned char>(i * 7);
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = static_cast<unsigned char>(i * 7);
         EXPECT_EQ(DOS_WRITE(h.get(), block.data(), block.size()), 4096);
         EXPECT_EQ(FILELENGTH(h.get()), 4096);
         EXPECT_EQ(h.close(), 0);
@@ -342,7 +345,7 @@ TEST_F(DosFiles, OpensCreateTruncateAndTransferBlocks)
     FileHandle h(DOS_OPEN_READ("NEW.BIN"));
     ASSERT_TRUE(h.ok());
     std::vector<unsigned char> back(5000);
-    EXPECT_EQ(DOS_READ(h.get(), back.data(), back.size()), 4096);   // short at the end
+    EXPECT_EQ(DOS_READ(h.get(), back.data(), back.size()), 4096); // short at the end
     EXPECT_EQ(back[4095], static_cast<unsigned char>(4095 * 7));
     EXPECT_EQ(DOS_READ(h.get(), back.data(), back.size()), 0);
     EXPECT_EQ(DOS_OPEN_READ("MISSING.BIN"), -1);
@@ -424,7 +427,8 @@ TEST_F(DosFiles, ChangeDirFindsTypedUpperCaseNames)
 
     // A whole absolute path turned to upper case, as the line editor delivers it.
     std::string upper = home + "/SUB";
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_EQ(CHANGE_DIR(upper.c_str()), 0);
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(home) / "sub");
 
@@ -445,7 +449,7 @@ TEST_F(DosFiles, ChangeDirFindsTypedUpperCaseNames)
     ASSERT_EQ(mkdir("twin", 0755), 0);
     ASSERT_EQ(mkdir("Twin", 0755), 0);
     EXPECT_EQ(CHANGE_DIR("TWIN"), -1);
-    EXPECT_EQ(CHANGE_DIR("twin"), 0);   // exact names always work
+    EXPECT_EQ(CHANGE_DIR("twin"), 0); // exact names always work
 }
 
 // The directory limit of the fuzz harness: a change that leaves the limit is
@@ -454,7 +458,7 @@ TEST_F(DosFiles, ChangeDirStaysInsideTheConfinedDirectory)
 {
     ASSERT_EQ(mkdir("box", 0755), 0);
     ASSERT_EQ(mkdir("box/in", 0755), 0);
-    ASSERT_EQ(mkdir("boxer", 0755), 0);   // shares the limit's name as a prefix
+    ASSERT_EQ(mkdir("boxer", 0755), 0); // shares the limit's name as a prefix
     const std::filesystem::path home = std::filesystem::current_path();
     ASSERT_EQ(chdir("box"), 0);
     PLATFORM_CONFINE_DIRECTORY(".");
@@ -549,7 +553,7 @@ TEST_F(DosFiles, SaveWholeFileCreatesAndReplaces)
     EXPECT_EQ(SAVE_WHOLE_FILE("OPTIONS.DEF", "xyz", 3), SaveResult::ok);
     EXPECT_EQ(dir.read_file("OPTIONS.DEF"), "xyz");
     ASSERT_EQ(stat("OPTIONS.DEF", &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);   // the old file's permissions carry over
+    EXPECT_EQ(st.st_mode & 0777, 0600u); // the old file's permissions carry over
     EXPECT_EQ(listing(), std::vector<std::string>{"OPTIONS.DEF"});
 }
 
@@ -585,8 +589,7 @@ TEST_F(DosFiles, FailedSaveKeepsPreviousFileAndLeavesNoTemporary)
     for (long budget : {0L, 1L, 4095L}) {
         SCOPED_TRACE(budget);
         PLATFORM_FAIL_WRITES_AFTER(budget);
-        EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", next.data(), next.size()),
-                  SaveResult::write_failed);
+        EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", next.data(), next.size()), SaveResult::write_failed);
         PLATFORM_FAIL_WRITES_AFTER(-1);
         EXPECT_EQ(dir.read_file("REP1.CFG"), previous);
         EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
@@ -614,9 +617,8 @@ TEST_F(DosFiles, SearchDeliversRegularFilesSortedWithoutRegardToCase)
     }
     ASSERT_EQ(mkdir("SUBDIR.CFG", 0755), 0);
     ASSERT_EQ(mkfifo("PIPE.CFG", 0644), 0);
-    EXPECT_EQ(find_all("*.CFG"),
-              (std::vector<std::string>{"ABCDEFGH.CFG", "ALPHA.CFG", "alpha.Cfg", "Beta.CFG",
-                                        "zeta.cfg"}));
+    EXPECT_EQ(find_all("*.CFG"), (std::vector<std::string>{"ABCDEFGH.CFG", "ALPHA.CFG", "alpha.Cfg",
+                                                           "Beta.CFG", "zeta.cfg"}));
     EXPECT_EQ(find_all("*.bak"), std::vector<std::string>{"x.bak"});
     EXPECT_TRUE(find_all("*.PR1").empty());
 
@@ -625,15 +627,15 @@ TEST_F(DosFiles, SearchDeliversRegularFilesSortedWithoutRegardToCase)
     EXPECT_STREQ(fd.name, "Beta.CFG");
     EXPECT_EQ(fd.size, 3);
     EXPECT_EQ(FINDNEXT(&fd), -1);
-    EXPECT_EQ(FINDNEXT(&fd), -1);   // stays at the end
+    EXPECT_EQ(FINDNEXT(&fd), -1); // stays at the end
 }
 
 // Names of 12 characters fill the 13-byte name exactly; longer names would not
 // fit the lists that show them, so the search leaves them out.
 TEST_F(DosFiles, SearchLeavesOutNamesLongerThanTwelveCharacters)
 {
-    dir.write_file("ABCDEFGH.CFG", 1);           // 12
-    dir.write_file("ABCDEFGHI.CFG", 1);          // 13
+    dir.write_file("ABCDEFGH.CFG", 1);  // 12
+    dir.write_file("ABCDEFGHI.CFG", 1); // 13
     dir.write_file(std::string(200, 'L') + ".CFG", 1);
     FindData fd;
     ASSERT_EQ(FINDFIRST("*.CFG", &fd, 0), 0);
@@ -674,19 +676,18 @@ TEST(DosWildcard, MatchesAsTheDirectorySearchDoes)
         bool match;
     };
     const Case cases[] = {
-        {"*.CFG", "REP1.CFG", true},   {"*.CFG", "rep1.cfg", true},
-        {"*.CFG", "REP1.CF", false},   {"*.CFG", "REP1.CFGX", false},
-        {"*.CFG", "REP1CFG", false},   {"*.*", "README", true},
-        {"*.*", "A.B", true},          {"*", "ANY.THING", true},
+        {"*.CFG", "REP1.CFG", true},    {"*.CFG", "rep1.cfg", true},
+        {"*.CFG", "REP1.CF", false},    {"*.CFG", "REP1.CFGX", false},
+        {"*.CFG", "REP1CFG", false},    {"*.*", "README", true},
+        {"*.*", "A.B", true},           {"*", "ANY.THING", true},
         {"REP?.CFG", "REP7.CFG", true}, {"REP?.CFG", "REP.CFG", false},
         {"R*1.*", "REPEAT1.PR1", true}, {"READ.*", "READ", true},
-        {"READ.*", "READX", false},    {"", "A", false},
-        {"A*B*C", "AXXBYYC", true},    {"A*B*C", "AXXBYY", false},
+        {"READ.*", "READX", false},     {"", "A", false},
+        {"A*B*C", "AXXBYYC", true},     {"A*B*C", "AXXBYY", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DOS_WILDCARD_MATCH(c.pattern, c.name), c.match)
-            << c.pattern << " vs " << c.name;
+        EXPECT_EQ(DOS_WILDCARD_MATCH(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
     }
 }
 
-}  // namespace
+} // namespace

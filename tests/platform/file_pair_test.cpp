@@ -15,8 +15,7 @@ namespace {
 class FilePairTest : public ::testing::Test {
 protected:
     void TearDown() override { PLATFORM_FAIL_WRITES_AFTER(-1); }
-    PairSaveResult save(const char* a, const std::string& da, const char* b,
-                        const std::string& db)
+    PairSaveResult save(const char* a, const std::string& da, const char* b, const std::string& db)
     {
         const char* const names[2] = {a, b};
         const void* const data[2] = {da.data(), db.data()};
@@ -28,12 +27,12 @@ protected:
 
 mode_t mode_of(const char* name)
 {
-    struct stat st{};
+    struct stat st {};
     lstat(name, &st);
     return st.st_mode;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(FilePairTest, BothSavedOrBothAsBefore)
 {
@@ -44,7 +43,7 @@ TEST_F(FilePairTest, BothSavedOrBothAsBefore)
     EXPECT_EQ(r.failed, 0);
     EXPECT_EQ(dir.read_file("A.PR1"), "new one");
     EXPECT_EQ(dir.read_file("A.PR2"), "new two");
-    EXPECT_EQ(mode_of("A.PR1") & 07777, 0600u);   // the permissions stay
+    EXPECT_EQ(mode_of("A.PR1") & 07777, 0600u); // the permissions stay
     EXPECT_FALSE(dir.exists(".A.PR1.1"));
 
     // The second fails part-way: the first comes back, nothing hidden stays.

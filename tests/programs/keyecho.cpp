@@ -25,7 +25,7 @@ void cleanup_on_signal()
     (void)ignored;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv)
 {

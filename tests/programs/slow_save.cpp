@@ -22,4 +22,4 @@ struct SlowSave {
 
 const SlowSave slow_save;
 
-}  // namespace
+} // namespace

@@ -54,7 +54,7 @@ TEST_F(ConfigFilesTest, SaveThenLoadGivesTheSameCodesByteForByte)
     ASSERT_EQ(SAVE_CONFIG(original, "REP1.CFG"), 0);
     EXPECT_EQ(dir->read_file("REP1.CFG"), bytes_of(original));
     EXPECT_EQ(dir->read_file("REP1.CFG").size(), 4096u);
-    EXPECT_EQ(screens.size(), 0u);   // no warning for an ordinary name
+    EXPECT_EQ(screens.size(), 0u); // no warning for an ordinary name
 
     // Little-endian at the documented offset: mode 5, combination 3, line 9, port 2.
     const std::string file = dir->read_file("REP1.CFG");
@@ -75,7 +75,7 @@ TEST_F(ConfigFilesTest, LoadOffersOnlyFilesOfExactly4096Bytes)
     dir->write_file("B.CFG", 4095);
     dir->write_file("C.CFG", 4097);
     dir->write_file("D.BAK", 4096);
-    rec.ext(SC_DOWN);   // no second entry: stays on A.CFG
+    rec.ext(SC_DOWN); // no second entry: stays on A.CFG
     rec.key(ENTER);
     EXPECT_EQ(LOAD_EXISTING_CONFIG(config, name, 0), 0);
     EXPECT_TRUE(same(config, a));
@@ -138,7 +138,7 @@ TEST_F(ConfigFilesTest, FileThatCannotBeOpenedChangesNothing)
     dir->write_file("A.CFG", bytes_of(patterned_config(2)));
     rec.on_burst(0, [] { ::unlink("A.CFG"); });
     rec.key(ENTER);
-    rec.key(' ');   // dismisses the message
+    rec.key(' '); // dismisses the message
     EXPECT_EQ(LOAD_EXISTING_CONFIG(config, name, 0), 0);
     EXPECT_EQ(seen_count("Error opening file for reading"), 1) << all_screens();
     EXPECT_TRUE(same(config, before));
@@ -167,30 +167,26 @@ TEST_F(ConfigFilesTest, NameWithoutPointIsRefused)
 {
     rec.key(' ');
     EXPECT_EQ(SAVE_CONFIG(config, "NOPOINT"), 1);
-    EXPECT_EQ(seen_count("Invalid filename (no '.') in function save_config"), 1)
-        << all_screens();
+    EXPECT_EQ(seen_count("Invalid filename (no '.') in function save_config"), 1) << all_screens();
     EXPECT_TRUE(listing().empty());
 }
 
 // The warning boxes as they stand while the program waits for the answer.
-const char* const EXTENSION_WARNING =
-    "  The current filename does not "
-    "\n\r  have the normal extention '.CFG'. "
-    "\n\r  Press <ESC> and select the 'Save'"
-    "\n\r  then 'Save to' menu options if you"
-    "\n\r  wish to change it, or any other."
-    "\n\r  key to continue.";
-const char* const UNNAMED_WARNING =
-    "  The current filename is UNNAMED.CFG."
-    "\n\r  Press <ESC> and select the 'Save'"
-    "\n\r  then 'Save to' menu options if you"
-    "\n\r  wish to change it, or any other"
-    "\n\r  key to continue.";
+const char* const EXTENSION_WARNING = "  The current filename does not "
+                                      "\n\r  have the normal extention '.CFG'. "
+                                      "\n\r  Press <ESC> and select the 'Save'"
+                                      "\n\r  then 'Save to' menu options if you"
+                                      "\n\r  wish to change it, or any other."
+                                      "\n\r  key to continue.";
+const char* const UNNAMED_WARNING = "  The current filename is UNNAMED.CFG."
+                                    "\n\r  Press <ESC> and select the 'Save'"
+                                    "\n\r  then 'Save to' menu options if you"
+                                    "\n\r  wish to change it, or any other"
+                                    "\n\r  key to continue.";
 
 // The same text written into the same box on a blank screen: what the user
 // must see.
-std::string expected_box(int16_t left, int16_t top, int16_t right, int16_t bottom,
-                         const char* text)
+std::string expected_box(int16_t left, int16_t top, int16_t right, int16_t bottom, const char* text)
 {
     MemoryBackend scratch;
     scratch.install();
@@ -212,7 +208,7 @@ std::string expected_box(int16_t left, int16_t top, int16_t right, int16_t botto
 struct WarningCase {
     const char* label;
     const char* file;
-    uint8_t answer;        // the key pressed at the warning (0: an extended key)
+    uint8_t answer; // the key pressed at the warning (0: an extended key)
     bool extension_warning;
     bool unnamed_warning;
     int16_t result;
@@ -235,7 +231,7 @@ TEST_P(SaveWarnings, EscAbandonsAnyOtherKeyWrites)
     EXPECT_EQ(SAVE_CONFIG(content, c.file), c.result);
     ASSERT_EQ(screens.size(), 1u);
     EXPECT_EQ(screens[0], c.extension_warning ? extension_box : unnamed_box);
-    EXPECT_TRUE(rec.script_done());   // an extended key is consumed whole
+    EXPECT_TRUE(rec.script_done()); // an extended key is consumed whole
     if (c.result == 0) {
         EXPECT_EQ(dir->read_file(c.file), bytes_of(content));
     } else {
@@ -245,16 +241,15 @@ TEST_P(SaveWarnings, EscAbandonsAnyOtherKeyWrites)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SaveWarnings,
-    ::testing::Values(
-        WarningCase{"UnnamedEsc", "UNNAMED.CFG", ESC, false, true, -1},
-        WarningCase{"UnnamedKey", "UNNAMED.CFG", 'n', false, true, 0},
-        WarningCase{"UnnamedEnter", "UNNAMED.CFG", ENTER, false, true, 0},
-        WarningCase{"UnnamedExtended", "UNNAMED.CFG", 0, false, true, 0},
-        WarningCase{"BakEsc", "REP1.BAK", ESC, true, false, -1},
-        WarningCase{"BakKey", "REP1.BAK", 'y', true, false, 0},
-        WarningCase{"LowerCaseBakEsc", "rep1.bak", ESC, true, false, -1},
-        WarningCase{"LowerCaseBakExtended", "rep1.bak", 0, true, false, 0},
-        WarningCase{"TxtKey", "NEW.TXT", 'q', true, false, 0}),
+    ::testing::Values(WarningCase{"UnnamedEsc", "UNNAMED.CFG", ESC, false, true, -1},
+                      WarningCase{"UnnamedKey", "UNNAMED.CFG", 'n', false, true, 0},
+                      WarningCase{"UnnamedEnter", "UNNAMED.CFG", ENTER, false, true, 0},
+                      WarningCase{"UnnamedExtended", "UNNAMED.CFG", 0, false, true, 0},
+                      WarningCase{"BakEsc", "REP1.BAK", ESC, true, false, -1},
+                      WarningCase{"BakKey", "REP1.BAK", 'y', true, false, 0},
+                      WarningCase{"LowerCaseBakEsc", "rep1.bak", ESC, true, false, -1},
+                      WarningCase{"LowerCaseBakExtended", "rep1.bak", 0, true, false, 0},
+                      WarningCase{"TxtKey", "NEW.TXT", 'q', true, false, 0}),
     [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.label; });
 
 // Line feed and carriage return: each line of the UNNAMED.CFG warning starts
@@ -267,7 +262,8 @@ TEST_F(ConfigFilesTest, UnnamedWarningLinesStartAtTheLeftEdge)
     auto row = [&](int y) {
         std::string text = screens[0];
         size_t at = 0;
-        for (int i = 1; i < y; ++i) at = text.find('\n', at) + 1;
+        for (int i = 1; i < y; ++i)
+            at = text.find('\n', at) + 1;
         return text.substr(at, text.find('\n', at) - at);
     };
     EXPECT_NE(row(9).find("┌"), std::string::npos);
@@ -286,14 +282,10 @@ TEST_F(ConfigFilesTest, ExtensionWarningIsWholeInsideItsBox)
     EXPECT_EQ(SAVE_CONFIG(config, "REP1.BAK"), -1);
     ASSERT_EQ(screens.size(), 1u);
     const std::vector<std::string> want = {
-        "┌────────────────────────────────────────┐",
-        "│  The current filename does not         │",
-        "│  have the normal extention '.CFG'.     │",
-        "│  Press <ESC> and select the 'Save'     │",
-        "│  then 'Save to' menu options if you    │",
-        "│  wish to change it, or any other.      │",
-        "│  key to continue.                      │",
-        "│                                        │",
+        "┌────────────────────────────────────────┐", "│  The current filename does not         │",
+        "│  have the normal extention '.CFG'.     │", "│  Press <ESC> and select the 'Save'     │",
+        "│  then 'Save to' menu options if you    │", "│  wish to change it, or any other.      │",
+        "│  key to continue.                      │", "│                                        │",
         "└────────────────────────────────────────┘",
     };
     std::vector<std::string> rows;
@@ -307,8 +299,9 @@ TEST_F(ConfigFilesTest, ExtensionWarningIsWholeInsideItsBox)
     for (int y = 1; y <= 25; ++y) {
         SCOPED_TRACE(y);
         if (y >= 8 && y <= 16)
-            EXPECT_EQ(rows[static_cast<size_t>(y - 1)],
-                      std::string(18, ' ') + want[static_cast<size_t>(y - 8)] + std::string(20, ' '));
+            EXPECT_EQ(rows[static_cast<size_t>(y - 1)], std::string(18, ' ') +
+                                                            want[static_cast<size_t>(y - 8)] +
+                                                            std::string(20, ' '));
         else
             EXPECT_EQ(rows[static_cast<size_t>(y - 1)], std::string(80, ' '));
     }
@@ -409,4 +402,4 @@ TEST_F(ConfigFilesTest, SaveReplacesAWritableFile)
     EXPECT_EQ(dir->read_file("REP1.CFG"), bytes_of(next));
 }
 
-}  // namespace
+} // namespace

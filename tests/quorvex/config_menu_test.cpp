@@ -13,7 +13,10 @@
 
 namespace {
 
-ScriptKey K(uint8_t c) { return ScriptKey::ch(c); }
+ScriptKey K(uint8_t c)
+{
+    return ScriptKey::ch(c);
+}
 
 bool TEXT_AT(const Grid& g, int x, int y, const std::string& text)
 {
@@ -133,9 +136,10 @@ TEST_F(ModeSelectionTest, DigitOpensItsModeAtOnceAndTheListComesBackOnIt)
     OPTIONS.linking = 0;
     OPTIONS.audio = 1;
     run({K('5'), K(27), K(27)});
-    EXPECT_EQ(saved, 1);   // nothing edited
-    EXPECT_TRUE(TEXT_AT(snapshots[1], 1,  3,
-                        "  Configuration: UNNAMED.CFG     Mode: 5      Audio: Mixed     Linking: Hub"));
+    EXPECT_EQ(saved, 1); // nothing edited
+    EXPECT_TRUE(
+        TEXT_AT(snapshots[1], 1, 3,
+                "  Configuration: UNNAMED.CFG     Mode: 5      Audio: Mixed     Linking: Hub"));
     // Back in the list, mode 5 is highlighted.
     const Grid& list = snapshots[2];
     EXPECT_EQ(AT(list, 23, 17).attr, ATTR_HIGHLIGHT);
@@ -144,8 +148,8 @@ TEST_F(ModeSelectionTest, DigitOpensItsModeAtOnceAndTheListComesBackOnIt)
 
 TEST_F(ModeSelectionTest, EnterOnTheHighlightedMode)
 {
-    run({ScriptKey::ext(SC_DOWN), ScriptKey::ext(SC_DOWN), ScriptKey::ext(SC_DOWN), K(13),
-         K('m'), K(27), K(27)});
+    run({ScriptKey::ext(SC_DOWN), ScriptKey::ext(SC_DOWN), ScriptKey::ext(SC_DOWN), K(13), K('m'),
+         K(27), K(27)});
     // Hub and Voted: combination 0 of mode 3.
     EXPECT_EQ(config.table[3][0].line[0].port[0], 4);
     EXPECT_ALL_OFF_BUT(config, {3 * 512});
@@ -214,8 +218,8 @@ TEST_F(ConfigMenuTest, Toggles)
         const char* keys;
         OptionSet start;
         OptionSet want;
-        int row;                 // the entry highlighted afterwards
-        const char* shown;       // its text
+        int row;           // the entry highlighted afterwards
+        const char* shown; // its text
     };
     const Case cases[] = {
         {"l", {{0, 0, 0, 0}, 0, 0}, {{0, 0, 0, 0}, 1, 0}, 13, "Linking - Hub or Chain:  Chain"},
@@ -261,7 +265,7 @@ TEST_F(ConfigMenuTest, Toggles)
         if (c.start.audio == 5) {
             EXPECT_TRUE(TEXT_AT(snapshots[0], 23, 14, "Audio - Voted or Mixed:  Mixed"));
         }
-        EXPECT_FALSE(dir->exists("OPTIONS.DEF"));   // Esc leaves without saving
+        EXPECT_FALSE(dir->exists("OPTIONS.DEF")); // Esc leaves without saving
         EXPECT_EQ(saved, 1);
     }
 }
@@ -283,10 +287,9 @@ TEST_F(ConfigMenuTest, EscKeepsTogglesForTheModeSelection)
 TEST_F(ConfigMenuTest, TheFourTablesOfAModeAreIndependent)
 {
     // Mode 3 edited once under each option combination, digit = combination.
-    run({K('e'), K('3'), K('0'), K(27), K(27),
-         K('a'), K('e'), K('3'), K('1'), K(27), K(27),
-         K('l'), K('a'), K('e'), K('3'), K('2'), K(27), K(27),
-         K('a'), K('e'), K('3'), K('3'), K(27), K(27)});
+    run({K('e'), K('3'), K('0'), K(27),  K(27),  K('a'), K('e'), K('3'),
+         K('1'), K(27),  K(27),  K('l'), K('a'), K('e'), K('3'), K('2'),
+         K(27),  K(27),  K('a'), K('e'), K('3'), K('3'), K(27),  K(27)});
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(config.table[3][c].line[0].port[0], c) << "combination " << c;
     EXPECT_ALL_OFF_BUT(config, {1536, 1536 + 128, 1536 + 256, 1536 + 384});
@@ -311,7 +314,8 @@ TEST_F(ConfigMenuTest, SaveOptionsWritesTwelveBytes)
     CONSOLE_RESET();
     snapshots.clear();
     run({K('l'), K('s')});
-    EXPECT_EQ(dir->read_file("OPTIONS.DEF"), std::string("\x01\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 12));
+    EXPECT_EQ(dir->read_file("OPTIONS.DEF"),
+              std::string("\x01\x00\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00", 12));
 }
 
 TEST_F(ConfigMenuTest, ReadOnlyOptionsFileCannotBeOpened)
@@ -347,4 +351,4 @@ TEST_F(ConfigMenuTest, WriteErrorKeepsThePreviousFile)
     EXPECT_EQ(AT(before_esc(), 23, 19).attr, ATTR_HIGHLIGHT);
 }
 
-}  // namespace
+} // namespace

@@ -55,12 +55,13 @@ TEST(EpromFileName, FirstEightCharactersCutAtThePoint)
         const char* expected;
     };
     const Case cases[] = {
-        {"UNNAMED.CFG", ".PR1", "UNNAMED.PR1"}, {"UNNAMED.CFG", ".PR2", "UNNAMED.PR2"},
+        {"UNNAMED.CFG", ".PR1", "UNNAMED.PR1"},   {"UNNAMED.CFG", ".PR2", "UNNAMED.PR2"},
         {"ABCDEFGH.CFG", ".PR1", "ABCDEFGH.PR1"}, {"REP1.BAK", ".PR2", "REP1.PR2"},
-        {"ABCDEFGHIJ", ".PR1", "ABCDEFGH.PR1"}, {"A.B.C", ".PR1", "A.PR1"},
-        {"NOPOINT", ".PR1", "NOPOINT.PR1"},  {"ABCDEFGHI.CFG", ".PR1", "ABCDEFGH.PR1"},
+        {"ABCDEFGHIJ", ".PR1", "ABCDEFGH.PR1"},   {"A.B.C", ".PR1", "A.PR1"},
+        {"NOPOINT", ".PR1", "NOPOINT.PR1"},       {"ABCDEFGHI.CFG", ".PR1", "ABCDEFGH.PR1"},
     };
-    for (const Case& c : cases) EXPECT_EQ(EPROM_FILE_NAME(c.config, c.ext), c.expected) << c.config;
+    for (const Case& c : cases)
+        EXPECT_EQ(EPROM_FILE_NAME(c.config, c.ext), c.expected) << c.config;
 }
 
 // ------------------------------------------------------------------ contents
@@ -70,23 +71,23 @@ TEST_F(EpromFilesTest, FreshConfigurationWithLowPttGivesZeroImages)
     WRITE_EPROM_FILES("UNNAMED.CFG", config);
     EXPECT_EQ(dir->read_file("UNNAMED.PR1"), std::string(4096, '\0'));
     EXPECT_EQ(dir->read_file("UNNAMED.PR2"), std::string(4096, '\0'));
-    EXPECT_TRUE(screens.empty());   // nothing shown on success
+    EXPECT_TRUE(screens.empty()); // nothing shown on success
 }
 
 TEST_F(EpromFilesTest, FreshConfigurationWithHighPttSetsTheSecondImage)
 {
-    for (int16_t& level : OPTIONS.ptt_active_level) level = 1;
+    for (int16_t& level : OPTIONS.ptt_active_level)
+        level = 1;
     WRITE_EPROM_FILES("UNNAMED.CFG", config);
     EXPECT_EQ(dir->read_file("UNNAMED.PR1"), std::string(4096, '\0'));
-    EXPECT_EQ(dir->read_file("UNNAMED.PR2"),
-              std::string(0xE00, '\0') + std::string(0x200, '\xF0'));
+    EXPECT_EQ(dir->read_file("UNNAMED.PR2"), std::string(0xE00, '\0') + std::string(0x200, '\xF0'));
 }
 
 TEST_F(EpromFilesTest, WorkedExamplesOfTheEncoding)
 {
     // Mode 5, Chain and Mixed, COR of ports 0 and 3: address 0xEC2.
     config.table[5][3].line[9] = ModeLine{{3, 0, 6, 7}};
-    OPTIONS.ptt_active_level[1] = 1;   // Low, High, Low, Low
+    OPTIONS.ptt_active_level[1] = 1; // Low, High, Low, Low
     // A line 4, 5, 2, 1 elsewhere, read with all levels Low below.
     config.table[2][1].line[6] = ModeLine{{4, 5, 2, 1}};
     WRITE_EPROM_FILES("EXAMPLE.CFG", config);
@@ -110,9 +111,10 @@ TEST_F(EpromFilesTest, FilesMatchTheEncodingByteForByte)
     for (int seed = 0; seed < 3; ++seed) {
         SCOPED_TRACE(seed);
         config = patterned_config(seed);
-        config.table[7][3].line[15].port[3] = AUDIO_OFF;   // the pattern's two foreign
-        config.table[0][0].line[0].port[0] = AUDIO_MUTE;   // codes have no encoding
-        for (int p = 0; p < 4; ++p) OPTIONS.ptt_active_level[p] = levels[seed][p];
+        config.table[7][3].line[15].port[3] = AUDIO_OFF; // the pattern's two foreign
+        config.table[0][0].line[0].port[0] = AUDIO_MUTE; // codes have no encoding
+        for (int p = 0; p < 4; ++p)
+            OPTIONS.ptt_active_level[p] = levels[seed][p];
         WRITE_EPROM_FILES("REP1.CFG", config);
         std::string first, second;
         expected_images(first, second);
@@ -121,7 +123,7 @@ TEST_F(EpromFilesTest, FilesMatchTheEncodingByteForByte)
         EXPECT_EQ(dir->read_file("REP1.PR1").substr(0, 0xE00), std::string(0xE00, '\0'));
         EXPECT_EQ(dir->read_file("REP1.PR2").substr(0, 0xE00), std::string(0xE00, '\0'));
     }
-    EXPECT_FALSE(dir->exists("REP1.CFG"));   // only the two images are written
+    EXPECT_FALSE(dir->exists("REP1.CFG")); // only the two images are written
 }
 
 // The example repeater written by the editor's writer gives the committed
@@ -130,10 +132,11 @@ TEST_F(EpromFilesTest, ExampleRepeaterGivesTheGoldenImages)
 {
     const std::string source = QV_SOURCE_DIR;
     std::ifstream cfg(source + "/examples/REPEATER.CFG", std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(cfg)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(cfg)),
+                            std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size(), CONFIG_FILE_SIZE);
     CONFIG_FROM_BYTES(config, reinterpret_cast<const uint8_t*>(bytes.data()));
-    OPTIONS.ptt_active_level[1] = OPTIONS.ptt_active_level[2] = 1;   // as examples/OPTIONS.DEF
+    OPTIONS.ptt_active_level[1] = OPTIONS.ptt_active_level[2] = 1; // as examples/OPTIONS.DEF
     WRITE_EPROM_FILES("REPEATER.CFG", config);
     const qvref::EpromPair golden = qvref::golden_repeater_images(source);
     EXPECT_TRUE(dir->read_file("REPEATER.PR1") == golden.first);
@@ -172,13 +175,16 @@ std::vector<std::string> entries(const std::string& path)
 enum class Setup { ro_first, ro_second, dir_first, dir_second, unreadable_second, budget };
 struct FailureCase {
     const char* what;
-    bool old_first, old_second;   // previous images on disk
+    bool old_first, old_second; // previous images on disk
     Setup setup;
-    long bytes;                   // write budget for Setup::budget
+    long bytes; // write budget for Setup::budget
     const char* message;
 };
 
-void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 const FailureCase FAILURES[] = {
     {"read-only .PR1", true, true, Setup::ro_first, 0,
@@ -194,8 +200,7 @@ const FailureCase FAILURES[] = {
     {".PR2 can not be opened", true, true, Setup::unreadable_second, 0,
      "Error opening output file UNNAMED.PR2 - file not saved"},
     {"disk full at once", true, true, Setup::budget, 0, "Error in writing to EPROM file #1"},
-    {"disk full inside .PR1", true, true, Setup::budget, 1000,
-     "Error in writing to EPROM file #1"},
+    {"disk full inside .PR1", true, true, Setup::budget, 1000, "Error in writing to EPROM file #1"},
     {"disk full inside .PR2", true, true, Setup::budget, 4096 + 100,
      "Error in writing to Eprom file #2"},
     {"disk full at the last byte of .PR2", true, true, Setup::budget, 8191,
@@ -311,7 +316,8 @@ TEST_F(EpromFilesTest, InvalidCodesWriteNothing)
         const char* message;
     };
     const Case cases[] = {
-        {{{2, 2, 9, 1, 8}}, "1 bad code (first: mode 2, Chain Voted, line 9, port 1) - not written"},
+        {{{2, 2, 9, 1, 8}},
+         "1 bad code (first: mode 2, Chain Voted, line 9, port 1) - not written"},
         {{{7, 3, 15, 3, -1}, {5, 1, 0, 2, 0x1234}, {5, 1, 0, 3, 9}},
          "3 bad codes (first: mode 5, Hub Mixed, line 0, port 2) - not written"},
     };
@@ -338,8 +344,9 @@ TEST_F(EpromFilesTest, InvalidCodesWriteNothing)
     screens.clear();
     rec.key(' ');
     WRITE_EPROM_FILES("SITE.CFG", config);
-    EXPECT_EQ(seen_count("2048 bad codes (first: mode 0, Hub Voted, line 0, port 0) - not written"), 1)
+    EXPECT_EQ(seen_count("2048 bad codes (first: mode 0, Hub Voted, line 0, port 0) - not written"),
+              1)
         << all_screens();
 }
 
-}  // namespace
+} // namespace

@@ -13,8 +13,14 @@ namespace {
 
 using Keys = std::vector<std::vector<ScriptKey>>;
 
-ScriptKey K(uint8_t c) { return ScriptKey::ch(c); }
-ScriptKey X(uint8_t scan) { return ScriptKey::ext(scan); }
+ScriptKey K(uint8_t c)
+{
+    return ScriptKey::ch(c);
+}
+ScriptKey X(uint8_t scan)
+{
+    return ScriptKey::ext(scan);
+}
 
 ModeTable ALL(int16_t code)
 {
@@ -36,7 +42,10 @@ ModeTable PATTERN()
     return t;
 }
 
-bool SAME(const ModeTable& a, const ModeTable& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SAME(const ModeTable& a, const ModeTable& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 struct Cursor {
     int line = -1, port = -1;
@@ -109,10 +118,15 @@ TEST_F(ModeEditTest, CursorKeys)
         {"Home", {{X(SC_END)}, {X(SC_HOME)}}, {0, 0}},
         {"PgDn", {{X(SC_PGDN)}}, {15, 0}},
         {"PgUp", {{X(SC_DOWN)}, {X(SC_DOWN)}, {X(SC_PGUP)}}, {0, 0}},
-        {"ports kept across lines", {{X(SC_END)}, {X(SC_LEFT)}, {X(SC_DOWN)}, {X(SC_DOWN)}}, {2, 2}},
+        {"ports kept across lines",
+         {{X(SC_END)}, {X(SC_LEFT)}, {X(SC_DOWN)}, {X(SC_DOWN)}},
+         {2, 2}},
         {"three Rights typed ahead move one port",
-         {{X(SC_RIGHT), X(SC_RIGHT), X(SC_RIGHT)}}, {0, 1}},
-        {"a burst acts on its last key only", {{X(SC_DOWN), X(SC_DOWN), K('7'), X(SC_UP)}}, {15, 0}},
+         {{X(SC_RIGHT), X(SC_RIGHT), X(SC_RIGHT)}},
+         {0, 1}},
+        {"a burst acts on its last key only",
+         {{X(SC_DOWN), X(SC_DOWN), K('7'), X(SC_UP)}},
+         {15, 0}},
     };
     for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,11 +147,17 @@ TEST_F(ModeEditTest, EveryLetterAndDigit)
         if (c >= '0' && c <= '7')
             return c - '0';
         switch (c) {
-        case 'M': case 'm': return 4;
-        case 'E': case 'e': case 'X': case 'x': return 5;
-        case 'T': case 't': return 6;
-        case 'O': case 'o': return 7;
-        default: return -1;   // does nothing
+        case 'M':
+        case 'm': return 4;
+        case 'E':
+        case 'e':
+        case 'X':
+        case 'x': return 5;
+        case 'T':
+        case 't': return 6;
+        case 'O':
+        case 'o': return 7;
+        default: return -1; // does nothing
         }
     };
     std::vector<int> keys;
@@ -176,10 +196,18 @@ TEST_F(ModeEditTest, SettingTheSameCodeStillClearsSaved)
 
 TEST_F(ModeEditTest, SpaceCycles)
 {
-    struct Case { int16_t from, to; };
-    const Case cases[] = {{0, 1}, {5, 6}, {6, 7}, {7, 0},
+    struct Case {
+        int16_t from, to;
+    };
+    const Case cases[] = {{0, 1},
+                          {5, 6},
+                          {6, 7},
+                          {7, 0},
                           // a code from a foreign file comes round to 0
-                          {9, 0}, {-1, 0}, {-5, 0}, {32767, 0}};
+                          {9, 0},
+                          {-1, 0},
+                          {-5, 0},
+                          {32767, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE("from " + std::to_string(c.from));
         CONSOLE_RESET();
@@ -203,8 +231,18 @@ TEST_F(ModeEditTest, SpaceCycles)
 TEST_F(ModeEditTest, DelAndInsOnTheSameLine)
 {
     const ModeTable start = PATTERN();
-    run({{X(SC_PGDN)}, {X(SC_UP)}, {X(SC_UP)}, {X(SC_UP)}, {X(SC_UP)}, {X(SC_UP)},
-         {X(SC_UP)}, {X(SC_UP)}, {X(SC_UP)}, {X(SC_UP)}, {X(SC_UP)}, {X(SC_DEL)}});
+    run({{X(SC_PGDN)},
+         {X(SC_UP)},
+         {X(SC_UP)},
+         {X(SC_UP)},
+         {X(SC_UP)},
+         {X(SC_UP)},
+         {X(SC_UP)},
+         {X(SC_UP)},
+         {X(SC_UP)},
+         {X(SC_UP)},
+         {X(SC_UP)},
+         {X(SC_DEL)}});
     // Line 5 is reset.
     ModeTable want = start;
     want.line[5] = {{7, 7, 7, 7}};
@@ -214,7 +252,12 @@ TEST_F(ModeEditTest, DelAndInsOnTheSameLine)
     CONSOLE_RESET();
     table = start;
     saved = 1;
-    run({{X(SC_DOWN)}, {X(SC_DOWN)}, {X(SC_DOWN)}, {X(SC_DOWN)}, {X(SC_DOWN)}, {X(SC_DEL)},
+    run({{X(SC_DOWN)},
+         {X(SC_DOWN)},
+         {X(SC_DOWN)},
+         {X(SC_DOWN)},
+         {X(SC_DOWN)},
+         {X(SC_DEL)},
          {X(SC_INS)}});
     EXPECT_TRUE(SAME(table, start));
     EXPECT_EQ(saved, 0);
@@ -223,8 +266,16 @@ TEST_F(ModeEditTest, DelAndInsOnTheSameLine)
 TEST_F(ModeEditTest, DelThenInsOnFollowingLines)
 {
     const ModeTable start = PATTERN();
-    run({{X(SC_DOWN)}, {X(SC_DOWN)}, {X(SC_DOWN)}, {X(SC_DOWN)}, {X(SC_DOWN)}, {X(SC_DEL)},
-         {X(SC_DOWN)}, {X(SC_INS)}, {X(SC_DOWN)}, {X(SC_INS)}});
+    run({{X(SC_DOWN)},
+         {X(SC_DOWN)},
+         {X(SC_DOWN)},
+         {X(SC_DOWN)},
+         {X(SC_DOWN)},
+         {X(SC_DEL)},
+         {X(SC_DOWN)},
+         {X(SC_INS)},
+         {X(SC_DOWN)},
+         {X(SC_INS)}});
     ModeTable want = start;
     want.line[5] = {{7, 7, 7, 7}};
     want.line[6] = start.line[5];
@@ -242,7 +293,10 @@ struct NothingRemembered {
     const char* label;
     Keys bursts;
 };
-void PrintTo(const NothingRemembered& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const NothingRemembered& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class InsWithNothingRemembered : public ModeEditTest,
                                  public ::testing::WithParamInterface<NothingRemembered> {};
@@ -261,12 +315,12 @@ TEST_P(InsWithNothingRemembered, ChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InsWithNothingRemembered,
-    ::testing::Values(
-        NothingRemembered{"InsAlone", {{X(SC_INS)}}},
-        NothingRemembered{"InsTwiceOnTwoLines", {{X(SC_INS)}, {X(SC_DOWN)}, {X(SC_INS)}}},
-        NothingRemembered{"DelAndInsInOneBurst", {{X(SC_DEL), X(SC_INS)}}},
-        NothingRemembered{"DelAndInsInOneBurstThenIns",
-                          {{X(SC_DOWN)}, {X(SC_DEL), X(SC_INS)}, {X(SC_INS)}}}),
+    ::testing::Values(NothingRemembered{"InsAlone", {{X(SC_INS)}}},
+                      NothingRemembered{"InsTwiceOnTwoLines",
+                                        {{X(SC_INS)}, {X(SC_DOWN)}, {X(SC_INS)}}},
+                      NothingRemembered{"DelAndInsInOneBurst", {{X(SC_DEL), X(SC_INS)}}},
+                      NothingRemembered{"DelAndInsInOneBurstThenIns",
+                                        {{X(SC_DOWN)}, {X(SC_DEL), X(SC_INS)}, {X(SC_INS)}}}),
     [](const ::testing::TestParamInfo<NothingRemembered>& info) { return info.param.label; });
 
 // Once a Del has remembered a line, an Ins that came before it does not stand
@@ -290,17 +344,28 @@ TEST_F(ModeEditTest, CommandsThatAreNoEditsLeaveSavedAlone)
     EXPECT_EQ(saved, 0);
     CONSOLE_RESET();
     saved = 1;
-    run({{X(SC_DOWN)}, {K('u')}, {K('y')}, {X(SC_F1)}, {K('a')}, {K('?')}, {K('a')},
-         {X(SC_F5)}, {X(SC_CTRL_LEFT)}});
+    run({{X(SC_DOWN)},
+         {K('u')},
+         {K('y')},
+         {X(SC_F1)},
+         {K('a')},
+         {K('?')},
+         {K('a')},
+         {X(SC_F5)},
+         {X(SC_CTRL_LEFT)}});
     EXPECT_EQ(saved, 1);
     EXPECT_TRUE(SAME(table, PATTERN()));
 }
 
 TEST_F(ModeEditTest, Undo)
 {
-    struct Case { uint8_t answer; bool extended; bool restores; };
-    const Case cases[] = {{'y', false, true}, {'Y', false, true}, {'n', false, false},
-                          {13, false, false}, {27, false, false}, {'x', false, false},
+    struct Case {
+        uint8_t answer;
+        bool extended;
+        bool restores;
+    };
+    const Case cases[] = {{'y', false, true},  {'Y', false, true}, {'n', false, false},
+                          {13, false, false},  {27, false, false}, {'x', false, false},
                           {SC_F1, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("answer " + std::to_string(c.answer));
@@ -309,8 +374,16 @@ TEST_F(ModeEditTest, Undo)
         table = PATTERN();
         saved = 1;
         // Changes by a digit, Del and Ins on three lines, then undo from line 3 port 2.
-        run({{K('5')}, {X(SC_DOWN)}, {X(SC_DEL)}, {X(SC_DOWN)}, {X(SC_INS)}, {X(SC_DOWN)},
-             {X(SC_RIGHT)}, {X(SC_RIGHT)}, {K('T')}, {K('U')},
+        run({{K('5')},
+             {X(SC_DOWN)},
+             {X(SC_DEL)},
+             {X(SC_DOWN)},
+             {X(SC_INS)},
+             {X(SC_DOWN)},
+             {X(SC_RIGHT)},
+             {X(SC_RIGHT)},
+             {K('T')},
+             {K('U')},
              {c.extended ? X(c.answer) : K(c.answer)}});
         ModeTable changed = PATTERN();
         changed.line[0].port[0] = 5;
@@ -318,7 +391,7 @@ TEST_F(ModeEditTest, Undo)
         changed.line[1] = {{7, 7, 7, 7}};
         changed.line[3].port[2] = 6;
         EXPECT_TRUE(SAME(table, c.restores ? PATTERN() : changed));
-        EXPECT_EQ(saved, 0);   // as the edits left it
+        EXPECT_EQ(saved, 0); // as the edits left it
 
         // The question was on the screen while the answer was awaited.
         const Grid& asking = snapshots[snapshots.size() - 2];
@@ -372,12 +445,12 @@ TEST_F(ModeEditTest, HelpPageOnF1AndQuestionMark)
             return SNAPSHOT_ROW(page, y, x, x + static_cast<int>(text.size()) - 1) == text;
         };
         EXPECT_TRUE(text_at(2, 5, "   Please Note:  Port 0 is the Main Port"));
-        EXPECT_TRUE(text_at(2, 7,
-            "   Cursor Control:    <arrow keys> <home> <end> <page up> <page down>"));
+        EXPECT_TRUE(
+            text_at(2, 7, "   Cursor Control:    <arrow keys> <home> <end> <page up> <page down>"));
         EXPECT_TRUE(text_at(2, 9, "   Commands Available Anywhere On the Editing Screen:"));
         EXPECT_TRUE(text_at(2, 10, "       <space>        Cycle through available options"));
-        EXPECT_TRUE(text_at(2, 12,
-            "       <delete>       Reset Line (turn all audio and PTT options off) "));
+        EXPECT_TRUE(text_at(
+            2, 12, "       <delete>       Reset Line (turn all audio and PTT options off) "));
         EXPECT_TRUE(text_at(2, 13, "       <insert>       Copy Last Line Deleted To Current Line"));
         EXPECT_TRUE(text_at(2, 15, "   Commands Affecting Audio Outputs:"));
         EXPECT_TRUE(text_at(2, 16, "       0..3           Select Numbered Port as Audio Source "));
@@ -398,10 +471,10 @@ TEST_F(ModeEditTest, HelpPageOnF1AndQuestionMark)
 // is handled; every cell without the marker afterwards was drawn for it.
 struct RedrawCase {
     const char* name;
-    Keys before;          // keys handled first
-    Keys key;             // the key (or key and answer) measured
-    std::set<int> rows;   // rows drawn
-    int changed;          // cells that differ from the screen before the key
+    Keys before;        // keys handled first
+    Keys key;           // the key (or key and answer) measured
+    std::set<int> rows; // rows drawn
+    int changed;        // cells that differ from the screen before the key
 };
 
 TEST_F(ModeEditTest, RedrawOnlyTheCursorLineAndTheLineLeftBehind)
@@ -423,8 +496,11 @@ TEST_F(ModeEditTest, RedrawOnlyTheCursorLineAndTheLineLeftBehind)
         {"key doing nothing", {}, {{K('z')}}, {7}, 0},
         {"Del", {}, {{X(SC_DEL)}}, {7}, 0},
         {"undo refused", {{K('1')}}, {{K('u')}, {K('n')}}, {7}, 0},
-        {"undo taken", {{K('1')}}, {{K('u')}, {K('y')}},
-         {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25}, 6},
+        {"undo taken",
+         {{K('1')}},
+         {{K('u')}, {K('y')}},
+         {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25},
+         6},
         {"help page", {}, {{X(SC_F1)}, {K(' ')}}, {7}, 0},
     };
     for (const RedrawCase& c : cases) {
@@ -469,4 +545,4 @@ TEST_F(ModeEditTest, RedrawOnlyTheCursorLineAndTheLineLeftBehind)
     }
 }
 
-}  // namespace
+} // namespace

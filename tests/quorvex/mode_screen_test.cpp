@@ -11,12 +11,16 @@ namespace {
 
 // Columns of the vertical bars of a grid line; the inner ones are the
 // junctions of the top and bottom frames.
-constexpr std::array<int, 15> BAR_COLUMNS = {4, 8, 12, 16, 20, 23, 31, 39, 47, 55, 58, 62, 66, 70, 74};
+constexpr std::array<int, 15> BAR_COLUMNS = {4,  8,  12, 16, 20, 23, 31, 39,
+                                             47, 55, 58, 62, 66, 70, 74};
 constexpr std::array<int, 4> COR_DIGIT_COLUMNS = {6, 10, 14, 18};
 constexpr std::array<int, 4> AUDIO_DIGIT_COLUMNS = {27, 35, 43, 51};
 constexpr std::array<int, 4> PTT_DIGIT_COLUMNS = {60, 64, 68, 72};
 
-bool IS_BAR(int x) { return std::find(BAR_COLUMNS.begin(), BAR_COLUMNS.end(), x) != BAR_COLUMNS.end(); }
+bool IS_BAR(int x)
+{
+    return std::find(BAR_COLUMNS.begin(), BAR_COLUMNS.end(), x) != BAR_COLUMNS.end();
+}
 
 int DIGIT_AT(int x)
 {
@@ -147,7 +151,7 @@ TEST_F(ModeScreenTest, LineNineWithMainMixOffMute)
     DISPLAY_LINE(9, &t, -1);
     EXPECT_EQ(probe.row_text(16, 1, 74),
               "   │ x │ · │ · │ x │  │ main  │  mix  │   ·   │ mute  │  │ x │ x │ · │ · │");
-    EXPECT_EQ(probe.ch(43, 16), 0xFA);   // the mark is code page 437's centred dot
+    EXPECT_EQ(probe.ch(43, 16), 0xFA); // the mark is code page 437's centred dot
     EXPECT_EQ(probe.ch(10, 16), 0xFA);
     for (int x = 75; x <= 80; ++x)
         EXPECT_EQ(probe.ch(x, 16), ' ');
@@ -163,11 +167,16 @@ TEST_F(ModeScreenTest, LineNineWithMainMixOffMute)
 
 TEST_F(ModeScreenTest, AudioLabelsAndPttMarksOfEveryCode)
 {
-    struct Case { int16_t code; const char* label; const char* ptt; };
+    struct Case {
+        int16_t code;
+        const char* label;
+        const char* ptt;
+    };
     const Case cases[] = {
-        {0, "main ", " x "}, {1, "link1", " x "}, {2, "link2", " x "}, {3, "link3", " x "},
-        {4, " mix ", " x "}, {5, " ext ", " x "}, {6, "mute ", " · "}, {7, "  ·  ", " · "},
-        {8, " err ", " x "}, {9, " err ", " x "}, {-1, " err ", " x "}, {-32768, " err ", " x "},
+        {0, "main ", " x "},     {1, "link1", " x "},  {2, "link2", " x "},
+        {3, "link3", " x "},     {4, " mix ", " x "},  {5, " ext ", " x "},
+        {6, "mute ", " · "},     {7, "  ·  ", " · "},  {8, " err ", " x "},
+        {9, " err ", " x "},     {-1, " err ", " x "}, {-32768, " err ", " x "},
         {32767, " err ", " x "},
     };
     for (const Case& c : cases) {
@@ -195,8 +204,8 @@ TEST_F(ModeScreenTest, CorMarksFollowTheBitsOfTheLineIndex)
                 << "line " << line << " port " << p;
         }
     EXPECT_EQ(probe.row_text(7, 1, 20), "   │ · │ · │ · │ · │");
-    EXPECT_EQ(probe.row_text(15, 1, 20), "   │ x │ · │ · │ · │");   // line 8: port 0
-    EXPECT_EQ(probe.row_text(8, 1, 20), "   │ · │ · │ · │ x │");    // line 1: port 3
+    EXPECT_EQ(probe.row_text(15, 1, 20), "   │ x │ · │ · │ · │"); // line 8: port 0
+    EXPECT_EQ(probe.row_text(8, 1, 20), "   │ · │ · │ · │ x │");  // line 1: port 3
     EXPECT_EQ(probe.row_text(22, 1, 20), "   │ x │ x │ x │ x │");
 }
 
@@ -258,17 +267,17 @@ TEST_F(ModeScreenTest, ColourRolesFollowTheScheme)
     INIT_SCREEN("A.CFG", 1, "Voted", "Hub  ");
     DISPLAY_SCREEN(&t);
     DISPLAY_LINE(0, &t, 0);
-    EXPECT_EQ(probe.attr(40, 1), 0x2C);     // title
-    EXPECT_EQ(probe.attr(1, 2), 0x4A);      // rule
-    EXPECT_EQ(probe.attr(5, 3), 0x1E);      // header
-    EXPECT_EQ(probe.attr(6, 6), 0x1E);      // port digit
-    EXPECT_EQ(probe.attr(5, 6), 0x4A);      // frame
-    EXPECT_EQ(probe.attr(24, 7), 0x61);     // cursor cell
+    EXPECT_EQ(probe.attr(40, 1), 0x2C); // title
+    EXPECT_EQ(probe.attr(1, 2), 0x4A);  // rule
+    EXPECT_EQ(probe.attr(5, 3), 0x1E);  // header
+    EXPECT_EQ(probe.attr(6, 6), 0x1E);  // port digit
+    EXPECT_EQ(probe.attr(5, 6), 0x4A);  // frame
+    EXPECT_EQ(probe.attr(24, 7), 0x61); // cursor cell
     EXPECT_EQ(probe.attr(59, 7), 0x61);
-    EXPECT_EQ(probe.attr(32, 7), 0x1E);     // other cell
-    EXPECT_EQ(probe.attr(56, 7), 0x1E);     // the two blanks in the text role
-    EXPECT_EQ(probe.attr(21, 7), 0x4A);     // the two blanks in the box role
-    EXPECT_EQ(probe.attr(4, 23), 0x4A);     // bottom frame
+    EXPECT_EQ(probe.attr(32, 7), 0x1E); // other cell
+    EXPECT_EQ(probe.attr(56, 7), 0x1E); // the two blanks in the text role
+    EXPECT_EQ(probe.attr(21, 7), 0x4A); // the two blanks in the box role
+    EXPECT_EQ(probe.attr(4, 23), 0x4A); // bottom frame
 }
 
-}  // namespace
+} // namespace

@@ -54,7 +54,7 @@ TEST_F(OptionsMenuTest, ScreenAtStartAndExitWithoutQuestion)
     for (const char* line : {"All of these operations", "affect an entire configuration",
                              "(a complete set of information", "for programming both EPROMs)"})
         EXPECT_NE(s.find(line), std::string::npos) << line << "\n" << s;
-    EXPECT_EQ(cell_at(0, 4, 5).attr, 0x70);   // "Load" highlighted first
+    EXPECT_EQ(cell_at(0, 4, 5).attr, 0x70); // "Load" highlighted first
     EXPECT_FALSE(seen(SURE));
 }
 
@@ -64,7 +64,8 @@ struct ConfirmCase {
     bool leaves;
 };
 
-class ConfirmExitTable : public OptionsMenuTest, public ::testing::WithParamInterface<ConfirmCase> {};
+class ConfirmExitTable : public OptionsMenuTest,
+                         public ::testing::WithParamInterface<ConfirmCase> {};
 
 TEST_P(ConfirmExitTable, EscAsksBeforeLeaving)
 {
@@ -78,28 +79,30 @@ TEST_P(ConfirmExitTable, EscAsksBeforeLeaving)
     EXPECT_EQ(screens.size(), c.leaves ? 2u : 3u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, ConfirmExitTable,
-    ::testing::Values(ConfirmCase{"y", ScriptKey::ch('y'), true},
-                      ConfirmCase{"Y", ScriptKey::ch('Y'), true},
-                      ConfirmCase{"enter", ScriptKey::ch(13), true},
-                      ConfirmCase{"n", ScriptKey::ch('n'), false},
-                      ConfirmCase{"esc", ScriptKey::ch(27), false},
-                      ConfirmCase{"shift_f6", ScriptKey::ext(89), false}),
-    [](const ::testing::TestParamInfo<ConfirmCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Answers, ConfirmExitTable,
+                         ::testing::Values(ConfirmCase{"y", ScriptKey::ch('y'), true},
+                                           ConfirmCase{"Y", ScriptKey::ch('Y'), true},
+                                           ConfirmCase{"enter", ScriptKey::ch(13), true},
+                                           ConfirmCase{"n", ScriptKey::ch('n'), false},
+                                           ConfirmCase{"esc", ScriptKey::ch(27), false},
+                                           ConfirmCase{"shift_f6", ScriptKey::ext(89), false}),
+                         [](const ::testing::TestParamInfo<ConfirmCase>& info) {
+                             return info.param.label;
+                         });
 
 // Leaving with unsaved changes, through "eXit" or Esc, and each of the three
 // choices.
 struct LeaveCase {
     const char* label;
-    uint8_t leave_key;          // 'x' or Esc
-    std::vector<ScriptKey> then;  // the choice and what follows it
+    uint8_t leave_key;           // 'x' or Esc
+    std::vector<ScriptKey> then; // the choice and what follows it
     bool leaves_at_once;
     bool writes_unnamed;
     const char* message;
 };
 
-class LeaveUnsavedTable : public OptionsMenuTest, public ::testing::WithParamInterface<LeaveCase> {};
+class LeaveUnsavedTable : public OptionsMenuTest,
+                          public ::testing::WithParamInterface<LeaveCase> {};
 
 TEST_P(LeaveUnsavedTable, ChoiceDecides)
 {
@@ -157,9 +160,9 @@ TEST_F(OptionsMenuTest, SaveAndExitFailureStays)
     make_a_change();
     key('x');
     key('s');
-    key('g');     // at the UNNAMED.CFG warning
-    enter();      // SAVE_CONFIG's own message
-    enter();      // Error saving configuration file
+    key('g'); // at the UNNAMED.CFG warning
+    enter();  // SAVE_CONFIG's own message
+    enter();  // Error saving configuration file
     key('x');
     key('e');
     run();
@@ -173,9 +176,9 @@ TEST_F(OptionsMenuTest, LoadAfterChangeWithoutSavingKeepsUnsaved)
     dir->write_file("A.CFG", filled_config_bytes(5));
     make_a_change();
     key('l');
-    key('n');     // do not save
-    enter();      // A.CFG in the file list
-    key('x');     // still unsaved
+    key('n'); // do not save
+    enter();  // A.CFG in the file list
+    key('x'); // still unsaved
     key('e');
     run();
     EXPECT_TRUE(seen("Save current file UNNAMED.CFG [y]?")) << all_screens();
@@ -193,7 +196,7 @@ TEST_F(OptionsMenuTest, LoadQuestionEscDoesNothing)
     key('x');
     key('e');
     run();
-    EXPECT_FALSE(seen("A.CFG")) << all_screens();   // no file list came up
+    EXPECT_FALSE(seen("A.CFG")) << all_screens(); // no file list came up
 }
 
 TEST_F(OptionsMenuTest, LoadQuestionYesOpensSaveMenuThenLoads)
@@ -202,11 +205,11 @@ TEST_F(OptionsMenuTest, LoadQuestionYesOpensSaveMenuThenLoads)
     make_a_change();
     key('l');
     key('y');
-    key('s');          // Save To
+    key('s'); // Save To
     rec.type("keep");
     enter();
-    enter();           // A.CFG in the file list
-    key('x');          // saved by the save menu: leaves at once
+    enter();  // A.CFG in the file list
+    key('x'); // saved by the save menu: leaves at once
     run();
     EXPECT_TRUE(seen("Write Eprom Programmer File")) << all_screens();
     Configuration expected = fresh_config();
@@ -238,10 +241,10 @@ TEST_P(LoadAnswerTable, AnswerDecides)
     key('l');
     rec.burst({c.answer});
     if (c.save_menu)
-        esc();    // leave the save menu without saving
+        esc(); // leave the save menu without saving
     if (c.loads)
-        enter();  // A.CFG in the file list
-    key('x');     // still unsaved
+        enter(); // A.CFG in the file list
+    key('x');    // still unsaved
     key('e');
     run();
     EXPECT_EQ(seen("Write Eprom Programmer File"), c.save_menu) << all_screens();
@@ -283,7 +286,7 @@ TEST_F(OptionsMenuTest, LoadBackupAfterChangeAsksNothing)
     run();
     EXPECT_FALSE(seen("Save current file"));
     EXPECT_TRUE(seen("The current configuration is A.BAK")) << all_screens();
-    EXPECT_EQ(seen_count(NOT_SAVED), 1);   // a load does not set saved
+    EXPECT_EQ(seen_count(NOT_SAVED), 1); // a load does not set saved
 }
 
 // After "Load Backup" the current name ends in ".BAK", so "Replace" and
@@ -301,23 +304,20 @@ TEST_P(ExtensionWarningAfterLoadBackup, WholeInsideItsBox)
     make_a_change();
     key('s');
     key(static_cast<uint8_t>(GetParam()));
-    key('c');          // at the warning: any key but Esc
-    key('x');          // saved: leaves at once
+    key('c'); // at the warning: any key but Esc
+    key('x'); // saved: leaves at once
     run();
     const size_t at_warning = screens.size() - 2;
     const char* const rows[] = {
-        "  The current filename does not         ",
-        "  have the normal extention '.CFG'.     ",
-        "  Press <ESC> and select the 'Save'     ",
-        "  then 'Save to' menu options if you    ",
-        "  wish to change it, or any other.      ",
-        "  key to continue.                      ",
+        "  The current filename does not         ", "  have the normal extention '.CFG'.     ",
+        "  Press <ESC> and select the 'Save'     ", "  then 'Save to' menu options if you    ",
+        "  wish to change it, or any other.      ", "  key to continue.                      ",
         "                                        ",
     };
-    EXPECT_EQ(cell_at(at_warning, 19, 8).ch, 0xDA);    // top-left corner
-    EXPECT_EQ(cell_at(at_warning, 60, 8).ch, 0xBF);    // top-right corner
-    EXPECT_EQ(cell_at(at_warning, 19, 16).ch, 0xC0);   // bottom-left corner
-    EXPECT_EQ(cell_at(at_warning, 60, 16).ch, 0xD9);   // bottom-right corner
+    EXPECT_EQ(cell_at(at_warning, 19, 8).ch, 0xDA);  // top-left corner
+    EXPECT_EQ(cell_at(at_warning, 60, 8).ch, 0xBF);  // top-right corner
+    EXPECT_EQ(cell_at(at_warning, 19, 16).ch, 0xC0); // bottom-left corner
+    EXPECT_EQ(cell_at(at_warning, 60, 16).ch, 0xD9); // bottom-right corner
     for (int y = 9; y <= 15; ++y) {
         SCOPED_TRACE(y);
         EXPECT_EQ(cell_at(at_warning, 19, y).ch, 0xB3);
@@ -360,7 +360,7 @@ TEST_F(OptionsMenuTest, DeleteListShowsBackupsFirstAndOnly4096Bytes)
     key('d');
     ext(SC_DOWN);
     ext(SC_DOWN);
-    enter();      // the third entry
+    enter(); // the third entry
     key('y');
     key('x');
     run();
@@ -433,8 +433,8 @@ TEST_F(OptionsMenuTest, DeleteOfCurrentFileKeepsNameAndSaved)
     enter();
     key('d');
     enter();
-    enter();   // yes
-    key('x');  // saved is still 1: leaves at once
+    enter();  // yes
+    key('x'); // saved is still 1: leaves at once
     run();
     EXPECT_FALSE(dir->exists("A.CFG"));
     ASSERT_FALSE(screens.empty());
@@ -444,14 +444,14 @@ TEST_F(OptionsMenuTest, DeleteOfCurrentFileKeepsNameAndSaved)
 TEST_F(OptionsMenuTest, MenuReopensOnLastChoice)
 {
     key('d');
-    key('q');   // the empty delete list waits for one key
-    esc();      // Esc keeps the previous choice
+    key('q'); // the empty delete list waits for one key
+    esc();    // Esc keeps the previous choice
     key('n');
     key('x');
     run();
     // Screens: 'd' at Load, 'q' in the list, Esc at the menu, 'n', 'x'.
     ASSERT_EQ(screens.size(), 5u);
-    EXPECT_EQ(cell_at(2, 28, 5).attr, 0x70) << screens[2];   // "Delete"
+    EXPECT_EQ(cell_at(2, 28, 5).attr, 0x70) << screens[2]; // "Delete"
     EXPECT_EQ(cell_at(2, 4, 5).attr, 0x07);
     EXPECT_EQ(cell_at(4, 28, 5).attr, 0x70) << screens[4];
 }
@@ -465,8 +465,7 @@ TEST_F(OptionsMenuTest, ChangeDirectoryFollowsTheTypedName)
     key('x');
     run();
     EXPECT_TRUE(seen("Please enter the new directory:")) << all_screens();
-    EXPECT_EQ(std::filesystem::current_path(),
-              std::filesystem::canonical(dir->path() + "/sub"));
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::canonical(dir->path() + "/sub"));
     EXPECT_FALSE(seen("Error changing directories"));
 }
 
@@ -492,7 +491,7 @@ TEST_F(OptionsMenuTest, ChangeDirectoryFailureIsReported)
     enter();
     enter();
     key('c');
-    esc();       // nothing entered: no message
+    esc(); // nothing entered: no message
     key('x');
     run();
     EXPECT_EQ(seen_count("Error changing directories"), 1) << all_screens();
@@ -512,4 +511,4 @@ TEST_F(OptionsMenuTest, ChangeDirectoryNeverRunsTheText)
     EXPECT_FALSE(dir->exists("PWNED"));
 }
 
-}  // namespace
+} // namespace

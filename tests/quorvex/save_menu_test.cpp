@@ -50,11 +50,11 @@ const std::string ERROR_SAVING = "Error saving configuration file";
 
 struct SaveToCase {
     const char* label;
-    const char* typed;        // nullptr: Esc in the field
-    const char* file;         // the file that must be written, or nullptr
-    const char* message;      // a message that must be shown, or nullptr
-    bool unnamed_warning;     // SAVE_CONFIG's UNNAMED.CFG warning comes up
-    bool escape_warning;      // ... and is answered with Esc
+    const char* typed;    // nullptr: Esc in the field
+    const char* file;     // the file that must be written, or nullptr
+    const char* message;  // a message that must be shown, or nullptr
+    bool unnamed_warning; // SAVE_CONFIG's UNNAMED.CFG warning comes up
+    bool escape_warning;  // ... and is answered with Esc
 };
 
 class SaveToTable : public SaveMenuTest, public ::testing::WithParamInterface<SaveToCase> {};
@@ -71,7 +71,7 @@ TEST_P(SaveToTable, NameRuleAndResult)
     if (c.unnamed_warning)
         key(c.escape_warning ? 27 : 'g');
     if (c.message)
-        enter();   // dismisses the message box
+        enter(); // dismisses the message box
     run();
 
     if (c.file) {
@@ -100,8 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         SaveToCase{"new_txt", "new.txt", "NEW.CFG", nullptr, false, false},
         SaveToCase{"eight_chars", "abcdefgh", "ABCDEFGH.CFG", nullptr, false, false},
         SaveToCase{"dos_punctuation", "a-b_c~1", "A-B_C~1.CFG", nullptr, false, false},
-        SaveToCase{"unnamed_escaped", "unnamed", nullptr, "Error saving configuration file",
-                   true, true},
+        SaveToCase{"unnamed_escaped", "unnamed", nullptr, "Error saving configuration file", true,
+                   true},
         SaveToCase{"unnamed_confirmed", "unnamed", "UNNAMED.CFG", nullptr, true, false},
         SaveToCase{"slash", "a/b", nullptr, "File not saved", false, false},
         SaveToCase{"parent", "../x", nullptr, "File not saved", false, false},
@@ -131,7 +131,7 @@ TEST_F(SaveMenuTest, SaveToExistingNameAsksAndEscKeepsTheFile)
     dir->write_file("REP1.CFG", filled_config_bytes(2));
     key('s');
     word("rep1");
-    esc();   // at the "already exists" box
+    esc(); // at the "already exists" box
     run();
     EXPECT_TRUE(seen("REP1.CFG already exists.")) << all_screens();
     EXPECT_TRUE(seen("key to replace it.")) << all_screens();
@@ -162,14 +162,14 @@ TEST_F(SaveMenuTest, BackupWithReadOnlyBackupReportsBothAndSaves)
     dir->write_file("REPEAT.BAK", filled_config_bytes(0));
     make_read_only("REPEAT.BAK");
     key('b');
-    enter();   // backup not made
-    enter();   // error renaming
+    enter(); // backup not made
+    enter(); // error renaming
     run();
     ASSERT_EQ(screens.size(), 3u);
     EXPECT_NE(screens[1].find("Can not overwrite read-only file REPEAT.BAK - backup not made"),
-              std::string::npos) << screens[1];
-    EXPECT_NE(screens[2].find("Error renaming *.CFG to *.BAK"), std::string::npos)
-        << screens[2];
+              std::string::npos)
+        << screens[1];
+    EXPECT_NE(screens[2].find("Error renaming *.CFG to *.BAK"), std::string::npos) << screens[2];
     EXPECT_EQ(dir->read_file("REPEAT.BAK"), filled_config_bytes(0));
     EXPECT_EQ(dir->read_file("REPEAT.CFG"), new_content());
     EXPECT_EQ(saved, 1);
@@ -181,8 +181,7 @@ TEST_F(SaveMenuTest, BackupOfNameWithoutDotIsRefused)
     key('b');
     enter();
     run();
-    EXPECT_TRUE(seen("Invalid filename in function configuration_option_screen"))
-        << all_screens();
+    EXPECT_TRUE(seen("Invalid filename in function configuration_option_screen")) << all_screens();
     EXPECT_FALSE(dir->exists("REPEAT"));
     EXPECT_EQ(saved, 0);
 }
@@ -194,8 +193,8 @@ TEST_F(SaveMenuTest, BackupOfUnnamedAbandonedLeavesTheFileInPlace)
     dir->write_file("UNNAMED.CFG", filled_config_bytes(1));
     dir->write_file("UNNAMED.BAK", filled_config_bytes(0));
     key('b');
-    esc();     // at the UNNAMED.CFG warning
-    enter();   // Error saving file
+    esc();   // at the UNNAMED.CFG warning
+    enter(); // Error saving file
     run();
     EXPECT_TRUE(seen("Error saving file UNNAMED.CFG")) << all_screens();
     EXPECT_EQ(dir->read_file("UNNAMED.CFG"), filled_config_bytes(1));
@@ -208,8 +207,8 @@ TEST_F(SaveMenuTest, BackupOfUnnamedAbandonedLeavesTheFileInPlace)
 struct OwnBackupCase {
     const char* label;
     const char* name;
-    uint8_t answer;        // at the extension warning
-    long fail_after;       // fault injection of the platform's writes, -1 = none
+    uint8_t answer;  // at the extension warning
+    long fail_after; // fault injection of the platform's writes, -1 = none
     bool written;
 };
 
@@ -223,11 +222,11 @@ TEST_P(OwnBackupTable, FileOnDiskIsNeverLost)
     key('b');
     key(c.answer);
     if (!c.written)
-        enter();   // Error saving file
+        enter(); // Error saving file
     PLATFORM_FAIL_WRITES_AFTER(c.fail_after);
     run();
     PLATFORM_FAIL_WRITES_AFTER(-1);
-    EXPECT_TRUE(seen("key to continue.")) << all_screens();   // the extension warning
+    EXPECT_TRUE(seen("key to continue.")) << all_screens(); // the extension warning
     EXPECT_EQ(dir->read_file(c.name), c.written ? new_content() : filled_config_bytes(1));
     EXPECT_EQ(saved, c.written ? 1 : 0);
     if (!c.written) {
@@ -272,15 +271,18 @@ std::map<std::string, std::string> files_in(const std::string& path)
 // keeps its name on disk and becomes the current name).
 struct SaveToCaseCase {
     const char* label;
-    const char* on_disk;      // the existing file (content 1), or nullptr
+    const char* on_disk; // the existing file (content 1), or nullptr
     bool read_only;
     const char* typed;
-    uint8_t answer;           // at the "already exists" box (0: no box expected)
-    const char* message;      // text that must be shown
-    const char* written;      // the file with the new content afterwards, or nullptr
+    uint8_t answer;      // at the "already exists" box (0: no box expected)
+    const char* message; // text that must be shown
+    const char* written; // the file with the new content afterwards, or nullptr
     const char* name_after;
 };
-void PrintTo(const SaveToCaseCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const SaveToCaseCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class SaveToLetterCase : public SaveMenuTest,
                          public ::testing::WithParamInterface<SaveToCaseCase> {};
@@ -299,7 +301,7 @@ TEST_P(SaveToLetterCase, OneFileWhateverTheCase)
     if (c.answer)
         key(c.answer);
     else if (c.read_only)
-        enter();   // the message box
+        enter(); // the message box
     run();
     EXPECT_TRUE(seen(c.message)) << all_screens();
     EXPECT_EQ(seen("already exists"), c.answer != 0) << all_screens();
@@ -315,20 +317,20 @@ TEST_P(SaveToLetterCase, OneFileWhateverTheCase)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SaveToLetterCase,
-    ::testing::Values(
-        SaveToCaseCase{"LowerOnDisk", "rep1.cfg", false, "rep1", 'g',
-                       "rep1.cfg already exists.", "rep1.cfg", "rep1.cfg"},
-        SaveToCaseCase{"MixedOnDisk", "Rep1.Cfg", false, "REP1", 'g',
-                       "Rep1.Cfg already exists.", "Rep1.Cfg", "Rep1.Cfg"},
-        SaveToCaseCase{"LowerOnDiskEsc", "rep1.cfg", false, "rep1", 27,
-                       "rep1.cfg already exists.", nullptr, "OLD.CFG"},
-        SaveToCaseCase{"SameCase", "REP1.CFG", false, "rep1", 'g',
-                       "REP1.CFG already exists.", "REP1.CFG", "REP1.CFG"},
-        SaveToCaseCase{"LowerOnDiskReadOnly", "rep1.cfg", true, "rep1", 0,
-                       "Can not overwrite read-only file rep1.cfg - file not saved", nullptr,
-                       "OLD.CFG"},
-        SaveToCaseCase{"NoneOnDisk", nullptr, false, "rep1", 0,
-                       "Please enter the filename to save to", "REP1.CFG", "REP1.CFG"}),
+    ::testing::Values(SaveToCaseCase{"LowerOnDisk", "rep1.cfg", false, "rep1", 'g',
+                                     "rep1.cfg already exists.", "rep1.cfg", "rep1.cfg"},
+                      SaveToCaseCase{"MixedOnDisk", "Rep1.Cfg", false, "REP1", 'g',
+                                     "Rep1.Cfg already exists.", "Rep1.Cfg", "Rep1.Cfg"},
+                      SaveToCaseCase{"LowerOnDiskEsc", "rep1.cfg", false, "rep1", 27,
+                                     "rep1.cfg already exists.", nullptr, "OLD.CFG"},
+                      SaveToCaseCase{"SameCase", "REP1.CFG", false, "rep1", 'g',
+                                     "REP1.CFG already exists.", "REP1.CFG", "REP1.CFG"},
+                      SaveToCaseCase{"LowerOnDiskReadOnly", "rep1.cfg", true, "rep1", 0,
+                                     "Can not overwrite read-only file rep1.cfg - file not saved",
+                                     nullptr, "OLD.CFG"},
+                      SaveToCaseCase{"NoneOnDisk", nullptr, false, "rep1", 0,
+                                     "Please enter the filename to save to", "REP1.CFG",
+                                     "REP1.CFG"}),
     [](const ::testing::TestParamInfo<SaveToCaseCase>& info) { return info.param.label; });
 
 // Backup with names in either case: the backup of a lower-case extension is
@@ -336,13 +338,16 @@ INSTANTIATE_TEST_SUITE_P(
 // kept with the read-only messages).
 struct BackupCaseCase {
     const char* label;
-    const char* current;       // the current name
-    const char* cfg_on_disk;   // the configuration file (content 1)
-    const char* old_backup;    // an existing backup (content 0), or nullptr
+    const char* current;     // the current name
+    const char* cfg_on_disk; // the configuration file (content 1)
+    const char* old_backup;  // an existing backup (content 0), or nullptr
     bool backup_read_only;
-    const char* backup_after;  // the file holding content 1 afterwards
+    const char* backup_after; // the file holding content 1 afterwards
 };
-void PrintTo(const BackupCaseCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const BackupCaseCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 class BackupLetterCase : public SaveMenuTest,
                          public ::testing::WithParamInterface<BackupCaseCase> {};
@@ -359,8 +364,8 @@ TEST_P(BackupLetterCase, BackupFoundAndNamedByCase)
     }
     key('b');
     if (c.backup_read_only) {
-        enter();   // backup not made
-        enter();   // error renaming
+        enter(); // backup not made
+        enter(); // error renaming
     }
     run();
     std::map<std::string, std::string> want;
@@ -377,7 +382,7 @@ TEST_P(BackupLetterCase, BackupFoundAndNamedByCase)
             << all_screens();
         EXPECT_TRUE(seen("Error renaming *.CFG to *.BAK")) << all_screens();
     } else {
-        EXPECT_EQ(screens.size(), 1u) << all_screens();   // no message at all
+        EXPECT_EQ(screens.size(), 1u) << all_screens(); // no message at all
     }
 }
 
@@ -412,14 +417,14 @@ TEST_F(SaveMenuTest, BackupOnAFullDiskKeepsTheFileAndTheOldBackup)
         dir->write_file("REPEAT.BAK", filled_config_bytes(0));
         screens.clear();
         key('b');
-        enter();   // Error saving file
+        enter(); // Error saving file
         PLATFORM_FAIL_WRITES_AFTER(budget);
         run();
         PLATFORM_FAIL_WRITES_AFTER(-1);
         EXPECT_TRUE(seen("Error saving file REPEAT.CFG")) << all_screens();
         EXPECT_FALSE(seen("Error renaming")) << all_screens();
-        const std::map<std::string, std::string> want = {
-            {"REPEAT.BAK", filled_config_bytes(0)}, {"REPEAT.CFG", filled_config_bytes(1)}};
+        const std::map<std::string, std::string> want = {{"REPEAT.BAK", filled_config_bytes(0)},
+                                                         {"REPEAT.CFG", filled_config_bytes(1)}};
         EXPECT_EQ(files_in(dir->path()), want);
         EXPECT_EQ(saved, 0);
     }
@@ -443,10 +448,10 @@ TEST_F(SaveMenuTest, BackupUnderAFileSizeLimitKeepsTheFileAndTheOldBackup)
     dir->write_file("REPEAT.CFG", filled_config_bytes(1));
     dir->write_file("REPEAT.BAK", filled_config_bytes(0));
     key('b');
-    enter();   // Error saving file
+    enter(); // Error saving file
     EXPECT_EXIT(backup_under_size_limit_child(name, config), ::testing::ExitedWithCode(0), "");
-    const std::map<std::string, std::string> want = {
-        {"REPEAT.BAK", filled_config_bytes(0)}, {"REPEAT.CFG", filled_config_bytes(1)}};
+    const std::map<std::string, std::string> want = {{"REPEAT.BAK", filled_config_bytes(0)},
+                                                     {"REPEAT.CFG", filled_config_bytes(1)}};
     EXPECT_EQ(files_in(dir->path()), want);
 }
 
@@ -458,7 +463,7 @@ TEST_F(SaveMenuTest, ReplaceOfUnnamedAbandonedSaysNothingMore)
     esc();
     run();
     EXPECT_FALSE(dir->exists("UNNAMED.CFG"));
-    EXPECT_EQ(screens.size(), 2u) << all_screens();   // menu and warning only
+    EXPECT_EQ(screens.size(), 2u) << all_screens(); // menu and warning only
     EXPECT_EQ(saved, 0);
 }
 
@@ -482,12 +487,15 @@ TEST_F(SaveMenuTest, ReplaceWriteFailureIsReported)
 // name and the flag unchanged.
 struct ReadOnlyCase {
     const char* what;
-    char entry;           // the save menu's hotkey
-    const char* typed;    // the name typed for Save To, or nullptr
-    const char* file;     // the current name, or the file Save To names
+    char entry;        // the save menu's hotkey
+    const char* typed; // the name typed for Save To, or nullptr
+    const char* file;  // the current name, or the file Save To names
 };
 
-void PrintTo(const ReadOnlyCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ReadOnlyCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class ReadOnlyRefused : public SaveMenuTest, public ::testing::WithParamInterface<ReadOnlyCase> {};
 
@@ -501,10 +509,10 @@ TEST_P(ReadOnlyRefused, MessageAndNothingChanged)
     key(static_cast<uint8_t>(c.entry));
     if (c.typed)
         word(c.typed);
-    enter();   // the message
+    enter(); // the message
     run();
-    EXPECT_TRUE(seen(std::string("Can not overwrite read-only file ") + c.file +
-                     " - file not saved"))
+    EXPECT_TRUE(
+        seen(std::string("Can not overwrite read-only file ") + c.file + " - file not saved"))
         << all_screens();
     EXPECT_FALSE(seen("already exists")) << all_screens();
     EXPECT_EQ(dir->read_file(c.file), filled_config_bytes(1));
@@ -528,14 +536,17 @@ INSTANTIATE_TEST_SUITE_P(Saves, ReadOnlyRefused,
 struct WrittenCase {
     const char* what;
     char entry;
-    const char* typed;    // the name typed for Save To, or nullptr
-    bool answer_f1;       // the "already exists" question answered with F1
+    const char* typed; // the name typed for Save To, or nullptr
+    bool answer_f1;    // the "already exists" question answered with F1
     const char* file;
-    bool old_file;        // the file exists before (filled with code 2)
-    int screens;          // pictures the script saw: the menu and each question
+    bool old_file; // the file exists before (filled with code 2)
+    int screens;   // pictures the script saw: the menu and each question
 };
 
-void PrintTo(const WrittenCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const WrittenCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 class SaveWritten : public SaveMenuTest, public ::testing::WithParamInterface<WrittenCase> {};
 
@@ -549,7 +560,7 @@ TEST_P(SaveWritten, NewContentUnderTheName)
     if (c.typed)
         word(c.typed);
     if (c.answer_f1)
-        ext(SC_F1);   // an extended key is read whole and replaces
+        ext(SC_F1); // an extended key is read whole and replaces
     run();
     EXPECT_EQ(dir->read_file(c.file), new_content());
     EXPECT_STREQ(name, c.file);
@@ -565,8 +576,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // Save To onto an existing name: typed name (one burst per key and
         // Enter), then the question.
-        WrittenCase{"SaveToExistingNameAfterAnyOtherKey", 's', "rep1", true, "REP1.CFG", true,
-                    7},
+        WrittenCase{"SaveToExistingNameAfterAnyOtherKey", 's', "rep1", true, "REP1.CFG", true, 7},
         WrittenCase{"BackupWithoutExistingFile", 'b', nullptr, false, "REPEAT.CFG", false, 1},
         WrittenCase{"ReplaceOverwritesTheFile", 'r', nullptr, false, "REPEAT.CFG", true, 1}),
     [](const ::testing::TestParamInfo<WrittenCase>& info) { return std::string(info.param.what); });
@@ -595,7 +605,7 @@ TEST_F(SaveMenuTest, EscReturnsWithoutChange)
     EXPECT_STREQ(name, "UNNAMED.CFG");
     EXPECT_EQ(saved, 0);
     EXPECT_FALSE(dir->exists("UNNAMED.CFG"));
-    EXPECT_EQ(rec.row_text(7), std::string(80, ' '));   // the menu box is gone
+    EXPECT_EQ(rec.row_text(7), std::string(80, ' ')); // the menu box is gone
 }
 
 TEST_F(SaveMenuTest, MenuShowsItsFourEntries)
@@ -608,4 +618,4 @@ TEST_F(SaveMenuTest, MenuShowsItsFourEntries)
         EXPECT_NE(s.find(entry), std::string::npos) << entry << "\n" << s;
 }
 
-}  // namespace
+} // namespace

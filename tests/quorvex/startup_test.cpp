@@ -43,27 +43,27 @@ const std::string PROMPT = "Press 'S' for setup or any other key to continue..."
 
 TEST_F(StartupTest, TypicalUseFromFirstKeyToLast)
 {
-    enter();               // opening screen
-    key('e');              // Options menu: Edit
-    key('l');              // Configuration menu: linking Chain
-    key('a');              // audio Mixed
-    key('0');              // PTT of port 0 High
-    key('e');              // Edit Modes
-    key('2');              // mode 2
-    ext(SC_DOWN);          // to line 3
+    enter();      // opening screen
+    key('e');     // Options menu: Edit
+    key('l');     // Configuration menu: linking Chain
+    key('a');     // audio Mixed
+    key('0');     // PTT of port 0 High
+    key('e');     // Edit Modes
+    key('2');     // mode 2
+    ext(SC_DOWN); // to line 3
     ext(SC_DOWN);
     ext(SC_DOWN);
-    key('3');              // port 3's audio to port 0
-    esc();                 // mode screen
-    esc();                 // mode selection
-    esc();                 // Configuration menu
-    key('s');              // Save
-    key('s');              // Save To
+    key('3'); // port 3's audio to port 0
+    esc();    // mode screen
+    esc();    // mode selection
+    esc();    // Configuration menu
+    key('s'); // Save
+    key('s'); // Save To
     rec.type("rep1");
     enter();
-    key('s');              // Save
-    key('w');              // Write Eprom Programmer File
-    key('x');              // eXit: saved, so no question
+    key('s'); // Save
+    key('w'); // Write Eprom Programmer File
+    key('x'); // eXit: saved, so no question
     run_main();
 
     Configuration expected = fresh_config();
@@ -130,8 +130,8 @@ TEST_P(OpeningKeyTable, OnlySOpensTheSetupAndNothingReachesTheMenu)
     const OpeningKeyCase& c = GetParam();
     rec.burst({c.key});
     if (c.setup) {
-        esc();         // leave the setup list
-        key('n');      // do not save
+        esc();    // leave the setup list
+        key('n'); // do not save
     }
     key('x');
     run_main();
@@ -148,28 +148,30 @@ TEST_P(OpeningKeyTable, OnlySOpensTheSetupAndNothingReachesTheMenu)
     expect_screen_cleared();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, OpeningKeyTable,
-    ::testing::Values(OpeningKeyCase{"upper_S", ScriptKey::ch('S'), true},
-                      OpeningKeyCase{"lower_s", ScriptKey::ch('s'), true},
-                      OpeningKeyCase{"X", ScriptKey::ch('X'), false},
-                      OpeningKeyCase{"enter", ScriptKey::ch(13), false},
-                      OpeningKeyCase{"esc", ScriptKey::ch(27), false},
-                      OpeningKeyCase{"right", ScriptKey::ext(SC_RIGHT), false},
-                      OpeningKeyCase{"del", ScriptKey::ext(SC_DEL), false},
-                      OpeningKeyCase{"f10", ScriptKey::ext(SC_F10), false}),
-    [](const ::testing::TestParamInfo<OpeningKeyCase>& info) { return info.param.label; });
+INSTANTIATE_TEST_SUITE_P(Keys, OpeningKeyTable,
+                         ::testing::Values(OpeningKeyCase{"upper_S", ScriptKey::ch('S'), true},
+                                           OpeningKeyCase{"lower_s", ScriptKey::ch('s'), true},
+                                           OpeningKeyCase{"X", ScriptKey::ch('X'), false},
+                                           OpeningKeyCase{"enter", ScriptKey::ch(13), false},
+                                           OpeningKeyCase{"esc", ScriptKey::ch(27), false},
+                                           OpeningKeyCase{"right", ScriptKey::ext(SC_RIGHT), false},
+                                           OpeningKeyCase{"del", ScriptKey::ext(SC_DEL), false},
+                                           OpeningKeyCase{"f10", ScriptKey::ext(SC_F10), false}),
+                         [](const ::testing::TestParamInfo<OpeningKeyCase>& info) {
+                             return info.param.label;
+                         });
 
 // "OPTIONS.DEF" at start-up.
 struct OptionsFileCase {
     const char* label;
-    int size;                 // -1: no file
+    int size; // -1: no file
     std::vector<uint8_t> bytes;
-    int16_t before;           // every word of OPTIONS before the read
+    int16_t before; // every word of OPTIONS before the read
     std::array<int16_t, 6> after;
 };
 
-class OptionsFileTable : public StartupTest, public ::testing::WithParamInterface<OptionsFileCase> {};
+class OptionsFileTable : public StartupTest,
+                         public ::testing::WithParamInterface<OptionsFileCase> {};
 
 TEST_P(OptionsFileTable, ReadsWhatTheFileHolds)
 {
@@ -177,10 +179,13 @@ TEST_P(OptionsFileTable, ReadsWhatTheFileHolds)
     if (c.size >= 0)
         dir->write_file("OPTIONS.DEF", std::string(c.bytes.begin(), c.bytes.end()));
     OPTIONS = OptionSet{{c.before, c.before, c.before, c.before}, c.before, c.before};
-    READ_OPTIONS_FROM_DISK();   // no key scripted: any message box would abort
-    const std::array<int16_t, 6> got = {OPTIONS.ptt_active_level[0], OPTIONS.ptt_active_level[1],
-                                        OPTIONS.ptt_active_level[2], OPTIONS.ptt_active_level[3],
-                                        OPTIONS.linking, OPTIONS.audio};
+    READ_OPTIONS_FROM_DISK(); // no key scripted: any message box would abort
+    const std::array<int16_t, 6> got = {OPTIONS.ptt_active_level[0],
+                                        OPTIONS.ptt_active_level[1],
+                                        OPTIONS.ptt_active_level[2],
+                                        OPTIONS.ptt_active_level[3],
+                                        OPTIONS.linking,
+                                        OPTIONS.audio};
     EXPECT_EQ(got, c.after);
     EXPECT_TRUE(screens.empty());
 }
@@ -192,10 +197,10 @@ INSTANTIATE_TEST_SUITE_P(
         OptionsFileCase{"empty", 0, {}, 0, {0, 0, 0, 0, 0, 0}},
         OptionsFileCase{"four_bytes", 4, {1, 0, 1, 0}, 0, {1, 1, 0, 0, 0, 0}},
         OptionsFileCase{"three_bytes", 3, {1, 0, 2}, 0, {1, 2, 0, 0, 0, 0}},
-        OptionsFileCase{"twelve_bytes", 12, {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, 0,
-                        {1, 0, 0, 0, 1, 0}},
-        OptionsFileCase{"longer", 14, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 7, 7}, 0,
-                        {0, 0, 0, 1, 0, 1}}),
+        OptionsFileCase{
+            "twelve_bytes", 12, {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, 0, {1, 0, 0, 0, 1, 0}},
+        OptionsFileCase{
+            "longer", 14, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 7, 7}, 0, {0, 0, 0, 1, 0, 1}}),
     [](const ::testing::TestParamInfo<OptionsFileCase>& info) { return info.param.label; });
 
 TEST_F(StartupTest, UnopenableOptionsFileIsReportedThenZero)
@@ -215,14 +220,13 @@ TEST_F(StartupTest, OptionsMessageComesBeforeTheOpeningKey)
 {
     dir->write_file("OPTIONS.DEF", 12);
     PLATFORM_FAIL_OPEN_READ("OPTIONS.DEF");
-    key('s');      // dismisses the message: must not open the setup
-    enter();       // the opening screen's own key
+    key('s'); // dismisses the message: must not open the setup
+    enter();  // the opening screen's own key
     key('x');
     run_main();
     ASSERT_GE(screens.size(), 2u);
-    EXPECT_NE(screens[0].find("Error opening options file."), std::string::npos)
-        << screens[0];
-    EXPECT_NE(screens[0].find("Tarnwick"), std::string::npos);   // the opening screen behind
+    EXPECT_NE(screens[0].find("Error opening options file."), std::string::npos) << screens[0];
+    EXPECT_NE(screens[0].find("Tarnwick"), std::string::npos); // the opening screen behind
     EXPECT_NE(screens[1].find(PROMPT), std::string::npos) << screens[1];
     EXPECT_EQ(screens[1].find("Error opening options file."), std::string::npos);
     EXPECT_FALSE(seen(SETUP_TITLE));
@@ -235,8 +239,8 @@ TEST_F(StartupTest, OptionsFromFileChooseTheTableEdited)
     enter();
     key('e');
     key('e');
-    key('1');      // mode 1
-    key('5');      // external audio on line 0, port 0
+    key('1'); // mode 1
+    key('5'); // external audio on line 0, port 0
     esc();
     esc();
     esc();
@@ -259,8 +263,8 @@ TEST_F(StartupTest, FileListMessagesGoThroughTheMessageBox)
     PLATFORM_FAIL_OPEN_READ("B.CFG");
     enter();
     key('l');
-    enter();      // the message about B.CFG
-    esc();        // the file list
+    enter(); // the message about B.CFG
+    esc();   // the file list
     key('x');
     run_main();
     EXPECT_TRUE(seen("Error opening file B.CFG to determine size")) << all_screens();
@@ -284,10 +288,10 @@ TEST_F(StartupTest, ColorFileColoursTheOpeningScreen)
     key('x');
     run_main();
     ASSERT_FALSE(grids.empty());
-    EXPECT_EQ(cell_at(0, 40, 12).attr, 0x1E);   // a blank inside the frame
+    EXPECT_EQ(cell_at(0, 40, 12).attr, 0x1E); // a blank inside the frame
     EXPECT_EQ(COLORSTRUCT.title_foreground, 0);
     EXPECT_EQ(COLORSTRUCT.highlight_background, 0);
     expect_screen_cleared();
 }
 
-}  // namespace
+} // namespace

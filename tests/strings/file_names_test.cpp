@@ -20,32 +20,37 @@ protected:
     void SetUp() override
     {
         FilesTest::SetUp();
-        for (char*& p : list.slot) p = sentinel;
+        for (char*& p : list.slot)
+            p = sentinel;
     }
     void TearDown() override
     {
         reset_slots();
-        for (char*& p : list.slot) p = nullptr;   // the list's own release follows
+        for (char*& p : list.slot)
+            p = nullptr; // the list's own release follows
         FilesTest::TearDown();
     }
     // Releases the filled slots and puts the sentinel back everywhere.
     void reset_slots()
     {
         for (char*& p : list.slot) {
-            if (p != sentinel) std::free(p);
+            if (p != sentinel)
+                std::free(p);
             p = sentinel;
         }
     }
     std::vector<std::string> names(int16_t count) const
     {
         std::vector<std::string> out;
-        for (int i = 0; i < count; ++i) out.emplace_back(list.slot[i]);
+        for (int i = 0; i < count; ++i)
+            out.emplace_back(list.slot[i]);
         return out;
     }
     bool untouched_from(int first) const
     {
         for (int i = first; i < 100; ++i)
-            if (list.slot[i] != sentinel) return false;
+            if (list.slot[i] != sentinel)
+                return false;
         return true;
     }
     char sentinel_text[1] = {'\0'};
@@ -58,18 +63,18 @@ TEST_F(FileNamesTest, OnlyFilesOfTheRequiredLengthAndNoDirectories)
     dir->write_file("A.CFG", 4096);
     dir->write_file("B.CFG", 4095);
     dir->write_file("C.CFG", 4097);
-    dir->write_file("D.CFG", 4096, '\x7f');   // contents do not matter
+    dir->write_file("D.CFG", 4096, '\x7f'); // contents do not matter
     dir->write_file("E.CFG", 4096);
-    make_read_only("E.CFG");                  // read-only files are listed
+    make_read_only("E.CFG"); // read-only files are listed
     dir->write_file("F.BAK", 4096);
     ASSERT_EQ(mkdir("G.CFG", 0755), 0);
-    dir->write_file("LONGERNAME.CFG", 4096);  // 14 characters: cannot be listed
+    dir->write_file("LONGERNAME.CFG", 4096); // 14 characters: cannot be listed
 
     const int16_t n = GET_FILENAMES_SIZE("*.CFG", list.slot, 100, 4096);
     EXPECT_EQ(n, 3);
     EXPECT_EQ(names(n), (std::vector<std::string>{"A.CFG", "D.CFG", "E.CFG"}));
     EXPECT_TRUE(untouched_from(n));
-    EXPECT_EQ(screens.size(), 0u);   // no message box
+    EXPECT_EQ(screens.size(), 0u); // no message box
 }
 
 TEST_F(FileNamesTest, NoMatchAndEmptyDirectoryGiveZero)
@@ -102,7 +107,8 @@ TEST_F(FileNamesTest, HundredAndFiftyFilesGiveNinetyNineNames)
 // than maximum - 1 names are stored. A maximum without any slot stores nothing.
 TEST_F(FileNamesTest, StoppingRuleAtSmallMaxima)
 {
-    for (const char* n : {"A.CFG", "B.CFG", "C.CFG", "D.CFG"}) dir->write_file(n, 4096);
+    for (const char* n : {"A.CFG", "B.CFG", "C.CFG", "D.CFG"})
+        dir->write_file(n, 4096);
     struct Case {
         int16_t maximum;
         int16_t expected;
@@ -148,7 +154,7 @@ TEST_F(FileNamesTest, UnopenableFileIsReportedOnceAndLeftOut)
     dir->write_file("B.CFG", 4096);
     dir->write_file("C.CFG", 4096);
     PLATFORM_FAIL_OPEN_READ("B.CFG");
-    rec.key(' ');   // dismisses the message box
+    rec.key(' '); // dismisses the message box
     const int16_t n = GET_FILENAMES_SIZE("*.CFG", list.slot, 100, 4096);
     EXPECT_EQ(names(n), (std::vector<std::string>{"A.CFG", "C.CFG"}));
     ASSERT_EQ(screens.size(), 1u);
@@ -171,7 +177,10 @@ TEST_F(FileNamesTest, WithoutAMessageBoxInstalledNothingIsShown)
 // A really unreadable file: root reads any file, so the search runs in a child
 // process that has given up root (mode 000 then means what it says).
 std::vector<std::string> reported;
-void record_message(const char* message) { reported.emplace_back(message); }
+void record_message(const char* message)
+{
+    reported.emplace_back(message);
+}
 
 [[noreturn]] void unreadable_child(char** slots)
 {
@@ -194,10 +203,10 @@ TEST_F(FileNamesTest, FileWithoutReadPermissionIsReported)
     ASSERT_EQ(::chmod(dir->path().c_str(), 0755), 0);
     for (const char* n : {"A.CFG", "B.CFG", "C.CFG"}) {
         dir->write_file(n, 4096);
-        ASSERT_EQ(::chmod(n, 0644), 0);   // whatever the umask
+        ASSERT_EQ(::chmod(n, 0644), 0); // whatever the umask
     }
     ASSERT_EQ(::chmod("B.CFG", 0000), 0);
     EXPECT_EXIT(unreadable_child(list.slot), ::testing::ExitedWithCode(0), "");
 }
 
-}  // namespace
+} // namespace

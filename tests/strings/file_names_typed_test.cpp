@@ -23,13 +23,19 @@ TEST(TypedNames, Utf8SpellingOfATypedName)
         {"", ""},
         {"SUB", "SUB"},
         {"A B-~!", "A B-~!"},
-        {"CAF\x82", "CAF\xc3\xa9"},                // e acute, U+00E9
-        {"\x90T\x90", "\xc3\x89T\xc3\x89"},        // E acute, U+00C9
-        {"\x81" "BER", "\xc3\xbc" "BER"},          // u diaeresis, U+00FC
-        {"STRA\xe1" "E", "STRA\xc3\x9f" "E"},      // sharp s, U+00DF
-        {"\xe3", "\xcf\x80"},                      // pi, U+03C0
-        {"A\xc9", "A\xe2\x95\x94"},                // double corner, U+2554
-        {"\xff", "\xc2\xa0"},                      // no-break space, U+00A0
+        {"CAF\x82", "CAF\xc3\xa9"},         // e acute, U+00E9
+        {"\x90T\x90", "\xc3\x89T\xc3\x89"}, // E acute, U+00C9
+        {"\x81"
+         "BER",
+         "\xc3\xbc"
+         "BER"}, // u diaeresis, U+00FC
+        {"STRA\xe1"
+         "E",
+         "STRA\xc3\x9f"
+         "E"},                      // sharp s, U+00DF
+        {"\xe3", "\xcf\x80"},       // pi, U+03C0
+        {"A\xc9", "A\xe2\x95\x94"}, // double corner, U+2554
+        {"\xff", "\xc2\xa0"},       // no-break space, U+00A0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utf8);
@@ -76,4 +82,4 @@ TEST_F(TypedDirectory, AMissingDirectoryFailsAndStaysPut)
     }
 }
 
-}  // namespace
+} // namespace

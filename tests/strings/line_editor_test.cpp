@@ -48,12 +48,12 @@ protected:
 // Keys typed into an empty word or string field, and what comes out.
 struct TypedCase {
     const char* name;
-    bool word;             // GET_WORD_TOUPPER or GET_STRING
+    bool word; // GET_WORD_TOUPPER or GET_STRING
     int16_t maxlen;
-    std::vector<K> keys;   // ending with Enter or Esc
+    std::vector<K> keys; // ending with Enter or Esc
     int16_t result;
     std::string buffer;
-    std::string screen;    // the field's cells afterwards
+    std::string screen; // the field's cells afterwards
     int bells;
 };
 
@@ -89,8 +89,8 @@ TEST_F(LineEditor, TypingIntoAnEmptyField)
         {"abc to upper", true, 8, text("abc") + std::vector<K>{ENTER}, 3, "ABC", "abc     ", 0},
         {"Enter on empty", true, 8, {ENTER}, 0, "", "        ", 0},
         {"Esc blanks the field", true, 8, text("abc") + std::vector<K>{ESC}, -1, "", "        ", 0},
-        {"ninth character beeps", true, 8, text("abcdefghi") + std::vector<K>{ENTER}, 8,
-         "ABCDEFGH", "abcdefgh  ", 1},
+        {"ninth character beeps", true, 8, text("abcdefghi") + std::vector<K>{ENTER}, 8, "ABCDEFGH",
+         "abcdefgh  ", 1},
         {"Right at the end of a full field beeps", false, 4,
          text("abcd") + std::vector<K>{RIGHT, RIGHT, ENTER}, 4, "abcd", "abcd ", 2},
         {"Right at the end appends a space in string mode", false, 8,
@@ -99,33 +99,34 @@ TEST_F(LineEditor, TypingIntoAnEmptyField)
         {"Right at the end does nothing in word mode", true, 8,
          text("ab") + std::vector<K>{RIGHT} + text("c") + std::vector<K>{ENTER}, 3, "ABC",
          "abc     ", 0},
-        {"space bar in word mode is silent", true, 8, text("a b ") + std::vector<K>{ENTER}, 2,
-         "AB", "ab      ", 0},
+        {"space bar in word mode is silent", true, 8, text("a b ") + std::vector<K>{ENTER}, 2, "AB",
+         "ab      ", 0},
         {"spaces in string mode", false, 8, text("a b") + std::vector<K>{ENTER}, 3, "a b",
          "a b     ", 0},
         {"Tab and control characters are inserted", false, 8,
-         text("a\tb\x01") + std::vector<K>{ENTER}, 4, "a\tb\x01", "a\xe2\x97\x8b" "b\xe2\x98\xba    ",
+         text("a\tb\x01") + std::vector<K>{ENTER}, 4, "a\tb\x01",
+         "a\xe2\x97\x8b"
+         "b\xe2\x98\xba    ",
          0},
-        {"maximum 0 beeps on every character", false, 0, text("ab") + std::vector<K>{ENTER}, 0,
-         "", "  ", 2},
+        {"maximum 0 beeps on every character", false, 0, text("ab") + std::vector<K>{ENTER}, 0, "",
+         "  ", 2},
         {"Home End Up Down Ins F1 do nothing", true, 8,
          text("ab") + std::vector<K>{HOME, END, UP, DOWN, INS, F1} + text("c") +
              std::vector<K>{ENTER},
          3, "ABC", "abc ", 0},
         {"Backspace at the start and Del at the end do nothing", false, 8,
-         text("abc") + std::vector<K>{DEL, LEFT, LEFT, LEFT, LEFT, BS, ENTER}, 3, "abc", "abc ",
-         0},
+         text("abc") + std::vector<K>{DEL, LEFT, LEFT, LEFT, LEFT, BS, ENTER}, 3, "abc", "abc ", 0},
         {"insert in the middle", false, 8,
-         text("abd") + std::vector<K>{LEFT} + text("c") + std::vector<K>{ENTER}, 4, "abcd",
-         "abcd ", 0},
+         text("abd") + std::vector<K>{LEFT} + text("c") + std::vector<K>{ENTER}, 4, "abcd", "abcd ",
+         0},
         {"Backspace and Del in the middle", false, 8,
          text("abcd") + std::vector<K>{LEFT, LEFT, BS, DEL, ENTER}, 2, "ad", "ad    ", 0},
         {"Right moves over the text", false, 8,
-         text("abc") + std::vector<K>{LEFT, LEFT, RIGHT} + text("x") + std::vector<K>{ENTER},
-         4, "abxc", "abxc ", 0},
+         text("abc") + std::vector<K>{LEFT, LEFT, RIGHT} + text("x") + std::vector<K>{ENTER}, 4,
+         "abxc", "abxc ", 0},
         {"full field refuses an insert in the middle", false, 3,
-         text("abc") + std::vector<K>{LEFT} + text("x") + std::vector<K>{ENTER}, 3, "abc",
-         "abc ", 1},
+         text("abc") + std::vector<K>{LEFT} + text("x") + std::vector<K>{ENTER}, 3, "abc", "abc ",
+         1},
     };
     for (const TypedCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,7 +180,11 @@ TEST_F(LineEditor, UpperCaseOnlyForLettersAToZ)
 // A full field that ends in a space gives the space up for a new character.
 TEST_F(LineEditor, FullFieldEndingInASpace)
 {
-    struct Case { std::vector<K> keys; std::string result; int bells; };
+    struct Case {
+        std::vector<K> keys;
+        std::string result;
+        int bells;
+    };
     const Case cases[] = {
         {text("x") + std::vector<K>{ENTER}, "abcdefgx", 0},
         {std::vector<K>{LEFT, LEFT, LEFT} + text("x") + std::vector<K>{ENTER}, "abcdexfg", 0},
@@ -220,8 +225,13 @@ TEST_F(LineEditor, FirstKeyOfTheCoreIsHandledBeforeTheKeyboard)
 // replaces it; Esc always gives the old text back, on the screen and in the buffer.
 TEST_F(LineEditor, EditWordReplacesOrEdits)
 {
-    struct Case { const char* name; std::vector<K> keys; int16_t result; std::string buffer;
-                  std::string screen; };
+    struct Case {
+        const char* name;
+        std::vector<K> keys;
+        int16_t result;
+        std::string buffer;
+        std::string screen;
+    };
     const Case cases[] = {
         {"typed x replaces", {K::ch('x'), ENTER}, 1, "x", "x   "},
         {"Left edits before the D", {LEFT, K::ch('Z'), ENTER}, 4, "OLZD", "OLZD "},
@@ -315,4 +325,4 @@ TEST_F(LineEditor, BeepRingsTheBellAndWritesNothing)
     EXPECT_EQ(con.dump(), screen);
 }
 
-}  // namespace
+} // namespace

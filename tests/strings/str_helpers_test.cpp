@@ -66,12 +66,12 @@ TEST(StrHelpers, StrcatChar)
 TEST_F(StrTest, CenterStringColumns)
 {
     struct Case {
-        int left, right;       // window columns (rows 3 to 6)
-        int length;            // string length
-        int start_x;           // window column where the text starts
+        int left, right; // window columns (rows 3 to 6)
+        int length;      // string length
+        int start_x;     // window column where the text starts
     } cases[] = {
-        {1, 80, 20, 31}, {1, 80, 0, 41}, {1, 80, 1, 40}, {1, 80, 79, 1}, {1, 80, 80, 1},
-        {1, 80, 81, 1},  {1, 80, 90, 1}, {1, 80, 14, 34}, {10, 19, 3, 4}, {10, 19, 4, 4},
+        {1, 80, 20, 31}, {1, 80, 0, 41},   {1, 80, 1, 40},  {1, 80, 79, 1}, {1, 80, 80, 1},
+        {1, 80, 81, 1},  {1, 80, 90, 1},   {1, 80, 14, 34}, {10, 19, 3, 4}, {10, 19, 4, 4},
         {10, 19, 10, 1}, {24, 55, 14, 10}, {24, 55, 28, 3}, {40, 40, 1, 1}, {40, 40, 0, 1},
     };
     for (const Case& c : cases) {
@@ -97,7 +97,8 @@ TEST_F(StrTest, CenterStringColumns)
             }
         } else {
             // Too long: from the left edge, wrapped by the console.
-            EXPECT_EQ(con.row_text(4, c.left, c.right), std::string(static_cast<size_t>(width), 'T'));
+            EXPECT_EQ(con.row_text(4, c.left, c.right),
+                      std::string(static_cast<size_t>(width), 'T'));
             EXPECT_EQ(con.ch(c.left, 5), 'T');
         }
     }
@@ -108,7 +109,7 @@ TEST_F(StrTest, CenterStringReturnsToColumnOneAndClearsNothing)
     WINDOW(1, 1, 80, 25);
     GOTOXY(1, 5);
     CPUTS(std::string(80 - 1, 'x').c_str());
-    GOTOXY(60, 5);   // middle of the row
+    GOTOXY(60, 5); // middle of the row
     CENTER_STRING("Quorvex");
     EXPECT_EQ(WHEREY(), 5);
     EXPECT_EQ(WHEREX(), 37 + 7) << "the cursor ends just behind the text";
@@ -132,12 +133,13 @@ TEST_F(StrTest, CenterStringUsesTheCurrentAttribute)
 // scattered holes for the report to be written with.
 void exhaust_heap()
 {
-    struct rlimit limit{};
+    struct rlimit limit {};
     getrlimit(RLIMIT_AS, &limit);
     // Limit the address space to what is in use plus a little.
     FILE* statm = std::fopen("/proc/self/statm", "r");
     unsigned long pages = 0;
-    if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1) std::abort();
+    if (statm == nullptr || std::fscanf(statm, "%lu", &pages) != 1)
+        std::abort();
     std::fclose(statm);
     limit.rlim_cur = pages * 4096 + 64UL * 1024 * 1024;
     setrlimit(RLIMIT_AS, &limit);
@@ -145,11 +147,13 @@ void exhaust_heap()
     held.reserve(1 << 16);
     for (;;) {
         void* p = std::malloc(4000);
-        if (p == nullptr || held.size() == held.capacity()) break;
+        if (p == nullptr || held.size() == held.capacity())
+            break;
         held.push_back(p);
     }
     // Holes of 4000 bytes: room for the report, none for a large block.
-    for (size_t i = 0; i + 2 < held.size() && i < 400; i += 2) std::free(held[i]);
+    for (size_t i = 0; i + 2 < held.size() && i < 400; i += 2)
+        std::free(held[i]);
 }
 
 TEST_F(StrTest, MallocStringOutOfMemoryIsFatal)
@@ -177,4 +181,4 @@ TEST_F(StrTest, StringOfCharOutOfMemoryIsFatal)
 }
 #endif
 
-}  // namespace
+} // namespace

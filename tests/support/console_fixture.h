@@ -37,8 +37,9 @@ public:
     // Helpers for fixtures.
     void write_file(const std::string& name, const std::string& bytes) const;
     void write_file(const std::string& name, size_t size, char fill = 0) const;
-    std::string read_file(const std::string& name) const;   // whole file
+    std::string read_file(const std::string& name) const; // whole file
     bool exists(const std::string& name) const;
+
 private:
     std::string path_;
     std::string previous_;

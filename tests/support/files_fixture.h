@@ -43,19 +43,21 @@ protected:
     }
     static void show_message_box(const char* message) { CENTER_TEMP_MESSAGE_BOX(message, 0, 0); }
 
-    std::vector<std::string> screens;   // the screen as each burst arrived
+    std::vector<std::string> screens; // the screen as each burst arrived
 
     int seen_count(const std::string& text) const
     {
         int n = 0;
-        for (const std::string& s : screens) n += s.find(text) != std::string::npos;
+        for (const std::string& s : screens)
+            n += s.find(text) != std::string::npos;
         return n;
     }
     bool seen(const std::string& text) const { return seen_count(text) > 0; }
     std::string all_screens() const
     {
         std::string out;
-        for (const std::string& s : screens) out += s + "----\n";
+        for (const std::string& s : screens)
+            out += s + "----\n";
         return out;
     }
     void make_read_only(const std::string& name) const

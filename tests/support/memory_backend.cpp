@@ -41,9 +41,15 @@ void MemoryBackend::type(const std::string& text)
         key(c);
 }
 
-size_t MemoryBackend::bursts_left() const { return bursts_.size(); }
+size_t MemoryBackend::bursts_left() const
+{
+    return bursts_.size();
+}
 
-bool MemoryBackend::script_done() const { return bursts_.empty(); }
+bool MemoryBackend::script_done() const
+{
+    return bursts_.empty();
+}
 
 void MemoryBackend::on_exhausted(std::function<void()> handler)
 {
@@ -80,7 +86,10 @@ std::string MemoryBackend::row_text(int y, int x1, int x2) const
     return out;
 }
 
-std::string MemoryBackend::row_text(int y) const { return row_text(y, 1, SCREEN_COLS); }
+std::string MemoryBackend::row_text(int y) const
+{
+    return row_text(y, 1, SCREEN_COLS);
+}
 
 std::string MemoryBackend::dump() const
 {
@@ -165,11 +174,20 @@ void MemoryBackend::fatal_wait(KeyQueue& keys)
         exhausted();
 }
 
-void MemoryBackend::reported_empty() { reported_empty_ = true; }
+void MemoryBackend::reported_empty()
+{
+    reported_empty_ = true;
+}
 
-void MemoryBackend::bell() { ++bells_; }
+void MemoryBackend::bell()
+{
+    ++bells_;
+}
 
-void MemoryBackend::delay(unsigned milliseconds) { delayed_ms_ += milliseconds; }
+void MemoryBackend::delay(unsigned milliseconds)
+{
+    delayed_ms_ += milliseconds;
+}
 
 void MemoryBackend::fatal_message(const char* message)
 {

@@ -58,10 +58,10 @@ public:
     Cell cell(int x, int y) const;
     uint8_t ch(int x, int y) const { return cell(x, y).ch; }
     uint8_t attr(int x, int y) const { return cell(x, y).attr; }
-    std::string row_text(int y) const;            // 80 characters, UTF-8 for CP437
+    std::string row_text(int y) const; // 80 characters, UTF-8 for CP437
     std::string row_text(int y, int x1, int x2) const;
-    std::string dump() const;                     // 25 lines of row_text
-    std::string dump_attrs() const;               // 25 lines of 80 hex digit pairs
+    std::string dump() const;       // 25 lines of row_text
+    std::string dump_attrs() const; // 25 lines of 80 hex digit pairs
     // The cursor as last placed (screen coordinates).
     int cursor_x() const;
     int cursor_y() const;
@@ -108,4 +108,3 @@ private:
     std::vector<Grid> burst_screens_;
     std::vector<std::pair<int, int>> burst_cursors_;
 };
-

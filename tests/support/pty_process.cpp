@@ -32,7 +32,7 @@ int ms_until(int64_t deadline)
     return left > 0 ? static_cast<int>((left + MS - 1) / MS) : 0;
 }
 
-}  // namespace
+} // namespace
 
 PtyProcess::~PtyProcess()
 {
@@ -115,7 +115,7 @@ int64_t PtyProcess::send(const std::string& bytes)
         else if (n < 0 && errno != EINTR && errno != EAGAIN)
             break;
         else if (n < 0 && errno == EAGAIN)
-            pump(1);   // the terminal is full: read what the program wrote
+            pump(1); // the terminal is full: read what the program wrote
     }
     return t;
 }
@@ -203,7 +203,7 @@ Answer PtyProcess::read_until(const std::string& needle, int quiet_ms, int timeo
             continue;
         const long n = read_some(&a);
         if (n == 0)
-            break;   // the program has gone
+            break; // the program has gone
         if (!found && a.bytes.find(needle) != std::string::npos)
             found = true;
     }

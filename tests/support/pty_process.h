@@ -31,14 +31,14 @@ struct PtyOptions {
     // group has the caller as its parent in the same session and another
     // group, and that keeps it from being orphaned.
     bool own_session = true;
-    std::string cwd;                     // empty: the caller's
-    std::function<void()> before_exec;   // runs in the child (limits, signals)
+    std::string cwd;                   // empty: the caller's
+    std::function<void()> before_exec; // runs in the child (limits, signals)
 };
 
 // What arrived in one read: the bytes and when the first and last came.
 struct Answer {
     std::string bytes;
-    int64_t first_ns = 0;   // 0: nothing came
+    int64_t first_ns = 0; // 0: nothing came
     int64_t last_ns = 0;
 };
 
@@ -78,7 +78,10 @@ public:
     // Reads until what arrived in this call contains needle, then until
     // nothing has come for quiet_ms (or timeout_ms passed without it).
     Answer read_until(const std::string& needle, int quiet_ms, int timeout_ms);
-    Answer read_answer(int quiet_ms, int timeout_ms) { return read_until("", quiet_ms, timeout_ms); }
+    Answer read_answer(int quiet_ms, int timeout_ms)
+    {
+        return read_until("", quiet_ms, timeout_ms);
+    }
 
     // Waits for the end, reading on so that the program never blocks on a
     // full terminal; the wait status, or -1 when it is still running after

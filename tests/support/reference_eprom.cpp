@@ -26,13 +26,13 @@ std::string read_all(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-}  // namespace
+} // namespace
 
 std::array<uint16_t, IMAGE_SIZE> eprom_words(const int16_t* codes, const int16_t ptt[4])
 {
     std::array<uint16_t, IMAGE_SIZE> words{};
     for (int n = 0xE00; n < IMAGE_SIZE; ++n) {
-        const auto low = [n](int k) { return ((n >> k) & 1) == 0 ? 1 : 0; };   // active low
+        const auto low = [n](int k) { return ((n >> k) & 1) == 0 ? 1 : 0; }; // active low
         const int mode = 4 * low(0) + 2 * low(1) + low(2);
         const int linking = low(5), audio = low(4);
         const int line = 8 * low(3) + 4 * low(6) + 2 * low(7) + low(8);
@@ -42,7 +42,7 @@ std::array<uint16_t, IMAGE_SIZE> eprom_words(const int16_t* codes, const int16_t
             const int code = codes[base + port];
             int field = code % 7;
             if (field < 0)
-                field += 7;   // a foreign negative code still stays in its own field
+                field += 7; // a foreign negative code still stays in its own field
             const bool keyed = !(code == 6 || code == 7);
             const bool high = ptt[port] != 0;
             word |= static_cast<unsigned>(field) << (3 * port);
@@ -81,4 +81,4 @@ EpromPair golden_repeater_images(const std::string& source_dir)
                      read_all(source_dir + "/examples/REPEATER.PR2")};
 }
 
-}  // namespace qvref
+} // namespace qvref

@@ -20,7 +20,7 @@ std::array<uint16_t, IMAGE_SIZE> eprom_words(const int16_t* codes, const int16_t
 // Both images from the 4096 bytes of a configuration file and the bytes of an
 // options file (its first 12 bytes; a short one counts as padded with zeros).
 struct EpromPair {
-    std::string first, second;   // 4096 bytes each: low and high bytes
+    std::string first, second; // 4096 bytes each: low and high bytes
 };
 EpromPair eprom_images(const std::string& config_file, const std::string& options_file);
 EpromPair eprom_images(const std::string& config_file, const int16_t ptt[4]);
@@ -29,4 +29,4 @@ EpromPair eprom_images(const std::string& config_file, const int16_t ptt[4]);
 // examples/OPTIONS.DEF, read from the source tree given.
 EpromPair golden_repeater_images(const std::string& source_dir);
 
-}  // namespace qvref
+} // namespace qvref

@@ -49,7 +49,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
     MemoryBackend probe;
-    std::vector<Grid> snapshots;   // [i]: the grid just before burst i was delivered
+    std::vector<Grid> snapshots; // [i]: the grid just before burst i was delivered
 };
 
 class ScreensDirTest : public ConsoleDirTest {

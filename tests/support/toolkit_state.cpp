@@ -21,7 +21,7 @@ void add(std::string& out, const char* format, ...)
     out += text;
 }
 
-}  // namespace
+} // namespace
 
 ToolkitState TOOLKIT_STATE()
 {
@@ -47,8 +47,7 @@ std::string TOOLKIT_STATE_DIFFERENCES(const ToolkitState& before, const ToolkitS
                 continue;
             if (++differences <= 5)
                 add(out, "cell (%zu, %zu) holds %d/%02X, was %d/%02X", i % 80 + 1, i / 80 + 1,
-                    after.grid[i].ch, after.grid[i].attr, before.grid[i].ch,
-                    before.grid[i].attr);
+                    after.grid[i].ch, after.grid[i].attr, before.grid[i].ch, before.grid[i].attr);
         }
         if (differences > 5)
             add(out, "%d cells changed", differences);
@@ -63,9 +62,9 @@ std::string TOOLKIT_STATE_DIFFERENCES(const ToolkitState& before, const ToolkitS
         add(out, "cursor %d,%d, was %d,%d", after.x, after.y, before.x, before.y);
     if (parts.attribute && a.attribute != b.attribute)
         add(out, "attribute %02X, was %02X", a.attribute, b.attribute);
-    if (parts.depths && (after.text_depth != before.text_depth ||
-                         after.cursor_depth != before.cursor_depth ||
-                         after.window_depth != before.window_depth))
+    if (parts.depths &&
+        (after.text_depth != before.text_depth || after.cursor_depth != before.cursor_depth ||
+         after.window_depth != before.window_depth))
         add(out, "stacks text %d, cursor %d, window %d, were %d, %d, %d", after.text_depth,
             after.cursor_depth, after.window_depth, before.text_depth, before.cursor_depth,
             before.window_depth);

@@ -12,8 +12,8 @@
 
 struct ToolkitState {
     Grid grid;
-    text_info info;   // window edges, attribute, cursor within the window
-    int x, y;         // WHEREX, WHEREY
+    text_info info; // window edges, attribute, cursor within the window
+    int x, y;       // WHEREX, WHEREY
     int16_t text_depth, cursor_depth, window_depth;
 };
 
@@ -21,9 +21,9 @@ ToolkitState TOOLKIT_STATE();
 
 // Which parts of two snapshots are compared.
 struct ToolkitStateParts {
-    bool cells = true;       // every cell of the screen, character and attribute
-    bool attribute = true;   // the current attribute
-    bool depths = true;      // the text, cursor and window stack depths
+    bool cells = true;     // every cell of the screen, character and attribute
+    bool attribute = true; // the current attribute
+    bool depths = true;    // the text, cursor and window stack depths
     // The window and the cursor are always compared.
 };
 

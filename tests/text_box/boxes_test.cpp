@@ -23,8 +23,8 @@ TEST_F(TbBoxes, WindowParametersOk)
         int16_t l, t, r, b;
         int16_t result;
     } cases[] = {
-        {1, 1, 80, 25, 1}, {0, 1, 80, 25, 0},  {1, 1, 80, 26, 0}, {1, 0, 80, 25, 0},
-        {1, 1, 81, 25, 0}, {50, 10, 40, 5, 1}, // the order of the edges is not tested
+        {1, 1, 80, 25, 1},   {0, 1, 80, 25, 0},  {1, 1, 80, 26, 0}, {1, 0, 80, 25, 0},
+        {1, 1, 81, 25, 0},   {50, 10, 40, 5, 1}, // the order of the edges is not tested
         {-5, -5, 90, 30, 0},
     };
     for (const Case& c : cases) {
@@ -33,7 +33,8 @@ TEST_F(TbBoxes, WindowParametersOk)
         WINDOW(10, 5, 70, 20);
         GOTOXY(2, 3);
         // A silent call must not wait: with no key scripted it would abort.
-        if (c.result == 0) con.key(' ');
+        if (c.result == 0)
+            con.key(' ');
         EXPECT_EQ(WINDOW_PARAMETERS_OK(c.l, c.t, c.r, c.b), c.result);
         EXPECT_TRUE(con.script_done());
         const bool shown = con.row_text(12).find(WINDOW_WARNING) != std::string::npos;
@@ -91,7 +92,7 @@ TEST_F(TbBoxes, BoxWithoutInteriorBlanksNothingElse)
     fill_pattern();
     WINDOW(1, 1, 80, 25);
     const State before = capture();
-    BOX(10, 5, 11, 6);   // corners only, no interior
+    BOX(10, 5, 11, 6); // corners only, no interior
     EXPECT_EQ(con.ch(10, 5), 0xDA);
     EXPECT_EQ(con.ch(11, 6), 0xD9);
     EXPECT_EQ(con.ch(12, 5), grid_ch(before.grid, 12, 5));
@@ -106,7 +107,8 @@ TEST_F(TbBoxes, CornerInTheLastCellDoesNotScroll)
     BOX(70, 20, 80, 25);
     EXPECT_EQ(con.ch(80, 25), 0xD9);
     EXPECT_EQ(con.attr(80, 25), 0x03);
-    for (int x = 1; x <= 80; ++x) ASSERT_EQ(con.ch(x, 1), grid_ch(before.grid, x, 1));
+    for (int x = 1; x <= 80; ++x)
+        ASSERT_EQ(con.ch(x, 1), grid_ch(before.grid, x, 1));
     EXPECT_EQ(con.ch(70, 20), 0xDA);
     LINE_H(1, 25, 80);
     EXPECT_EQ(con.ch(80, 25), 0xC4);
@@ -121,17 +123,17 @@ struct Placement {
 TEST_F(TbBoxes, CenterBoxPlacement)
 {
     const Placement cases[] = {
-        {60, 15, 0, 1, 8, 7, 71, 21},    {60, 17, 0, 1, 8, 6, 71, 22},
-        {79, 24, 0, 0, 1, 1, 80, 24},    // starts at -1: moved to 1, cut at 80
-        {43, 3, 0, 10, 17, 22, 63, 24},  {30, 5, 0, 0, 23, 11, 56, 15},
-        {40, 5, 0, 0, 18, 11, 61, 15},   {10, 5, -50, 0, 1, 11, 14, 15},
-        {10, 5, 50, 0, 67, 11, 80, 15},  {10, 5, 0, -20, 33, 1, 46, 5},
-        {10, 5, 0, 20, 33, 21, 46, 25},  {10, 30, 0, 0, 33, 1, 46, 25},
-        {90, 5, 0, 0, 1, 11, 80, 15},    {11, 6, 3, -2, 36, 8, 50, 13},
+        {60, 15, 0, 1, 8, 7, 71, 21},   {60, 17, 0, 1, 8, 6, 71, 22},
+        {79, 24, 0, 0, 1, 1, 80, 24}, // starts at -1: moved to 1, cut at 80
+        {43, 3, 0, 10, 17, 22, 63, 24}, {30, 5, 0, 0, 23, 11, 56, 15},
+        {40, 5, 0, 0, 18, 11, 61, 15},  {10, 5, -50, 0, 1, 11, 14, 15},
+        {10, 5, 50, 0, 67, 11, 80, 15}, {10, 5, 0, -20, 33, 1, 46, 5},
+        {10, 5, 0, 20, 33, 21, 46, 25}, {10, 30, 0, 0, 33, 1, 46, 25},
+        {90, 5, 0, 0, 1, 11, 80, 15},   {11, 6, 3, -2, 36, 8, 50, 13},
     };
     for (const Placement& c : cases) {
-        SCOPED_TRACE(testing::Message() << "(" << c.w << ", " << c.h << ", " << c.xo << ", "
-                                        << c.yo << ")");
+        SCOPED_TRACE(testing::Message()
+                     << "(" << c.w << ", " << c.h << ", " << c.xo << ", " << c.yo << ")");
         CONSOLE_RESET();
         WINDOW(10, 5, 70, 20);
         GOTOXY(4, 5);
@@ -169,7 +171,8 @@ TEST_F(TbBoxes, ErrorBoxShowsBothLinesAndPutsTheCallerBack)
     const Grid& g = CONSOLE_GRID();
     expect_frame(g, 23, 11, 56, 15, 0x03);
     // Interior (24, 12)-(55, 14): message on its first row, prompt on its third.
-    EXPECT_EQ(grid_text(g, 12, 24, 55), std::string(9, ' ') + "File not saved" + std::string(9, ' '));
+    EXPECT_EQ(grid_text(g, 12, 24, 55),
+              std::string(9, ' ') + "File not saved" + std::string(9, ' '));
     EXPECT_EQ(grid_text(g, 13, 24, 55), std::string(32, ' '));
     EXPECT_EQ(grid_text(g, 14, 24, 55), "  Press any key to continue...  ");
     EXPECT_EQ(grid_attr(g, 33, 12), 0x07);
@@ -196,8 +199,8 @@ TEST_F(TbBoxes, ErrorBoxSizedToALongMessage)
     // w = 42: box (17, 11)-(62, 15), interior 44 wide.
     expect_frame(CONSOLE_GRID(), 17, 11, 62, 15, 0x03);
     EXPECT_EQ(con.row_text(12, 18, 61), "  " + message + "  ");
-    EXPECT_EQ(con.row_text(14, 18, 61), std::string(8, ' ') + "Press any key to continue..." +
-                                            std::string(8, ' '));
+    EXPECT_EQ(con.row_text(14, 18, 61),
+              std::string(8, ' ') + "Press any key to continue..." + std::string(8, ' '));
 }
 
 TEST_F(TbBoxes, LineH)
@@ -229,7 +232,7 @@ TEST_F(TbBoxes, FillLineClipsAndBlanksTheRest)
         std::string text;
         std::string shown;
     } cases[] = {
-        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKL"},   // 20 characters: first 12
+        {"ABCDEFGHIJKLMNOPQRST", "ABCDEFGHIJKL"}, // 20 characters: first 12
         {"abcde", "abcde"},
         {"", ""},
         {"123456789012", "123456789012"},
@@ -259,9 +262,11 @@ TEST_F(TbBoxes, FillLineClipsAndBlanksTheRest)
 TEST_F(TbBoxes, FillTextWindow)
 {
     std::vector<std::string> texts;
-    for (int i = 0; i < 10; ++i) texts.push_back("Line " + std::to_string(i) + " of the list, long");
+    for (int i = 0; i < 10; ++i)
+        texts.push_back("Line " + std::to_string(i) + " of the list, long");
     std::vector<const char*> lines;
-    for (const std::string& t : texts) lines.push_back(t.c_str());
+    for (const std::string& t : texts)
+        lines.push_back(t.c_str());
 
     struct Case {
         int16_t count;
@@ -277,7 +282,8 @@ TEST_F(TbBoxes, FillTextWindow)
             const int y = 5 + row;
             if (row < c.rows_written) {
                 // 21 columns wide: 20 characters shown, the last column blank.
-                EXPECT_EQ(con.row_text(y, 10, 30), texts[static_cast<size_t>(row)].substr(0, 20) + " ");
+                EXPECT_EQ(con.row_text(y, 10, 30),
+                          texts[static_cast<size_t>(row)].substr(0, 20) + " ");
             } else {
                 EXPECT_EQ(grid_text(CONSOLE_GRID(), y, 10, 30), grid_text(before.grid, y, 10, 30))
                     << "row " << row + 1 << " untouched";
@@ -297,4 +303,4 @@ TEST_F(TbBoxes, FillTextWindowWarnsOnABadRectangle)
     expect_window(1, 1, 80, 25);
 }
 
-}  // namespace
+} // namespace

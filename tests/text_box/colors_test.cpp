@@ -44,13 +44,13 @@ TEST_F(TbColors, AttributeOfEachRole)
         int16_t fg, bg;
         int attribute;
     } cases[] = {
-        {Role::text, 14, 1, 0x1E},      {Role::text, 7, 9, 0x97},  // blinking grey on blue
+        {Role::text, 14, 1, 0x1E},      {Role::text, 7, 9, 0x97}, // blinking grey on blue
         {Role::title, 7, 9, 0x97},      {Role::title, 15, 0, 0x0F},
-        {Role::text, 17, 1, 0x21},      // a foreground above 15 carries into the background
-        {Role::text, 0, 16, 0x00},      // shifted out of the byte
-        {Role::box, 7, 9, 0x17},        // only the low 3 bits of the background: no blink
+        {Role::text, 17, 1, 0x21}, // a foreground above 15 carries into the background
+        {Role::text, 0, 16, 0x00}, // shifted out of the byte
+        {Role::box, 7, 9, 0x17},   // only the low 3 bits of the background: no blink
         {Role::box, 14, 1, 0x1E},       {Role::box, 3, 0, 0x03},
-        {Role::box, 130, 2, 0xA2},      // foreground 128 and up blinks
+        {Role::box, 130, 2, 0xA2}, // foreground 128 and up blinks
         {Role::highlight, 0, 15, 0x70}, {Role::highlight, 14, 1, 0x1E},
         {Role::highlight, 23, 8, 0x07}, // bit 4 of the foreground is dropped
     };
@@ -102,10 +102,14 @@ const Warning warnings[] = {
 // Sets every role but one to the built-in defaults.
 void set_all_but(Role unset)
 {
-    if (unset != Role::text) SET_TEXT_COLORS(7, 0);
-    if (unset != Role::title) SET_TITLE_COLORS(15, 0);
-    if (unset != Role::box) SET_BOX_COLORS(3, 0);
-    if (unset != Role::highlight) SET_HIGHLIGHT_COLORS(0, 15);
+    if (unset != Role::text)
+        SET_TEXT_COLORS(7, 0);
+    if (unset != Role::title)
+        SET_TITLE_COLORS(15, 0);
+    if (unset != Role::box)
+        SET_BOX_COLORS(3, 0);
+    if (unset != Role::highlight)
+        SET_HIGHLIGHT_COLORS(0, 15);
 }
 
 TEST_F(TbColors, UnsetRoleWarnsOnceThenUsesTheDefault)
@@ -118,7 +122,7 @@ TEST_F(TbColors, UnsetRoleWarnsOnceThenUsesTheDefault)
         set_all_but(w.unset);
         WINDOW(10, 5, 70, 20);
         GOTOXY(4, 6);
-        con.ext(SC_F1);   // an extended key closes the box whole
+        con.ext(SC_F1); // an extended key closes the box whole
         con.key('n');
         w.call();
         EXPECT_EQ(con.bursts_left(), 1u) << "the box waited for one keystroke";
@@ -163,7 +167,8 @@ TEST_F(TbColors, TextWarningBoxCentresItsLines)
 bool frame_shows(const Grid& g, const std::string& text)
 {
     for (int y = 1; y <= 25; ++y)
-        if (grid_text(g, y, 1, 80).find(text) != std::string::npos) return true;
+        if (grid_text(g, y, 1, 80).find(text) != std::string::npos)
+            return true;
     return false;
 }
 
@@ -249,4 +254,4 @@ TEST_F(TbColors, TextColorClrscrBlanksInTheTextRoleKeepsTheCurrentOne)
     EXPECT_NE(con.ch(11, 6), ' ');
 }
 
-}  // namespace
+} // namespace

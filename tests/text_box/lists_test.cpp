@@ -39,7 +39,7 @@ void expect_same(const ToolkitState& before, const ToolkitState& after)
 {
     ToolkitStateParts parts;
     parts.cells = false;
-    parts.attribute = false;   // the text role is checked on its own
+    parts.attribute = false; // the text role is checked on its own
     EXPECT_EQ(TOOLKIT_STATE_DIFFERENCES(before, after, parts), "");
 }
 
@@ -83,8 +83,7 @@ protected:
         return found;
     }
     // Every visible row shows lines[first + r - 1].
-    void expect_window_shows(const Lines& lines, int left, int top, int right, int rows,
-                             int first)
+    void expect_window_shows(const Lines& lines, int left, int top, int right, int rows, int first)
     {
         for (int r = 1; r <= rows; ++r) {
             std::string want = lines.texts[static_cast<size_t>(first + r - 1)];
@@ -98,10 +97,14 @@ protected:
 // Eight lines in a ten-row window never scroll; the bar stops on the last line.
 TEST_F(Lists, EightLinesInTenRows)
 {
-    struct Case { int downs; unsigned char last; int result; int bar; };
+    struct Case {
+        int downs;
+        unsigned char last;
+        int result;
+        int bar;
+    };
     const Case cases[] = {
-        {0, 13, 0, 1}, {3, 13, 3, 4}, {7, 13, 7, 8}, {8, 13, 7, 8}, {12, 13, 7, 8},
-        {7, 27, -1, 8},
+        {0, 13, 0, 1}, {3, 13, 3, 4}, {7, 13, 7, 8}, {8, 13, 7, 8}, {12, 13, 7, 8}, {7, 27, -1, 8},
     };
     Lines lines(8);
     for (const Case& c : cases) {
@@ -121,17 +124,20 @@ TEST_F(Lists, EightLinesInTenRows)
 // there are lines beyond them.
 TEST_F(Lists, SixteenLinesInEightRowsScrollWalk)
 {
-    struct Case { int downs, ups; int index; int bar; int first; };
+    struct Case {
+        int downs, ups;
+        int index;
+        int bar;
+        int first;
+    };
     const Case cases[] = {
-        {5, 0, 5, 6, 0},     // no scrolling yet
-        {6, 0, 6, 6, 1},     // the sixth Down scrolls; line 8 comes onto row 8
-        {7, 0, 7, 6, 2},
-        {13, 0, 13, 6, 8},   // line 15 on the bottom row
-        {14, 0, 14, 7, 8},
-        {15, 0, 15, 8, 8},   // the bar moves on to the last row
-        {20, 0, 15, 8, 8},   // and stops there
-        {15, 5, 10, 3, 8},   // back up to row 3 without scrolling
-        {15, 6, 9, 3, 7},    // the next Up scrolls; line 7 onto row 1
+        {5, 0, 5, 6, 0},                      // no scrolling yet
+        {6, 0, 6, 6, 1},                      // the sixth Down scrolls; line 8 comes onto row 8
+        {7, 0, 7, 6, 2},   {13, 0, 13, 6, 8}, // line 15 on the bottom row
+        {14, 0, 14, 7, 8}, {15, 0, 15, 8, 8}, // the bar moves on to the last row
+        {20, 0, 15, 8, 8},                    // and stops there
+        {15, 5, 10, 3, 8},                    // back up to row 3 without scrolling
+        {15, 6, 9, 3, 7},                     // the next Up scrolls; line 7 onto row 1
         {15, 30, 0, 1, 0},
     };
     Lines lines(16);
@@ -162,11 +168,14 @@ TEST_F(Lists, LinesAreClippedAndTheBarFillsTheRow)
 
 TEST_F(Lists, StartMinusOneTakesTheMiddle)
 {
-    struct Case { int count; int expected; };
+    struct Case {
+        int count;
+        int expected;
+    };
     const Case cases[] = {{16, 3}, {4, 2}, {1, 0}, {2, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.count);
-        SetUp();   // a blank screen for each list
+        SetUp(); // a blank screen for each list
         Lines lines(c.count);
         con.key(13);
         EXPECT_EQ(SELECT_TEXT(34, 12, 46, 19, lines.data(), lines.count(), -1), c.expected);
@@ -179,29 +188,36 @@ TEST_F(Lists, StartMinusOneTakesTheMiddle)
 // past the lines); it is brought onto the nearest shown line.
 TEST_F(Lists, StartOutsideTheFirstWindowIsBroughtIntoIt)
 {
-    struct Case { int count; int start; int expected; };
+    struct Case {
+        int count;
+        int start;
+        int expected;
+    };
     const Case cases[] = {{4, 9, 3}, {16, 12, 7}, {16, -5, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.start);
         Lines lines(c.count);
         con.key(13);
-        EXPECT_EQ(SELECT_TEXT(34, 12, 46, 19, lines.data(), lines.count(),
-                              static_cast<int16_t>(c.start)),
-                  c.expected);
+        EXPECT_EQ(
+            SELECT_TEXT(34, 12, 46, 19, lines.data(), lines.count(), static_cast<int16_t>(c.start)),
+            c.expected);
         expect_caller_back();
     }
 }
 
 TEST_F(Lists, HotkeysTakeTheirLineAtOnce)
 {
-    struct Case { std::vector<ScriptKey> keys; int expected; };
+    struct Case {
+        std::vector<ScriptKey> keys;
+        int expected;
+    };
     const Case cases[] = {
         {{ScriptKey::ch('a')}, 2},
         {{ScriptKey::ch('A')}, 2},
         {{ScriptKey::ch('e')}, 0},
         {{ScriptKey::ch('0')}, 3},
         {{ScriptKey::ch('s')}, 7},
-        {{ScriptKey::ch('x'), ScriptKey::ch(13)}, 4},   // not a hotkey: ignored
+        {{ScriptKey::ch('x'), ScriptKey::ch(13)}, 4}, // not a hotkey: ignored
         {{ScriptKey::ext(SC_DOWN), ScriptKey::ch('1')}, 4},
         {{ScriptKey::ch(27)}, -1},
     };
@@ -210,8 +226,7 @@ TEST_F(Lists, HotkeysTakeTheirLineAtOnce)
         SCOPED_TRACE(c.expected);
         for (const ScriptKey& k : c.keys)
             con.burst({k});
-        EXPECT_EQ(SELECT_TEXT_HOTKEY(23, 12, 57, 21, lines.data(), 8, 4, "ELA0123S"),
-                  c.expected);
+        EXPECT_EQ(SELECT_TEXT_HOTKEY(23, 12, 57, 21, lines.data(), 8, 4, "ELA0123S"), c.expected);
         EXPECT_TRUE(con.script_done());
         if (c.expected >= 0) {
             EXPECT_EQ(bar_row(23, 12, 10), c.expected + 1);
@@ -223,10 +238,10 @@ TEST_F(Lists, HotkeysTakeTheirLineAtOnce)
 TEST_F(Lists, HotkeysBeyondTheListAreNotUsed)
 {
     Lines lines(3);
-    con.key('0');   // fourth hotkey, but only three lines
+    con.key('0'); // fourth hotkey, but only three lines
     con.key(13);
     EXPECT_EQ(SELECT_TEXT_HOTKEY(23, 12, 57, 21, lines.data(), 3, 1, "ELA0123S"), 1);
-    con.key('S');   // hotkey string shorter than the list: no match, no overrun
+    con.key('S'); // hotkey string shorter than the list: no match, no overrun
     con.key(27);
     EXPECT_EQ(SELECT_TEXT_HOTKEY(23, 12, 57, 21, lines.data(), 3, 1, "EL"), -1);
 }
@@ -241,7 +256,7 @@ TEST_F(Lists, EmptyListReadsOneKeystroke)
     GOTOXY(5, 6);
     const std::string screen = con.dump();
     const std::string attrs = con.dump_attrs();
-    con.ext(SC_DOWN);   // both of its codes are taken
+    con.ext(SC_DOWN); // both of its codes are taken
     con.key(13);
     EXPECT_EQ(SELECT_TEXT(34, 12, 46, 19, nullptr, 0, 0), -1);
     EXPECT_EQ(con.dump(), screen);
@@ -271,15 +286,15 @@ TEST_F(Lists, TypeAheadOnlyTheLastKeyActs)
     const auto U = ScriptKey::ext(SC_UP);
     const auto ENTER = ScriptKey::ch(13);
     const auto ESC = ScriptKey::ch(27);
-    struct Case { std::vector<std::vector<ScriptKey>> bursts; int expected; };
+    struct Case {
+        std::vector<std::vector<ScriptKey>> bursts;
+        int expected;
+    };
     const Case cases[] = {
-        {{{D, D, D}, {ENTER}}, 1},
-        {{{D, D, D}, {D, D, D}, {ENTER}}, 2},
-        {{{D, ENTER}}, 0},          // Enter acts, the Down before it is dropped
-        {{{ENTER, D}, {ENTER}}, 1},
-        {{{ESC, D}, {ENTER}}, 1},
-        {{{D, ESC}}, -1},
-        {{{D}, {U, U, U}, {ENTER}}, 0},
+        {{{D, D, D}, {ENTER}}, 1},  {{{D, D, D}, {D, D, D}, {ENTER}}, 2},
+        {{{D, ENTER}}, 0}, // Enter acts, the Down before it is dropped
+        {{{ENTER, D}, {ENTER}}, 1}, {{{ESC, D}, {ENTER}}, 1},
+        {{{D, ESC}}, -1},           {{{D}, {U, U, U}, {ENTER}}, 0},
     };
     Lines lines(16);
     for (const Case& c : cases) {
@@ -367,7 +382,11 @@ TEST_F(Lists, HighlightAndUnhighlightLine)
 
 TEST_F(Lists, ScrollTextViewer)
 {
-    struct Case { int first; int downs, ups; int shown; };
+    struct Case {
+        int first;
+        int downs, ups;
+        int shown;
+    };
     const Case cases[] = {
         {0, 0, 0, 0}, {0, 3, 0, 3}, {0, 20, 0, 8}, {0, 20, 2, 6}, {5, 0, 9, 0}, {8, 0, 0, 8},
     };
@@ -375,7 +394,7 @@ TEST_F(Lists, ScrollTextViewer)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.first << " " << c.downs << " " << c.ups);
         keys(c.downs, c.ups);
-        con.key(13);   // ignored
+        con.key(13); // ignored
         con.key(27);
         SCROLL_TEXT(34, 12, 46, 19, lines.data(), 16, static_cast<int16_t>(c.first));
         EXPECT_TRUE(con.script_done());
@@ -409,4 +428,4 @@ TEST_F(Lists, ScrollBoxViewsOneCellInsideTheFrame)
     expect_caller_back();
 }
 
-}  // namespace
+} // namespace

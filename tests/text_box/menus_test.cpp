@@ -17,8 +17,8 @@ constexpr uint8_t TEXT_ATTR = 0x07;
 constexpr uint8_t HIGHLIGHT_ATTR = 0x70;
 constexpr uint8_t BOX_ATTR = 0x03;
 
-const char* const OPTIONS[] = {"Load",   "Edit",        "Save", "Delete",
-                               "Change Directory", "Load Backup", "eXit"};
+const char* const OPTIONS[] = {"Load",        "Edit", "Save", "Delete", "Change Directory",
+                               "Load Backup", "eXit"};
 const char* const OPTION_KEYS = "LESDCBX";
 // First column of each entry on the Options row (gap 4 from column 4).
 const int OPTION_COLUMN[] = {4, 12, 20, 28, 38, 58, 73};
@@ -86,17 +86,24 @@ TEST_F(Menus, OptionsMenuRowHasGapFourFromColumnFourToSeventySix)
 TEST_F(Menus, LeftRightEnterAndEsc)
 {
     using K = ScriptKey;
-    struct Case { int start; std::vector<std::vector<ScriptKey>> bursts; int result; int shown; };
+    struct Case {
+        int start;
+        std::vector<std::vector<ScriptKey>> bursts;
+        int result;
+        int shown;
+    };
     const Case cases[] = {
-        {0, {{K::ext(SC_LEFT)}, {K::ch(13)}}, 0, 0},                      // stops at the first
-        {6, {{K::ext(SC_RIGHT)}, {K::ch(13)}}, 6, 6},                     // and at the last
+        {0, {{K::ext(SC_LEFT)}, {K::ch(13)}}, 0, 0},  // stops at the first
+        {6, {{K::ext(SC_RIGHT)}, {K::ch(13)}}, 6, 6}, // and at the last
         {0, {{K::ext(SC_RIGHT)}, {K::ext(SC_RIGHT)}, {K::ext(SC_LEFT)}, {K::ch(13)}}, 1, 1},
         {0, {{K::ext(SC_RIGHT), K::ext(SC_RIGHT), K::ext(SC_RIGHT)}, {K::ch(13)}}, 1, 1},
         {4, {{K::ch(27)}}, -1, 4},
         {2, {{K::ext(SC_RIGHT)}, {K::ch(27)}}, -1, 3},
-        {3, {{K::ext(SC_UP)}, {K::ext(SC_DOWN)}, {K::ext(SC_HOME)}, {K::ch('q')}, {K::ch(13)}},
-         3, 3},
-        {0, {{K::ext(SC_RIGHT), K::ch(13)}}, 0, 0},   // only the last key of a burst
+        {3,
+         {{K::ext(SC_UP)}, {K::ext(SC_DOWN)}, {K::ext(SC_HOME)}, {K::ch('q')}, {K::ch(13)}},
+         3,
+         3},
+        {0, {{K::ext(SC_RIGHT), K::ch(13)}}, 0, 0}, // only the last key of a burst
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "start " << c.start << " result " << c.result);
@@ -112,13 +119,15 @@ TEST_F(Menus, LeftRightEnterAndEsc)
 
 TEST_F(Menus, HotkeyChoosesAtOnceInEitherCase)
 {
-    struct Case { unsigned char key; int result; };
+    struct Case {
+        unsigned char key;
+        int result;
+    };
     const Case cases[] = {{'d', 3}, {'D', 3}, {'x', 6}, {'l', 0}, {'b', 5}, {'C', 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         con.key(c.key);
-        EXPECT_EQ(BOX_HORIZONTAL_SELECT_TEXT_HOTKE(1, 4, 80, OPTIONS, 7, 1, OPTION_KEYS),
-                  c.result);
+        EXPECT_EQ(BOX_HORIZONTAL_SELECT_TEXT_HOTKE(1, 4, 80, OPTIONS, 7, 1, OPTION_KEYS), c.result);
         EXPECT_TRUE(con.script_done());
         expect_options_row(c.result);
         expect_caller_back();
@@ -139,10 +148,13 @@ TEST_F(Menus, HotkeyChoosesAtOnceInEitherCase)
 TEST_F(Menus, ChoicesThatSumExactlyTheWidth)
 {
     const char* const two[] = {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
-                               "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"};   // 37 + 37
+                               "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"}; // 37 + 37
     const char* const seven[] = {"ccccccccccc", "ddddddddddd", "eeeeeeeeeee", "fffffffffff",
-                                 "ggggggggggg", "hhhhhhhhhhh", "iiiiiiii"};   // 6 * 11 + 8
-    struct Case { const char* const* choices; int16_t n; };
+                                 "ggggggggggg", "hhhhhhhhhhh", "iiiiiiii"}; // 6 * 11 + 8
+    struct Case {
+        const char* const* choices;
+        int16_t n;
+    };
     for (const Case& c : {Case{two, 2}, Case{seven, 7}}) {
         SCOPED_TRACE(c.n);
         std::string all;
@@ -200,7 +212,7 @@ TEST_F(MenusDeathTest, FifteenChoicesEndTheProgram)
                                 "I", "J", "K", "L", "M", "N", "O"};
     EXPECT_EXIT(
         {
-            con.key(' ');   // for the error box
+            con.key(' '); // for the error box
             HORIZONTAL_SELECT_TEXT(4, 5, 77, many, 15, 0);
         },
         ::testing::ExitedWithCode(1), "Choices > MAXCHOICES in function horizontal_select_text");
@@ -215,7 +227,7 @@ TEST_F(MenusDeathTest, FifteenChoicesEndTheProgram)
 TEST_F(MenusDeathTest, TooNarrowEndsTheProgram)
 {
     const char* const wide[] = {"AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
-                                "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"};   // 37 + 38 = 75
+                                "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB"}; // 37 + 38 = 75
     EXPECT_EXIT(
         {
             con.key(' ');
@@ -241,4 +253,4 @@ TEST_F(MenusDeathTest, FatalMessageIsShownInAnErrorBoxFirst)
         ::testing::ExitedWithCode(3), "no key for the error box");
 }
 
-}  // namespace
+} // namespace

@@ -22,14 +22,14 @@ struct Placement {
 TEST_F(TbMessage, CenterSaveBoxPlacementAndRestore)
 {
     const Placement cases[] = {
-        {10, 10, 0, 7, 35, 16, 44, 25},  // rows 14-23 would fit, moved to end on 25
-        {10, 10, 0, 6, 35, 13, 44, 22},
-        {46, 7, 0, 0, 17, 9, 62, 15},    {34, 7, 0, 0, 23, 9, 56, 15},
-        {40, 5, 0, -2, 20, 8, 59, 12},   {40, 5, 0, 0, 20, 10, 59, 14},
-        {20, 5, 0, 9, 30, 19, 49, 23},   {20, 5, 0, 10, 30, 21, 49, 25},  // odd H ending on 24
-        {20, 5, 0, -12, 30, 1, 49, 5},   {20, 30, 0, 0, 30, 1, 49, 25},
-        {90, 5, 0, 0, 1, 10, 80, 14},    {20, 5, -40, 0, 1, 10, 20, 14},
-        {20, 5, 40, 0, 61, 10, 80, 14},  {21, 6, 5, 3, 35, 12, 55, 17},
+        {10, 10, 0, 7, 35, 16, 44, 25}, // rows 14-23 would fit, moved to end on 25
+        {10, 10, 0, 6, 35, 13, 44, 22}, {46, 7, 0, 0, 17, 9, 62, 15},
+        {34, 7, 0, 0, 23, 9, 56, 15},   {40, 5, 0, -2, 20, 8, 59, 12},
+        {40, 5, 0, 0, 20, 10, 59, 14},  {20, 5, 0, 9, 30, 19, 49, 23},
+        {20, 5, 0, 10, 30, 21, 49, 25}, // odd H ending on 24
+        {20, 5, 0, -12, 30, 1, 49, 5},  {20, 30, 0, 0, 30, 1, 49, 25},
+        {90, 5, 0, 0, 1, 10, 80, 14},   {20, 5, -40, 0, 1, 10, 20, 14},
+        {20, 5, 40, 0, 61, 10, 80, 14}, {21, 6, 5, 3, 35, 12, 55, 17},
     };
     for (const Placement& c : cases) {
         for (int16_t flag : {int16_t(0), int16_t(1)}) {
@@ -174,8 +174,10 @@ TEST_F(TbMessage, CenterStringsBoxCutToTheScreen)
 {
     std::vector<std::string> texts;
     std::vector<const char*> lines;
-    for (int i = 0; i < 30; ++i) texts.push_back(std::string(static_cast<size_t>(i + 1), 'a' + i % 26));
-    for (const std::string& t : texts) lines.push_back(t.c_str());
+    for (int i = 0; i < 30; ++i)
+        texts.push_back(std::string(static_cast<size_t>(i + 1), 'a' + i % 26));
+    for (const std::string& t : texts)
+        lines.push_back(t.c_str());
     CENTER_STRINGS_BOX(lines.data(), 30, 0, 0);
     // 23 interior rows: only the first 23 lines count for the width (23).
     expect_frame(CONSOLE_GRID(), 27, 1, 53, 25, 0x03);
@@ -197,4 +199,4 @@ TEST_F(TbMessage, FillBoxWindow)
     expect_window(1, 1, 80, 25);
 }
 
-}  // namespace
+} // namespace

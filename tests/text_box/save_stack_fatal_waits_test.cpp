@@ -17,20 +17,39 @@ namespace {
 
 struct FatalCase {
     const char* label;
-    void (*before)();   // brings the stacks to the edge
-    void (*fault)();    // the call that fails
+    void (*before)(); // brings the stacks to the edge
+    void (*fault)();  // the call that fails
     const char* message;
     bool waits;
 };
 
 // Failure reports name the case, not the bytes of the record.
-void PrintTo(const FatalCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const FatalCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
 
 void nothing() {}
-void nine_cursor_saves() { for (int i = 0; i < 9; ++i) SAVE_CURSOR_POSITION(); }
-void nine_window_saves() { for (int i = 0; i < 9; ++i) SAVE_WINDOW(); }
-void nine_cur_window_saves() { for (int i = 0; i < 9; ++i) SAVE_CUR_WINDOW(); }
-void nine_text_saves() { for (int i = 0; i < 9; ++i) SAVE_TEXT(1, 1, 10, 10); }
+void nine_cursor_saves()
+{
+    for (int i = 0; i < 9; ++i)
+        SAVE_CURSOR_POSITION();
+}
+void nine_window_saves()
+{
+    for (int i = 0; i < 9; ++i)
+        SAVE_WINDOW();
+}
+void nine_cur_window_saves()
+{
+    for (int i = 0; i < 9; ++i)
+        SAVE_CUR_WINDOW();
+}
+void nine_text_saves()
+{
+    for (int i = 0; i < 9; ++i)
+        SAVE_TEXT(1, 1, 10, 10);
+}
 
 const FatalCase CASES[] = {
     {"tenth_save_cursor_position", nine_cursor_saves, [] { SAVE_CURSOR_POSITION(); },
@@ -52,8 +71,7 @@ const FatalCase CASES[] = {
     {"restore_cur_window_with_nothing_saved", nothing, [] { RESTORE_CUR_WINDOW(); },
      "Error in restore_window - no more buffers to restore.", false},
     {"restore_cur_window_after_a_cursor_save_alone", [] { SAVE_CURSOR_POSITION(); },
-     [] { RESTORE_CUR_WINDOW(); }, "Error in restore_window - no more buffers to restore.",
-     false},
+     [] { RESTORE_CUR_WINDOW(); }, "Error in restore_window - no more buffers to restore.", false},
 };
 
 // A console on which waiting for a key with none scripted shows the screen of
@@ -115,4 +133,4 @@ INSTANTIATE_TEST_SUITE_P(Stacks, FatalWaits, ::testing::ValuesIn(CASES),
                              return std::string(info.param.label);
                          });
 
-}  // namespace
+} // namespace

@@ -24,7 +24,10 @@ struct WatchCall {
     State state;
 };
 std::vector<WatchCall> watch_calls;
-void note_watch(bool saving, int16_t depth) { watch_calls.push_back({saving, depth, capture()}); }
+void note_watch(bool saving, int16_t depth)
+{
+    watch_calls.push_back({saving, depth, capture()});
+}
 
 TEST_F(TbSave, WatchSeesEverySaveBeforeAndEveryRestoreAfter)
 {
@@ -42,17 +45,17 @@ TEST_F(TbSave, WatchSeesEverySaveBeforeAndEveryRestoreAfter)
     ASSERT_EQ(watch_calls.size(), 4u);
     EXPECT_TRUE(watch_calls[0].saving);
     EXPECT_EQ(watch_calls[0].depth, 0);
-    expect_same(outer, watch_calls[0].state);   // nothing drawn yet
+    expect_same(outer, watch_calls[0].state); // nothing drawn yet
     EXPECT_TRUE(watch_calls[1].saving);
     EXPECT_EQ(watch_calls[1].depth, 1);
     expect_same(inner, watch_calls[1].state);
     EXPECT_FALSE(watch_calls[2].saving);
     EXPECT_EQ(watch_calls[2].depth, 1);
-    expect_same(inner, watch_calls[2].state, false);   // put back already
+    expect_same(inner, watch_calls[2].state, false); // put back already
     EXPECT_FALSE(watch_calls[3].saving);
     EXPECT_EQ(watch_calls[3].depth, 0);
     expect_same(outer, watch_calls[3].state, false);
-    TEXT_BOX_RESET();   // removes the watch
+    TEXT_BOX_RESET(); // removes the watch
     SAVE_TEXT(1, 1, 2, 2);
     RESTORE_TEXT();
     EXPECT_EQ(watch_calls.size(), 4u);
@@ -142,9 +145,11 @@ TEST_F(TbSave, NineNestedSaveTextsFit)
 {
     fill_pattern();
     const State before = capture();
-    for (int i = 0; i < 9; ++i) SAVE_TEXT(1, 1, 80, 25);
+    for (int i = 0; i < 9; ++i)
+        SAVE_TEXT(1, 1, 80, 25);
     EXPECT_EQ(TEXT_STACK_DEPTH(), 9);
-    for (int i = 0; i < 9; ++i) RESTORE_TEXT();
+    for (int i = 0; i < 9; ++i)
+        RESTORE_TEXT();
     expect_same(before, capture());
 }
 
@@ -160,7 +165,8 @@ TEST_F(TbSave, ResetReleasesEverything)
 
 TEST_F(TbSaveDeathTest, TenthNestedSaveTextOverflowsTheCursorStack)
 {
-    for (int i = 0; i < 9; ++i) SAVE_TEXT(1, 1, 10, 10);
+    for (int i = 0; i < 9; ++i)
+        SAVE_TEXT(1, 1, 10, 10);
     con.key(' ');
     EXPECT_EXIT(SAVE_TEXT(1, 1, 10, 10), ::testing::ExitedWithCode(1),
                 "Error:  Out of buffers \\(10\\) in function save_cursor_position\\.");
@@ -168,7 +174,8 @@ TEST_F(TbSaveDeathTest, TenthNestedSaveTextOverflowsTheCursorStack)
 
 TEST_F(TbSaveDeathTest, NinthNestedSaveBoxOverflowsWhileDrawing)
 {
-    for (int i = 0; i < 8; ++i) SAVE_BOX(1, 1, 10, 10);
+    for (int i = 0; i < 8; ++i)
+        SAVE_BOX(1, 1, 10, 10);
     con.key(' ');
     EXPECT_EXIT(SAVE_BOX(1, 1, 10, 10), ::testing::ExitedWithCode(1),
                 "Error:  Out of buffers \\(10\\) in function save_cursor_position\\.");
@@ -211,4 +218,4 @@ TEST_F(TbSaveDeathTest, RestoreWithNothingSavedWaitsInAnErrorBox)
                 "[^\n]*│ +Press any key to continue\\.\\.\\. +│");
 }
 
-}  // namespace
+} // namespace

@@ -32,7 +32,10 @@ inline void fill_pattern()
 // The snapshot is the test support's one; these name it for the toolkit tests.
 using State = ToolkitState;
 
-inline State capture() { return TOOLKIT_STATE(); }
+inline State capture()
+{
+    return TOOLKIT_STATE();
+}
 
 inline void expect_grid_equal(const Grid& expected, const Grid& actual)
 {
@@ -82,7 +85,8 @@ inline uint8_t grid_attr(const Grid& g, int x, int y)
 inline std::string grid_text(const Grid& g, int y, int x1, int x2)
 {
     std::string out;
-    for (int x = x1; x <= x2; ++x) out += static_cast<char>(grid_ch(g, x, y));
+    for (int x = x1; x <= x2; ++x)
+        out += static_cast<char>(grid_ch(g, x, y));
     return out;
 }
 
@@ -111,4 +115,4 @@ inline void expect_frame(const Grid& g, int left, int top, int right, int bottom
     }
 }
 
-}  // namespace toolkit_test
+} // namespace toolkit_test

@@ -88,7 +88,8 @@ TEST_F(TbStacks, ResetEmptiesBothStacks)
 
 TEST_F(TbStacksDeathTest, TenthSaveCurWindowOverflowsTheCursorStack)
 {
-    for (int i = 0; i < 9; ++i) SAVE_CUR_WINDOW();
+    for (int i = 0; i < 9; ++i)
+        SAVE_CUR_WINDOW();
     con.key(' ');
     EXPECT_EXIT(SAVE_CUR_WINDOW(), ::testing::ExitedWithCode(1),
                 "^\nError:  Out of buffers \\(10\\) in function save_cursor_position\\.");
@@ -96,7 +97,8 @@ TEST_F(TbStacksDeathTest, TenthSaveCurWindowOverflowsTheCursorStack)
 
 TEST_F(TbStacksDeathTest, TenthSaveWindowOverflowsTheWindowStack)
 {
-    for (int i = 0; i < 9; ++i) SAVE_WINDOW();
+    for (int i = 0; i < 9; ++i)
+        SAVE_WINDOW();
     con.key(' ');
     EXPECT_EXIT(SAVE_WINDOW(), ::testing::ExitedWithCode(1),
                 "^\nError:  Out of buffers \\(10\\) in function save_window\\.");
@@ -118,4 +120,4 @@ TEST_F(TbStacksDeathTest, UnderflowsEndAtOnce)
                 "Error in restore_window - no more buffers to restore\\.");
 }
 
-}  // namespace
+} // namespace

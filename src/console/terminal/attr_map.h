@@ -7,7 +7,7 @@
 enum class ColorDepth { None, Eight, Sixteen };
 
 struct TermAttr {
-    int fg = -1;          // terminal colour numbers (ANSI order), -1 without colours
+    int fg = -1; // terminal colour numbers (ANSI order), -1 without colours
     int bg = -1;
     bool bold = false;
     bool reverse = false;

@@ -39,7 +39,7 @@ private:
     ColorDepth depth_ = ColorDepth::None;
     std::array<attr_t, 256> attrs_{};
     std::array<short, 256> pairs_{};
-    std::array<bool, 128> acs_{};   // alternate-set letters the terminal has
+    std::array<bool, 128> acs_{}; // alternate-set letters the terminal has
     std::string leave_, clear_;
 };
 
@@ -121,7 +121,7 @@ void CursesWriter::enter()
     def_prog_mode();
     if (left_) {
         left_ = false;
-        refresh();   // after endwin: the screen taken over again
+        refresh(); // after endwin: the screen taken over again
     }
     clearok(curscr, TRUE);
 }
@@ -206,7 +206,7 @@ void CursesWriter::close()
     screen_ = nullptr;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<ScreenWriter> MAKE_CURSES_WRITER()
 {

@@ -21,16 +21,42 @@ constexpr uint8_t SC_ALT_HOME = 151, SC_ALT_UP = 152, SC_ALT_PGUP = 153, SC_ALT_
                   SC_ALT_RIGHT = 157, SC_ALT_END = 159, SC_ALT_DOWN = 160, SC_ALT_PGDN = 161,
                   SC_ALT_INS = 162, SC_ALT_DEL = 163;
 constexpr uint8_t SC_CTRL_TAB = 148, SC_ALT_TAB = 165, SC_ALT_BACKSPACE = 14, SC_ALT_ENTER = 28;
-constexpr uint8_t SC_CTRL_AT = 3;   // Ctrl-@ (the NUL byte) is extended 3 on a PC
+constexpr uint8_t SC_CTRL_AT = 3; // Ctrl-@ (the NUL byte) is extended 3 on a PC
 
 enum Mod : unsigned { MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4 };
 
 // The keys that have extended codes, with their codes plain, with Shift, with
 // Ctrl and with Alt. Alt wins over Ctrl, Ctrl over Shift, as on a PC.
-enum class Base { None, Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del, ShiftTab,
-                  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12 };
+enum class Base {
+    None,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PgUp,
+    PgDn,
+    Ins,
+    Del,
+    ShiftTab,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12
+};
 
-struct Codes { uint8_t plain, shift, ctrl, alt; };
+struct Codes {
+    uint8_t plain, shift, ctrl, alt;
+};
 
 Codes codes_of(Base b)
 {
@@ -50,14 +76,17 @@ Codes codes_of(Base b)
     case Base::F12: return {SC_F12, SC_SHIFT_F12, SC_CTRL_F12, SC_ALT_F12};
     case Base::None: return {0, 0, 0, 0};
     default: {
-        const int n = static_cast<int>(b) - static_cast<int>(Base::F1);   // 0 .. 9
+        const int n = static_cast<int>(b) - static_cast<int>(Base::F1); // 0 .. 9
         return {static_cast<uint8_t>(SC_F1 + n), static_cast<uint8_t>(SC_SHIFT_F1 + n),
                 static_cast<uint8_t>(SC_CTRL_F1 + n), static_cast<uint8_t>(SC_ALT_F1 + n)};
     }
     }
 }
 
-Base fkey(int n) { return static_cast<Base>(static_cast<int>(Base::F1) + n - 1); }
+Base fkey(int n)
+{
+    return static_cast<Base>(static_cast<int>(Base::F1) + n - 1);
+}
 
 void emit_ext(KeyQueue& keys, uint8_t scan)
 {
@@ -106,15 +135,26 @@ uint8_t letter_scan(char upper)
 Base tilde_key(int n, TermFamily family, unsigned* mods)
 {
     switch (n) {
-    case 1: case 7: return Base::Home;
+    case 1:
+    case 7: return Base::Home;
     case 2: return Base::Ins;
     case 3: return Base::Del;
-    case 4: case 8: return Base::End;
+    case 4:
+    case 8: return Base::End;
     case 5: return Base::PgUp;
     case 6: return Base::PgDn;
-    case 11: case 12: case 13: case 14: case 15: return fkey(n - 10);
-    case 17: case 18: case 19: case 20: case 21: return fkey(n - 11);
-    case 23: case 24: return fkey(n - 12);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return fkey(n - 10);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return fkey(n - 11);
+    case 23:
+    case 24: return fkey(n - 12);
     default: break;
     }
     // F13 .. F20 are Shift with function keys. The Linux console counts them
@@ -177,7 +217,7 @@ bool parse_params(const std::string& text, std::array<int, 4>* out, int* count)
     return true;
 }
 
-}   // namespace
+} // namespace
 
 TermFamily term_family(const char* term)
 {
@@ -207,10 +247,8 @@ int esc_delay_from_env(const char* value)
 }
 
 KeyDecoder::KeyDecoder(TermFamily family, int esc_delay_ms, bool utf8)
-    : family_(family),
-      esc_delay_(std::max(0, esc_delay_ms)),
-      seq_timeout_(std::max(esc_delay_, MIN_SEQUENCE_TIMEOUT_MS)),
-      utf8_(utf8)
+    : family_(family), esc_delay_(std::max(0, esc_delay_ms)),
+      seq_timeout_(std::max(esc_delay_, MIN_SEQUENCE_TIMEOUT_MS)), utf8_(utf8)
 {
 }
 
@@ -282,8 +320,7 @@ void KeyDecoder::expire(KeyQueue& keys)
             alt_char(state_ == State::Csi ? '[' : 'O', keys);
         }
         break;
-    default:
-        break;   // an unfinished sequence or character is dropped
+    default: break; // an unfinished sequence or character is dropped
     }
     to_ground();
 }
@@ -291,14 +328,12 @@ void KeyDecoder::expire(KeyQueue& keys)
 void KeyDecoder::byte(uint8_t b, KeyQueue& keys)
 {
     switch (state_) {
-    case State::Ground:
-        ground(b, keys);
-        return;
+    case State::Ground: ground(b, keys); return;
 
     case State::Esc:
         if (b == KEY_ESC) {
             if (alt_)
-                keys.push_back(KeyPress::ch(KEY_ESC));   // ESC ESC ESC: the first was an Esc
+                keys.push_back(KeyPress::ch(KEY_ESC)); // ESC ESC ESC: the first was an Esc
             alt_ = true;
             seq_.assign(1, static_cast<char>(KEY_ESC));
             return;
@@ -314,7 +349,7 @@ void KeyDecoder::byte(uint8_t b, KeyQueue& keys)
         }
         to_ground();
         if (b >= 0x80)
-            ground(b, keys);   // no Alt codes for other characters: the character alone
+            ground(b, keys); // no Alt codes for other characters: the character alone
         else
             alt_char(b, keys);
         return;
@@ -327,8 +362,8 @@ void KeyDecoder::byte(uint8_t b, KeyQueue& keys)
             overflow_ = true;
         if (b >= 0x20 && b <= 0x3F) {
             // Parameter or intermediate byte. rxvt ends Shift keys with '$'.
-            if (b == '$' && state_ == State::Csi && !params_.empty()
-                && params_.find_first_not_of("0123456789") == std::string::npos) {
+            if (b == '$' && state_ == State::Csi && !params_.empty() &&
+                params_.find_first_not_of("0123456789") == std::string::npos) {
                 finish_csi(b, keys);
                 return;
             }
@@ -402,7 +437,7 @@ void KeyDecoder::ground(uint8_t b, KeyQueue& keys)
         return;
     }
     if (!utf8_) {
-        code_point(b, keys);   // Latin-1
+        code_point(b, keys); // Latin-1
         return;
     }
     if (b >= 0xC2 && b <= 0xDF) {
@@ -415,7 +450,7 @@ void KeyDecoder::ground(uint8_t b, KeyQueue& keys)
         need_ = 3;
         cp_ = b & 0x07u;
     } else {
-        return;   // stray continuation byte or invalid lead byte
+        return; // stray continuation byte or invalid lead byte
     }
     state_ = State::Utf8;
 }
@@ -425,7 +460,7 @@ void KeyDecoder::plain(uint8_t b, KeyQueue& keys)
     if (b == 0) {
         emit_ext(keys, SC_CTRL_AT);
     } else if (b == 0x7F) {
-        keys.push_back(KeyPress::ch(KEY_BACKSPACE));   // Backspace, whichever code the terminal sends
+        keys.push_back(KeyPress::ch(KEY_BACKSPACE)); // Backspace, whichever code the terminal sends
     } else {
         keys.push_back(KeyPress::ch(b));
     }
@@ -456,11 +491,16 @@ void KeyDecoder::alt_char(uint8_t b, KeyQueue& keys)
         return;
     }
     // The other keys of the main block, unshifted and shifted (US layout).
-    static const struct { const char* chars; uint8_t scan; } others[] = {
-        {"0)", 129}, {"!", 120}, {"@", 121}, {"#", 122}, {"$", 123}, {"%", 124},
-        {"^", 125}, {"&", 126}, {"*", 127}, {"(", 128},
-        {"-_", SC_ALT_MINUS}, {"=+", SC_ALT_EQUALS}, {"[{", 26}, {"]}", 27}, {";:", 39},
-        {"'\"", 40}, {"`~", 41}, {"\\|", 43}, {",<", 51}, {".>", 52}, {"/?", 53},
+    static const struct {
+        const char* chars;
+        uint8_t scan;
+    } others[] = {
+        {"0)", 129}, {"!", 120},  {"@", 121},           {"#", 122},
+        {"$", 123},  {"%", 124},  {"^", 125},           {"&", 126},
+        {"*", 127},  {"(", 128},  {"-_", SC_ALT_MINUS}, {"=+", SC_ALT_EQUALS},
+        {"[{", 26},  {"]}", 27},  {";:", 39},           {"'\"", 40},
+        {"`~", 41},  {"\\|", 43}, {",<", 51},           {".>", 52},
+        {"/?", 53},
     };
     for (const auto& o : others) {
         if (std::strchr(o.chars, b) && b != 0) {
@@ -469,11 +509,12 @@ void KeyDecoder::alt_char(uint8_t b, KeyQueue& keys)
         }
     }
     switch (b) {
-    case 0x7F: case 0x08: emit_ext(keys, SC_ALT_BACKSPACE); return;
+    case 0x7F:
+    case 0x08: emit_ext(keys, SC_ALT_BACKSPACE); return;
     case 0x0D: emit_ext(keys, SC_ALT_ENTER); return;
     case 0x09: emit_ext(keys, SC_ALT_TAB); return;
     case ' ': keys.push_back(KeyPress::ch(' ')); return;
-    default: return;   // Alt with a control character has no code: dropped
+    default: return; // Alt with a control character has no code: dropped
     }
 }
 
@@ -530,9 +571,9 @@ void KeyDecoder::finish_csi(uint8_t f, KeyQueue& keys)
     Base key = Base::None;
     switch (f) {
     case '~':
-    case '^':   // rxvt: Ctrl
-    case '@':   // rxvt: Ctrl-Shift
-    case '$':   // rxvt: Shift
+    case '^': // rxvt: Ctrl
+    case '@': // rxvt: Ctrl-Shift
+    case '$': // rxvt: Shift
         if (p[0] < 0)
             break;
         if (f == '~' && p[0] == 27 && n == 3 && p[2] > 0 && p[2] < 128) {
@@ -565,7 +606,10 @@ void KeyDecoder::finish_csi(uint8_t f, KeyQueue& keys)
             return;
         }
         break;
-    case 'a': case 'b': case 'c': case 'd':
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
         // rxvt: Shift with the cursor keys.
         if (n == 0)
             key = letter_key(static_cast<uint8_t>(f - 'a' + 'A'));
@@ -633,7 +677,7 @@ bool KeyDecoder::add_sequence(std::string_view bytes, uint8_t scan_code)
     KeyQueue out;
     for (size_t i = 0; i < bytes.size(); ++i) {
         if (i > 0 && probe.state_ == State::Ground)
-            return false;   // the sequence ended before its last byte
+            return false; // the sequence ended before its last byte
         probe.byte(static_cast<uint8_t>(bytes[i]), out);
     }
     if (probe.state_ != State::Ground || !out.empty())

@@ -89,12 +89,12 @@ private:
     bool utf8_;
 
     State state_ = State::Ground;
-    int64_t last_ms_ = 0;        // when the last byte of a pending input came
-    bool alt_ = false;           // ESC ESC: the sequence that follows has Alt
-    std::string seq_;            // bytes of the pending sequence, from ESC on
-    std::string params_;         // its parameter and intermediate bytes
-    bool overflow_ = false;      // longer than any real key: read on, drop it
-    int need_ = 0;               // bytes still to come (mouse report, UTF-8)
-    uint32_t cp_ = 0;            // UTF-8 code point being assembled
+    int64_t last_ms_ = 0;   // when the last byte of a pending input came
+    bool alt_ = false;      // ESC ESC: the sequence that follows has Alt
+    std::string seq_;       // bytes of the pending sequence, from ESC on
+    std::string params_;    // its parameter and intermediate bytes
+    bool overflow_ = false; // longer than any real key: read on, drop it
+    int need_ = 0;          // bytes still to come (mouse report, UTF-8)
+    uint32_t cp_ = 0;       // UTF-8 code point being assembled
     std::map<std::string, uint8_t, std::less<>> custom_;
 };

@@ -59,7 +59,8 @@ private:
     // Bytes to write cell (row, col) from the current state, and the state after.
     void put(const TermScreen& s, int row, int col, std::string& out);
     size_t cost_of_cells(const TermScreen& s, int row, int first, int last) const;
-    int erase(const TermScreen& s, int row, int col, const std::vector<char>& need, std::string& out);
+    int erase(const TermScreen& s, int row, int col, const std::vector<char>& need,
+              std::string& out);
     // A parametrized capability, filled in once for each set of parameters
     // (filling it in afresh for every move would cost more than the writing).
     enum class Parm { CUP, HPA, VPA, CUF, CUB, CUU, CUD, ECH };
@@ -70,9 +71,9 @@ private:
     std::string term_;
     bool utf8_ = true;
     ColorDepth depth_ = ColorDepth::None;
-    bool ansi_ = false;          // SGR parameters may be combined
-    bool skip_last_cell_ = false;   // writing the bottom-right cell would scroll
-    bool bce_ = false;              // erasing fills with the current background
+    bool ansi_ = false;           // SGR parameters may be combined
+    bool skip_last_cell_ = false; // writing the bottom-right cell would scroll
+    bool bce_ = false;            // erasing fills with the current background
     std::array<Glyph, 256> glyphs_{};
     std::array<TermAttr, 256> attrs_{};
     // Capabilities.
@@ -83,11 +84,11 @@ private:
     std::string enter_, leave_;
     // What the terminal is known to show and do.
     int rows_ = 0, cols_ = 0;
-    int row_ = UNKNOWN, col_ = UNKNOWN;   // cursor
-    std::optional<TermAttr> attr_;        // current rendition, nullopt: unknown
-    int acs_ = UNKNOWN;                   // alternate set on (1), off (0)
+    int row_ = UNKNOWN, col_ = UNKNOWN; // cursor
+    std::optional<TermAttr> attr_;      // current rendition, nullopt: unknown
+    int acs_ = UNKNOWN;                 // alternate set on (1), off (0)
     int cursor_visible_ = UNKNOWN;
-    bool blank_ = false;   // cleared by enter() and not written since
+    bool blank_ = false; // cleared by enter() and not written since
 };
 
 bool has_ansi_form(const std::string& cap, const std::string& ansi)
@@ -143,8 +144,8 @@ bool OwnWriter::open(const WriterOptions& options, std::string* error)
         cud1_.clear();
 
     const int colours = TERMINFO_NUMBER("colors");
-    const bool can_colour = options.colours && !TERMINFO_PARM("setaf", 1).empty() &&
-                            !TERMINFO_PARM("setab", 1).empty();
+    const bool can_colour =
+        options.colours && !TERMINFO_PARM("setaf", 1).empty() && !TERMINFO_PARM("setab", 1).empty();
     depth_ = CHOOSE_DEPTH(colours, can_colour, nullptr);
     const int count = depth_ == ColorDepth::Sixteen ? 16 : depth_ == ColorDepth::Eight ? 8 : 0;
     for (int i = 0; i < count; ++i) {
@@ -155,15 +156,17 @@ bool OwnWriter::open(const WriterOptions& options, std::string* error)
         attrs_[static_cast<size_t>(a)] = map_attribute(static_cast<uint8_t>(a), depth_);
 
     // ANSI renditions: one SGR sequence may carry several changes at once.
-    ansi_ = (sgr0_.find("\x1b[m") != std::string::npos || sgr0_.find("\x1b[0m") != std::string::npos ||
-             sgr0_.find("\x1b[0;10m") != std::string::npos) &&
-            has_ansi_form(bold_, "\x1b[1m") && has_ansi_form(rev_, "\x1b[7m") &&
-            has_ansi_form(blink_, "\x1b[5m");
+    ansi_ =
+        (sgr0_.find("\x1b[m") != std::string::npos || sgr0_.find("\x1b[0m") != std::string::npos ||
+         sgr0_.find("\x1b[0;10m") != std::string::npos) &&
+        has_ansi_form(bold_, "\x1b[1m") && has_ansi_form(rev_, "\x1b[7m") &&
+        has_ansi_form(blink_, "\x1b[5m");
     for (int i = 0; i < count && ansi_; ++i) {
         char f[16], b[16];
         std::snprintf(f, sizeof f, "\x1b[%d%dm", i < 8 ? 3 : 9, i & 7);
         std::snprintf(b, sizeof b, "\x1b[4%dm", i & 7);
-        ansi_ = setaf_[static_cast<size_t>(i)] == f && (i >= 8 || setab_[static_cast<size_t>(i)] == b);
+        ansi_ =
+            setaf_[static_cast<size_t>(i)] == f && (i >= 8 || setab_[static_cast<size_t>(i)] == b);
     }
     skip_last_cell_ = TERMINFO_FLAG("am") && !TERMINFO_FLAG("xenl");
     bce_ = TERMINFO_FLAG("bce");
@@ -242,7 +245,7 @@ std::string OwnWriter::sgr(const std::optional<TermAttr>& from, const TermAttr& 
         if (bg)
             add(40 + (to.bg & 7));
         if (std::strcmp(p, "0") == 0)
-            p[0] = '\0';   // ESC [ m is the reset itself
+            p[0] = '\0'; // ESC [ m is the reset itself
         char out[48];
         std::snprintf(out, sizeof out, "\x1b[%sm", p);
         return out;
@@ -424,12 +427,12 @@ int OwnWriter::erase(const TermScreen& s, int row, int col, const std::vector<ch
     int k = 1;
     while (col + k < s.cols && erasable(col + k) && attrs_[s.at(row, col + k).attr].bg == blank.bg)
         ++k;
-    size_t writing = 0;   // at least one byte for each blank that needs writing
+    size_t writing = 0; // at least one byte for each blank that needs writing
     for (int c = col; c < col + k; ++c)
         writing += need[static_cast<size_t>(c)] ? 1 : 0;
     const std::string colour = sgr(attr_, blank);
     std::string clear;
-    size_t after = 0;   // a short move on to the next cell of the row to write
+    size_t after = 0; // a short move on to the next cell of the row to write
     if (col + k == s.cols && !el_.empty()) {
         clear = el_;
     } else if (!ech_.empty() && k > 1) {
@@ -553,7 +556,7 @@ void OwnWriter::close()
     open_ = false;
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<ScreenWriter> MAKE_OWN_WRITER()
 {

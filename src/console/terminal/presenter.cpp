@@ -14,11 +14,11 @@ void put_text(TermScreen& s, int row, const char* text)
     const int len = static_cast<int>(std::strlen(text));
     const int x = s.cols > len ? (s.cols - len) / 2 : 0;
     for (int i = 0; i < len && x + i < s.cols; ++i)
-        s.cells[static_cast<size_t>(row) * static_cast<size_t>(s.cols) + static_cast<size_t>(x + i)] =
-            Cell{static_cast<uint8_t>(text[i]), REQUEST_ATTR};
+        s.cells[static_cast<size_t>(row) * static_cast<size_t>(s.cols) +
+                static_cast<size_t>(x + i)] = Cell{static_cast<uint8_t>(text[i]), REQUEST_ATTR};
 }
 
-}  // namespace
+} // namespace
 
 void Presenter::set_size(int rows, int cols)
 {
@@ -39,11 +39,12 @@ void Presenter::build(TermScreen& s) const
 {
     s.rows = rows_;
     s.cols = cols_;
-    s.cells.assign(static_cast<size_t>(rows_) * static_cast<size_t>(cols_), Cell{' ', REQUEST_ATTR});
+    s.cells.assign(static_cast<size_t>(rows_) * static_cast<size_t>(cols_),
+                   Cell{' ', REQUEST_ATTR});
     if (!fits()) {
         char line1[64], line2[64];
-        std::snprintf(line1, sizeof line1, "Please make the terminal at least %d x %d.", SCREEN_COLS,
-                      SCREEN_ROWS);
+        std::snprintf(line1, sizeof line1, "Please make the terminal at least %d x %d.",
+                      SCREEN_COLS, SCREEN_ROWS);
         std::snprintf(line2, sizeof line2, "It is now %d x %d.", cols_, rows_);
         const char* const lines[3] = {line1, line2, "Press Esc to leave."};
         // Leaving is offered only while nothing of the program has been shown.
@@ -62,7 +63,8 @@ void Presenter::build(TermScreen& s) const
         for (int y = 0; y < SCREEN_ROWS; ++y)
             for (int x = 0; x < SCREEN_COLS; ++x)
                 s.cells[static_cast<size_t>(oy + y) * static_cast<size_t>(cols_) +
-                        static_cast<size_t>(ox + x)] = grid_[static_cast<size_t>(y * SCREEN_COLS + x)];
+                        static_cast<size_t>(ox + x)] =
+                    grid_[static_cast<size_t>(y * SCREEN_COLS + x)];
     const int cx = cursor_x_ < 1 ? 1 : cursor_x_ > SCREEN_COLS ? SCREEN_COLS : cursor_x_;
     const int cy = cursor_y_ < 1 ? 1 : cursor_y_ > SCREEN_ROWS ? SCREEN_ROWS : cursor_y_;
     s.cursor_row = oy + cy - 1;

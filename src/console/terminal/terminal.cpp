@@ -60,9 +60,9 @@ private:
     Presenter presenter_;
     KeyDecoder decoder_;
     std::string term_;
-    bool started_ = false;     // between start() and stop()
-    bool active_ = false;      // terminal in the program's mode
-    bool suspended_ = false;   // given back for a stop, not yet taken again
+    bool started_ = false;   // between start() and stop()
+    bool active_ = false;    // terminal in the program's mode
+    bool suspended_ = false; // given back for a stop, not yet taken again
     bool asked_to_grow_ = false;
     bool sounding_ = false;
 };
@@ -86,8 +86,7 @@ bool TerminalBackend::start(std::string* error)
     }
     term_ = term;
     switch (TERMINAL_PROBE(term, 1)) {
-    case TerminalProbe::Usable:
-        break;
+    case TerminalProbe::Usable: break;
     case TerminalProbe::Unknown:
         TTY_CLOSE();
         return fail(std::string("unknown terminal type \"") + term + "\"");
@@ -120,8 +119,8 @@ bool TerminalBackend::start(std::string* error)
         TTY_CLOSE();
         return false;
     }
-    decoder_ = KeyDecoder(term_family(term), esc_delay_from_env(std::getenv("ESCDELAY")),
-                          options.utf8);
+    decoder_ =
+        KeyDecoder(term_family(term), esc_delay_from_env(std::getenv("ESCDELAY")), options.utf8);
     learn_terminfo_keys();
 
     TTY_RAW();
@@ -139,13 +138,16 @@ bool TerminalBackend::start(std::string* error)
 
 void TerminalBackend::learn_terminfo_keys()
 {
-    static const struct { const char* cap; uint8_t scan; } keys[] = {
-        {"kcuu1", SC_UP}, {"kcud1", SC_DOWN}, {"kcub1", SC_LEFT}, {"kcuf1", SC_RIGHT},
-        {"khome", SC_HOME}, {"kend", SC_END}, {"kpp", SC_PGUP}, {"knp", SC_PGDN},
-        {"kich1", SC_INS}, {"kdch1", SC_DEL}, {"kcbt", SC_SHIFT_TAB},
-        {"kf1", SC_F1}, {"kf2", SC_F2}, {"kf3", SC_F3}, {"kf4", SC_F4}, {"kf5", SC_F5},
-        {"kf6", SC_F6}, {"kf7", SC_F7}, {"kf8", SC_F8}, {"kf9", SC_F9}, {"kf10", SC_F10},
-        {"kf11", SC_F11}, {"kf12", SC_F12},
+    static const struct {
+        const char* cap;
+        uint8_t scan;
+    } keys[] = {
+        {"kcuu1", SC_UP},   {"kcud1", SC_DOWN}, {"kcub1", SC_LEFT},     {"kcuf1", SC_RIGHT},
+        {"khome", SC_HOME}, {"kend", SC_END},   {"kpp", SC_PGUP},       {"knp", SC_PGDN},
+        {"kich1", SC_INS},  {"kdch1", SC_DEL},  {"kcbt", SC_SHIFT_TAB}, {"kf1", SC_F1},
+        {"kf2", SC_F2},     {"kf3", SC_F3},     {"kf4", SC_F4},         {"kf5", SC_F5},
+        {"kf6", SC_F6},     {"kf7", SC_F7},     {"kf8", SC_F8},         {"kf9", SC_F9},
+        {"kf10", SC_F10},   {"kf11", SC_F11},   {"kf12", SC_F12},
     };
     for (const auto& k : keys) {
         const std::string s = TERMINFO_STRING(k.cap);
@@ -240,13 +242,13 @@ void TerminalBackend::suspend()
 void TerminalBackend::resume()
 {
     if (!TTY_IN_FOREGROUND())
-        return;   // continued in the background: wait for the next SIGCONT
+        return; // continued in the background: wait for the next SIGCONT
     TTY_HOLD_SIGNALS(true);
     if (active_)
-        writer_->leave();   // stopped by SIGSTOP: the shell may have reset it
+        writer_->leave(); // stopped by SIGSTOP: the shell may have reset it
     TTY_RAW();
     writer_->enter();
-    TTY_INSTALL_SIGNALS();   // none of a library's handlers is left in place
+    TTY_INSTALL_SIGNALS(); // none of a library's handlers is left in place
     TTY_HOLD_SIGNALS(false);
     active_ = true;
     suspended_ = false;
@@ -327,7 +329,8 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
             if (!presenter_.shown_ever())
                 for (const KeyPress& k : got)
                     if (!k.extended && (k.code == KEY_ESC || k.code == KEY_CTRL_C))
-                        TERMINAL_FATAL("The terminal is smaller than 80 x 25: the editor needs at least that.");
+                        TERMINAL_FATAL("The terminal is smaller than 80 x 25: the editor needs at "
+                                       "least that.");
             got.clear();
         }
         if (!got.empty()) {
@@ -367,7 +370,7 @@ TerminalBackend& backend()
     return instance;
 }
 
-}   // namespace
+} // namespace
 
 bool TERMINAL_START(std::string* error)
 {

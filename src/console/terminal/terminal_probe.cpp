@@ -48,7 +48,7 @@ const char* raw_string(const char* name)
     return s;
 }
 
-}  // namespace
+} // namespace
 
 std::string TERMINFO_STRING(const char* name)
 {

@@ -21,22 +21,21 @@ constexpr int TTY_OUT = 1;
 // ---- state the signal handlers use (async-signal-safe access only) -------
 
 volatile sig_atomic_t g_open = 0;
-volatile sig_atomic_t g_active = 0;    // the terminal is in the program's mode
+volatile sig_atomic_t g_active = 0; // the terminal is in the program's mode
 volatile sig_atomic_t g_resized = 0;
 volatile sig_atomic_t g_stop = 0;
 volatile sig_atomic_t g_continued = 0;
-struct termios g_saved_termios;        // the modes to give back
-char g_leave[512];                     // bytes that give the screen back
+struct termios g_saved_termios; // the modes to give back
+char g_leave[512];              // bytes that give the screen back
 volatile size_t g_leave_len = 0;
-int g_pipe[2] = {-1, -1};              // wakes poll() from a handler
+int g_pipe[2] = {-1, -1}; // wakes poll() from a handler
 
 // Every signal whose default action ends the program: whichever of them comes,
 // the terminal is given back first. The faults come first; the others are sent
 // from outside (kill, a timer, a CPU limit) and stay ignored if they were.
-const int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS,
-                             SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM,
-                             SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
-                             SIGIO, SIGPWR};
+const int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT, SIGTRAP, SIGSYS,
+                             SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
+                             SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR};
 constexpr size_t FAULT_SIGNAL_COUNT = 7;
 constexpr size_t FATAL_COUNT = std::size(FATAL_SIGNALS);
 struct sigaction g_old_actions[FATAL_COUNT];
@@ -130,7 +129,7 @@ extern "C" void on_event_signal(int sig)
 void catch_events()
 {
     for (int sig : EVENT_SIGNALS) {
-        struct sigaction sa{};
+        struct sigaction sa {};
         sa.sa_handler = on_event_signal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_RESTART;
@@ -138,7 +137,7 @@ void catch_events()
     }
 }
 
-}  // namespace
+} // namespace
 
 bool TTY_OPEN(std::string* error)
 {
@@ -220,7 +219,10 @@ void TTY_SET_LEAVE_BYTES(const std::string& bytes)
     g_active = was;
 }
 
-void TTY_SET_ACTIVE(bool active) { g_active = active ? 1 : 0; }
+void TTY_SET_ACTIVE(bool active)
+{
+    g_active = active ? 1 : 0;
+}
 
 void TTY_INSTALL_SIGNALS()
 {
@@ -228,7 +230,7 @@ void TTY_INSTALL_SIGNALS()
         // A signal that was ignored when the program started (nohup) stays so.
         if (i >= FAULT_SIGNAL_COUNT && g_old_actions[i].sa_handler == SIG_IGN)
             continue;
-        struct sigaction sa{};
+        struct sigaction sa {};
         sa.sa_sigaction = on_fatal_signal;
         sigemptyset(&sa.sa_mask);
         sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
@@ -260,7 +262,7 @@ void TTY_REMOVE_SIGNALS()
 
 bool TTY_SIZE(int* rows, int* cols)
 {
-    struct winsize ws{};
+    struct winsize ws {};
     if (ioctl(TTY_OUT, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
         return false;
     *rows = ws.ws_row;
@@ -303,7 +305,7 @@ void TTY_STOP_NOW()
     sigemptyset(&block);
     sigaddset(&block, SIGTSTP);
     sigprocmask(SIG_BLOCK, &block, &old);
-    struct sigaction dfl{};
+    struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(SIGTSTP, &dfl, nullptr);
@@ -311,7 +313,7 @@ void TTY_STOP_NOW()
     sigset_t unblock;
     sigemptyset(&unblock);
     sigaddset(&unblock, SIGTSTP);
-    sigprocmask(SIG_UNBLOCK, &unblock, nullptr);   // stops here until SIGCONT
+    sigprocmask(SIG_UNBLOCK, &unblock, nullptr); // stops here until SIGCONT
     sigprocmask(SIG_BLOCK, &block, nullptr);
     // Our handlers, whatever a library left in place before the stop.
     catch_events();

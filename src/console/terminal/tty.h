@@ -44,8 +44,8 @@ bool TTY_IN_FOREGROUND();
 // What the handlers noted since the last call; the pipe is drained.
 struct TtyEvents {
     bool resized = false;
-    bool stop = false;        // SIGTSTP: give the terminal back and stop
-    bool continued = false;   // SIGCONT: the program runs again
+    bool stop = false;      // SIGTSTP: give the terminal back and stop
+    bool continued = false; // SIGCONT: the program runs again
 };
 TtyEvents TTY_TAKE_EVENTS();
 // Stops the program as SIGTSTP by default would; returns once continued.
@@ -56,11 +56,14 @@ void TTY_STOP_NOW();
 struct TtyReady {
     bool input = false;
     bool woken = false;
-    bool failed = false;   // the terminal has gone away
+    bool failed = false; // the terminal has gone away
 };
 TtyReady TTY_WAIT(int timeout_ms, bool terminal = true);
 // Reads what has arrived: the count, 0 at the terminal's end, -1 for none.
 long TTY_READ(unsigned char* buffer, size_t size);
 // Writes all of it (a terminal that has gone away is not an error here).
 void TTY_WRITE(const char* bytes, size_t count);
-inline void TTY_WRITE(const std::string& bytes) { TTY_WRITE(bytes.data(), bytes.size()); }
+inline void TTY_WRITE(const std::string& bytes)
+{
+    TTY_WRITE(bytes.data(), bytes.size());
+}

@@ -17,12 +17,13 @@
 // console's grid centred in it, or the request to enlarge it), and the cursor.
 struct TermScreen {
     int rows = 0, cols = 0;
-    std::vector<Cell> cells;   // row-major
-    int cursor_row = 0, cursor_col = 0;   // 0-based
+    std::vector<Cell> cells;            // row-major
+    int cursor_row = 0, cursor_col = 0; // 0-based
     bool cursor_visible = true;
     const Cell& at(int row, int col) const
     {
-        return cells[static_cast<size_t>(row) * static_cast<size_t>(cols) + static_cast<size_t>(col)];
+        return cells[static_cast<size_t>(row) * static_cast<size_t>(cols) +
+                     static_cast<size_t>(col)];
     }
 };
 
@@ -34,7 +35,7 @@ struct ChangedRun {
 struct WriterOptions {
     std::string term;
     bool utf8 = true;
-    bool colours = true;   // false: draw as on a terminal without colours
+    bool colours = true; // false: draw as on a terminal without colours
 };
 
 class ScreenWriter {

@@ -113,12 +113,11 @@ int FINISH_OUTPUT(int status, int error_status)
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return status;
     const int e = errno;
-    CLI_ERROR("error writing to standard output (%s)",
-              e != 0 ? std::strerror(e) : "unknown error");
+    CLI_ERROR("error writing to standard output (%s)", e != 0 ? std::strerror(e) : "unknown error");
     return status == CLI_OK || error_status > status ? error_status : status;
 }
 
-}  // namespace
+} // namespace
 
 int CLI_PRINT_HELP()
 {
@@ -151,7 +150,7 @@ int CLI_MAIN(int argc, char** argv)
 {
     const int status = RUN(argc, argv);
     // diff and verify keep 1 for "they differ": any error there is 2.
-    const bool two = argc >= 2 && (std::strcmp(argv[1], "diff") == 0 ||
-                                   std::strcmp(argv[1], "verify") == 0);
+    const bool two =
+        argc >= 2 && (std::strcmp(argv[1], "diff") == 0 || std::strcmp(argv[1], "verify") == 0);
     return FINISH_OUTPUT(status, two ? CLI_USAGE : CLI_FAILED);
 }

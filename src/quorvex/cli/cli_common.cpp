@@ -39,7 +39,7 @@ const CliOptionDef* find_option(const std::vector<CliOptionDef>& defs, const std
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 void CLI_NOTE(const char* format, ...)
 {
@@ -63,8 +63,7 @@ int CLI_USAGE_ERROR(const char* usage, const char* format, ...)
     va_start(args, format);
     vreport(format, args);
     va_end(args);
-    std::fprintf(stderr, "Usage: quorvex %s\nTry 'quorvex --help' for more information.\n",
-                 usage);
+    std::fprintf(stderr, "Usage: quorvex %s\nTry 'quorvex --help' for more information.\n", usage);
     return CLI_USAGE;
 }
 
@@ -87,11 +86,11 @@ bool CLI_PARSE(const char* tool, const char* usage, int argc, char** argv, int f
     args.push_back(nullptr);
     std::vector<int> seen(all.size(), 0);
     opterr = 0;
-    optind = 0;   // a fresh scan: the tools may run more than once in a process
+    optind = 0; // a fresh scan: the tools may run more than once in a process
     for (;;) {
         int index = -1;
-        const int r = getopt_long(static_cast<int>(args.size() - 1), args.data(), ":",
-                                  table.data(), &index);
+        const int r =
+            getopt_long(static_cast<int>(args.size() - 1), args.data(), ":", table.data(), &index);
         if (r == -1)
             break;
         // The argument as typed, without a value given with '='.
@@ -128,7 +127,7 @@ bool CLI_PARSE(const char* tool, const char* usage, int argc, char** argv, int f
     for (size_t i = static_cast<size_t>(optind); i + 1 < args.size(); ++i)
         out.positional.push_back(args[i]);
     if (out.has("--help") || out.has("--version")) {
-        out.answered = true;   // the tool prints the help or the version, nothing else
+        out.answered = true; // the tool prints the help or the version, nothing else
         return true;
     }
     if (out.positional.size() < positional) {
@@ -153,8 +152,7 @@ bool CLI_READ_ONLY(const std::string& name)
     return CLI_EXISTS(name) && ACCESS(name.c_str(), 2) != 0;
 }
 
-bool CLI_READ_FILE(const std::string& name, size_t limit, std::vector<uint8_t>& bytes,
-                   long& length)
+bool CLI_READ_FILE(const std::string& name, size_t limit, std::vector<uint8_t>& bytes, long& length)
 {
     bytes.clear();
     length = 0;
@@ -261,8 +259,8 @@ bool CLI_LOAD_IMAGE(const std::string& name, EpromImage& image, long& length)
     std::string error;
     if (!EPROM_FROM_TEXT(content, format, image, error)) {
         CLI_ERROR("%s: %s", name.c_str(),
-                  (std::string(format == EpromFormat::ihex ? "Intel HEX " : "S-record ") +
-                   error).c_str());
+                  (std::string(format == EpromFormat::ihex ? "Intel HEX " : "S-record ") + error)
+                      .c_str());
         return false;
     }
     length = EPROM_SIZE;
@@ -293,8 +291,8 @@ bool CLI_SAVE(const std::string& name, const void* data, size_t n)
         return true;
     const int e = errno;
     CLI_ERROR("%s %s - file not saved (%s)",
-              result == SaveResult::open_failed ? "can not create" : "error writing",
-              name.c_str(), e != 0 ? std::strerror(e) : "unknown error");
+              result == SaveResult::open_failed ? "can not create" : "error writing", name.c_str(),
+              e != 0 ? std::strerror(e) : "unknown error");
     return false;
 }
 

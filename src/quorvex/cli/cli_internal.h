@@ -17,14 +17,14 @@ constexpr int CLI_USAGE = 2;
 // ---- arguments -------------------------------------------------------------
 
 struct CliOptionDef {
-    const char* name;     // e.g. "--out"
+    const char* name; // e.g. "--out"
     bool takes_value;
 };
 
 struct CliArgs {
     std::vector<std::string> positional;
-    std::vector<std::pair<std::string, std::string>> options;   // in order given
-    bool answered = false;   // --help or --version given: print it and stop
+    std::vector<std::pair<std::string, std::string>> options; // in order given
+    bool answered = false; // --help or --version given: print it and stop
     // The value of the last occurrence of an option, or nullptr.
     const std::string* value(const char* name) const;
     bool has(const char* name) const { return value(name) != nullptr; }
@@ -78,7 +78,7 @@ bool CLI_LOAD_IMAGE(const std::string& name, EpromImage& image, long& length);
 bool CLI_SAME_FILE(const std::string& a, const std::string& b);
 
 bool CLI_EXISTS(const std::string& name);
-bool CLI_READ_ONLY(const std::string& name);   // exists and may not be written
+bool CLI_READ_ONLY(const std::string& name); // exists and may not be written
 
 // Writes a whole file so that nothing partly written ever sits under `name`.
 // Reports a failure naming the file.
@@ -102,8 +102,8 @@ bool CLI_ELEMENT_CODE(uint16_t word, int port, int level, int16_t* code);
 // Loads a configuration and its PTT levels (from options_file, or
 // OPTIONS.DEF here) and makes both images, as compile does; false (reported)
 // on any fault, also for codes outside 0..7.
-bool CLI_BUILD_IMAGES(const std::string& input, const std::string* options_file,
-                      EpromImage& first, EpromImage& second, OptionSet* used = nullptr);
+bool CLI_BUILD_IMAGES(const std::string& input, const std::string* options_file, EpromImage& first,
+                      EpromImage& second, OptionSet* used = nullptr);
 
 // The help text and the version lines, on standard output; CLI_OK.
 int CLI_PRINT_HELP();

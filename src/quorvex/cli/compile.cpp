@@ -16,10 +16,10 @@ namespace {
 
 const char USAGE[] = "compile NAME.CFG [--options FILE] [--out BASE] [--format bin|ihex|srec]";
 
-}  // namespace
+} // namespace
 
-bool CLI_BUILD_IMAGES(const std::string& input, const std::string* options_file,
-                      EpromImage& first, EpromImage& second, OptionSet* used)
+bool CLI_BUILD_IMAGES(const std::string& input, const std::string* options_file, EpromImage& first,
+                      EpromImage& second, OptionSet* used)
 {
     Configuration config;
     int foreign = 0;
@@ -38,8 +38,7 @@ bool CLI_BUILD_IMAGES(const std::string& input, const std::string* options_file,
         if (!CLI_LOAD_DEFAULT_OPTIONS(options, &found))
             return false;
         if (!found)
-            CLI_NOTE("no %s in the current directory - every PTT level Low",
-                     OPTIONS_FILE_NAME);
+            CLI_NOTE("no %s in the current directory - every PTT level Low", OPTIONS_FILE_NAME);
     }
     BUILD_EPROM_IMAGES(config, options.ptt_active_level, first, second);
     if (used)
@@ -89,8 +88,7 @@ int CLI_COMPILE(int argc, char** argv)
     // Both targets are checked before either is touched.
     for (const std::string& name : names) {
         if (CLI_READ_ONLY(name)) {
-            CLI_ERROR("can not overwrite read-only file %s - no EPROM files written",
-                      name.c_str());
+            CLI_ERROR("can not overwrite read-only file %s - no EPROM files written", name.c_str());
             return CLI_FAILED;
         }
         if (!SAVE_TARGET_OPENABLE(name.c_str())) {
@@ -109,9 +107,8 @@ int CLI_COMPILE(int argc, char** argv)
             sizes[i] = images[i]->size();
             continue;
         }
-        text[i] = format == EpromFormat::ihex
-                      ? EPROM_TO_IHEX(*images[i])
-                      : EPROM_TO_SREC(*images[i], CLI_BASE_NAME(names[i]));
+        text[i] = format == EpromFormat::ihex ? EPROM_TO_IHEX(*images[i])
+                                              : EPROM_TO_SREC(*images[i], CLI_BASE_NAME(names[i]));
         data[i] = text[i].data();
         sizes[i] = text[i].size();
     }
@@ -126,8 +123,7 @@ int CLI_COMPILE(int argc, char** argv)
         if (result.restored)
             CLI_NOTE("%s and %s left as they were", c_names[0], c_names[1]);
         else
-            CLI_ERROR("%s could not be put back: it belongs to the new configuration",
-                      c_names[0]);
+            CLI_ERROR("%s could not be put back: it belongs to the new configuration", c_names[0]);
         return CLI_FAILED;
     }
     CLI_NOTE("wrote %s and %s", c_names[0], c_names[1]);

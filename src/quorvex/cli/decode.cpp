@@ -11,15 +11,18 @@ namespace {
 
 const char USAGE[] = "decode IMAGE1 IMAGE2 [--options FILE] [--out NAME.CFG] [--force]";
 
-const char* level_name(int level) { return level ? "High" : "Low"; }
+const char* level_name(int level)
+{
+    return level ? "High" : "Low";
+}
 
 std::string where(int address)
 {
     TableSelect s{0, 0, 0};
     EPROM_ADDRESS_SELECT(address, &s);
     char text[96];
-    std::snprintf(text, sizeof text, "address 0x%03X (mode %d, %s, line %d %s)", address,
-                  s.mode, COMBINATION_NAME(s.combination, " and ").c_str(), s.line,
+    std::snprintf(text, sizeof text, "address 0x%03X (mode %d, %s, line %d %s)", address, s.mode,
+                  COMBINATION_NAME(s.combination, " and ").c_str(), s.line,
                   CLI_COR_TEXT(s.line).c_str());
     return text;
 }
@@ -37,7 +40,7 @@ int level_told(uint16_t word, int port)
     return -1;
 }
 
-}  // namespace
+} // namespace
 
 // The code of an element under a PTT level; false when no code 0..7 gives it.
 // The code then given keeps the audio field (7 for the field no code has).
@@ -78,8 +81,7 @@ int CLI_DECODE(int argc, char** argv)
         out ? *out : EPROM_FILE_NAME(CLI_BASE_NAME(names[0]).c_str(), ".CFG");
     for (const std::string& name : names)
         if (output == name || CLI_SAME_FILE(output, name)) {
-            CLI_ERROR("%s is one of the images read - choose another --out name",
-                      output.c_str());
+            CLI_ERROR("%s is one of the images read - choose another --out name", output.c_str());
             return CLI_FAILED;
         }
 
@@ -89,15 +91,12 @@ int CLI_DECODE(int argc, char** argv)
         if (!CLI_LOAD_IMAGE(names[i], images[i], length))
             return CLI_FAILED;
         if (length != EPROM_SIZE) {
-            CLI_ERROR("%s: %ld bytes, an EPROM image holds exactly %d%s", names[i].c_str(),
-                      length, EPROM_SIZE,
-                      length < EPROM_SIZE ? " (the missing bytes count as 0x00)" : "");
+            CLI_ERROR("%s: %ld bytes, an EPROM image holds exactly %d%s", names[i].c_str(), length,
+                      EPROM_SIZE, length < EPROM_SIZE ? " (the missing bytes count as 0x00)" : "");
             ++problems;
         }
     }
-    const auto word_at = [&](int n) {
-        return IMAGE_WORD(images[0][n], images[1][n]);
-    };
+    const auto word_at = [&](int n) { return IMAGE_WORD(images[0][n], images[1][n]); };
 
     for (int n = 0; n < EPROM_TABLE_START; ++n)
         if (images[0][n] != 0 || images[1][n] != 0) {
@@ -194,8 +193,8 @@ int CLI_DECODE(int argc, char** argv)
                 continue;
             const bool keyed = (WORD_PTT_BIT(word, p) ^ level[p]) != 0;
             if (WORD_AUDIO_FIELD(word, p) == 7)
-                CLI_ERROR("%s: %s, port %d: audio field 7 - no code gives this field",
-                          pair.c_str(), where(n).c_str(), p);
+                CLI_ERROR("%s: %s, port %d: audio field 7 - no code gives this field", pair.c_str(),
+                          where(n).c_str(), p);
             else
                 CLI_ERROR("%s: %s, port %d: audio field %d with the port %s - no code gives "
                           "this",

@@ -9,8 +9,7 @@
 
 namespace {
 
-const char DUMP_USAGE[] =
-    "dump NAME.CFG [--mode N] [--linking hub|chain] [--audio voted|mixed]";
+const char DUMP_USAGE[] = "dump NAME.CFG [--mode N] [--linking hub|chain] [--audio voted|mixed]";
 const char DIFF_USAGE[] = "diff A.CFG B.CFG";
 // diff's status for a file it could not compare (1 means "they differ").
 constexpr int DIFF_ERROR = 2;
@@ -43,8 +42,8 @@ void print_table(const std::string& name, int mode, int combination, const ModeT
     char text[128];
     print_line(RULE);
     std::snprintf(text, sizeof text,
-                  "  Configuration: %-12s    Mode: %d      Audio: %s     Linking: %s",
-                  name.c_str(), mode, AUDIO_NAME(COMBINATION_AUDIO(combination)),
+                  "  Configuration: %-12s    Mode: %d      Audio: %s     Linking: %s", name.c_str(),
+                  mode, AUDIO_NAME(COMBINATION_AUDIO(combination)),
                   LINKING_LABEL(COMBINATION_LINKING(combination)));
     print_line(text);
     print_line(RULE);
@@ -78,7 +77,7 @@ std::string label_of(int16_t code)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 int CLI_DUMP(int argc, char** argv)
 {

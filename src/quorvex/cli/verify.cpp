@@ -28,7 +28,7 @@ std::string route(uint16_t word, int port, int level)
     return text;
 }
 
-}  // namespace
+} // namespace
 
 int CLI_VERIFY(int argc, char** argv)
 {

@@ -26,9 +26,18 @@ const char* AUDIO_LABEL(int16_t code, MarkSet marks)
     return LABELS[code];
 }
 
-const char* LINKING_NAME(int linking) { return linking == 0 ? "Hub" : "Chain"; }
-const char* AUDIO_NAME(int audio) { return audio == 0 ? "Voted" : "Mixed"; }
-const char* LINKING_LABEL(int linking) { return linking == 0 ? "Hub  " : "Chain"; }
+const char* LINKING_NAME(int linking)
+{
+    return linking == 0 ? "Hub" : "Chain";
+}
+const char* AUDIO_NAME(int audio)
+{
+    return audio == 0 ? "Voted" : "Mixed";
+}
+const char* LINKING_LABEL(int linking)
+{
+    return linking == 0 ? "Hub  " : "Chain";
+}
 
 std::string COMBINATION_NAME(int combination, const char* between)
 {
@@ -46,7 +55,7 @@ int16_t& option_word(OptionSet& options, size_t i)
     return i == 4 ? options.linking : options.audio;
 }
 
-}  // namespace
+} // namespace
 
 void INIT_CONFIG(Configuration& config)
 {

@@ -7,23 +7,38 @@
 #include <string>
 
 constexpr int MODES = 8;
-constexpr int OPTION_COMBINATIONS = 4;   // 2 x linking + audio
-constexpr int LINES = 16;                // bit 3 = COR of port 0 ... bit 0 = port 3
+constexpr int OPTION_COMBINATIONS = 4; // 2 x linking + audio
+constexpr int LINES = 16;              // bit 3 = COR of port 0 ... bit 0 = port 3
 constexpr int PORTS = 4;
 
 // The option combination of a linking and an audio word, and back: bit 1 is
 // linking (Chain), bit 0 audio (Mixed).
-constexpr int COMBINATION_LINKING(int combination) { return (combination >> 1) & 1; }
-constexpr int COMBINATION_AUDIO(int combination) { return combination & 1; }
+constexpr int COMBINATION_LINKING(int combination)
+{
+    return (combination >> 1) & 1;
+}
+constexpr int COMBINATION_AUDIO(int combination)
+{
+    return combination & 1;
+}
 
 // AudioSource codes: the audio fed to a port's transmitter.
 enum AudioSource : int16_t {
-    AUDIO_MAIN = 0, AUDIO_LINK1 = 1, AUDIO_LINK2 = 2, AUDIO_LINK3 = 3,
-    AUDIO_MIXED = 4, AUDIO_EXTERNAL = 5, AUDIO_MUTE = 6, AUDIO_OFF = 7,
+    AUDIO_MAIN = 0,
+    AUDIO_LINK1 = 1,
+    AUDIO_LINK2 = 2,
+    AUDIO_LINK3 = 3,
+    AUDIO_MIXED = 4,
+    AUDIO_EXTERNAL = 5,
+    AUDIO_MUTE = 6,
+    AUDIO_OFF = 7,
 };
 
 // A port's PTT is keyed exactly when its code is neither mute nor off.
-constexpr bool PTT_KEYED(int16_t code) { return code != AUDIO_MUTE && code != AUDIO_OFF; }
+constexpr bool PTT_KEYED(int16_t code)
+{
+    return code != AUDIO_MUTE && code != AUDIO_OFF;
+}
 
 // The centred dot of code page 437 that the screens show for off and for an
 // inactive COR or PTT; plain text shows '.' instead.
@@ -37,8 +52,8 @@ const char* AUDIO_LABEL(int16_t code, MarkSet marks = MarkSet::cp437);
 
 // Linking and audio in the program's words; any non-zero word counts as
 // Chain or Mixed, as every display shows it.
-const char* LINKING_NAME(int linking);   // "Hub" or "Chain"
-const char* AUDIO_NAME(int audio);       // "Voted" or "Mixed"
+const char* LINKING_NAME(int linking); // "Hub" or "Chain"
+const char* AUDIO_NAME(int audio);     // "Voted" or "Mixed"
 // The same, five characters wide, as in the mode screen's header ("Hub  ").
 const char* LINKING_LABEL(int linking);
 // An option combination in words: "Hub and Voted" with between " and ".
@@ -79,9 +94,9 @@ void CONFIG_TO_BYTES(const Configuration& config, uint8_t bytes[CONFIG_FILE_SIZE
 void CONFIG_FROM_BYTES(Configuration& config, const uint8_t bytes[CONFIG_FILE_SIZE]);
 
 struct OptionSet {
-    int16_t ptt_active_level[PORTS];   // 0 = Low, other = High
-    int16_t linking;                   // 0 = Hub, other = Chain
-    int16_t audio;                     // 0 = Voted, other = Mixed
+    int16_t ptt_active_level[PORTS]; // 0 = Low, other = High
+    int16_t linking;                 // 0 = Hub, other = Chain
+    int16_t audio;                   // 0 = Voted, other = Mixed
 };
 static_assert(sizeof(OptionSet) == 12);
 

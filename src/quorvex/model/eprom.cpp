@@ -12,8 +12,11 @@ int16_t XOR(int16_t a, int16_t b)
 //   A4 = combination bit 0 (audio); A5 = combination bit 1 (linking);
 //   A6..A8 = line bits 2, 1, 0 (COR of ports 1..3); A9..A11 = 1.
 namespace {
-int bit(int value, int n) { return (value >> n) & 1; }
-}  // namespace
+int bit(int value, int n)
+{
+    return (value >> n) & 1;
+}
+} // namespace
 
 bool EPROM_ADDRESS_SELECT(int address, TableSelect* out)
 {
@@ -46,8 +49,7 @@ int AUDIO_FIELD(int16_t code)
     return r < 0 ? r + 7 : r;
 }
 
-uint16_t TABLE_WORD(const Configuration& config, const int16_t ptt_active_level[PORTS],
-                    int address)
+uint16_t TABLE_WORD(const Configuration& config, const int16_t ptt_active_level[PORTS], int address)
 {
     TableSelect s;
     if (!EPROM_ADDRESS_SELECT(address, &s))

@@ -26,8 +26,14 @@ int AUDIO_FIELD(int16_t code);
 
 // The fields of a table word for port p: the audio field in bits 3p..3p+2,
 // the PTT bit in bit 12 + p.
-constexpr int WORD_AUDIO_FIELD(uint16_t word, int port) { return (word >> (3 * port)) & 7; }
-constexpr int WORD_PTT_BIT(uint16_t word, int port) { return (word >> (12 + port)) & 1; }
+constexpr int WORD_AUDIO_FIELD(uint16_t word, int port)
+{
+    return (word >> (3 * port)) & 7;
+}
+constexpr int WORD_PTT_BIT(uint16_t word, int port)
+{
+    return (word >> (12 + port)) & 1;
+}
 constexpr uint16_t WORD_PORT_BITS(int port)
 {
     return static_cast<uint16_t>(7u << (3 * port) | 1u << (12 + port));
@@ -62,7 +68,7 @@ std::string EPROM_FILE_NAME(const char* config_name, const char* extension);
 // configuration.
 struct InvalidCodes {
     int count;
-    int mode, combination, line, port;   // of the first; all 0 when count is 0
+    int mode, combination, line, port; // of the first; all 0 when count is 0
     int16_t code;
 };
 InvalidCodes FIND_INVALID_CODES(const Configuration& config);

@@ -28,8 +28,7 @@ int hex_value(char c)
     return -1;
 }
 
-std::string line_error(size_t line, const char* format, ...)
-    __attribute__((format(printf, 2, 3)));
+std::string line_error(size_t line, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 std::string line_error(size_t line, const char* format, ...)
 {
@@ -45,13 +44,13 @@ std::string line_error(size_t line, const char* format, ...)
 // What has been read so far: each byte's value and the line that gave it.
 struct Collected {
     std::array<uint8_t, EPROM_SIZE> value{};
-    std::array<size_t, EPROM_SIZE> line{};   // 0 = not given yet
+    std::array<size_t, EPROM_SIZE> line{}; // 0 = not given yet
 };
 
 // Stores the data bytes of one record at `address`; false with the error set
 // when a byte lies outside the image or disagrees with an earlier record.
-bool store(Collected& got, unsigned long address, const std::vector<uint8_t>& data,
-           size_t line, std::string& error)
+bool store(Collected& got, unsigned long address, const std::vector<uint8_t>& data, size_t line,
+           std::string& error)
 {
     for (size_t i = 0; i < data.size(); ++i) {
         const unsigned long at = address + i;
@@ -60,8 +59,8 @@ bool store(Collected& got, unsigned long address, const std::vector<uint8_t>& da
             return false;
         }
         if (got.line[at] != 0 && got.value[at] != data[i]) {
-            error = line_error(line, "address 0x%03lX differs from the value given on line %lu",
-                               at, static_cast<unsigned long>(got.line[at]));
+            error = line_error(line, "address 0x%03lX differs from the value given on line %lu", at,
+                               static_cast<unsigned long>(got.line[at]));
             return false;
         }
         got.value[at] = data[i];
@@ -139,8 +138,7 @@ bool read_ihex(const std::vector<std::string>& lines, Collected& got, std::strin
     bool ended = false;
     std::vector<uint8_t> b;
     const auto record = [&](const std::string& text, size_t line, bool& end) {
-        if (text[0] != ':' || !record_bytes(text, 1, b) || b.size() < 5 ||
-            b.size() != 5u + b[0]) {
+        if (text[0] != ':' || !record_bytes(text, 1, b) || b.size() < 5 || b.size() != 5u + b[0]) {
             error = line_error(line, "not an Intel HEX record");
             return false;
         }
@@ -158,11 +156,9 @@ bool read_ihex(const std::vector<std::string>& lines, Collected& got, std::strin
             if (!store(got, base + offset, data, line, error))
                 return false;
             break;
-        case 0x01:
-            end = ended = true;
-            break;
-        case 0x02:   // extended segment address: base = value x 16
-        case 0x04:   // extended linear address: base = value x 65536
+        case 0x01: end = ended = true; break;
+        case 0x02: // extended segment address: base = value x 16
+        case 0x04: // extended linear address: base = value x 65536
             if (data.size() != 2) {
                 error = line_error(line, "not an Intel HEX record");
                 return false;
@@ -170,7 +166,7 @@ bool read_ihex(const std::vector<std::string>& lines, Collected& got, std::strin
             base = (static_cast<unsigned long>(data[0]) << 8 | data[1]) << (b[3] == 2 ? 4 : 16);
             break;
         case 0x03:
-        case 0x05:   // start address: nothing to burn
+        case 0x05: // start address: nothing to burn
             break;
         default:
             error = line_error(line, "unknown Intel HEX record type %02X", unsigned{b[3]});
@@ -193,8 +189,7 @@ bool read_srec(const std::vector<std::string>& lines, Collected& got, std::strin
     std::vector<uint8_t> b;
     const auto record = [&](const std::string& text, size_t line, bool& end) {
         if (text.size() < 2 || (text[0] != 'S' && text[0] != 's') || text[1] < '0' ||
-            text[1] > '9' || !record_bytes(text, 2, b) || b.size() < 2 ||
-            b.size() != 1u + b[0]) {
+            text[1] > '9' || !record_bytes(text, 2, b) || b.size() < 2 || b.size() != 1u + b[0]) {
             error = line_error(line, "not an S-record");
             return false;
         }
@@ -240,7 +235,7 @@ bool read_srec(const std::vector<std::string>& lines, Collected& got, std::strin
     return true;
 }
 
-}  // namespace
+} // namespace
 
 const char* EPROM_FORMAT_EXTENSION(EpromFormat format)
 {
@@ -324,8 +319,8 @@ bool EPROM_FROM_TEXT(const std::string& content, EpromFormat format, EpromImage&
 {
     Collected got;
     const std::vector<std::string> lines = split_lines(content);
-    const bool ok = format == EpromFormat::ihex ? read_ihex(lines, got, error)
-                                                : read_srec(lines, got, error);
+    const bool ok =
+        format == EpromFormat::ihex ? read_ihex(lines, got, error) : read_srec(lines, got, error);
     if (!ok)
         return false;
     int missing = 0, first_missing = -1;
@@ -334,8 +329,8 @@ bool EPROM_FROM_TEXT(const std::string& content, EpromFormat format, EpromImage&
             first_missing = n;
     if (missing > 0) {
         char text[96];
-        std::snprintf(text, sizeof text, "%d byte%s missing (the first at address 0x%03X)",
-                      missing, missing == 1 ? "" : "s", first_missing);
+        std::snprintf(text, sizeof text, "%d byte%s missing (the first at address 0x%03X)", missing,
+                      missing == 1 ? "" : "s", first_missing);
         error = text;
         return false;
     }

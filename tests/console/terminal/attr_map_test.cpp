@@ -18,24 +18,28 @@ TEST(AttrMap, PcColoursInPcOrder)
 TEST(AttrMap, ByDepth)
 {
     using D = ColorDepth;
-    const struct { int attr; D depth; TermAttr want; } cases[] = {
+    const struct {
+        int attr;
+        D depth;
+        TermAttr want;
+    } cases[] = {
         // fg, bg, bold, reverse, blink
         {0x07, D::Sixteen, {7, 0, false, false, false}},
-        {0x1E, D::Sixteen, {11, 4, false, false, false}},   // yellow on blue
+        {0x1E, D::Sixteen, {11, 4, false, false, false}}, // yellow on blue
         {0x0F, D::Sixteen, {15, 0, false, false, false}},
-        {0x09, D::Sixteen, {12, 0, false, false, false}},   // light blue
+        {0x09, D::Sixteen, {12, 0, false, false, false}}, // light blue
         {0x70, D::Sixteen, {0, 7, false, false, false}},
-        {0xCE, D::Sixteen, {11, 1, false, false, true}},    // blink, yellow on red
-        {0x1E, D::Eight, {3, 4, true, false, false}},       // bright by bold
+        {0xCE, D::Sixteen, {11, 1, false, false, true}}, // blink, yellow on red
+        {0x1E, D::Eight, {3, 4, true, false, false}},    // bright by bold
         {0x0F, D::Eight, {7, 0, true, false, false}},
         {0x34, D::Eight, {1, 6, false, false, false}},
         {0x07, D::None, {-1, -1, false, false, false}},
         {0x0F, D::None, {-1, -1, true, false, false}},
-        {0x70, D::None, {-1, -1, false, true, false}},      // light background: reverse
+        {0x70, D::None, {-1, -1, false, true, false}}, // light background: reverse
         {0x30, D::None, {-1, -1, false, true, false}},
         {0x20, D::None, {-1, -1, false, true, false}},
         {0x60, D::None, {-1, -1, false, true, false}},
-        {0x17, D::None, {-1, -1, false, false, false}},     // dark backgrounds stay
+        {0x17, D::None, {-1, -1, false, false, false}}, // dark backgrounds stay
         {0x47, D::None, {-1, -1, false, false, false}},
         {0xF0, D::None, {-1, -1, false, true, true}},
     };
@@ -69,4 +73,4 @@ TEST(AttrMap, PairsAreDistinctAndFit)
     EXPECT_EQ(color_pair_index(map_attribute(0x1E, ColorDepth::None), ColorDepth::None), 0);
 }
 
-}   // namespace
+} // namespace

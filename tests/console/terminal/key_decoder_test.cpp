@@ -13,7 +13,10 @@ namespace {
 
 using Keys = std::vector<int>;
 
-Keys ext(int scan) { return {0, scan}; }
+Keys ext(int scan)
+{
+    return {0, scan};
+}
 
 // Keys as GETCH hands them out: an extended key as 0 and its scan code.
 Keys to_keys(const KeyQueue& q)
@@ -53,48 +56,99 @@ void check_family(TermFamily family, const std::vector<Case>& cases)
 
 // What every family sends alike.
 const std::vector<Case> common_cases = {
-    {"a", {'a'}}, {"Z", {'Z'}}, {"7", {'7'}}, {" ", {' '}}, {"~", {'~'}},
-    {"\r", {13}}, {"\t", {9}}, {"\n", {10}},
-    {"\x7f", {8}}, {"\x08", {8}},             // Backspace either way
-    {"\x03", {3}}, {"\x1a", {26}},             // Ctrl-C, Ctrl-Z are keys
-    {"\x1b", {27}},                            // lone Esc
+    {"a", {'a'}},
+    {"Z", {'Z'}},
+    {"7", {'7'}},
+    {" ", {' '}},
+    {"~", {'~'}},
+    {"\r", {13}},
+    {"\t", {9}},
+    {"\n", {10}},
+    {"\x7f", {8}},
+    {"\x08", {8}}, // Backspace either way
+    {"\x03", {3}},
+    {"\x1a", {26}}, // Ctrl-C, Ctrl-Z are keys
+    {"\x1b", {27}}, // lone Esc
     {"\x1b\x1b", {27, 27}},
-    {"\x1b" "a", ext(30)}, {"\x1b" "A", ext(30)}, {"\x1bq", ext(16)}, {"\x1bp", ext(25)},
-    {"\x1bl", ext(38)}, {"\x1bz", ext(44)}, {"\x1bm", ext(50)}, {"\x1bx", ext(45)},
-    {"\x1b" "1", ext(SC_ALT_1)}, {"\x1b" "2", ext(SC_ALT_1 + 1)}, {"\x1b" "9", ext(128)},
-    {"\x1b" "0", ext(129)}, {"\x1b-", ext(SC_ALT_MINUS)}, {"\x1b=", ext(SC_ALT_EQUALS)},
-    {"\x1b\x7f", ext(14)}, {"\x1b\r", ext(28)},
-    {"\x1b\x1bq", {27, 0, 16}},                // Esc, then Alt-Q
-    {"\x1b[", ext(26)}, {"\x1bO", ext(24)},    // Alt-[ and Alt-O, nothing following
-    {"\x1b[A", ext(SC_UP)}, {"\x1b[B", ext(SC_DOWN)},
-    {"\x1b[C", ext(SC_RIGHT)}, {"\x1b[D", ext(SC_LEFT)},
-    {"\x1bOA", ext(SC_UP)}, {"\x1bOB", ext(SC_DOWN)},
-    {"\x1bOC", ext(SC_RIGHT)}, {"\x1bOD", ext(SC_LEFT)},
-    {"\x1b[2~", ext(SC_INS)}, {"\x1b[3~", ext(SC_DEL)},
-    {"\x1b[5~", ext(SC_PGUP)}, {"\x1b[6~", ext(SC_PGDN)},
-    {"\x1b[1~", ext(SC_HOME)}, {"\x1b[4~", ext(SC_END)},
-    {"\x1b[15~", ext(SC_F5)}, {"\x1b[17~", ext(SC_F6)}, {"\x1b[18~", ext(SC_F7)},
-    {"\x1b[19~", ext(SC_F8)}, {"\x1b[20~", ext(SC_F9)}, {"\x1b[21~", ext(SC_F10)},
-    {"\x1b[23~", ext(SC_F11)}, {"\x1b[24~", ext(SC_F12)},
+    {"\x1b"
+     "a",
+     ext(30)},
+    {"\x1b"
+     "A",
+     ext(30)},
+    {"\x1bq", ext(16)},
+    {"\x1bp", ext(25)},
+    {"\x1bl", ext(38)},
+    {"\x1bz", ext(44)},
+    {"\x1bm", ext(50)},
+    {"\x1bx", ext(45)},
+    {"\x1b"
+     "1",
+     ext(SC_ALT_1)},
+    {"\x1b"
+     "2",
+     ext(SC_ALT_1 + 1)},
+    {"\x1b"
+     "9",
+     ext(128)},
+    {"\x1b"
+     "0",
+     ext(129)},
+    {"\x1b-", ext(SC_ALT_MINUS)},
+    {"\x1b=", ext(SC_ALT_EQUALS)},
+    {"\x1b\x7f", ext(14)},
+    {"\x1b\r", ext(28)},
+    {"\x1b\x1bq", {27, 0, 16}}, // Esc, then Alt-Q
+    {"\x1b[", ext(26)},
+    {"\x1bO", ext(24)}, // Alt-[ and Alt-O, nothing following
+    {"\x1b[A", ext(SC_UP)},
+    {"\x1b[B", ext(SC_DOWN)},
+    {"\x1b[C", ext(SC_RIGHT)},
+    {"\x1b[D", ext(SC_LEFT)},
+    {"\x1bOA", ext(SC_UP)},
+    {"\x1bOB", ext(SC_DOWN)},
+    {"\x1bOC", ext(SC_RIGHT)},
+    {"\x1bOD", ext(SC_LEFT)},
+    {"\x1b[2~", ext(SC_INS)},
+    {"\x1b[3~", ext(SC_DEL)},
+    {"\x1b[5~", ext(SC_PGUP)},
+    {"\x1b[6~", ext(SC_PGDN)},
+    {"\x1b[1~", ext(SC_HOME)},
+    {"\x1b[4~", ext(SC_END)},
+    {"\x1b[15~", ext(SC_F5)},
+    {"\x1b[17~", ext(SC_F6)},
+    {"\x1b[18~", ext(SC_F7)},
+    {"\x1b[19~", ext(SC_F8)},
+    {"\x1b[20~", ext(SC_F9)},
+    {"\x1b[21~", ext(SC_F10)},
+    {"\x1b[23~", ext(SC_F11)},
+    {"\x1b[24~", ext(SC_F12)},
     {"\x1b[Z", ext(SC_SHIFT_TAB)},
-    {"\xc3\xa9", {0x82}},                      // e acute, UTF-8
-    {"\xe2\x95\x94", {0xC9}},                  // double top-left corner
-    {"\xe2\x82\xac", {}},                      // euro sign: no such code
+    {"\xc3\xa9", {0x82}},     // e acute, UTF-8
+    {"\xe2\x95\x94", {0xC9}}, // double top-left corner
+    {"\xe2\x82\xac", {}},     // euro sign: no such code
     // Unknown sequences vanish whole.
-    {"\x1b[99;99X", {}}, {"\x1b[?1;2c", {}}, {"\x1b[>0;95;0c", {}}, {"\x1b[200~", {}},
-    {"\x1b[I", {}}, {"\x1b[O", {}}, {"\x1bOz", {}}, {"\x1b[1;5E", {}}, {"\x1b[9999~", {}},
-    {"\x1b[M !!", {}},                         // mouse report with its three bytes
-    {"\x1b[2 q", {}},                          // with an intermediate byte
+    {"\x1b[99;99X", {}},
+    {"\x1b[?1;2c", {}},
+    {"\x1b[>0;95;0c", {}},
+    {"\x1b[200~", {}},
+    {"\x1b[I", {}},
+    {"\x1b[O", {}},
+    {"\x1bOz", {}},
+    {"\x1b[1;5E", {}},
+    {"\x1b[9999~", {}},
+    {"\x1b[M !!", {}}, // mouse report with its three bytes
+    {"\x1b[2 q", {}},  // with an intermediate byte
     {"\x1b[12;24;36;48;60R", {}},
-    {"\x1b[1;5Xq", {'q'}},                     // the key after it is intact
-    {"\x1b[1\r", {13}},                        // a control byte ends a broken sequence
+    {"\x1b[1;5Xq", {'q'}}, // the key after it is intact
+    {"\x1b[1\r", {13}},    // a control byte ends a broken sequence
     {"\x1b[1\x1b[A", ext(SC_UP)},
 };
 
 TEST(KeyDecoder, KeysAllFamiliesShare)
 {
-    for (TermFamily f : {TermFamily::Xterm, TermFamily::Screen, TermFamily::Linux,
-                         TermFamily::Rxvt, TermFamily::Putty}) {
+    for (TermFamily f : {TermFamily::Xterm, TermFamily::Screen, TermFamily::Linux, TermFamily::Rxvt,
+                         TermFamily::Putty}) {
         SCOPED_TRACE(static_cast<int>(f));
         check_family(f, common_cases);
     }
@@ -105,92 +159,151 @@ TEST(KeyDecoder, KeysAllFamiliesShare)
 
 TEST(KeyDecoder, Xterm)
 {
-    check_family(TermFamily::Xterm, {
-        {"\x1bOP", ext(SC_F1)}, {"\x1bOQ", ext(SC_F2)}, {"\x1bOR", ext(SC_F3)}, {"\x1bOS", ext(SC_F4)},
-        {"\x1b[H", ext(SC_HOME)}, {"\x1b[F", ext(SC_END)},
-        {"\x1bOH", ext(SC_HOME)}, {"\x1bOF", ext(SC_END)},
-        // Modifier parameters: 2 Shift, 3 Alt, 5 Ctrl, 7 Ctrl-Alt, 9 Meta.
-        {"\x1b[1;2P", ext(SC_SHIFT_F1)}, {"\x1b[1;5P", ext(SC_CTRL_F1)},
-        {"\x1b[1;3P", ext(SC_ALT_F1)}, {"\x1b[1;5S", ext(SC_CTRL_F1 + 3)},
-        {"\x1b[1;7P", ext(SC_ALT_F1)}, {"\x1b[1;6Q", ext(SC_CTRL_F1 + 1)},
-        {"\x1b[15;2~", ext(SC_SHIFT_F1 + 4)}, {"\x1b[15;5~", ext(SC_CTRL_F1 + 4)},
-        {"\x1b[21;3~", ext(SC_ALT_F1 + 9)},
-        {"\x1b[23;2~", ext(SC_SHIFT_F11)}, {"\x1b[24;2~", ext(SC_SHIFT_F12)},
-        {"\x1b[23;5~", ext(SC_CTRL_F11)}, {"\x1b[24;5~", ext(SC_CTRL_F12)},
-        {"\x1b[23;3~", ext(SC_ALT_F11)}, {"\x1b[24;3~", ext(SC_ALT_F12)},
-        {"\x1b[1;5A", ext(SC_CTRL_UP)}, {"\x1b[1;5B", ext(SC_CTRL_DOWN)},
-        {"\x1b[1;5C", ext(SC_CTRL_RIGHT)}, {"\x1b[1;5D", ext(SC_CTRL_LEFT)},
-        {"\x1b[1;5H", ext(SC_CTRL_HOME)}, {"\x1b[1;5F", ext(SC_CTRL_END)},
-        {"\x1b[5;5~", ext(SC_CTRL_PGUP)}, {"\x1b[6;5~", ext(SC_CTRL_PGDN)},
-        {"\x1b[2;5~", ext(SC_CTRL_INS)}, {"\x1b[3;5~", ext(SC_CTRL_DEL)},
-        {"\x1b[1;2A", ext(SC_UP)},             // Shift with an arrow is the arrow
-        {"\x1b[1;3A", ext(152)}, {"\x1b[1;9B", ext(160)},   // Alt/Meta-arrows
-        {"\x1bO2P", ext(SC_SHIFT_F1)}, {"\x1bO5R", ext(SC_CTRL_F1 + 2)},   // older xterms
-        {"\x1b[27;5;97~", {1}}, {"\x1b[27;3;120~", ext(45)},   // modifyOtherKeys
-        {"\x1b[97;5u", {1}}, {"\x1b[113;3u", ext(16)}, {"\x1b[13u", {13}},   // CSI u
-        // Keypad in application mode.
-        {"\x1bOM", {13}}, {"\x1bOp", {'0'}}, {"\x1bOy", {'9'}}, {"\x1bOk", {'+'}},
-        {"\x1bOm", {'-'}}, {"\x1bOj", {'*'}}, {"\x1bOo", {'/'}}, {"\x1bOn", {'.'}},
-        {"\x1b[25~", ext(SC_SHIFT_F1 + 2)},
-    });
+    check_family(TermFamily::Xterm,
+                 {
+                     {"\x1bOP", ext(SC_F1)},
+                     {"\x1bOQ", ext(SC_F2)},
+                     {"\x1bOR", ext(SC_F3)},
+                     {"\x1bOS", ext(SC_F4)},
+                     {"\x1b[H", ext(SC_HOME)},
+                     {"\x1b[F", ext(SC_END)},
+                     {"\x1bOH", ext(SC_HOME)},
+                     {"\x1bOF", ext(SC_END)},
+                     // Modifier parameters: 2 Shift, 3 Alt, 5 Ctrl, 7 Ctrl-Alt, 9 Meta.
+                     {"\x1b[1;2P", ext(SC_SHIFT_F1)},
+                     {"\x1b[1;5P", ext(SC_CTRL_F1)},
+                     {"\x1b[1;3P", ext(SC_ALT_F1)},
+                     {"\x1b[1;5S", ext(SC_CTRL_F1 + 3)},
+                     {"\x1b[1;7P", ext(SC_ALT_F1)},
+                     {"\x1b[1;6Q", ext(SC_CTRL_F1 + 1)},
+                     {"\x1b[15;2~", ext(SC_SHIFT_F1 + 4)},
+                     {"\x1b[15;5~", ext(SC_CTRL_F1 + 4)},
+                     {"\x1b[21;3~", ext(SC_ALT_F1 + 9)},
+                     {"\x1b[23;2~", ext(SC_SHIFT_F11)},
+                     {"\x1b[24;2~", ext(SC_SHIFT_F12)},
+                     {"\x1b[23;5~", ext(SC_CTRL_F11)},
+                     {"\x1b[24;5~", ext(SC_CTRL_F12)},
+                     {"\x1b[23;3~", ext(SC_ALT_F11)},
+                     {"\x1b[24;3~", ext(SC_ALT_F12)},
+                     {"\x1b[1;5A", ext(SC_CTRL_UP)},
+                     {"\x1b[1;5B", ext(SC_CTRL_DOWN)},
+                     {"\x1b[1;5C", ext(SC_CTRL_RIGHT)},
+                     {"\x1b[1;5D", ext(SC_CTRL_LEFT)},
+                     {"\x1b[1;5H", ext(SC_CTRL_HOME)},
+                     {"\x1b[1;5F", ext(SC_CTRL_END)},
+                     {"\x1b[5;5~", ext(SC_CTRL_PGUP)},
+                     {"\x1b[6;5~", ext(SC_CTRL_PGDN)},
+                     {"\x1b[2;5~", ext(SC_CTRL_INS)},
+                     {"\x1b[3;5~", ext(SC_CTRL_DEL)},
+                     {"\x1b[1;2A", ext(SC_UP)}, // Shift with an arrow is the arrow
+                     {"\x1b[1;3A", ext(152)},
+                     {"\x1b[1;9B", ext(160)}, // Alt/Meta-arrows
+                     {"\x1bO2P", ext(SC_SHIFT_F1)},
+                     {"\x1bO5R", ext(SC_CTRL_F1 + 2)}, // older xterms
+                     {"\x1b[27;5;97~", {1}},
+                     {"\x1b[27;3;120~", ext(45)}, // modifyOtherKeys
+                     {"\x1b[97;5u", {1}},
+                     {"\x1b[113;3u", ext(16)},
+                     {"\x1b[13u", {13}}, // CSI u
+                     // Keypad in application mode.
+                     {"\x1bOM", {13}},
+                     {"\x1bOp", {'0'}},
+                     {"\x1bOy", {'9'}},
+                     {"\x1bOk", {'+'}},
+                     {"\x1bOm", {'-'}},
+                     {"\x1bOj", {'*'}},
+                     {"\x1bOo", {'/'}},
+                     {"\x1bOn", {'.'}},
+                     {"\x1b[25~", ext(SC_SHIFT_F1 + 2)},
+                 });
 }
 
 TEST(KeyDecoder, ScreenAndTmux)
 {
     check_family(TermFamily::Screen, {
-        {"\x1bOP", ext(SC_F1)}, {"\x1bOS", ext(SC_F4)},
-        {"\x1b[1~", ext(SC_HOME)}, {"\x1b[4~", ext(SC_END)},
-        {"\x1bOA", ext(SC_UP)}, {"\x1b[A", ext(SC_UP)},
-        {"\x1b[1;5D", ext(SC_CTRL_LEFT)}, {"\x1b[1;2P", ext(SC_SHIFT_F1)},
-        {"\x1b[5;5~", ext(SC_CTRL_PGUP)}, {"\x1b[3;3~", ext(163)},
-    });
+                                         {"\x1bOP", ext(SC_F1)},
+                                         {"\x1bOS", ext(SC_F4)},
+                                         {"\x1b[1~", ext(SC_HOME)},
+                                         {"\x1b[4~", ext(SC_END)},
+                                         {"\x1bOA", ext(SC_UP)},
+                                         {"\x1b[A", ext(SC_UP)},
+                                         {"\x1b[1;5D", ext(SC_CTRL_LEFT)},
+                                         {"\x1b[1;2P", ext(SC_SHIFT_F1)},
+                                         {"\x1b[5;5~", ext(SC_CTRL_PGUP)},
+                                         {"\x1b[3;3~", ext(163)},
+                                     });
 }
 
 TEST(KeyDecoder, LinuxConsole)
 {
     check_family(TermFamily::Linux, {
-        {"\x1b[[A", ext(SC_F1)}, {"\x1b[[B", ext(SC_F2)}, {"\x1b[[C", ext(SC_F3)},
-        {"\x1b[[D", ext(SC_F4)}, {"\x1b[[E", ext(SC_F5)}, {"\x1b[17~", ext(SC_F6)},
-        {"\x1b[1~", ext(SC_HOME)}, {"\x1b[4~", ext(SC_END)},
-        {"\x1b[25~", ext(SC_SHIFT_F1)}, {"\x1b[26~", ext(SC_SHIFT_F1 + 1)},
-        {"\x1b[28~", ext(SC_SHIFT_F1 + 2)}, {"\x1b[34~", ext(SC_SHIFT_F1 + 7)},
-        {"\x1b[[Z", {}},                       // unknown in the F-key form
-        {"\x1b\x1b[[A", ext(SC_ALT_F1)},
-    });
+                                        {"\x1b[[A", ext(SC_F1)},
+                                        {"\x1b[[B", ext(SC_F2)},
+                                        {"\x1b[[C", ext(SC_F3)},
+                                        {"\x1b[[D", ext(SC_F4)},
+                                        {"\x1b[[E", ext(SC_F5)},
+                                        {"\x1b[17~", ext(SC_F6)},
+                                        {"\x1b[1~", ext(SC_HOME)},
+                                        {"\x1b[4~", ext(SC_END)},
+                                        {"\x1b[25~", ext(SC_SHIFT_F1)},
+                                        {"\x1b[26~", ext(SC_SHIFT_F1 + 1)},
+                                        {"\x1b[28~", ext(SC_SHIFT_F1 + 2)},
+                                        {"\x1b[34~", ext(SC_SHIFT_F1 + 7)},
+                                        {"\x1b[[Z", {}}, // unknown in the F-key form
+                                        {"\x1b\x1b[[A", ext(SC_ALT_F1)},
+                                    });
 }
 
 TEST(KeyDecoder, Rxvt)
 {
     check_family(TermFamily::Rxvt, {
-        {"\x1b[11~", ext(SC_F1)}, {"\x1b[12~", ext(SC_F2)}, {"\x1b[13~", ext(SC_F3)},
-        {"\x1b[14~", ext(SC_F4)},
-        {"\x1b[7~", ext(SC_HOME)}, {"\x1b[8~", ext(SC_END)},
-        {"\x1b[11^", ext(SC_CTRL_F1)}, {"\x1b[24^", ext(SC_CTRL_F12)},
-        {"\x1b[11@", ext(SC_CTRL_F1)},         // Ctrl-Shift
-        {"\x1b[25~", ext(SC_SHIFT_F1 + 2)}, {"\x1b[34~", ext(SC_SHIFT_F1 + 9)},
-        {"\x1b[23$", ext(SC_SHIFT_F11)}, {"\x1b[24$", ext(SC_SHIFT_F12)},
-        {"\x1b[2$", ext(SC_INS)},
-        {"\x1b[a", ext(SC_UP)}, {"\x1b[d", ext(SC_LEFT)},   // Shift-arrows
-        {"\x1bOa", ext(SC_CTRL_UP)}, {"\x1bOb", ext(SC_CTRL_DOWN)},
-        {"\x1bOc", ext(SC_CTRL_RIGHT)}, {"\x1bOd", ext(SC_CTRL_LEFT)},
-        {"\x1b[7^", ext(SC_CTRL_HOME)}, {"\x1b[8^", ext(SC_CTRL_END)},
-        {"\x1b[3^", ext(SC_CTRL_DEL)}, {"\x1b[5^", ext(SC_CTRL_PGUP)},
-        {"\x1b\x1b[A", ext(152)}, {"\x1b\x1b[11~", ext(SC_ALT_F1)},   // Alt as an Esc prefix
-        {"\x1b\x1bOP", ext(SC_ALT_F1)},
-    });
+                                       {"\x1b[11~", ext(SC_F1)},
+                                       {"\x1b[12~", ext(SC_F2)},
+                                       {"\x1b[13~", ext(SC_F3)},
+                                       {"\x1b[14~", ext(SC_F4)},
+                                       {"\x1b[7~", ext(SC_HOME)},
+                                       {"\x1b[8~", ext(SC_END)},
+                                       {"\x1b[11^", ext(SC_CTRL_F1)},
+                                       {"\x1b[24^", ext(SC_CTRL_F12)},
+                                       {"\x1b[11@", ext(SC_CTRL_F1)}, // Ctrl-Shift
+                                       {"\x1b[25~", ext(SC_SHIFT_F1 + 2)},
+                                       {"\x1b[34~", ext(SC_SHIFT_F1 + 9)},
+                                       {"\x1b[23$", ext(SC_SHIFT_F11)},
+                                       {"\x1b[24$", ext(SC_SHIFT_F12)},
+                                       {"\x1b[2$", ext(SC_INS)},
+                                       {"\x1b[a", ext(SC_UP)},
+                                       {"\x1b[d", ext(SC_LEFT)}, // Shift-arrows
+                                       {"\x1bOa", ext(SC_CTRL_UP)},
+                                       {"\x1bOb", ext(SC_CTRL_DOWN)},
+                                       {"\x1bOc", ext(SC_CTRL_RIGHT)},
+                                       {"\x1bOd", ext(SC_CTRL_LEFT)},
+                                       {"\x1b[7^", ext(SC_CTRL_HOME)},
+                                       {"\x1b[8^", ext(SC_CTRL_END)},
+                                       {"\x1b[3^", ext(SC_CTRL_DEL)},
+                                       {"\x1b[5^", ext(SC_CTRL_PGUP)},
+                                       {"\x1b\x1b[A", ext(152)},
+                                       {"\x1b\x1b[11~", ext(SC_ALT_F1)}, // Alt as an Esc prefix
+                                       {"\x1b\x1bOP", ext(SC_ALT_F1)},
+                                   });
 }
 
 TEST(KeyDecoder, Putty)
 {
     check_family(TermFamily::Putty, {
-        {"\x1b[11~", ext(SC_F1)}, {"\x1b[14~", ext(SC_F4)}, {"\x1b[15~", ext(SC_F5)},
-        {"\x1b[1~", ext(SC_HOME)}, {"\x1b[4~", ext(SC_END)},
-        {"\x1b[[A", ext(SC_F1)},               // its Linux keyboard mode
-        {"\x1bOP", ext(SC_F1)},                // its xterm R6 mode
-        {"\x1bOA", ext(SC_UP)}, {"\x1b[A", ext(SC_UP)},
-        {"\x1b\x1b[A", ext(152)}, {"\x1b\x1b[11~", ext(SC_ALT_F1)},
-        {"\x1b[23~", ext(SC_F11)}, {"\x1b[25~", ext(SC_SHIFT_F1 + 2)},
-    });
+                                        {"\x1b[11~", ext(SC_F1)},
+                                        {"\x1b[14~", ext(SC_F4)},
+                                        {"\x1b[15~", ext(SC_F5)},
+                                        {"\x1b[1~", ext(SC_HOME)},
+                                        {"\x1b[4~", ext(SC_END)},
+                                        {"\x1b[[A", ext(SC_F1)}, // its Linux keyboard mode
+                                        {"\x1bOP", ext(SC_F1)},  // its xterm R6 mode
+                                        {"\x1bOA", ext(SC_UP)},
+                                        {"\x1b[A", ext(SC_UP)},
+                                        {"\x1b\x1b[A", ext(152)},
+                                        {"\x1b\x1b[11~", ext(SC_ALT_F1)},
+                                        {"\x1b[23~", ext(SC_F11)},
+                                        {"\x1b[25~", ext(SC_SHIFT_F1 + 2)},
+                                    });
 }
 
 TEST(KeyDecoder, TermFamilyFromTerm)
@@ -222,9 +335,13 @@ TEST(KeyDecoder, LoneEscWaitsItsDelayOnly)
 
 TEST(KeyDecoder, EscThenCharacterIsAltOnlyWithinTheDelay)
 {
-    struct T { int esc_delay; int gap; Keys keys; } cases[] = {
-        {25, 0, ext(45)}, {25, 24, ext(45)}, {25, 25, {27, 'x'}}, {25, 200, {27, 'x'}},
-        {100, 60, ext(45)}, {100, 100, {27, 'x'}}, {0, 0, ext(45)}, {0, 1, {27, 'x'}},
+    struct T {
+        int esc_delay;
+        int gap;
+        Keys keys;
+    } cases[] = {
+        {25, 0, ext(45)},   {25, 24, ext(45)},     {25, 25, {27, 'x'}}, {25, 200, {27, 'x'}},
+        {100, 60, ext(45)}, {100, 100, {27, 'x'}}, {0, 0, ext(45)},     {0, 1, {27, 'x'}},
     };
     for (const T& t : cases) {
         SCOPED_TRACE(testing::Message() << t.esc_delay << " ms delay, " << t.gap << " ms gap");
@@ -276,7 +393,7 @@ TEST(KeyDecoder, LatinOneWithoutUtf8)
 {
     KeyDecoder d(TermFamily::Xterm, 25, false);
     KeyQueue q;
-    d.feed("\xe9\xfc\x80\xa4", 0, q);   // e acute, u umlaut, a C1 control, currency sign
+    d.feed("\xe9\xfc\x80\xa4", 0, q); // e acute, u umlaut, a C1 control, currency sign
     EXPECT_EQ(to_keys(q), (Keys{0x82, 0x81}));
 }
 
@@ -293,10 +410,12 @@ TEST(KeyDecoder, AddedSequencesFillGapsOnly)
     KeyDecoder d;
     EXPECT_TRUE(d.add_sequence("\x1b[99~", SC_F1));
     EXPECT_TRUE(d.add_sequence("\x1b[[F", SC_F12));
-    EXPECT_FALSE(d.add_sequence("\x1b[A", SC_DOWN));      // known already
+    EXPECT_FALSE(d.add_sequence("\x1b[A", SC_DOWN)); // known already
     EXPECT_FALSE(d.add_sequence("\x1bOP", SC_F2));
-    EXPECT_FALSE(d.add_sequence("\x1b" "ab", SC_F2));     // not one sequence
-    EXPECT_FALSE(d.add_sequence("\x1b[1;5Xy", SC_F2));    // ends before its last byte
+    EXPECT_FALSE(d.add_sequence("\x1b"
+                                "ab",
+                                SC_F2));               // not one sequence
+    EXPECT_FALSE(d.add_sequence("\x1b[1;5Xy", SC_F2)); // ends before its last byte
     EXPECT_FALSE(d.add_sequence("\x7f", SC_F2));
     KeyQueue q;
     d.feed("\x1b[99~\x1b[[F\x1b[A", 0, q);
@@ -341,12 +460,14 @@ Keys decode_split(const std::string& bytes, std::mt19937& rng)
 TEST(KeyDecoderFuzz, AnyBytesAnySplit)
 {
     std::mt19937 rng(20261223);
-    const std::string alphabet = "\x1b\x1b\x1b[[[OOO;;;0123456789~^$@ABCDPQRSZMaz\r\x7f\x03 \xc3\xa9\xe2\x94";
+    const std::string alphabet =
+        "\x1b\x1b\x1b[[[OOO;;;0123456789~^$@ABCDPQRSZMaz\r\x7f\x03 \xc3\xa9\xe2\x94";
     for (int round = 0; round < 20000; ++round) {
         std::string s;
         const size_t len = rng() % 40;
         for (size_t i = 0; i < len; ++i)
-            s += (rng() % 4 == 0) ? static_cast<char>(rng() % 256) : alphabet[rng() % alphabet.size()];
+            s += (rng() % 4 == 0) ? static_cast<char>(rng() % 256)
+                                  : alphabet[rng() % alphabet.size()];
         const Keys whole = decode(s);
         expect_well_formed(whole);
         const Keys split = decode_split(s, rng);
@@ -360,21 +481,36 @@ TEST(KeyDecoderFuzz, UnknownSequencesNeverLeakKeys)
     // order must give exactly the known keys and characters, however split.
     std::mt19937 rng(4711);
     const std::vector<Case> known = {
-        {"\x1b[A", ext(SC_UP)}, {"\x1bOB", ext(SC_DOWN)}, {"\x1bOP", ext(SC_F1)},
-        {"\x1b[3~", ext(SC_DEL)}, {"\x1b[1;5P", ext(SC_CTRL_F1)}, {"\x1b" "2", ext(121)},
-        {"\x1b[[A", ext(SC_F1)}, {"\x1b[24^", ext(SC_CTRL_F12)}, {"\x1b\x1b[A", ext(152)},
-        {"q", {'q'}}, {"x", {'x'}}, {"5", {'5'}}, {"\r", {13}}, {"\x7f", {8}},
-        {"\xc3\xa9", {0x82}}, {"[", {'['}}, {"O", {'O'}}, {"~", {'~'}},
+        {"\x1b[A", ext(SC_UP)},
+        {"\x1bOB", ext(SC_DOWN)},
+        {"\x1bOP", ext(SC_F1)},
+        {"\x1b[3~", ext(SC_DEL)},
+        {"\x1b[1;5P", ext(SC_CTRL_F1)},
+        {"\x1b"
+         "2",
+         ext(121)},
+        {"\x1b[[A", ext(SC_F1)},
+        {"\x1b[24^", ext(SC_CTRL_F12)},
+        {"\x1b\x1b[A", ext(152)},
+        {"q", {'q'}},
+        {"x", {'x'}},
+        {"5", {'5'}},
+        {"\r", {13}},
+        {"\x7f", {8}},
+        {"\xc3\xa9", {0x82}},
+        {"[", {'['}},
+        {"O", {'O'}},
+        {"~", {'~'}},
     };
     auto unknown = [&rng]() {
         std::string s = "\x1b";
         const int kind = static_cast<int>(rng() % 4);
         if (kind == 3)
-            return std::string("\x1b[M") + static_cast<char>(32 + rng() % 200)
-                   + static_cast<char>(32 + rng() % 200) + static_cast<char>(32 + rng() % 200);
+            return std::string("\x1b[M") + static_cast<char>(32 + rng() % 200) +
+                   static_cast<char>(32 + rng() % 200) + static_cast<char>(32 + rng() % 200);
         s += kind == 2 ? 'O' : '[';
         if (kind == 1)
-            s += "?<>="[rng() % 4];   // private marker: never a key
+            s += "?<>="[rng() % 4]; // private marker: never a key
         // (ESC O with no parameters is the keypad, so it gets at least one.)
         const int params = static_cast<int>(rng() % 4) + (kind == 2 ? 1 : 0);
         for (int i = 0; i < params; ++i) {
@@ -383,7 +519,7 @@ TEST(KeyDecoderFuzz, UnknownSequencesNeverLeakKeys)
             s += std::to_string(rng() % (kind == 0 ? 400 : 100000));
         }
         if (kind == 0 && params > 0)
-            s += " !#%&'"[rng() % 6];  // an intermediate: never a key
+            s += " !#%&'"[rng() % 6]; // an intermediate: never a key
         static const char finals[] = "EGIJKLTWXYefghijklmnostvwxyz`{|}";
         s += finals[rng() % (sizeof finals - 1)];
         return s;
@@ -406,4 +542,4 @@ TEST(KeyDecoderFuzz, UnknownSequencesNeverLeakKeys)
     }
 }
 
-}   // namespace
+} // namespace

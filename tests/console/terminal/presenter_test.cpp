@@ -59,7 +59,7 @@ TEST(Presenter, HandsOnlyTheChangedRunsAfterTheFirstWholeScreen)
     p.set_grid(g, 1, 1);
     p.draw(w);
     EXPECT_TRUE(w.whole);
-    EXPECT_EQ(w.runs.size(), 25u);   // every row, whole
+    EXPECT_EQ(w.runs.size(), 25u); // every row, whole
     // Cells 3..5 and 9 of row 2 (1-based 4..6 and 10), and the last cell.
     for (int x : {3, 4, 5, 9})
         g[static_cast<size_t>(1 * 80 + x)] = Cell{'x', 0x07};
@@ -88,8 +88,13 @@ TEST(Presenter, HandsOnlyTheChangedRunsAfterTheFirstWholeScreen)
 
 TEST(Presenter, CentresTheScreenInALargerTerminal)
 {
-    const struct { int rows, cols, top, left; } cases[] = {
-        {25, 80, 0, 0}, {30, 100, 2, 10}, {26, 81, 0, 0}, {100, 300, 37, 110},
+    const struct {
+        int rows, cols, top, left;
+    } cases[] = {
+        {25, 80, 0, 0},
+        {30, 100, 2, 10},
+        {26, 81, 0, 0},
+        {100, 300, 37, 110},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
@@ -127,11 +132,11 @@ TEST(Presenter, ATerminalTooSmallShowsTheRequestAndItsWayOutOnlyAtFirst)
     p.set_size(25, 80);
     p.draw(w);
     EXPECT_TRUE(p.shown_ever());
-    p.set_size(3, 20);   // narrower than the lines: they start in column 1
+    p.set_size(3, 20); // narrower than the lines: they start in column 1
     p.draw(w);
     EXPECT_EQ(row_text(w.last, 0), "Please make the term");
     EXPECT_EQ(row_text(w.last, 1), " It is now 20 x 3.  ");
     EXPECT_EQ(row_text(w.last, 2), std::string(20, ' ')) << "no way out once shown";
 }
 
-}  // namespace
+} // namespace

@@ -90,7 +90,10 @@ public:
         return lines;
     }
 
-    bool ready() { return wait_for([this] { return !report().empty(); }); }
+    bool ready()
+    {
+        return wait_for([this] { return !report().empty(); });
+    }
 
     // Reports after "ready", waiting until there are n of them.
     std::vector<std::string> keys(size_t n, int timeout_ms = 5000)
@@ -145,7 +148,7 @@ const char* const WRITERS[] = {"QUORVEX_WRITER=own", "QUORVEX_WRITER=ncurses"};
 // The rendition in force where text first appears in the output: the SGR
 // sequences before it applied in turn (a reset, bold, reverse, colours).
 struct Rendition {
-    int fg = -1, bg = -1;   // ANSI colour numbers, bright ones 8 .. 15
+    int fg = -1, bg = -1; // ANSI colour numbers, bright ones 8 .. 15
     bool bold = false, reverse = false;
 };
 Rendition rendition_at(const std::string& out, const std::string& text)
@@ -193,7 +196,7 @@ Rendition rendition_at(const std::string& out, const std::string& text)
 // The terminal's modes as the shell had them.
 void expect_modes_restored(const PtyChild& p)
 {
-    struct termios now{};
+    struct termios now {};
     ASSERT_EQ(tcgetattr(p.slave(), &now), 0);
     EXPECT_EQ(now.c_iflag, p.before().c_iflag);
     EXPECT_EQ(now.c_oflag, p.before().c_oflag);
@@ -227,20 +230,25 @@ TEST(TerminalPty, DecodesRealKeysAndSleepsWhileWaiting)
     ASSERT_TRUE(p.ok());
     ASSERT_TRUE(p.ready()) << testing::PrintToString(p.output());
 
-    const struct { const char* bytes; const char* report; } keys[] = {
-        {"\x1b[A", "ext 72"},      // Up, normal cursor mode
-        {"\x1bOB", "ext 80"},      // Down, application cursor mode
+    const struct {
+        const char* bytes;
+        const char* report;
+    } keys[] = {
+        {"\x1b[A", "ext 72"}, // Up, normal cursor mode
+        {"\x1bOB", "ext 80"}, // Down, application cursor mode
         {"\x1b[D", "ext 75"},
         {"\x1bOC", "ext 77"},
-        {"\x1bOP", "ext 59"},      // F1
-        {"\x1b[3~", "ext 83"},     // Del
-        {"\x1b" "2", "ext 121"},   // Alt-2
-        {"\x1b[1;5P", "ext 94"},   // Ctrl-F1
-        {"\x1b[99;99X", nullptr},  // unknown: nothing at all
-        {"\x7f", "key 8"},         // Backspace
-        {"\x03", "key 3"},         // Ctrl-C is a key, not a signal
+        {"\x1bOP", "ext 59"},  // F1
+        {"\x1b[3~", "ext 83"}, // Del
+        {"\x1b"
+         "2",
+         "ext 121"},              // Alt-2
+        {"\x1b[1;5P", "ext 94"},  // Ctrl-F1
+        {"\x1b[99;99X", nullptr}, // unknown: nothing at all
+        {"\x7f", "key 8"},        // Backspace
+        {"\x03", "key 3"},        // Ctrl-C is a key, not a signal
         {"\r", "key 13"},
-        {"\xc3\xa9", "key 130"},   // e acute as code page 437
+        {"\xc3\xa9", "key 130"}, // e acute as code page 437
     };
     std::vector<std::string> expected;
     for (const auto& k : keys) {
@@ -257,7 +265,8 @@ TEST(TerminalPty, DecodesRealKeysAndSleepsWhileWaiting)
     expected.push_back("key 27");
     ASSERT_TRUE(p.wait_for([&] { return p.report().size() >= expected.size() + 1; }));
     const double esc_ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
-    std::printf("[ figure ] lone Esc reported after %.1f ms (delay 25 ms, polling 10 ms)\n", esc_ms);
+    std::printf("[ figure ] lone Esc reported after %.1f ms (delay 25 ms, polling 10 ms)\n",
+                esc_ms);
     EXPECT_EQ(p.keys(expected.size()), expected);
     EXPECT_LT(esc_ms, 1000.0);
 
@@ -285,35 +294,36 @@ TEST(TerminalPty, DecodesRealKeysAndSleepsWhileWaiting)
 
 TEST(TerminalPty, DrawsUnicodeAndPcColours)
 {
-  for (const char* writer : WRITERS) {
-    SCOPED_TRACE(writer);
-    PtyChild p({writer});
-    ASSERT_TRUE(p.ok());
-    ASSERT_TRUE(p.ready());
-    // Once the screen stands, a key that adds one short line sends little
-    // more than that line: only what changed goes out.
-    p.pump(100);
-    const size_t before = p.output().size();
-    p.send("x");
-    ASSERT_EQ(p.keys(1), std::vector<std::string>{"key 120"});
-    p.pump(100);
-    const std::string change = p.output().substr(before);
-    EXPECT_NE(change.find("key 120"), std::string::npos);
-    EXPECT_LT(change.size(), 40u) << testing::PrintToString(change);
-    p.send("q");
-    ASSERT_NE(p.wait_exit(), -1);
-    const std::string& out = p.output();
-    EXPECT_NE(out.find("\xe2\x95\x94\xe2\x95\x90\xe2\x95\x90\xe2\x95\x97 keyecho"), std::string::npos)
-        << testing::PrintToString(out);
-    // Attribute 0x1E: yellow (bright brown, PC 14, ANSI 11) on blue (PC 1,
-    // ANSI 4); 0x70: black on light grey.
-    const Rendition title = rendition_at(out, "\xe2\x95\x94\xe2\x95\x90");
-    EXPECT_EQ(title.fg, 11);
-    EXPECT_EQ(title.bg, 4);
-    const Rendition bar = rendition_at(out, " black on grey");
-    EXPECT_EQ(bar.fg, 0);
-    EXPECT_EQ(bar.bg, 7);
-  }
+    for (const char* writer : WRITERS) {
+        SCOPED_TRACE(writer);
+        PtyChild p({writer});
+        ASSERT_TRUE(p.ok());
+        ASSERT_TRUE(p.ready());
+        // Once the screen stands, a key that adds one short line sends little
+        // more than that line: only what changed goes out.
+        p.pump(100);
+        const size_t before = p.output().size();
+        p.send("x");
+        ASSERT_EQ(p.keys(1), std::vector<std::string>{"key 120"});
+        p.pump(100);
+        const std::string change = p.output().substr(before);
+        EXPECT_NE(change.find("key 120"), std::string::npos);
+        EXPECT_LT(change.size(), 40u) << testing::PrintToString(change);
+        p.send("q");
+        ASSERT_NE(p.wait_exit(), -1);
+        const std::string& out = p.output();
+        EXPECT_NE(out.find("\xe2\x95\x94\xe2\x95\x90\xe2\x95\x90\xe2\x95\x97 keyecho"),
+                  std::string::npos)
+            << testing::PrintToString(out);
+        // Attribute 0x1E: yellow (bright brown, PC 14, ANSI 11) on blue (PC 1,
+        // ANSI 4); 0x70: black on light grey.
+        const Rendition title = rendition_at(out, "\xe2\x95\x94\xe2\x95\x90");
+        EXPECT_EQ(title.fg, 11);
+        EXPECT_EQ(title.bg, 4);
+        const Rendition bar = rendition_at(out, " black on grey");
+        EXPECT_EQ(bar.fg, 0);
+        EXPECT_EQ(bar.bg, 7);
+    }
 }
 
 // Our writer's bytes for a small change, worked out by hand for xterm: the
@@ -344,7 +354,10 @@ TEST(TerminalPty, OwnWriterSendsTheLeastForASmallChange)
 
 TEST(TerminalPty, WithoutUtf8LinesUseTheAlternateSetOrAscii)
 {
-    const struct { const char* term; const char* title; } cases[] = {
+    const struct {
+        const char* term;
+        const char* title;
+    } cases[] = {
         // Double lines drawn as the single ones of the alternate set ...
         {"TERM=xterm-256color", "\x1b(0lqqk\x1b(B keyecho"},
         {"TERM=vt100", "\x0elqqk\x0f keyecho"},
@@ -352,19 +365,19 @@ TEST(TerminalPty, WithoutUtf8LinesUseTheAlternateSetOrAscii)
         {"TERM=xterm-r5", "+--+ keyecho: press keys, q ends |"},
     };
     for (const char* writer : WRITERS)
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.term);
-        SCOPED_TRACE(writer);
-        PtyChild p({c.term, "LC_ALL=C", "LANG=C", writer});
-        ASSERT_TRUE(p.ok());
-        ASSERT_TRUE(p.ready());
-        p.send("q");
-        ASSERT_NE(p.wait_exit(), -1);
-        const std::string out = without_sgr(p.output());
-        EXPECT_NE(out.find(c.title), std::string::npos) << testing::PrintToString(out);
-        EXPECT_EQ(out.find("\xe2\x95"), std::string::npos);   // no UTF-8
-        EXPECT_EQ(out.find("$<"), std::string::npos);          // no padding text
-    }
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.term);
+            SCOPED_TRACE(writer);
+            PtyChild p({c.term, "LC_ALL=C", "LANG=C", writer});
+            ASSERT_TRUE(p.ok());
+            ASSERT_TRUE(p.ready());
+            p.send("q");
+            ASSERT_NE(p.wait_exit(), -1);
+            const std::string out = without_sgr(p.output());
+            EXPECT_NE(out.find(c.title), std::string::npos) << testing::PrintToString(out);
+            EXPECT_EQ(out.find("\xe2\x95"), std::string::npos); // no UTF-8
+            EXPECT_EQ(out.find("$<"), std::string::npos);       // no padding text
+        }
 }
 
 TEST(TerminalPty, WithoutColoursLightBackgroundsAreReverse)
@@ -444,38 +457,38 @@ TEST(TerminalPty, FatalExitRestoresTheTerminalAndShowsTheMessage)
 TEST(TerminalPty, SignalsRestoreTheTerminalAndKeepTheirEffect)
 {
     for (const char* writer : WRITERS)
-    for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV}) {
-        SCOPED_TRACE(strsignal(sig));
-        SCOPED_TRACE(writer);
-        PtyChild p({writer});
-        ASSERT_TRUE(p.ok());
-        ASSERT_TRUE(p.ready());
-        p.send("x");
-        ASSERT_EQ(p.keys(1), std::vector<std::string>{"key 120"});
-        if (sig == SIGSEGV)
-            p.send("c");   // a real crash inside the program
-        else
-            kill(p.pid(), sig);
-        const int status = p.wait_exit();
-        size_t leave = 0;
-        if (SANITIZED && sig == SIGSEGV) {
-            // The sanitizer's own handler has its turn after ours: its report
-            // follows the restored screen, and it ends the program itself.
-            ASSERT_TRUE(WIFEXITED(status)) << status;
-            expect_screen_given_back(p.output(), &leave);
-            EXPECT_NE(p.output().find("AddressSanitizer", leave), std::string::npos)
-                << testing::PrintToString(p.output().substr(leave));
-        } else {
-            ASSERT_TRUE(WIFSIGNALED(status)) << status;
-            EXPECT_EQ(WTERMSIG(status), sig);
-            expect_screen_given_back(p.output(), &leave);
+        for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV}) {
+            SCOPED_TRACE(strsignal(sig));
+            SCOPED_TRACE(writer);
+            PtyChild p({writer});
+            ASSERT_TRUE(p.ok());
+            ASSERT_TRUE(p.ready());
+            p.send("x");
+            ASSERT_EQ(p.keys(1), std::vector<std::string>{"key 120"});
+            if (sig == SIGSEGV)
+                p.send("c"); // a real crash inside the program
+            else
+                kill(p.pid(), sig);
+            const int status = p.wait_exit();
+            size_t leave = 0;
+            if (SANITIZED && sig == SIGSEGV) {
+                // The sanitizer's own handler has its turn after ours: its report
+                // follows the restored screen, and it ends the program itself.
+                ASSERT_TRUE(WIFEXITED(status)) << status;
+                expect_screen_given_back(p.output(), &leave);
+                EXPECT_NE(p.output().find("AddressSanitizer", leave), std::string::npos)
+                    << testing::PrintToString(p.output().substr(leave));
+            } else {
+                ASSERT_TRUE(WIFSIGNALED(status)) << status;
+                EXPECT_EQ(WTERMSIG(status), sig);
+                expect_screen_given_back(p.output(), &leave);
+            }
+            expect_modes_restored(p);
+            // The console's signal cleanup ran first, before the screen was given back.
+            const size_t cleanup = p.output().find("<cleanup>");
+            EXPECT_NE(cleanup, std::string::npos);
+            EXPECT_LT(cleanup, leave);
         }
-        expect_modes_restored(p);
-        // The console's signal cleanup ran first, before the screen was given back.
-        const size_t cleanup = p.output().find("<cleanup>");
-        EXPECT_NE(cleanup, std::string::npos);
-        EXPECT_LT(cleanup, leave);
-    }
 }
 
 TEST(TerminalPty, SmallTerminalAsksToBeEnlargedAndDropsKeys)
@@ -484,8 +497,8 @@ TEST(TerminalPty, SmallTerminalAsksToBeEnlargedAndDropsKeys)
     ASSERT_TRUE(p.ok());
     ASSERT_TRUE(p.ready());
     EXPECT_TRUE(p.wait_for([&] {
-        return p.output().find("Please make the terminal at least 80 x 25.") != std::string::npos
-               && p.output().find("It is now 60 x 20.") != std::string::npos;
+        return p.output().find("Please make the terminal at least 80 x 25.") != std::string::npos &&
+               p.output().find("It is now 60 x 20.") != std::string::npos;
     })) << testing::PrintToString(p.output());
     p.send("x");
     p.pump(200);
@@ -493,12 +506,13 @@ TEST(TerminalPty, SmallTerminalAsksToBeEnlargedAndDropsKeys)
 
     // Made large enough, the program goes on and its screen is drawn whole.
     const size_t before = p.output().size();
-    struct winsize ws{};
+    struct winsize ws {};
     ws.ws_col = 100;
     ws.ws_row = 30;
     ASSERT_EQ(ioctl(p.master(), TIOCSWINSZ, &ws), 0);
-    EXPECT_TRUE(p.wait_for([&] { return p.output().find("keyecho: press keys", before) != std::string::npos; }))
-        << testing::PrintToString(p.output().substr(before));
+    EXPECT_TRUE(p.wait_for([&] {
+        return p.output().find("keyecho: press keys", before) != std::string::npos;
+    })) << testing::PrintToString(p.output().substr(before));
     p.send("y");
     EXPECT_EQ(p.keys(1), std::vector<std::string>{"key 121"});
     p.send("q");
@@ -515,8 +529,9 @@ TEST(TerminalPty, TooSmallFromTheStartIsLeftWithEscOrCtrlC)
         PtyChild p({}, 80, 24);
         ASSERT_TRUE(p.ok());
         ASSERT_TRUE(p.ready());
-        EXPECT_TRUE(p.wait_for([&] { return p.output().find("Press Esc to leave.") != std::string::npos; }))
-            << testing::PrintToString(p.output());
+        EXPECT_TRUE(p.wait_for([&] {
+            return p.output().find("Press Esc to leave.") != std::string::npos;
+        })) << testing::PrintToString(p.output());
         p.send(key);
         const int status = p.wait_exit();
         ASSERT_TRUE(WIFEXITED(status)) << status;
@@ -534,13 +549,15 @@ TEST(TerminalPty, TooSmallAfterTheScreenWasShownOffersNoWayOut)
     PtyChild p({}, 80, 25);
     ASSERT_TRUE(p.ok());
     ASSERT_TRUE(p.ready());
-    ASSERT_TRUE(p.wait_for([&] { return p.output().find("keyecho: press keys") != std::string::npos; }));
+    ASSERT_TRUE(
+        p.wait_for([&] { return p.output().find("keyecho: press keys") != std::string::npos; }));
     const size_t before = p.output().size();
-    struct winsize ws{};
+    struct winsize ws {};
     ws.ws_col = 60;
     ws.ws_row = 20;
     ASSERT_EQ(ioctl(p.master(), TIOCSWINSZ, &ws), 0);
-    EXPECT_TRUE(p.wait_for([&] { return p.output().find("It is now 60 x 20.", before) != std::string::npos; }));
+    EXPECT_TRUE(p.wait_for(
+        [&] { return p.output().find("It is now 60 x 20.", before) != std::string::npos; }));
     EXPECT_EQ(p.output().find("Press Esc to leave.", before), std::string::npos);
     p.send("\x1b");
     p.pump(300);
@@ -613,7 +630,8 @@ TEST(TerminalPty, LinesAndColumnsDoNotOverrideTheTerminalSize)
             PtyChild p({writer, "LINES=10", "COLUMNS=40"}, 80, 25);
             ASSERT_TRUE(p.ok());
             ASSERT_TRUE(p.ready());
-            EXPECT_TRUE(p.wait_for([&] { return p.output().find("keyecho: press keys") != std::string::npos; }));
+            EXPECT_TRUE(p.wait_for(
+                [&] { return p.output().find("keyecho: press keys") != std::string::npos; }));
             p.send("q");
             ASSERT_NE(p.wait_exit(), -1);
             EXPECT_EQ(p.output().find("Please make the terminal"), std::string::npos);
@@ -622,8 +640,9 @@ TEST(TerminalPty, LinesAndColumnsDoNotOverrideTheTerminalSize)
             PtyChild p({writer, "LINES=25", "COLUMNS=80"}, 60, 20);
             ASSERT_TRUE(p.ok());
             ASSERT_TRUE(p.ready());
-            EXPECT_TRUE(p.wait_for([&] { return p.output().find("It is now 60 x 20.") != std::string::npos; }))
-                << testing::PrintToString(p.output());
+            EXPECT_TRUE(p.wait_for([&] {
+                return p.output().find("It is now 60 x 20.") != std::string::npos;
+            })) << testing::PrintToString(p.output());
         }
     }
 }
@@ -632,7 +651,11 @@ TEST(TerminalPty, LinesAndColumnsDoNotOverrideTheTerminalSize)
 // (never to shrink) before the request to the user goes up; others are not.
 TEST(TerminalPty, XtermIsAskedOnceToGrow)
 {
-    const struct { const char* term; unsigned short cols, rows; const char* ask; } cases[] = {
+    const struct {
+        const char* term;
+        unsigned short cols, rows;
+        const char* ask;
+    } cases[] = {
         {"TERM=xterm-256color", 60, 20, "\x1b[8;25;80t"},
         {"TERM=xterm", 100, 20, "\x1b[8;25;100t"},
         {"TERM=xterm-256color", 70, 40, "\x1b[8;40;80t"},
@@ -646,9 +669,10 @@ TEST(TerminalPty, XtermIsAskedOnceToGrow)
             PtyChild p({writer, c.term}, c.cols, c.rows);
             ASSERT_TRUE(p.ok());
             ASSERT_TRUE(p.ready());
-            ASSERT_TRUE(p.wait_for([&] { return p.output().find("Please make the terminal") != std::string::npos; }));
+            ASSERT_TRUE(p.wait_for(
+                [&] { return p.output().find("Please make the terminal") != std::string::npos; }));
             // Still too small after a resize: no second request.
-            struct winsize ws{};
+            struct winsize ws {};
             ws.ws_col = static_cast<unsigned short>(c.cols + 1);
             ws.ws_row = c.rows;
             ASSERT_EQ(ioctl(p.master(), TIOCSWINSZ, &ws), 0);
@@ -680,7 +704,8 @@ TEST(TerminalPty, StopGivesTheTerminalBackAndContinueTakesItAgain)
         PtyChild p({writer}, 80, 25, false);
         ASSERT_TRUE(p.ok());
         ASSERT_TRUE(p.ready());
-        ASSERT_TRUE(p.wait_for([&] { return p.output().find("keyecho: press keys") != std::string::npos; }));
+        ASSERT_TRUE(p.wait_for(
+            [&] { return p.output().find("keyecho: press keys") != std::string::npos; }));
         ASSERT_TRUE(p.raw());
         const size_t before = p.output().size();
         ASSERT_EQ(kill(p.pid(), SIGTSTP), 0);
@@ -692,8 +717,9 @@ TEST(TerminalPty, StopGivesTheTerminalBackAndContinueTakesItAgain)
             << testing::PrintToString(p.output().substr(before));
         const size_t stopped = p.output().size();
         ASSERT_EQ(kill(p.pid(), SIGCONT), 0);
-        ASSERT_TRUE(p.wait_for([&] { return p.output().find("keyecho: press keys", stopped) != std::string::npos; }))
-            << testing::PrintToString(p.output().substr(stopped));
+        ASSERT_TRUE(p.wait_for([&] {
+            return p.output().find("keyecho: press keys", stopped) != std::string::npos;
+        })) << testing::PrintToString(p.output().substr(stopped));
         EXPECT_NE(p.output().find("\x1b[?1049h", stopped), std::string::npos);
         EXPECT_TRUE(p.raw());
         p.send("z");
@@ -724,16 +750,19 @@ TEST(TerminalPty, StressResizesStopsAndContinues)
             return (seed >> 16) % n;
         };
         auto resize = [&p](unsigned cols, unsigned rows) {
-            struct winsize ws{};
+            struct winsize ws {};
             ws.ws_col = static_cast<unsigned short>(cols);
             ws.ws_row = static_cast<unsigned short>(rows);
             ioctl(p.master(), TIOCSWINSZ, &ws);
         };
-        const std::pair<unsigned, unsigned> edges[] = {{1, 1}, {300, 100}, {80, 25}, {79, 25}, {80, 24}};
+        const std::pair<unsigned, unsigned> edges[] = {
+            {1, 1}, {300, 100}, {80, 25}, {79, 25}, {80, 24}};
         const auto end = Clock::now() + std::chrono::milliseconds(2500);
         int stops = 0, rounds = 0;
         for (; Clock::now() < end; ++rounds) {
-            const auto [cols, rows] = rounds < 5 ? edges[rounds] : std::pair<unsigned, unsigned>{1 + next(300), 1 + next(100)};
+            const auto [cols, rows] =
+                rounds < 5 ? edges[rounds]
+                           : std::pair<unsigned, unsigned>{1 + next(300), 1 + next(100)};
             resize(cols, rows);
             ASSERT_EQ(kill(p.pid(), SIGWINCH), 0);
             if (next(3) == 0) {
@@ -746,7 +775,8 @@ TEST(TerminalPty, StressResizesStopsAndContinues)
                 ++stops;
                 resize(1 + next(300), 1 + next(100));
                 ASSERT_EQ(kill(p.pid(), SIGCONT), 0);
-                ASSERT_TRUE(p.wait_for([&] { return p.raw(); }, 3000)) << "modes not back, round " << rounds;
+                ASSERT_TRUE(p.wait_for([&] { return p.raw(); }, 3000))
+                    << "modes not back, round " << rounds;
             }
             p.pump(static_cast<int>(next(4)));
         }
@@ -781,9 +811,13 @@ TEST(TerminalPty, StressResizesStopsAndContinues)
 
 TEST(TerminalPty, NoUsableTerminalIsOneLineAndStatusOne)
 {
-    const struct { std::vector<std::string> env; const char* message; } cases[] = {
+    const struct {
+        std::vector<std::string> env;
+        const char* message;
+    } cases[] = {
         {{"TERM"}, "keyecho: TERM is not set"},
-        {{"TERM=no-such-terminal-type"}, "keyecho: unknown terminal type \"no-such-terminal-type\""},
+        {{"TERM=no-such-terminal-type"},
+         "keyecho: unknown terminal type \"no-such-terminal-type\""},
         {{"TERM=dumb"}, "keyecho: terminal type \"dumb\" cannot place the cursor"},
     };
     for (const auto& c : cases) {
@@ -793,7 +827,8 @@ TEST(TerminalPty, NoUsableTerminalIsOneLineAndStatusOne)
         const int status = p.wait_exit();
         ASSERT_TRUE(WIFEXITED(status)) << status;
         EXPECT_EQ(WEXITSTATUS(status), 1);
-        EXPECT_NE(p.output().find(c.message), std::string::npos) << testing::PrintToString(p.output());
+        EXPECT_NE(p.output().find(c.message), std::string::npos)
+            << testing::PrintToString(p.output());
         expect_modes_restored(p);
     }
 
@@ -823,4 +858,4 @@ TEST(TerminalPty, NoUsableTerminalIsOneLineAndStatusOne)
     EXPECT_EQ(text, "keyecho: standard input is not a terminal\n");
 }
 
-}   // namespace
+} // namespace

@@ -50,8 +50,7 @@ inline std::string config_bytes(const Configuration& config)
     return bytes;
 }
 
-inline std::string options_bytes(const int16_t ptt[PORTS], int16_t linking = 0,
-                                 int16_t audio = 0)
+inline std::string options_bytes(const int16_t ptt[PORTS], int16_t linking = 0, int16_t audio = 0)
 {
     const OptionSet options{{ptt[0], ptt[1], ptt[2], ptt[3]}, linking, audio};
     std::string bytes(OPTIONS_FILE_SIZE, '\0');
@@ -94,4 +93,4 @@ protected:
     TempDir dir;
 };
 
-}  // namespace clitest
+} // namespace clitest

@@ -27,15 +27,13 @@
 
 using namespace clitest;
 
-
 TEST_F(CliTest, HelpAndVersion)
 {
     const CliRun version = quorvex({"--version"});
     EXPECT_EQ(version.status, 0);
-    EXPECT_EQ(version.out,
-              "quorvex 1.10\n"
-              "Copyright (C) The Quorvex Mode Editor authors\n"
-              "License: MIT (see the LICENSE file)\n");
+    EXPECT_EQ(version.out, "quorvex 1.10\n"
+                           "Copyright (C) The Quorvex Mode Editor authors\n"
+                           "License: MIT (see the LICENSE file)\n");
     EXPECT_EQ(version.err, "");
     const CliRun help = quorvex({"--help"});
     EXPECT_EQ(help.status, 0);
@@ -80,8 +78,8 @@ TEST_F(CliTest, RoundTripsOfRandomConfigurations)
         EXPECT_EQ(dir.read_file("SITE.PR1"), image(config, ptt, 1));
         EXPECT_EQ(dir.read_file("SITE.PR2"), image(config, ptt, 2));
 
-        r = quorvex({"decode", "SITE.PR1", "SITE.PR2", "--options", "LEVELS.DEF", "--out",
-                     "BACK.CFG"});
+        r = quorvex(
+            {"decode", "SITE.PR1", "SITE.PR2", "--options", "LEVELS.DEF", "--out", "BACK.CFG"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(dir.read_file("BACK.CFG"), config_bytes(config));
 
@@ -90,8 +88,8 @@ TEST_F(CliTest, RoundTripsOfRandomConfigurations)
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(dir.read_file("INFER.CFG"), config_bytes(config));
         for (int p = 0; p < PORTS; ++p) {
-            const std::string told = "port " + std::to_string(p) + (ptt[p] ? " High" : " Low") +
-                                     " (from the images)";
+            const std::string told =
+                "port " + std::to_string(p) + (ptt[p] ? " High" : " Low") + " (from the images)";
             EXPECT_NE(r.err.find(told), std::string::npos) << r.err;
             EXPECT_EQ(r.out, "");
         }
@@ -117,7 +115,7 @@ TEST_F(CliTest, DecodeWarnsWhenOptionsFileHoldsOtherLevels)
         for (auto& table : mode)
             for (auto& line : table.line)
                 for (auto& code : line.port)
-                    code = AUDIO_LINK1;   // field 1: keyed, so every level is told
+                    code = AUDIO_LINK1; // field 1: keyed, so every level is told
     const int16_t low[PORTS] = {0, 0, 0, 0}, high[PORTS] = {1, 1, 1, 1};
     dir.write_file("P.PR1", image(config, low, 1));
     dir.write_file("P.PR2", image(config, low, 2));
@@ -184,10 +182,9 @@ TEST_F(CliTest, DecodeThenCompileWhereTheImagesDoNotTell)
         if (with_options_file) {
             EXPECT_EQ(dir.read_file("P.CFG"), config_bytes(config));
         }
-        const int16_t assumed[PORTS] = {static_cast<int16_t>(round == 0 ? 0 : 1),
-                                        static_cast<int16_t>(round == 0 ? 0 : 1),
-                                        static_cast<int16_t>(with_options_file),
-                                        static_cast<int16_t>(with_options_file)};
+        const int16_t assumed[PORTS] = {
+            static_cast<int16_t>(round == 0 ? 0 : 1), static_cast<int16_t>(round == 0 ? 0 : 1),
+            static_cast<int16_t>(with_options_file), static_cast<int16_t>(with_options_file)};
         dir.write_file("USED.DEF", options_bytes(assumed));
         r = quorvex({"compile", "P.CFG", "--options", "USED.DEF", "--out", "Q"});
         ASSERT_EQ(r.status, 0) << r.err;
@@ -204,7 +201,7 @@ TEST_F(CliEditorTest, CompileEqualsTheEditorsWriter)
     std::mt19937 rng(5);
     struct Case {
         const char* config_name;
-        const char* first, * second;
+        const char *first, *second;
     };
     const Case cases[] = {{"UNNAMED.CFG", "UNNAMED.PR1", "UNNAMED.PR2"},
                           {"LONGNAME9.CFG", "LONGNAME.PR1", "LONGNAME.PR2"},
@@ -269,7 +266,7 @@ TEST_F(CliTest, CompileKeepsBothOldFiles)
     INIT_CONFIG(config);
     dir.write_file("A.CFG", config_bytes(config));
     dir.write_file("A.PR1", "old first image");
-    ASSERT_EQ(mkdir("A.PR2", 0777), 0);   // can not be replaced by a file
+    ASSERT_EQ(mkdir("A.PR2", 0777), 0); // can not be replaced by a file
     CliRun r = quorvex({"compile", "A.CFG"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("can not open A.PR2 for writing - no EPROM files written"),
@@ -308,8 +305,8 @@ TEST_F(CliTest, DumpShowsTheModeScreenLayout)
     std::memcpy(config.table[2][3].line[9].port, codes, sizeof codes);
     config.table[2][3].line[1].port[3] = 3;
     dir.write_file("SITE.CFG", config_bytes(config));
-    CliRun r = quorvex({"dump", "SITE.CFG", "--mode", "2", "--linking", "chain", "--audio",
-                     "Mixed"});
+    CliRun r =
+        quorvex({"dump", "SITE.CFG", "--mode", "2", "--linking", "chain", "--audio", "Mixed"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string rule(79, '-');
     const std::string expected_top =
@@ -319,10 +316,12 @@ TEST_F(CliTest, DumpShowsTheModeScreenLayout)
         "   | . | . | . | . |  |   .   |   .   |   .   |   .   |  | . | . | . | . |\n" +
         "   | . | . | . | x |  |   .   |   .   |   .   | link3 |  | . | . | . | x |\n";
     EXPECT_EQ(r.out.substr(0, expected_top.size()), expected_top);
-    EXPECT_NE(r.out.find("\n   | x | . | . | x |  | main  |  mix  |   .   | mute  |  | x | x | . | . |\n"),
+    EXPECT_NE(r.out.find(
+                  "\n   | x | . | . | x |  | main  |  mix  |   .   | mute  |  | x | x | . | . |\n"),
               std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("\n   +---+---+---+---+--+-------+-------+-------+-------+--+---+---+---+---+\n"),
+    EXPECT_NE(r.out.find(
+                  "\n   +---+---+---+---+--+-------+-------+-------+-------+--+---+---+---+---+\n"),
               std::string::npos);
     size_t tables = 0;
     for (size_t at = 0; (at = r.out.find("Configuration:", at)) != std::string::npos; ++at)
@@ -350,10 +349,9 @@ TEST_F(CliTest, DiffListsEachDifferingElement)
     dir.write_file("B.CFG", config_bytes(b));
     CliRun r = quorvex({"diff", "A.CFG", "B.CFG"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.out,
-              "mode 0, Hub and Voted, line 0 (no COR), port 0: [  .  ] -> [link3]\n"
-              "mode 5, Chain and Mixed, line 9 (COR 0 3), port 2: [  .  ] -> [mute ]\n"
-              "A.CFG and B.CFG differ in 2 elements\n");
+    EXPECT_EQ(r.out, "mode 0, Hub and Voted, line 0 (no COR), port 0: [  .  ] -> [link3]\n"
+                     "mode 5, Chain and Mixed, line 9 (COR 0 3), port 2: [  .  ] -> [mute ]\n"
+                     "A.CFG and B.CFG differ in 2 elements\n");
     r = quorvex({"diff", "A.CFG", "A.CFG"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
@@ -365,11 +363,11 @@ struct BadInput {
     const char* what;
     std::vector<std::string> args;
     int status;
-    const char* message;          // must appear on stderr
-    const char* not_written;      // a file that must not appear (or nullptr)
+    const char* message;     // must appear on stderr
+    const char* not_written; // a file that must not appear (or nullptr)
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(CliTest, BadInputsGetAClearMessageAndStatus)
 {
@@ -382,13 +380,13 @@ TEST_F(CliTest, BadInputsGetAClearMessageAndStatus)
     std::string dirty = pr1;
     dirty[0x123] = 0x45;
     std::string field7 = pr1;
-    field7[0xFFF] = 0x07;               // port 0 audio field 7
+    field7[0xFFF] = 0x07; // port 0 audio field 7
     std::string field3 = pr1;
-    field3[0xE00] = 0x18;               // port 1 field 3, not keyed under Low
+    field3[0xE00] = 0x18; // port 1 field 3, not keyed under Low
     std::string contradict1 = pr1, contradict2 = pr2;
-    contradict1[0xFFF] = 0x01;          // port 0 field 1, PTT bit 0: High
+    contradict1[0xFFF] = 0x01; // port 0 field 1, PTT bit 0: High
     contradict1[0xFFE] = 0x01;
-    contradict2[0xFFE] = 0x10;          // port 0 field 1, PTT bit 1: Low
+    contradict2[0xFFE] = 0x10; // port 0 field 1, PTT bit 1: Low
     contradict1[0xFFD] = 0x01;
     contradict2[0xFFD] = 0x10;
 
@@ -416,104 +414,192 @@ TEST_F(CliTest, BadInputsGetAClearMessageAndStatus)
     const BadInput cases[] = {
         {"unknown command", {"frobnicate"}, 2, "unknown command 'frobnicate'", nullptr},
         {"unknown top option", {"--frob"}, 2, "unknown option '--frob'", nullptr},
-        {"--version with an operand", {"--version", "extra"}, 2, "unexpected argument 'extra'",
+        {"--version with an operand",
+         {"--version", "extra"},
+         2,
+         "unexpected argument 'extra'",
          nullptr},
-        {"--help with an operand", {"--help", "extra"}, 2, "unexpected argument 'extra'",
+        {"--help with an operand", {"--help", "extra"}, 2, "unexpected argument 'extra'", nullptr},
+        {"--version twice",
+         {"--version", "--version"},
+         2,
+         "option '--version' given more than once",
          nullptr},
-        {"--version twice", {"--version", "--version"}, 2,
-         "option '--version' given more than once", nullptr},
         // compile
         {"compile without a file", {"compile"}, 2, "compile: missing file name", nullptr},
-        {"compile, two files", {"compile", "GOOD.CFG", "X.CFG"}, 2,
-         "compile: unexpected argument 'X.CFG'", nullptr},
-        {"compile, unknown option", {"compile", "GOOD.CFG", "--bogus"}, 2,
-         "compile: unknown option '--bogus'", "GOOD.PR1"},
-        {"compile, --out without value", {"compile", "GOOD.CFG", "--out"}, 2,
-         "compile: option '--out' needs a value", "GOOD.PR1"},
-        {"compile, missing file", {"compile", "NOPE.CFG"}, 1, "NOPE.CFG: no such file",
-         "NOPE.PR1"},
-        {"compile, short file", {"compile", "SHORT.CFG"}, 1,
-         "SHORT.CFG: not a configuration file: 4095 bytes", "SHORT.PR1"},
-        {"compile, long file", {"compile", "LONG.CFG"}, 1,
-         "LONG.CFG: not a configuration file: 4097 bytes", "LONG.PR1"},
-        {"compile, a directory", {"compile", "ADIR.CFG"}, 1,
-         "ADIR.CFG: can not be opened for reading", "ADIR.PR1"},
-        {"compile, unreadable file", {"compile", "LOCKED.CFG"}, 1,
-         "LOCKED.CFG: can not be opened for reading", "LOCKED.PR1"},
-        {"compile, code outside 0..7", {"compile", "FOREIGN.CFG"}, 1,
+        {"compile, two files",
+         {"compile", "GOOD.CFG", "X.CFG"},
+         2,
+         "compile: unexpected argument 'X.CFG'",
+         nullptr},
+        {"compile, unknown option",
+         {"compile", "GOOD.CFG", "--bogus"},
+         2,
+         "compile: unknown option '--bogus'",
+         "GOOD.PR1"},
+        {"compile, --out without value",
+         {"compile", "GOOD.CFG", "--out"},
+         2,
+         "compile: option '--out' needs a value",
+         "GOOD.PR1"},
+        {"compile, missing file", {"compile", "NOPE.CFG"}, 1, "NOPE.CFG: no such file", "NOPE.PR1"},
+        {"compile, short file",
+         {"compile", "SHORT.CFG"},
+         1,
+         "SHORT.CFG: not a configuration file: 4095 bytes",
+         "SHORT.PR1"},
+        {"compile, long file",
+         {"compile", "LONG.CFG"},
+         1,
+         "LONG.CFG: not a configuration file: 4097 bytes",
+         "LONG.PR1"},
+        {"compile, a directory",
+         {"compile", "ADIR.CFG"},
+         1,
+         "ADIR.CFG: can not be opened for reading",
+         "ADIR.PR1"},
+        {"compile, unreadable file",
+         {"compile", "LOCKED.CFG"},
+         1,
+         "LOCKED.CFG: can not be opened for reading",
+         "LOCKED.PR1"},
+        {"compile, code outside 0..7",
+         {"compile", "FOREIGN.CFG"},
+         1,
          "FOREIGN.CFG: code 9 outside 0..7 at mode 0, Hub and Mixed, line 5 (COR 1 3), port 1",
          "FOREIGN.PR1"},
-        {"compile, repeated option", {"compile", "GOOD.CFG", "--out", "A", "--out=B"}, 2,
-         "compile: option '--out' given more than once", "A.PR1"},
-        {"compile, unknown format", {"compile", "GOOD.CFG", "--format", "hex"}, 2,
-         "compile: unknown format 'hex' (bin, ihex or srec)", "GOOD.PR1"},
-        {"compile, missing options file", {"compile", "GOOD.CFG", "--options", "NO.DEF"}, 1,
-         "NO.DEF: no such file", "GOOD.PR1"},
-        {"compile, read-only .PR2", {"compile", "GOOD.CFG", "--out", "RO"}, 1,
-         "can not overwrite read-only file RO.PR2", "RO.PR1"},
+        {"compile, repeated option",
+         {"compile", "GOOD.CFG", "--out", "A", "--out=B"},
+         2,
+         "compile: option '--out' given more than once",
+         "A.PR1"},
+        {"compile, unknown format",
+         {"compile", "GOOD.CFG", "--format", "hex"},
+         2,
+         "compile: unknown format 'hex' (bin, ihex or srec)",
+         "GOOD.PR1"},
+        {"compile, missing options file",
+         {"compile", "GOOD.CFG", "--options", "NO.DEF"},
+         1,
+         "NO.DEF: no such file",
+         "GOOD.PR1"},
+        {"compile, read-only .PR2",
+         {"compile", "GOOD.CFG", "--out", "RO"},
+         1,
+         "can not overwrite read-only file RO.PR2",
+         "RO.PR1"},
         // decode
         {"decode with one image", {"decode", "G.PR1"}, 2, "decode: missing file name", nullptr},
-        {"decode, --force with a value", {"decode", "G.PR1", "G.PR2", "--force=yes"}, 2,
-         "decode: option '--force' takes no value", "G.CFG"},
-        {"decode, missing image", {"decode", "G.PR1", "NONE.PR2"}, 1, "NONE.PR2: no such file",
+        {"decode, --force with a value",
+         {"decode", "G.PR1", "G.PR2", "--force=yes"},
+         2,
+         "decode: option '--force' takes no value",
          "G.CFG"},
-        {"decode, short image", {"decode", "G.PR1", "SHORT.PR2", "--options", "LOW.DEF"}, 1,
-         "SHORT.PR2: 4095 bytes, an EPROM image holds exactly 4096", "G.CFG"},
+        {"decode, missing image",
+         {"decode", "G.PR1", "NONE.PR2"},
+         1,
+         "NONE.PR2: no such file",
+         "G.CFG"},
+        {"decode, short image",
+         {"decode", "G.PR1", "SHORT.PR2", "--options", "LOW.DEF"},
+         1,
+         "SHORT.PR2: 4095 bytes, an EPROM image holds exactly 4096",
+         "G.CFG"},
         {"decode, byte below the table",
-         {"decode", "DIRTY.PR1", "G.PR2", "--options", "LOW.DEF"}, 1,
+         {"decode", "DIRTY.PR1", "G.PR2", "--options", "LOW.DEF"},
+         1,
          "address 0x123: DIRTY.PR1 holds 0x45 and G.PR2 0x00, but below 0xE00 both images "
          "hold 0x00",
          "DIRTY.CFG"},
         {"decode, audio field no code gives",
-         {"decode", "F7.PR1", "G.PR2", "--options", "LOW.DEF"}, 1,
+         {"decode", "F7.PR1", "G.PR2", "--options", "LOW.DEF"},
+         1,
          "F7.PR1 and G.PR2: address 0xFFF (mode 0, Hub and Voted, line 0 (no COR)), port 0: "
          "audio field 7 - no code gives this field",
          "F7.CFG"},
         {"decode, a field with a PTT state no code gives",
-         {"decode", "F3.PR1", "G.PR2", "--options", "LOW.DEF"}, 1,
+         {"decode", "F3.PR1", "G.PR2", "--options", "LOW.DEF"},
+         1,
          "F3.PR1 and G.PR2: address 0xE00 (mode 7, Chain and Mixed, line 15 (COR 0 1 2 3)), "
          "port 1: audio field 3 with the port not keyed - no code gives this",
          "F3.CFG"},
-        {"decode, levels not told", {"decode", "G.PR1", "G.PR2"}, 1,
+        {"decode, levels not told",
+         {"decode", "G.PR1", "G.PR2"},
+         1,
          "G.PR1 and G.PR2: the images do not tell the PTT level of ports 0, 1, 2, 3 - pass "
          "--options FILE (--force uses Low)",
          "G.CFG"},
         {"decode, --out names the first image",
-         {"decode", "G.PR1", "G.PR2", "--options", "LOW.DEF", "--out", "G.PR1"}, 1,
-         "G.PR1 is one of the images read - choose another --out name", nullptr},
+         {"decode", "G.PR1", "G.PR2", "--options", "LOW.DEF", "--out", "G.PR1"},
+         1,
+         "G.PR1 is one of the images read - choose another --out name",
+         nullptr},
         {"decode, --out names the second image by another path",
-         {"decode", "G.PR1", "G.PR2", "--options", "LOW.DEF", "--out", "./G.PR2", "--force"}, 1,
-         "./G.PR2 is one of the images read - choose another --out name", nullptr},
-        {"decode, repeated --force", {"decode", "G.PR1", "G.PR2", "--force", "--force"}, 2,
-         "decode: option '--force' given more than once", "G.CFG"},
-        {"decode, contradicting PTT bits", {"decode", "C.PR1", "C.PR2"}, 1,
+         {"decode", "G.PR1", "G.PR2", "--options", "LOW.DEF", "--out", "./G.PR2", "--force"},
+         1,
+         "./G.PR2 is one of the images read - choose another --out name",
+         nullptr},
+        {"decode, repeated --force",
+         {"decode", "G.PR1", "G.PR2", "--force", "--force"},
+         2,
+         "decode: option '--force' given more than once",
+         "G.CFG"},
+        {"decode, contradicting PTT bits",
+         {"decode", "C.PR1", "C.PR2"},
+         1,
          "C.PR1 and C.PR2: the PTT bits of port 0 contradict each other: address 0xFFF (mode 0, "
          "Hub and Voted, line 0 (no COR)) needs level High, address 0xFFD",
          "C.CFG"},
         {"decode over an existing file",
-         {"decode", "G.PR1", "G.PR2", "--options", "LOW.DEF", "--out", "TAKEN.CFG"}, 1,
-         "TAKEN.CFG exists - not replaced", nullptr},
+         {"decode", "G.PR1", "G.PR2", "--options", "LOW.DEF", "--out", "TAKEN.CFG"},
+         1,
+         "TAKEN.CFG exists - not replaced",
+         nullptr},
         // dump
         {"dump without a file", {"dump"}, 2, "dump: missing file name", nullptr},
-        {"dump, bad mode", {"dump", "GOOD.CFG", "--mode", "8"}, 2, "dump: invalid mode '8'",
+        {"dump, bad mode",
+         {"dump", "GOOD.CFG", "--mode", "8"},
+         2,
+         "dump: invalid mode '8'",
          nullptr},
-        {"dump, bad linking", {"dump", "GOOD.CFG", "--linking", "star"}, 2,
-         "dump: invalid linking 'star' (hub or chain)", nullptr},
-        {"dump, bad audio", {"dump", "GOOD.CFG", "--audio", "loud"}, 2,
-         "dump: invalid audio 'loud' (voted or mixed)", nullptr},
-        {"dump, short file", {"dump", "SHORT.CFG"}, 1, "SHORT.CFG: not a configuration file",
+        {"dump, bad linking",
+         {"dump", "GOOD.CFG", "--linking", "star"},
+         2,
+         "dump: invalid linking 'star' (hub or chain)",
+         nullptr},
+        {"dump, bad audio",
+         {"dump", "GOOD.CFG", "--audio", "loud"},
+         2,
+         "dump: invalid audio 'loud' (voted or mixed)",
+         nullptr},
+        {"dump, short file",
+         {"dump", "SHORT.CFG"},
+         1,
+         "SHORT.CFG: not a configuration file",
          nullptr},
         {"dump, code outside 0..7", {"dump", "FOREIGN.CFG"}, 1, "FOREIGN.CFG: code 9", nullptr},
         // diff
         {"diff with one file", {"diff", "GOOD.CFG"}, 2, "diff: missing file name", nullptr},
-        {"diff, unknown option", {"diff", "GOOD.CFG", "GOOD.CFG", "--mode", "1"}, 2,
-         "diff: unknown option '--mode'", nullptr},
-        {"diff, missing file", {"diff", "GOOD.CFG", "NOPE.CFG"}, 2, "NOPE.CFG: no such file",
+        {"diff, unknown option",
+         {"diff", "GOOD.CFG", "GOOD.CFG", "--mode", "1"},
+         2,
+         "diff: unknown option '--mode'",
          nullptr},
-        {"diff, wrong size", {"diff", "LONG.CFG", "GOOD.CFG"}, 2,
-         "LONG.CFG: not a configuration file", nullptr},
-        {"diff, code outside 0..7", {"diff", "GOOD.CFG", "FOREIGN.CFG"}, 2,
-         "FOREIGN.CFG: code 9", nullptr},
+        {"diff, missing file",
+         {"diff", "GOOD.CFG", "NOPE.CFG"},
+         2,
+         "NOPE.CFG: no such file",
+         nullptr},
+        {"diff, wrong size",
+         {"diff", "LONG.CFG", "GOOD.CFG"},
+         2,
+         "LONG.CFG: not a configuration file",
+         nullptr},
+        {"diff, code outside 0..7",
+         {"diff", "GOOD.CFG", "FOREIGN.CFG"},
+         2,
+         "FOREIGN.CFG: code 9",
+         nullptr},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.what);
@@ -632,8 +718,7 @@ TEST_F(CliTest, OutputThatCanNotBeWrittenFails)
     dir.write_file("A.CFG", config_bytes(a));
     dir.write_file("B.CFG", config_bytes(b));
     const auto run_full = [&](const std::string& args) {
-        const int raw =
-            std::system((program + " " + args + " >/dev/full 2>err.txt").c_str());
+        const int raw = std::system((program + " " + args + " >/dev/full 2>err.txt").c_str());
         return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     };
     struct Case {
@@ -641,10 +726,14 @@ TEST_F(CliTest, OutputThatCanNotBeWrittenFails)
         int status;
     };
     const Case cases[] = {
-        {"--version", 1}, {"--help", 1}, {"dump A.CFG", 1}, {"dump A.CFG --mode 1", 1},
+        {"--version", 1},
+        {"--help", 1},
+        {"dump A.CFG", 1},
+        {"dump A.CFG --mode 1", 1},
         {"diff A.CFG B.CFG", 2},
         // Nothing printed: nothing lost (compile's messages go to standard error).
-        {"diff A.CFG A.CFG", 0}, {"compile A.CFG", 0},
+        {"diff A.CFG A.CFG", 0},
+        {"compile A.CFG", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -668,15 +757,15 @@ TEST_F(CliTest, OptionFormsGiveTheSameResult)
     struct Case {
         std::vector<std::string> args;
         int status;
-        const char* written;   // the first image written, or nullptr
+        const char* written; // the first image written, or nullptr
     };
     const Case cases[] = {
         {{"compile", "A.CFG", "--out", "X1"}, 0, "X1.PR1"},
         {{"compile", "--out=X2", "A.CFG"}, 0, "X2.PR1"},
         {{"compile", "--out", "X3", "--format=bin", "A.CFG"}, 0, "X3.PR1"},
         {{"compile", "--out", "X4", "--", "-B.CFG"}, 0, "X4.PR1"},
-        {{"compile", "--", "A.CFG", "--out", "X5"}, 2, nullptr},   // "--out" is an operand
-        {{"compile", "-B.CFG"}, 2, nullptr},                        // an unknown option
+        {{"compile", "--", "A.CFG", "--out", "X5"}, 2, nullptr}, // "--out" is an operand
+        {{"compile", "-B.CFG"}, 2, nullptr},                     // an unknown option
         {{"compile", "A.CFG", "--out="}, 2, nullptr},
     };
     for (const Case& c : cases) {

@@ -28,8 +28,8 @@ std::string srec_cat()
     std::string dirs = path ? path : "";
     size_t start = 0;
     while (start <= dirs.size()) {
-        const size_t end = dirs.find(':', start) == std::string::npos ? dirs.size()
-                                                                       : dirs.find(':', start);
+        const size_t end =
+            dirs.find(':', start) == std::string::npos ? dirs.size() : dirs.find(':', start);
         const std::string candidate = dirs.substr(start, end - start) + "/srec_cat";
         if (access(candidate.c_str(), X_OK) == 0)
             return candidate;
@@ -38,9 +38,9 @@ std::string srec_cat()
     return "";
 }
 
-#define REQUIRE_SREC_CAT(var)                                                               \
-    const std::string var = srec_cat();                                                     \
-    ASSERT_FALSE(var.empty()) << "srec_cat is not on PATH: install the Debian package "     \
+#define REQUIRE_SREC_CAT(var)                                                                      \
+    const std::string var = srec_cat();                                                            \
+    ASSERT_FALSE(var.empty()) << "srec_cat is not on PATH: install the Debian package "            \
                                  "'srecord' (the format tests use it as the independent peer)"
 
 int run(const std::string& command)
@@ -60,7 +60,7 @@ protected:
     qvref::EpromPair golden;
 };
 
-}  // namespace
+} // namespace
 
 // Our HEX and S-record files, converted back by srec_cat, are exactly the
 // golden binary images; every byte is in them (no gap for a programmer to
@@ -82,7 +82,7 @@ TEST_F(FormatsTest, CompiledFilesConvertBackToTheGoldenImages)
                              " and REPEATER.PR2" + c.ext),
                   std::string::npos)
             << r.err;
-        EXPECT_FALSE(dir.exists("REPEATER.PR1"));   // only the files of the format asked for
+        EXPECT_FALSE(dir.exists("REPEATER.PR1")); // only the files of the format asked for
         const std::string* want[2] = {&golden.first, &golden.second};
         for (int i = 0; i < 2; ++i) {
             const std::string text = std::string("REPEATER.PR") + char('1' + i) + c.ext;
@@ -123,8 +123,9 @@ TEST_F(FormatsTest, FilesWrittenBySrecCatDecodeAndVerify)
          ".hex"},
         {"HEX, 32-byte records, LF", "-intel -Output_Block_Size=32 -line-termination=nl", ".hex"},
         {"S19, 5-byte records, LF", "-motorola -address-length=2 -Output_Block_Size=5", ".s19"},
-        {"S28, 24-byte records, CR", "-motorola -address-length=3 -Output_Block_Size=24 "
-                                     "-line-termination=cr",
+        {"S28, 24-byte records, CR",
+         "-motorola -address-length=3 -Output_Block_Size=24 "
+         "-line-termination=cr",
          ".s28"},
         {"S37, default", "-motorola -address-length=4", ".s37"},
     };
@@ -157,17 +158,17 @@ TEST_F(FormatsTest, BadRecordsAreErrorsNamingFileAndLine)
     // Our own HEX file with one record spoiled in each way.
     ASSERT_EQ(quorvex({"compile", "REPEATER.CFG", "--format", "ihex", "--out", "OK"}).status, 0);
     const std::string good = dir.read_file("OK.PR1.hex");
-    const size_t line3 = good.find("\r\n", good.find("\r\n") + 2) + 2;   // start of line 3
+    const size_t line3 = good.find("\r\n", good.find("\r\n") + 2) + 2; // start of line 3
     struct Case {
         const char* what;
         std::string content;
         const char* message;
     };
     std::string bad_sum = good, bad_char = good, outside = good, disagree = good;
-    bad_sum[line3 + 42] = bad_sum[line3 + 42] == '0' ? '1' : '0';   // last checksum digit
+    bad_sum[line3 + 42] = bad_sum[line3 + 42] == '0' ? '1' : '0'; // last checksum digit
     bad_char[line3 + 12] = 'x';
-    outside.insert(line3, ":0110000000EF\r\n");                     // address 0x1000
-    disagree.insert(line3, ":01000000FF00\r\n");                    // 0x000 given as 0xFF
+    outside.insert(line3, ":0110000000EF\r\n");  // address 0x1000
+    disagree.insert(line3, ":01000000FF00\r\n"); // 0x000 given as 0xFF
     const Case cases[] = {
         {"bad checksum", bad_sum, "BAD.hex: Intel HEX line 3: bad checksum"},
         {"malformed line", bad_char, "BAD.hex: Intel HEX line 3: not an Intel HEX record"},
@@ -207,9 +208,9 @@ TEST_F(FormatsTest, VerifyListsEveryDifferingAddress)
     std::string p1 = golden.first, p2 = golden.second;
     ASSERT_EQ(static_cast<uint8_t>(p1[0xFFF]), 0x00);
     ASSERT_EQ(static_cast<uint8_t>(p2[0xFFF]), 0x60);
-    p1[0xFFF] = 0x03;                  // port 0 field 3, PTT bit 0 under Low: not keyed
-    p2[0xFFF] = 0x40;                  // port 1 PTT bit 0 under High: keyed, field 0 = main
-    p2[0x010] = 0x20;                  // below the table
+    p1[0xFFF] = 0x03; // port 0 field 3, PTT bit 0 under Low: not keyed
+    p2[0xFFF] = 0x40; // port 1 PTT bit 0 under High: keyed, field 0 = main
+    p2[0x010] = 0x20; // below the table
     dir.write_file("B.PR1", p1);
     dir.write_file("B.PR2", p2);
     r = quorvex({"verify", "REPEATER.CFG", "B.PR1", "B.PR2"});
@@ -227,8 +228,8 @@ TEST_F(FormatsTest, VerifyListsEveryDifferingAddress)
 
     // Errors are status 2.
     const std::vector<std::vector<std::string>> errors = {
-        {"verify", "REPEATER.CFG", "R.PR1"},                         // usage
-        {"verify", "REPEATER.CFG", "R.PR1", "NONE.PR2"},             // missing file
+        {"verify", "REPEATER.CFG", "R.PR1"},             // usage
+        {"verify", "REPEATER.CFG", "R.PR1", "NONE.PR2"}, // missing file
         {"verify", "REPEATER.CFG", "R.PR1", "REPEATER.CFG", "--options"},
     };
     for (const auto& args : errors)
@@ -255,15 +256,13 @@ TEST_F(OptionsRuleTest, ToolsAndEditorReadOptionsFilesAlike)
     struct Case {
         const char* what;
         std::string bytes;
-        int16_t levels[PORTS];   // worked out by hand
+        int16_t levels[PORTS]; // worked out by hand
     };
     const Case cases[] = {
         {"12 bytes", std::string("\0\0\1\0\1\0\0\0\0\0\0\0", 12), {0, 1, 1, 0}},
-        {"13 bytes: the last ignored", std::string("\1\0\0\0\0\0\1\0\0\0\0\0\1", 13),
-         {1, 0, 0, 1}},
+        {"13 bytes: the last ignored", std::string("\1\0\0\0\0\0\1\0\0\0\0\0\1", 13), {1, 0, 0, 1}},
         {"3 bytes: the rest zeros", std::string("\0\0\2", 3), {0, 1, 0, 0}},
-        {"100 bytes", std::string("\0\0\0\0\0\0\0\0", 8) + std::string(92, '\x7F'),
-         {0, 0, 0, 0}},
+        {"100 bytes", std::string("\0\0\0\0\0\0\0\0", 8) + std::string(92, '\x7F'), {0, 0, 0, 0}},
         {"empty", "", {0, 0, 0, 0}},
     };
     const std::string cfg = whole_file(EXAMPLES + "REPEATER.CFG");
@@ -277,7 +276,7 @@ TEST_F(OptionsRuleTest, ToolsAndEditorReadOptionsFilesAlike)
         EXPECT_TRUE(dir->read_file("REPEATER.PR1") == want.first);
         EXPECT_TRUE(dir->read_file("REPEATER.PR2") == want.second);
 
-        OPTIONS = OptionSet{};   // as at program start
+        OPTIONS = OptionSet{}; // as at program start
         READ_OPTIONS_FROM_DISK();
         for (int p = 0; p < PORTS; ++p)
             EXPECT_EQ(OPTIONS.ptt_active_level[p] != 0, c.levels[p] != 0) << p;
@@ -294,7 +293,7 @@ TEST_F(OptionsRuleTest, EditorAndCompileRefuseTheSameConfiguration)
     config.table[2][2].line[9].port[1] = 8;
     dir->write_file("BAD.CFG", config_bytes(config));
     dir->write_file("BAD.PR1", "old");
-    con.key(' ');   // for the editor's message box
+    con.key(' '); // for the editor's message box
     WRITE_EPROM_FILES("BAD.CFG", config);
     EXPECT_TRUE(con.script_done());
     EXPECT_EQ(dir->read_file("BAD.PR1"), "old");
@@ -302,8 +301,7 @@ TEST_F(OptionsRuleTest, EditorAndCompileRefuseTheSameConfiguration)
 
     const CliRun r = quorvex({"compile", "BAD.CFG"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("BAD.CFG: 1 codes outside 0..7 - no EPROM images made"),
-              std::string::npos)
+    EXPECT_NE(r.err.find("BAD.CFG: 1 codes outside 0..7 - no EPROM images made"), std::string::npos)
         << r.err;
     EXPECT_EQ(dir->read_file("BAD.PR1"), "old");
     EXPECT_FALSE(dir->exists("BAD.PR2"));

@@ -21,9 +21,9 @@ struct Placement {
 
 struct ImageCase {
     const char* what;
-    std::vector<Placement> lines;          // over a fresh configuration
+    std::vector<Placement> lines; // over a fresh configuration
     int16_t ptt[PORTS];
-    std::vector<std::tuple<int, uint8_t, uint8_t>> bytes;   // address, .PR1, .PR2
+    std::vector<std::tuple<int, uint8_t, uint8_t>> bytes; // address, .PR1, .PR2
     // Every other byte of the table area; below 0xE00 both images hold 0.
     uint8_t rest_first, rest_second;
 };
@@ -40,7 +40,7 @@ void set_line(Configuration& c, const Placement& p)
         c.table[p.mode][p.combination].line[p.line].port[port] = p.codes[port];
 }
 
-}  // namespace
+} // namespace
 
 TEST(ModelEdgeCases, Table)
 {
@@ -49,11 +49,23 @@ TEST(ModelEdgeCases, Table)
         {"fresh configuration, every PTT level High", {}, {1, 1, 1, 1}, {}, 0x00, 0xF0},
         {"PTT High as any non-zero word", {}, {-1, 2, 32767, -32768}, {}, 0x00, 0xF0},
         {"worked example: mode 5, Chain and Mixed, line 9, codes 3 0 6 7",
-         {{5, 3, 9, {3, 0, 6, 7}}}, {0, 1, 0, 0}, {{0xEC2, 0x83, 0x11}}, 0x00, 0x20},
+         {{5, 3, 9, {3, 0, 6, 7}}},
+         {0, 1, 0, 0},
+         {{0xEC2, 0x83, 0x11}},
+         0x00,
+         0x20},
         {"line 4 5 2 1, every PTT level Low",
-         {{0, 0, 0, {4, 5, 2, 1}}}, {0, 0, 0, 0}, {{0xFFF, 0xAC, 0xF2}}, 0x00, 0x00},
+         {{0, 0, 0, {4, 5, 2, 1}}},
+         {0, 0, 0, 0},
+         {{0xFFF, 0xAC, 0xF2}},
+         0x00,
+         0x00},
         {"code 0 keys, code 7 does not, both give field 0",
-         {{7, 3, 15, {0, 7, 0, 7}}}, {0, 0, 0, 0}, {{0xE00, 0x00, 0x50}}, 0x00, 0x00},
+         {{7, 3, 15, {0, 7, 0, 7}}},
+         {0, 0, 0, 0},
+         {{0xE00, 0x00, 0x50}},
+         0x00,
+         0x00},
     };
     for (const ImageCase& c : images) {
         SCOPED_TRACE(c.what);
@@ -79,13 +91,10 @@ TEST(ModelEdgeCases, Table)
     }
 
     const AddressCase addresses[] = {
-        {0xFFF, true, 0, 0, 0},    // mode 0, Hub and Voted, no COR
-        {0xE00, true, 7, 3, 15},   // mode 7, Chain and Mixed, every COR
-        {0xEC2, true, 5, 3, 9},
-        {0xDFF, false, 0, 0, 0},
-        {0x000, false, 0, 0, 0},
-        {-1, false, 0, 0, 0},
-        {4096, false, 0, 0, 0},
+        {0xFFF, true, 0, 0, 0},  // mode 0, Hub and Voted, no COR
+        {0xE00, true, 7, 3, 15}, // mode 7, Chain and Mixed, every COR
+        {0xEC2, true, 5, 3, 9},  {0xDFF, false, 0, 0, 0}, {0x000, false, 0, 0, 0},
+        {-1, false, 0, 0, 0},    {4096, false, 0, 0, 0},
     };
     for (const AddressCase& a : addresses) {
         SCOPED_TRACE(a.address);
@@ -176,8 +185,8 @@ TEST(EpromImages, ForeignCodesStayInTheirOwnField)
         int16_t code;
         int field;
     };
-    const Foreign codes[] = {{-1, 6}, {-7, 0}, {-8, 6}, {8, 1}, {9, 2}, {14, 0},
-                             {32767, 0}, {-32768, 6}, {6, 6}, {7, 0}};
+    const Foreign codes[] = {{-1, 6}, {-7, 0},    {-8, 6},     {8, 1}, {9, 2},
+                             {14, 0}, {32767, 0}, {-32768, 6}, {6, 6}, {7, 0}};
     const int16_t baseline[PORTS] = {3, 5, 1, 4};
     const int16_t ptt[PORTS] = {0, 1, 0, 1};
     const int address = EPROM_ADDRESS_OF(2, 1, 6);
@@ -274,7 +283,7 @@ TEST(Model, ShortOptionsFileLeavesTheRest)
     OPTIONS_FROM_BYTES(options, bytes, sizeof bytes);
     EXPECT_EQ(options.ptt_active_level[0], 1);
     EXPECT_EQ(options.ptt_active_level[1], 1);
-    EXPECT_EQ(options.ptt_active_level[2], 0x7F01);   // only its low byte was read
+    EXPECT_EQ(options.ptt_active_level[2], 0x7F01); // only its low byte was read
     EXPECT_EQ(options.ptt_active_level[3], 5);
     EXPECT_EQ(options.linking, 1);
     EXPECT_EQ(options.audio, 1);

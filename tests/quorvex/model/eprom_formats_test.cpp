@@ -17,7 +17,7 @@ EpromImage sample_image()
     return image;
 }
 
-std::string line_of(const std::string& text, size_t n)   // n counted from 0
+std::string line_of(const std::string& text, size_t n) // n counted from 0
 {
     size_t start = 0;
     for (size_t i = 0; i < n; ++i)
@@ -25,7 +25,7 @@ std::string line_of(const std::string& text, size_t n)   // n counted from 0
     return text.substr(start, text.find("\r\n", start) - start);
 }
 
-}  // namespace
+} // namespace
 
 // Checksums by hand: Intel HEX = two's complement of the byte sum; S-record =
 // ones' complement of the sum of count, address and data.
@@ -35,20 +35,26 @@ TEST(EpromFormats, WritersGiveEveryByteInRecordsOfSixteen)
     // 256 data records and the end record, each line ending in CR LF.
     EXPECT_EQ(hex.size(), 256u * (1 + 2 + 4 + 2 + 32 + 2 + 2) + 13);
     // 10+00+00+00+41 = 0x51 -> 0xAF.
-    EXPECT_EQ(line_of(hex, 0), ":10000000410000000000000000000000000000" "00AF");
+    EXPECT_EQ(line_of(hex, 0), ":10000000410000000000000000000000000000"
+                               "00AF");
     // 0x0EC0: 10+0E+C0+00+83 = 0x161 -> 0x9F; byte 0xEC2 is the third.
-    EXPECT_EQ(line_of(hex, 0xEC), ":100EC00000008300000000000000000000000000" "9F");
+    EXPECT_EQ(line_of(hex, 0xEC), ":100EC00000008300000000000000000000000000"
+                                  "9F");
     // 0x0FF0: 10+0F+F0+00+D1 = 0x1E0 -> 0x20; byte 0xFFF is the last.
-    EXPECT_EQ(line_of(hex, 0xFF), ":100FF000000000000000000000000000000000D1" "20");
+    EXPECT_EQ(line_of(hex, 0xFF), ":100FF000000000000000000000000000000000D1"
+                                  "20");
     EXPECT_EQ(line_of(hex, 256), ":00000001FF");
 
     const std::string srec = EPROM_TO_SREC(sample_image(), "AB");
     // S0: count 05, address 0000, "AB" = 41 42: 05+41+42 = 0x88 -> 0x77.
-    EXPECT_EQ(line_of(srec, 0), "S00500004142" "77");
+    EXPECT_EQ(line_of(srec, 0), "S00500004142"
+                                "77");
     // S1 count 0x13: 13+00+00+41 = 0x54 -> 0xAB.
-    EXPECT_EQ(line_of(srec, 1), "S113000041000000000000000000000000000000" "AB");
+    EXPECT_EQ(line_of(srec, 1), "S113000041000000000000000000000000000000"
+                                "AB");
     // 13+0F+F0+D1 = 0x1E3 -> 0x1C.
-    EXPECT_EQ(line_of(srec, 256), "S1130FF0000000000000000000000000000000D1" "1C");
+    EXPECT_EQ(line_of(srec, 256), "S1130FF0000000000000000000000000000000D1"
+                                  "1C");
     EXPECT_EQ(line_of(srec, 257), "S9030000FC");
     EXPECT_EQ(srec.substr(srec.size() - 12), "S9030000FC\r\n");
 }
@@ -64,7 +70,7 @@ TEST(EpromFormats, ContentTellsTheFormat)
         {":00000001FF\r\n", EpromFormat::ihex},
         {"\n  :00000001FF\n", EpromFormat::ihex},
         {"S9030000FC\n", EpromFormat::srec},
-        {":00000001FF\n\x01", EpromFormat::bin},   // a control byte: not text
+        {":00000001FF\n\x01", EpromFormat::bin}, // a control byte: not text
         {"hello", EpromFormat::bin},
         {"", EpromFormat::bin},
     };
@@ -101,7 +107,7 @@ TEST(EpromFormats, BadFilesNameTheLine)
     // A complete, good body to put a bad record after: every byte 0.
     const std::string zeros_hex = [] {
         std::string h = EPROM_TO_IHEX(EpromImage{});
-        return h.substr(0, h.size() - 13);   // without the end record
+        return h.substr(0, h.size() - 13); // without the end record
     }();
     struct Case {
         const char* what;

@@ -58,7 +58,7 @@ const BitCase BIT_CASES[] = {
 // two High ports (1 and 3) are set: 0xA000.
 constexpr uint8_t REST_FIRST = 0x00, REST_SECOND = 0xA0;
 
-}  // namespace
+} // namespace
 
 TEST(EpromPinned, EveryAddressBitAloneByHand)
 {

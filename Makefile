@@ -35,9 +35,10 @@ BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 DEB_PACKAGES   := $(RUN_PACKAGES) build-essential debhelper dpkg-dev fakeroot lintian
 #   CI: all of the above but the benchmarks, clang with its sanitizer and
 #   libFuzzer runtime of the same version (added by ci-deps once clang is
-#   there), and llvm, whose llvm-symbolizer gives sanitizer reports their
-#   function names and lines
-CI_PACKAGES    := $(sort $(TEST_PACKAGES) $(DEB_PACKAGES) clang llvm)
+#   there), llvm, whose llvm-symbolizer gives sanitizer reports their
+#   function names and lines, and clang-format for the check of the tree's
+#   formatting
+CI_PACKAGES    := $(sort $(TEST_PACKAGES) $(DEB_PACKAGES) clang llvm clang-format)
 
 .PHONY: all build run test bench deb install clean \
         run-deps test-deps bench-deps deb-deps ci-deps

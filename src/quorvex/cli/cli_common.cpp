@@ -203,19 +203,13 @@ bool CLI_LOAD_CONFIG(const std::string& name, Configuration& config, int* foreig
     CONFIG_FROM_BYTES(config, bytes.data());
     int count = 0;
     constexpr int shown = 20;
-    for (int m = 0; m < MODES; ++m)
-        for (int c = 0; c < OPTION_COMBINATIONS; ++c)
-            for (int l = 0; l < LINES; ++l)
-                for (int p = 0; p < PORTS; ++p) {
-                    const int16_t code = config.table[m][c].line[l].port[p];
-                    if (code >= AUDIO_MAIN && code <= AUDIO_OFF)
-                        continue;
-                    if (++count <= shown)
-                        CLI_ERROR("%s: code %d outside 0..7 at mode %d, %s, line %d %s, "
-                                  "port %d (byte offset %zu)",
-                                  name.c_str(), code, m, COMBINATION_NAME(c, " and ").c_str(), l,
-                                  CLI_COR_TEXT(l).c_str(), p, ELEMENT_OFFSET(m, c, l, p));
-                }
+    FOR_EACH_INVALID_CODE(config, [&](int m, int c, int l, int p, int16_t code) {
+        if (++count <= shown)
+            CLI_ERROR("%s: code %d outside 0..7 at mode %d, %s, line %d %s, "
+                      "port %d (byte offset %zu)",
+                      name.c_str(), code, m, COMBINATION_NAME(c, " and ").c_str(), l,
+                      CLI_COR_TEXT(l).c_str(), p, ELEMENT_OFFSET(m, c, l, p));
+    });
     if (count > shown)
         CLI_ERROR("%s: %d more codes outside 0..7", name.c_str(), count - shown);
     if (foreign)

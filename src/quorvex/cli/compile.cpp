@@ -26,7 +26,8 @@ bool CLI_BUILD_IMAGES(const std::string& input, const std::string* options_file,
     if (!CLI_LOAD_CONFIG(input, config, &foreign))
         return false;
     if (foreign > 0) {
-        CLI_ERROR("%s: %d codes outside 0..7 - no EPROM images made", input.c_str(), foreign);
+        CLI_ERROR("%s: %d %s outside 0..7 - no EPROM images made", input.c_str(), foreign,
+                  foreign == 1 ? "code" : "codes");
         return false;
     }
     OptionSet options{};

@@ -83,18 +83,24 @@ std::string EPROM_FILE_NAME(const char* config_name, const char* extension)
     return stem + extension;
 }
 
-InvalidCodes FIND_INVALID_CODES(const Configuration& config)
+void FOR_EACH_INVALID_CODE(const Configuration& config, const InvalidCodeVisitor& visit)
 {
-    InvalidCodes found{0, 0, 0, 0, 0, 0};
     for (int m = 0; m < MODES; ++m)
         for (int c = 0; c < OPTION_COMBINATIONS; ++c)
             for (int l = 0; l < LINES; ++l)
                 for (int p = 0; p < PORTS; ++p) {
                     const int16_t code = config.table[m][c].line[l].port[p];
-                    if (code >= AUDIO_MAIN && code <= AUDIO_OFF)
-                        continue;
-                    if (found.count++ == 0)
-                        found = InvalidCodes{1, m, c, l, p, code};
+                    if (code < AUDIO_MAIN || code > AUDIO_OFF)
+                        visit(m, c, l, p, code);
                 }
+}
+
+InvalidCodes FIND_INVALID_CODES(const Configuration& config)
+{
+    InvalidCodes found{0, 0, 0, 0, 0, 0};
+    FOR_EACH_INVALID_CODE(config, [&found](int m, int c, int l, int p, int16_t code) {
+        if (found.count++ == 0)
+            found = InvalidCodes{1, m, c, l, p, code};
+    });
     return found;
 }

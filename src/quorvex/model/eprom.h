@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "quorvex/model/configuration.h"
@@ -72,3 +73,7 @@ struct InvalidCodes {
     int16_t code;
 };
 InvalidCodes FIND_INVALID_CODES(const Configuration& config);
+// Every code outside 0..7, in table order (mode, combination, line, port).
+using InvalidCodeVisitor =
+    std::function<void(int mode, int combination, int line, int port, int16_t code)>;
+void FOR_EACH_INVALID_CODE(const Configuration& config, const InvalidCodeVisitor& visit);

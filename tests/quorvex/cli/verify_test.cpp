@@ -301,7 +301,7 @@ TEST_F(OptionsRuleTest, EditorAndCompileRefuseTheSameConfiguration)
 
     const CliRun r = quorvex({"compile", "BAD.CFG"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("BAD.CFG: 1 codes outside 0..7 - no EPROM images made"), std::string::npos)
+    EXPECT_NE(r.err.find("BAD.CFG: 1 code outside 0..7 - no EPROM images made"), std::string::npos)
         << r.err;
     EXPECT_EQ(dir->read_file("BAD.PR1"), "old");
     EXPECT_FALSE(dir->exists("BAD.PR2"));

@@ -117,13 +117,7 @@ protected:
                     return true;
         return false;
     }
-    std::string all_screens() const
-    {
-        std::string out;
-        for (const std::string& s : screens)
-            out += s + "----\n";
-        return out;
-    }
+    std::string all_screens() const { return JOIN_SCREENS(screens); }
     std::string path(const std::string& name) const { return dir->path() + "/" + name; }
 
     MemoryBackend sched;

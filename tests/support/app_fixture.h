@@ -73,13 +73,7 @@ protected:
                 ++n;
         return n;
     }
-    std::string all_screens() const
-    {
-        std::string out;
-        for (const std::string& s : screens)
-            out += s + "----\n";
-        return out;
-    }
+    std::string all_screens() const { return JOIN_SCREENS(screens); }
 
     // Script helpers.
     void key(uint8_t c) { rec.key(c); }

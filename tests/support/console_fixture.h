@@ -6,10 +6,21 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/scan_codes.h"
 #include "support/memory_backend.h"
+
+// The screens a fixture kept, one after the other, each followed by a
+// "----" line: what a failing test prints to show where it went.
+inline std::string JOIN_SCREENS(const std::vector<std::string>& screens)
+{
+    std::string out;
+    for (const std::string& s : screens)
+        out += s + "----\n";
+    return out;
+}
 
 // Each test starts with a reset console (whole-screen window, attribute 7,
 // blank grid), the toolkit in its start state and the colour roles set to the

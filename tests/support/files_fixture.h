@@ -53,13 +53,7 @@ protected:
         return n;
     }
     bool seen(const std::string& text) const { return seen_count(text) > 0; }
-    std::string all_screens() const
-    {
-        std::string out;
-        for (const std::string& s : screens)
-            out += s + "----\n";
-        return out;
-    }
+    std::string all_screens() const { return JOIN_SCREENS(screens); }
     void make_read_only(const std::string& name) const
     {
         ASSERT_EQ(::chmod((dir->path() + "/" + name).c_str(), 0444), 0);

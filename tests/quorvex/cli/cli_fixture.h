@@ -17,6 +17,7 @@
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
 #include "support/console_fixture.h"
+#include "support/random_config.h"
 #include "support/reference_eprom.h"
 
 namespace clitest {
@@ -56,18 +57,6 @@ inline std::string options_bytes(const int16_t ptt[PORTS], int16_t linking = 0, 
     std::string bytes(OPTIONS_FILE_SIZE, '\0');
     OPTIONS_TO_BYTES(options, reinterpret_cast<uint8_t*>(bytes.data()));
     return bytes;
-}
-
-inline Configuration random_config(std::mt19937& rng, int max_code = 7)
-{
-    std::uniform_int_distribution<int> code(0, max_code);
-    Configuration config;
-    for (auto& mode : config.table)
-        for (auto& table : mode)
-            for (auto& line : table.line)
-                for (auto& c : line.port)
-                    c = static_cast<int16_t>(code(rng));
-    return config;
 }
 
 // The expected images come from the separately written encoder.

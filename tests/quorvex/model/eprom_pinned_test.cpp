@@ -12,6 +12,7 @@
 
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
+#include "support/random_config.h"
 #include "support/reference_eprom.h"
 
 namespace {
@@ -134,14 +135,9 @@ TEST(EpromPinned, ExampleRepeaterGivesTheGoldenImages)
 TEST(EpromPinned, RandomConfigurationsAgreeWithTheSeparateEncoder)
 {
     std::mt19937 rng(1302);
-    std::uniform_int_distribution<int> code(0, 7), level(0, 1);
+    std::uniform_int_distribution<int> level(0, 1);
     for (int round = 0; round < 50; ++round) {
-        Configuration config;
-        for (auto& mode : config.table)
-            for (auto& table : mode)
-                for (auto& line : table.line)
-                    for (auto& c : line.port)
-                        c = static_cast<int16_t>(code(rng));
+        const Configuration config = random_config(rng);
         int16_t ptt[PORTS];
         for (auto& p : ptt)
             p = static_cast<int16_t>(level(rng));

@@ -22,14 +22,11 @@
 #include "console/scan_codes.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
-#include "quorvex/startup.h"
 #include "console/terminal/terminal_private.h"
 #include "screen_cost.h"
 #include "setcolor/setcolor.h"
-#include "support/memory_backend.h"
+#include "support/memory_run.h"
 #include "support/pty_process.h"
-#include "support/program_state.h"
-#include "text_box/text_box.h"
 
 namespace {
 
@@ -128,35 +125,28 @@ struct Pictures {
 };
 Pictures record(const std::string& dir)
 {
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    MemoryBackend rec;
-    rec.keep_burst_screens();
-    rec.install();
-    RESET_PROGRAM_STATE();
-    rec.key(KEY_ENTER);
-    rec.ext(SC_RIGHT); // the Options menu's bar
-    rec.ext(SC_LEFT);
-    rec.key('l'); // the Load list
-    rec.key(KEY_ESC);
-    rec.key('e');
-    rec.key('e');
-    rec.key('2');
-    rec.ext(SC_RIGHT); // the mode screen
-    rec.ext(SC_LEFT);
-    rec.ext(SC_DOWN);
-    rec.ext(SC_UP);
-    rec.key(KEY_ESC);
-    rec.key('2');
-    rec.key(KEY_ESC);
-    rec.key(KEY_ESC);
-    rec.key(KEY_ESC);
-    rec.key('x');
-    MAIN();
-    TEXT_BOX_RESET();
-    rec.uninstall();
-    std::filesystem::current_path(previous);
-    return {rec.burst_screens(), rec.burst_cursors()};
+    const ScriptKey enter = ScriptKey::ch(KEY_ENTER), esc = ScriptKey::ch(KEY_ESC);
+    const ScriptKey right = ScriptKey::ext(SC_RIGHT), left = ScriptKey::ext(SC_LEFT);
+    const MemoryRun run = RUN_PROGRAM_IN_MEMORY({{enter},
+                                                 {right}, // the Options menu's bar
+                                                 {left},
+                                                 {ScriptKey::ch('l')}, // the Load list
+                                                 {esc},
+                                                 {ScriptKey::ch('e')},
+                                                 {ScriptKey::ch('e')},
+                                                 {ScriptKey::ch('2')},
+                                                 {right}, // the mode screen
+                                                 {left},
+                                                 {ScriptKey::ext(SC_DOWN)},
+                                                 {ScriptKey::ext(SC_UP)},
+                                                 {esc},
+                                                 {ScriptKey::ch('2')},
+                                                 {esc},
+                                                 {esc},
+                                                 {esc},
+                                                 {ScriptKey::ch('x')}},
+                                                dir);
+    return {run.screens, run.cursors};
 }
 
 // The least bytes for the change from moment a to moment b once the same

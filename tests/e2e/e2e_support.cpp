@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <thread>
 
@@ -13,10 +12,7 @@
 #include "console/cp437.h"
 #include "console/scan_codes.h"
 #include "quorvex/model/configuration.h"
-#include "quorvex/startup.h"
-#include "setcolor/setcolor.h"
-#include "support/program_state.h"
-#include "text_box/text_box.h"
+#include "support/memory_run.h"
 
 Step KEY(uint8_t c)
 {
@@ -121,21 +117,12 @@ bool blank(const std::string& ch)
 
 std::vector<Grid> RUN_IN_MEMORY(const Script& script, const std::string& dir)
 {
-    const std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(dir);
-    MemoryBackend rec;
-    rec.keep_burst_screens();
-    rec.install();
-    RESET_PROGRAM_STATE();
+    std::vector<std::vector<ScriptKey>> bursts;
     for (const Step& s : script)
-        rec.burst(s.keys);
-    MAIN();
-    std::vector<Grid> grids = rec.burst_screens();
-    grids.push_back(CONSOLE_GRID());
-    TEXT_BOX_RESET();
-    rec.uninstall();
-    std::filesystem::current_path(previous);
-    return grids;
+        bursts.push_back(s.keys);
+    MemoryRun run = RUN_PROGRAM_IN_MEMORY(bursts, dir);
+    run.screens.push_back(run.last);
+    return std::move(run.screens);
 }
 
 std::string KEY_BYTES(const ScriptKey& key, const std::string& term)

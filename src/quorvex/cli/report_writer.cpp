@@ -171,7 +171,7 @@ h2 { font-size: 13pt; margin: 7mm 0 2mm; color: #1f4e79; }
 ul.summary { margin: 0 0 3mm; padding-left: 5mm; }
 ul.summary li { margin: 1mm 0; }
 .warn { color: #a4161a; font-weight: 600; }
-.overview { border-collapse: collapse; width: 100%; font-size: 9pt; }
+.overview { border-collapse: collapse; width: calc(100% - 1px); font-size: 9pt; }
 .overview th, .overview td { border: 1px solid #b8c2cc; padding: 1.2mm 2mm; text-align: center; }
 .overview thead th { background: #eef2f6; font-weight: 600; }
 .overview th.inuse { background: #1f4e79; color: #fff; }
@@ -190,7 +190,7 @@ article.table h2 { margin: 0; font-size: 12.5pt; }
 .badge.inuse { background: #1f4e79; color: #fff; }
 .badge.empty { background: #e2e6ea; color: #4a5568; }
 .badge.err { background: #a4161a; color: #fff; }
-table.grid { border-collapse: collapse; width: 100%; table-layout: fixed;
+table.grid { border-collapse: collapse; width: calc(100% - 1px); table-layout: fixed;
              font: 9pt/1 "DejaVu Sans Mono", "Liberation Mono", monospace; }
 table.grid th, table.grid td { height: 5.1mm; padding: 0; text-align: center; border: 1px solid #9aa6b2; }
 table.grid thead th { background: #1f4e79; color: #fff; font: 600 8pt/1 "DejaVu Sans", Arial, sans-serif; }

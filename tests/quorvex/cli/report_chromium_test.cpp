@@ -137,11 +137,12 @@ TEST_F(CliTest, ReportPrintsInChromiumOnA4AndLetter)
                     std::string("<style>@page { size: ") + paper.css + "; }</style>\n");
         const std::string base = cwd + "/" + paper.css;
         dir.write_file(std::string(paper.css) + ".html", html);
-        ASSERT_TRUE(sh("HOME='" + cwd +
-                       "' timeout 240 chromium --headless --no-sandbox "
-                       "--disable-gpu --no-pdf-header-footer --user-data-dir='" +
-                       cwd + "/profile' --print-to-pdf='" + base + ".pdf' 'file://" + base +
-                       ".html' >chromium.log 2>&1"))
+        ASSERT_TRUE(
+            sh("HOME='" + cwd +
+               "' timeout 240 chromium --headless --no-sandbox "
+               "--disable-gpu --disable-dev-shm-usage --no-pdf-header-footer --user-data-dir='" +
+               cwd + "/profile' --print-to-pdf='" + base + ".pdf' 'file://" + base +
+               ".html' >chromium.log 2>&1"))
             << dir.read_file("chromium.log");
         ASSERT_TRUE(sh("pdfinfo '" + base + ".pdf' >info.txt"));
         const std::string info = dir.read_file("info.txt");

@@ -27,8 +27,12 @@ DEB_VERSION := $(VERSION)-1
 #   the editor: compiler, CMake, Ninja, ncurses (terminfo comes with ncurses-base)
 RUN_PACKAGES   := g++ cmake ninja-build libncurses-dev
 #   the tests: GoogleTest and GoogleMock, tmux for the end-to-end tests, srec_cat
-#   as an independent reader of the EPROM images (C.UTF-8 comes with libc-bin)
-TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev tmux srecord
+#   as an independent reader of the EPROM images (C.UTF-8 comes with libc-bin),
+#   git for the version-control recipe of the text form, headless Chromium and
+#   poppler-utils (pdftotext, pdfinfo, pdftoppm) to print the report and read
+#   the printout back
+TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev tmux srecord git chromium \
+                  poppler-utils
 #   the benchmarks: Google Benchmark
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 #   the Debian package: debhelper's CMake build, and lintian to check the result

@@ -17,6 +17,9 @@ const char HELP[] =
     "       quorvex decode IMAGE1 IMAGE2 [--options FILE] [--out NAME.CFG] [--force]\n"
     "       quorvex dump NAME.CFG [--mode N] [--linking hub|chain] [--audio voted|mixed]\n"
     "       quorvex diff A.CFG B.CFG\n"
+    "       quorvex export NAME.CFG [--out FILE]\n"
+    "       quorvex import FILE [--out NAME.CFG] [--force]\n"
+    "       quorvex report NAME.CFG [--options FILE] [--out FILE.html]\n"
     "       quorvex --help | --version\n"
     "\n"
     "Without arguments quorvex is the full-screen Mode Editor of the Tarnwick\n"
@@ -36,6 +39,17 @@ const char HELP[] =
     "  dump      print the routing tables as text, one per mode and option\n"
     "            combination, in the layout of the mode screen\n"
     "  diff      list the elements in which two configurations differ\n"
+    "  export    write a configuration as text, one line per table line, for\n"
+    "            version control and review (standard output, or FILE with --out)\n"
+    "  import    read that text back into a configuration file (default: the\n"
+    "            text file's name with .CFG); an existing file is replaced only\n"
+    "            with --force, the text itself never\n"
+    "  report    write a printable HTML report: a first page with the name, the\n"
+    "            options and a summary, then every table in the mode screen's\n"
+    "            layout (standard output, or FILE.html with --out)\n"
+    "\n"
+    "Every tool that reads a configuration also reads its text form, told apart\n"
+    "by the content.\n"
     "\n"
     "decode and verify read each image as raw binary (4096 bytes), Intel HEX or\n"
     "S-records, told apart by their content, with records of any length and order.\n"
@@ -44,14 +58,16 @@ const char HELP[] =
     "  --options FILE   PTT levels from FILE instead of OPTIONS.DEF in the current\n"
     "                   directory (read as the editor reads it: the first 12 bytes,\n"
     "                   a shorter file padded with zeros); decode: instead of\n"
-    "                   reading them off the images\n"
+    "                   reading them off the images; report: the linking and\n"
+    "                   audio shown as installed, too\n"
     "  --out NAME       output name (compile: a base name without extension)\n"
     "  --format F       compile: bin (default) writes BASE.PR1 and BASE.PR2; ihex\n"
     "                   writes BASE.PR1.hex and BASE.PR2.hex; srec writes\n"
     "                   BASE.PR1.s19 and BASE.PR2.s19; every byte is written\n"
     "  --force          decode: write even when the images hold contents no\n"
     "                   configuration gives or the PTT level of a port cannot be\n"
-    "                   told (Low is then used), or replace an existing file\n"
+    "                   told (Low is then used), or replace an existing file;\n"
+    "                   import: replace an existing file\n"
     "  --mode N         dump: only mode N (0..7)\n"
     "  --linking hub|chain, --audio voted|mixed\n"
     "                   dump: only the tables of that option setting\n"
@@ -66,7 +82,7 @@ const char HELP[] =
 
 const char USAGE[] =
     "compile NAME.CFG | verify NAME.CFG IMAGE1 IMAGE2 | decode IMAGE1 IMAGE2 | dump NAME.CFG"
-    " | diff A.CFG B.CFG";
+    " | diff A.CFG B.CFG | export NAME.CFG | import FILE | report NAME.CFG";
 
 // quorvex with an option instead of a command: only --help and --version,
 // each alone.
@@ -100,6 +116,12 @@ int RUN(int argc, char** argv)
         return CLI_DUMP(argc, argv);
     if (std::strcmp(command, "diff") == 0)
         return CLI_DIFF(argc, argv);
+    if (std::strcmp(command, "export") == 0)
+        return CLI_EXPORT(argc, argv);
+    if (std::strcmp(command, "import") == 0)
+        return CLI_IMPORT(argc, argv);
+    if (std::strcmp(command, "report") == 0)
+        return CLI_REPORT(argc, argv);
     if (command[0] == '-' && command[1] != '\0')
         return TOP_LEVEL(argc, argv);
     return CLI_USAGE_ERROR(USAGE, "unknown command '%s'", command);

@@ -192,15 +192,19 @@ bool CLI_LOAD_CONFIG(const std::string& name, Configuration& config, int* foreig
 {
     std::vector<uint8_t> bytes;
     long length = 0;
-    if (!CLI_READ_FILE(name, CONFIG_FILE_SIZE, bytes, length))
+    if (!CLI_READ_FILE(name, CLI_TEXT_LIMIT, bytes, length))
         return false;
-    if (length != static_cast<long>(CONFIG_FILE_SIZE)) {
+    bool text = false;
+    if (!CLI_CONFIG_TEXT_HOOK(name, bytes, length, config, &text))
+        return false;
+    if (!text && length != static_cast<long>(CONFIG_FILE_SIZE)) {
         CLI_ERROR("%s: not a configuration file: %ld bytes, a configuration file holds "
                   "exactly %zu",
                   name.c_str(), length, CONFIG_FILE_SIZE);
         return false;
     }
-    CONFIG_FROM_BYTES(config, bytes.data());
+    if (!text)
+        CONFIG_FROM_BYTES(config, bytes.data());
     int count = 0;
     constexpr int shown = 20;
     FOR_EACH_INVALID_CODE(config, [&](int m, int c, int l, int p, int16_t code) {

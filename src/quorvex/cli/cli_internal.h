@@ -116,3 +116,20 @@ int CLI_VERIFY(int argc, char** argv);
 int CLI_DECODE(int argc, char** argv);
 int CLI_DUMP(int argc, char** argv);
 int CLI_DIFF(int argc, char** argv);
+
+// ---- the text form and the report ------------------------------------------
+
+// The most bytes read of a configuration given as text: far more than the
+// text of any configuration (about 30 KB).
+constexpr size_t CLI_TEXT_LIMIT = 1 << 20;
+
+// The configuration loader's way to the text form: when the content read
+// (`length` bytes, of which `bytes` holds at most CLI_TEXT_LIMIT) is the text
+// form, *is_text is set and config read from it; a fault is reported as
+// "NAME:LINE:COLUMN: what" and false returned. Otherwise nothing is done.
+bool CLI_CONFIG_TEXT_HOOK(const std::string& name, const std::vector<uint8_t>& bytes, long length,
+                          Configuration& config, bool* is_text);
+
+int CLI_EXPORT(int argc, char** argv);
+int CLI_IMPORT(int argc, char** argv);
+int CLI_REPORT(int argc, char** argv);

@@ -1,0 +1,186 @@
+// quorvex import: bad texts named by file, line and column with nothing
+// written, the output never replacing an existing file without --force nor
+// ever the text read, and a failing save leaving everything as it was.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/dos_files.h"
+#include "quorvex/cli/cli_fixture.h"
+#include "quorvex/model/configuration.h"
+
+using namespace clitest;
+
+namespace {
+
+// The text of a configuration, as export writes it.
+std::string text_of(const Configuration& config)
+{
+    TempDir scratch;
+    scratch.write_file("X.CFG", config_bytes(config));
+    const CliRun r = quorvex({"export", "X.CFG"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+}
+
+std::string with_line(std::string text, size_t number, const std::string& line)
+{
+    size_t start = 0;
+    for (size_t i = 1; i < number; ++i)
+        start = text.find('\n', start) + 1;
+    return text.replace(start, text.find('\n', start) - start, line);
+}
+
+// The first n lines of a text, each with its line end.
+std::string first_lines(const std::string& text, size_t n)
+{
+    size_t end = 0;
+    for (size_t i = 0; i < n; ++i)
+        end = text.find('\n', end) + 1;
+    return text.substr(0, end);
+}
+
+} // namespace
+
+// Each bad text: status 1, the place of the fault as FILE:LINE:COLUMN (worked
+// out by hand: line 8 is mode 0, Hub and Voted, line 0, its routes start in
+// columns 38, 44, 50 and 56), "nothing written", and no file.
+TEST_F(CliTest, ImportOfBadTextsNamesFileLineAndColumn)
+{
+    Configuration config;
+    INIT_CONFIG(config);
+    const std::string good = text_of(config);
+    const std::string row = "mode 0 hub   voted line  0 cor ....  off   off   off   off";
+    ASSERT_EQ(good.find(row), good.find("\n\n") + 2);
+    struct Bad {
+        const char* file;
+        std::string content;
+        const char* message;
+    };
+    const Bad cases[] = {
+        {"HEADER.TXT", with_line(good, 1, "quorvex-config 3"),
+         "HEADER.TXT:1:16: format version 3 is not known"},
+        {"ROUTE.TXT", with_line(good, 8, row.substr(0, 49) + "lnk2" + row.substr(53)),
+         "ROUTE.TXT:8:50: unknown route 'lnk2' for port 2"},
+        {"MODE.TXT", with_line(good, 42, "mode 9" + row.substr(6)),
+         "MODE.TXT:42:6: mode '9' is not one of 0..7"},
+        {"TWICE.TXT", with_line(good, 9, row),
+         "TWICE.TXT:9:1: mode 0, hub voted, line 0 is given twice"},
+        {"ERR.TXT", with_line(good, 8, row.substr(0, 55) + "err=7"),
+         "ERR.TXT:8:56: code 7 is a route of its own: write 'off'"},
+        {"CUT.TXT", first_lines(good, 274),
+         "CUT.TXT:275:1: mode 3, chain mixed, line 12 is missing (and 259 more table lines)"},
+        {"EMPTY.TXT", "", "EMPTY.TXT:1:1: the file is empty"},
+        {"BINARY.TXT", std::string(100, '\0'), "BINARY.TXT:1:1: control character 0x00"},
+        {"FILE.CFG", config_bytes(config),
+         "FILE.CFG: a configuration file (4096 bytes), not its text form - nothing to import"},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir.write_file(c.file, c.content);
+        const CliRun r = quorvex({"import", c.file, "--out", "OUT.CFG"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(std::string("quorvex: ") + c.message), std::string::npos) << r.err;
+        EXPECT_FALSE(dir.exists("OUT.CFG"));
+    }
+    const CliRun missing = quorvex({"import", "NONE.TXT"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find("NONE.TXT: no such file"), std::string::npos);
+}
+
+// The output: by default the text's name with .CFG; an existing file (in any
+// letter case) only with --force; the text read never, not even through a
+// link or with --force; a read-only file never.
+TEST_F(CliTest, ImportOutputRules)
+{
+    std::mt19937 rng(5);
+    Configuration config = random_config(rng);
+    config.table[7][3].line[15].port[3] = -32768;
+    const std::string text = text_of(config);
+    dir.write_file("SITE.TXT", text);
+
+    CliRun r = quorvex({"import", "SITE.TXT"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(dir.read_file("SITE.CFG") == config_bytes(config));
+    EXPECT_NE(r.err.find("SITE.TXT: 1 code outside 0..7 kept as they are"), std::string::npos)
+        << r.err;
+
+    Configuration fresh;
+    INIT_CONFIG(fresh);
+    dir.write_file("site.cfg",
+                   config_bytes(fresh)); // beside SITE.CFG: two names, one in lower case
+    std::remove("SITE.CFG");
+    r = quorvex({"import", "SITE.TXT", "--out", "SITE.CFG"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("SITE.CFG exists - not replaced (--force replaces it"), std::string::npos)
+        << r.err;
+    EXPECT_TRUE(dir.read_file("site.cfg") == config_bytes(fresh));
+    r = quorvex({"import", "SITE.TXT", "--out", "SITE.CFG", "--force"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(dir.read_file("site.cfg") == config_bytes(config)); // replaced under its own name
+    EXPECT_FALSE(dir.exists("SITE.CFG"));
+
+    ASSERT_EQ(symlink("SITE.TXT", "LINKED.CFG"), 0);
+    ASSERT_EQ(mkdir("sub", 0777), 0);
+    dir.write_file("sub/TEXT.CFG", text); // a text named like a configuration
+    dir.write_file("LOCKED.CFG", config_bytes(fresh));
+    chmod("LOCKED.CFG", 0444);
+    struct Refused {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Refused cases[] = {
+        {{"import", "SITE.TXT", "--out", "SITE.TXT", "--force"}, "SITE.TXT is the file read"},
+        {{"import", "SITE.TXT", "--out", "LINKED.CFG", "--force"}, "LINKED.CFG is the file read"},
+        {{"import", "sub/TEXT.CFG", "--out", "sub/TEXT.CFG", "--force"},
+         "sub/TEXT.CFG is the file read"},
+        {{"import", "SITE.TXT", "--out", "LOCKED.CFG", "--force"},
+         "can not overwrite read-only file LOCKED.CFG"},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.message);
+        r = quorvex(c.args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(dir.read_file("SITE.TXT"), text);
+    EXPECT_EQ(dir.read_file("sub/TEXT.CFG"), text);
+    EXPECT_TRUE(dir.read_file("LOCKED.CFG") == config_bytes(fresh));
+
+    // The default name is made in the current directory from the text's own.
+    r = quorvex({"import", "sub/TEXT.CFG", "--force"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(dir.read_file("TEXT.CFG") == config_bytes(config));
+}
+
+// A save that fails part way (a full disk) leaves the old file whole and no
+// file beside it.
+TEST_F(CliTest, ImportThatCanNotBeSavedLeavesTheOldFile)
+{
+    std::mt19937 rng(9);
+    const Configuration config = random_config(rng);
+    dir.write_file("SITE.TXT", text_of(config));
+    Configuration fresh;
+    INIT_CONFIG(fresh);
+    dir.write_file("SITE.CFG", config_bytes(fresh));
+    for (long after : {0L, 1L, 2000L, 4095L}) {
+        SCOPED_TRACE(after);
+        PLATFORM_FAIL_WRITES_AFTER(after);
+        const CliRun r = quorvex({"import", "SITE.TXT", "--force"});
+        PLATFORM_FAIL_WRITES_AFTER(-1);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("SITE.CFG - file not saved"), std::string::npos) << r.err;
+        EXPECT_TRUE(dir.read_file("SITE.CFG") == config_bytes(fresh));
+    }
+    std::vector<std::string> names;
+    FindData found;
+    for (int rc = FINDFIRST("*.*", &found, 0); rc == 0; rc = FINDNEXT(&found))
+        names.push_back(found.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"SITE.CFG", "SITE.TXT"}));
+}

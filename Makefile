@@ -4,8 +4,10 @@
 #   make bench    build and run the benchmarks
 #   make deb      build the Debian package into dist/ and check it with lintian
 #   make install  install the program and its man page under PREFIX
+#   make uninstall  remove what make install put there (same PREFIX, DESTDIR)
 # Each first makes sure the Debian packages it needs are installed: as root it
-# installs the missing ones, otherwise it prints the apt-get command to run.
+# installs the missing ones, otherwise it prints the apt-get command to run
+# as root (and the sudo form where sudo is installed).
 
 BUILD       ?= build
 BENCH_BUILD ?= build-bench
@@ -14,6 +16,8 @@ DIST        ?= dist
 GEN         := -G Ninja
 JOBS        ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX      ?= /usr/local
+# Installs below DESTDIR/PREFIX when set (for staging and packaging).
+DESTDIR     ?=
 # Extra CMake settings, e.g. CMAKE_FLAGS=-DQV_WERROR=ON. They are applied to an
 # existing build tree as well; settings given last time and left out now go
 # back to their defaults.
@@ -30,9 +34,10 @@ RUN_PACKAGES   := g++ cmake ninja-build libncurses-dev
 #   as an independent reader of the EPROM images (C.UTF-8 comes with libc-bin),
 #   git for the version-control recipe of the text form, headless Chromium and
 #   poppler-utils (pdftotext, pdfinfo, pdftoppm) to print the report and read
-#   the printout back
+#   the printout back, bash-completion to load the tools' completion as an
+#   interactive bash does
 TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev tmux srecord git chromium \
-                  poppler-utils
+                  poppler-utils bash-completion
 #   the benchmarks: Google Benchmark
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 #   the Debian package: debhelper's CMake build, and lintian to check the result
@@ -44,7 +49,7 @@ DEB_PACKAGES   := $(RUN_PACKAGES) build-essential debhelper dpkg-dev fakeroot li
 #   formatting
 CI_PACKAGES    := $(sort $(TEST_PACKAGES) $(DEB_PACKAGES) clang llvm clang-format)
 
-.PHONY: all build run test bench deb install clean \
+.PHONY: all build run test bench deb install uninstall clean \
         run-deps test-deps bench-deps deb-deps ci-deps
 
 all: build
@@ -65,7 +70,10 @@ define need
 	      apt-get install -y -qq --no-install-recommends $$missing >/dev/null || exit 1; \
 	  else \
 	    echo "Missing Debian packages:$$missing"; \
-	    echo "Install them with:  sudo apt-get install -y$$missing"; \
+	    echo "Install them as root:  apt-get install --no-install-recommends$$missing"; \
+	    if command -v sudo >/dev/null 2>&1; then \
+	      echo "or with sudo:  sudo apt-get install --no-install-recommends$$missing"; \
+	    fi; \
 	    exit 1; \
 	  fi; \
 	fi
@@ -138,7 +146,15 @@ bench: bench-deps
 install: run-deps
 	$(call configure,$(BUILD),-DQV_TESTS=OFF)
 	cmake --build $(BUILD) --target quorvex -j $(JOBS)
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	DESTDIR='$(DESTDIR)' cmake --install $(BUILD) --prefix '$(PREFIX)'
+
+# What install puts there is what the build's install rules give for PREFIX:
+# they are run into a scratch folder, and each file found there is removed
+# from DESTDIR/PREFIX (folders stay: they may hold other programs' files).
+uninstall: run-deps
+	$(call configure,$(BUILD),-DQV_TESTS=OFF)
+	cmake --build $(BUILD) --target quorvex -j $(JOBS)
+	@BUILD='$(BUILD)' PREFIX='$(PREFIX)' DESTDIR='$(DESTDIR)' sh cmake/uninstall.sh
 
 # The package is built from a copy of the source tree in $(DEB_BUILD), so that
 # dpkg-buildpackage writes its results there (it writes them beside the source

@@ -11,6 +11,7 @@
 #include "keyboard/get_kbin.h"
 #include "platform/dos_files.h"
 #include "quorvex/app.h"
+#include "quorvex/screen_help.h"
 #include "strings/file_names.h"
 #include "text_box/text_box.h"
 
@@ -38,7 +39,11 @@ int16_t LOAD_EXISTING_CONFIG(Configuration& config, char* current_name, int16_t 
     FileNameList<LIST_SLOTS> list;
     const int16_t count = GET_FILENAMES_SIZE(selector == 1 ? "*.BAK" : "*.CFG", list.slot,
                                              LIST_SLOTS, static_cast<int32_t>(CONFIG_FILE_SIZE));
-    const int16_t chosen = SELECT_BOX(3, 7, 19, 21, list.slot, count, 0);
+    int16_t chosen = -1;
+    {
+        ListHelp help(selector == 1 ? BACKUP_LIST_HELP : LOAD_LIST_HELP);
+        chosen = SELECT_BOX(3, 7, 19, 21, list.slot, count, 0);
+    }
     if (chosen < 0)
         return -1;
 

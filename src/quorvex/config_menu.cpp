@@ -12,6 +12,7 @@
 #include "quorvex/app.h"
 #include "quorvex/mode_edit.h"
 #include "quorvex/mode_screen.h"
+#include "quorvex/screen_help.h"
 #include "quorvex/startup.h"
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
@@ -88,8 +89,11 @@ void EDIT_CONFIG(Configuration& config, int16_t* saved, const char* current_name
         GOTOXY(23, 20);
         CPUTS("                   \xC0\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xD9");
 
-        int16_t mode =
-            SELECT_TEXT_HOTKEY(23, 12, 55, 21, entries, MENU_ENTRIES, choice, "01234567");
+        int16_t mode = -1;
+        {
+            ListHelp help(MODE_LIST_HELP);
+            mode = SELECT_TEXT_HOTKEY(23, 12, 55, 21, entries, MENU_ENTRIES, choice, "01234567");
+        }
         if (mode < 0 || mode >= MENU_ENTRIES)
             return;
         choice = mode;
@@ -131,8 +135,11 @@ void SET_CONFIG(Configuration& config, int16_t* saved, const char* current_name)
         CPUTS("\n");
         CENTER_STRING("and your PTT polarities before choosing Edit Modes.");
 
-        int16_t entry =
-            SELECT_TEXT_HOTKEY(23, 12, 57, 21, entries, MENU_ENTRIES, choice, "ELA0123S");
+        int16_t entry = -1;
+        {
+            ListHelp help(CONFIG_MENU_HELP);
+            entry = SELECT_TEXT_HOTKEY(23, 12, 57, 21, entries, MENU_ENTRIES, choice, "ELA0123S");
+        }
         if (entry < 0 || entry >= MENU_ENTRIES)
             return;
         choice = entry;

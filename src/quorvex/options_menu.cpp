@@ -15,6 +15,7 @@
 #include "quorvex/config_menu.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/save_menu.h"
+#include "quorvex/screen_help.h"
 #include "strings/file_names.h"
 #include "strings/line_editor.h"
 #include "strings/str_helpers.h"
@@ -88,7 +89,11 @@ void delete_file()
     count = static_cast<int16_t>(
         count + GET_FILENAMES_SIZE("*.CFG", names.slot + count,
                                    static_cast<int16_t>(FILE_LIST_SLOTS - count), CONFIG_LENGTH));
-    const int16_t choice = SELECT_TEXT(34, 12, 46, 19, names.slot, count, 0);
+    int16_t choice = -1;
+    {
+        ListHelp help(DELETE_LIST_HELP);
+        choice = SELECT_TEXT(34, 12, 46, 19, names.slot, count, 0);
+    }
     RESTORE_BOX();
     if (choice < 0)
         return;
@@ -187,8 +192,11 @@ void CONFIGURATION_OPTION_SCREEN()
 
     while (!leave) {
         draw_screen(state);
-        const int16_t choice =
-            BOX_HORIZONTAL_SELECT_TEXT_HOTKE(1, 4, 80, entries, 7, last_choice, "LESDCBX");
+        int16_t choice = -1;
+        {
+            ListHelp help(OPTIONS_MENU_HELP);
+            choice = BOX_HORIZONTAL_SELECT_TEXT_HOTKE(1, 4, 80, entries, 7, last_choice, "LESDCBX");
+        }
         if (choice >= 0)
             last_choice = choice;
         switch (choice) {

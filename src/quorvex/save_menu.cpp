@@ -17,6 +17,7 @@
 #include "quorvex/app.h"
 #include "quorvex/config_files.h"
 #include "quorvex/eprom_files.h"
+#include "quorvex/screen_help.h"
 #include "strings/line_editor.h"
 #include "text_box/text_box.h"
 
@@ -209,7 +210,11 @@ void SAVEMENU(int16_t* saved, char* current_name, Configuration& config)
 {
     static const char* const entries[] = {"Backup", "Replace", "Save To",
                                           "Write Eprom Programmer File"};
-    const int16_t choice = TEMP_SELECT_BOX_HOTKEY(20, 7, 51, 12, entries, 4, 0, "BRSW");
+    int16_t choice = -1;
+    {
+        ListHelp help(SAVE_MENU_HELP);
+        choice = TEMP_SELECT_BOX_HOTKEY(20, 7, 51, 12, entries, 4, 0, "BRSW");
+    }
     switch (choice) {
     case 0: backup(saved, current_name, config); break;
     case 1: replace(saved, current_name, config); break;

@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
+#include <iterator>
 
 #include "console/console.h"
 #include "keyboard/get_kbin.h"
@@ -140,6 +141,32 @@ void draw_setup_screen()
     RESTORE_TEXT_COLORS();
 }
 
+const char* const SETUP_HELP_LINES[] = {
+    "   Up, Down       move the bar",
+    "   Enter          choose a new colour for the setting under the bar",
+    "   Esc            finish: you are then asked \"Save Changes to Disk [y]?\"",
+    "                  (Enter or Y keeps the colours in COLOR.DEF for later",
+    "                  runs, any other key keeps them for this run only)",
+    "   F1 or ?        this page",
+    "",
+    "   Every change shows at once on the redrawn screen.",
+};
+const HelpPage SETUP_HELP = {"Keys of the Color Selection Menu", SETUP_HELP_LINES,
+                             static_cast<int16_t>(std::size(SETUP_HELP_LINES)),
+                             "Press any key to return to the menu..."};
+
+const char* const COLOR_LIST_HELP_LINES[] = {
+    "   Up, Down       move the bar (the list of 16 foregrounds scrolls)",
+    "   Enter          take the colour under the bar",
+    "   Esc            back, the colour unchanged",
+    "   F1 or ?        this page",
+    "",
+    "   A background can be one of the first eight colours only.",
+};
+const HelpPage COLOR_LIST_HELP = {"Choosing a Colour", COLOR_LIST_HELP_LINES,
+                                  static_cast<int16_t>(std::size(COLOR_LIST_HELP_LINES)),
+                                  "Press any key to return to the list..."};
+
 } // namespace
 
 void SET_COLORS()
@@ -152,6 +179,7 @@ void SET_COLORS()
 int16_t COLOR_MENU(int16_t background)
 {
     const int16_t count = background == 1 ? 8 : 16;
+    ListHelp help(COLOR_LIST_HELP);
     return SELECT_BOX(50, 10, 70, 19, COLOR_NAMES, count, 0);
 }
 
@@ -160,7 +188,11 @@ void CHANGE_COLORS()
     int16_t selected = 0;
     for (;;) {
         draw_setup_screen();
-        const int16_t item = SELECT_BOX(6, 10, 40, 19, ITEM_LABELS, WORDS, selected);
+        int16_t item = -1;
+        {
+            ListHelp help(SETUP_HELP);
+            item = SELECT_BOX(6, 10, 40, 19, ITEM_LABELS, WORDS, selected);
+        }
         if (item >= 0 && item < WORDS) {
             selected = item;
             const int16_t color = COLOR_MENU(item % 2 == 1 ? 1 : 0);

@@ -49,7 +49,15 @@ int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
     int16_t first = 0;
 
     if (count <= 0) {
-        GET_ONE_KEYSTROKE();
+        // Any one keystroke closes an empty list; the help key shows its
+        // help first.
+        for (;;) {
+            const int first_code = GETCH();
+            const int16_t extended = first_code == 0 ? 1 : 0;
+            const auto key = static_cast<unsigned char>(extended ? GETCH() : first_code);
+            if (!text_box_internal::list_help(key, extended, hotkeys, count))
+                break;
+        }
         RESTORE_CUR_WINDOW();
         return -1;
     }
@@ -69,6 +77,8 @@ int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
         unsigned char key = 0;
         int16_t extended = 0;
         GET_LAST_OF_BURST(&key, &extended);
+        if (text_box_internal::list_help(key, extended, hotkeys, count))
+            continue;
         if (extended) {
             if (key == SC_UP) {
                 UNHIGHLIGHT_LINE(selected, first, left, right, lines);

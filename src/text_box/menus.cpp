@@ -58,6 +58,8 @@ int16_t horizontal_select(int16_t left, int16_t row, int16_t right, const char* 
         unsigned char key = 0;
         int16_t extended = 0;
         GET_LAST_OF_BURST(&key, &extended);
+        if (text_box_internal::list_help(key, extended, hotkeys, n))
+            continue;
         if (extended) {
             if (key == SC_LEFT) {
                 if (selected > 0)

@@ -91,6 +91,34 @@ void FILL_BOX_WINDOW(int16_t left, int16_t top, int16_t right, int16_t bottom,
 void CENTER_STRINGS_BOX(const char* const* lines, int16_t n, int16_t x_offset, int16_t y_offset);
 void CENTER_TEMP_MESSAGE_BOX(const char* message, int16_t x_offset, int16_t y_offset);
 
+// Help pages -----------------------------------------------------------------
+// A page of a screen's keys: a title, up to 16 lines of at most 76 characters,
+// and the closing words ("Press any key to ...").
+struct HelpPage {
+    const char* title;
+    const char* const* lines;
+    int16_t count;
+    const char* closing;
+};
+// Shows the page in a box over the whole screen, waits for one keystroke and
+// puts the screen, window, cursor and attribute back as they were.
+void SHOW_HELP_PAGE(const HelpPage* page);
+// The page the lists and menus show on F1, and on '?' where '?' is not one of
+// their hotkeys; nullptr for none (those keys then do what they did before).
+// Returns the page set before.
+const HelpPage* SET_LIST_HELP(const HelpPage* page);
+// Sets a page for as long as it lives, then puts the one before back.
+class ListHelp {
+public:
+    explicit ListHelp(const HelpPage& page) : previous_(SET_LIST_HELP(&page)) {}
+    ~ListHelp() { SET_LIST_HELP(previous_); }
+    ListHelp(const ListHelp&) = delete;
+    ListHelp& operator=(const ListHelp&) = delete;
+
+private:
+    const HelpPage* previous_;
+};
+
 // Cursor and window stacks -------------------------------------------------
 void SAVE_CURSOR_POSITION();
 void RESTORE_CURSOR_POSITION();

@@ -44,3 +44,14 @@ namespace text_box_internal {
 int16_t find_hotkey(const char* hotkeys, int16_t count, unsigned char key);
 
 } // namespace text_box_internal
+
+namespace text_box_internal {
+
+// The lists' and menus' help key: when a page is set and the key is F1, or
+// '?' that is none of the first count hotkeys, shows the page and returns
+// true; otherwise false and nothing happens.
+bool list_help(unsigned char key, int16_t extended, const char* hotkeys, int16_t count);
+// No help page set.
+void reset_list_help();
+
+} // namespace text_box_internal

@@ -1,4 +1,5 @@
-// The layers of the source tree: the README's table of the source layout says
+// The layers of the source tree: the developers' guide's table of the source
+// layout (doc/DEVELOPING.md) says
 // which folders each folder builds on, and every #include in src/ must follow
 // it. The build enforces the same rule through the libraries' include roots;
 // this check names the offending line and also covers what the build cannot
@@ -26,7 +27,7 @@ struct LayerRow {
     int layer = 0;
     std::vector<std::string> folders;   // "src/console", ...
     std::vector<std::string> builds_on; // folders of other rows
-    int line = 0;                       // line of the README
+    int line = 0;                       // line of the guide
 };
 
 struct LayerTable {
@@ -131,7 +132,7 @@ LayerTable read_table(const fs::path& readme, std::vector<std::string>& problems
     // Every row builds on rows that exist, in its own layer or below.
     for (const LayerRow& row : table.rows) {
         for (const std::string& f : row.builds_on) {
-            const std::string where = "README.md:" + std::to_string(row.line);
+            const std::string where = "doc/DEVELOPING.md:" + std::to_string(row.line);
             auto it = table.row_of.find(f);
             if (it == table.row_of.end())
                 problems.push_back(where + ": builds on `" + f +
@@ -157,7 +158,7 @@ LayerTable read_table(const fs::path& readme, std::vector<std::string>& problems
             }
         }
         if (table.reach[r].count(r))
-            problems.push_back("README.md:" + std::to_string(table.rows[r].line) +
+            problems.push_back("doc/DEVELOPING.md:" + std::to_string(table.rows[r].line) +
                                ": the row builds on itself through a cycle");
     }
     return table;
@@ -195,12 +196,12 @@ std::string describe(const LayerTable& table, const std::string& folder)
            ")";
 }
 
-// Every problem of the tree below root: its README's table, the folders of
+// Every problem of the tree below root: its guide's table, the folders of
 // src/ missing from it, and every include that the table does not allow.
 std::vector<std::string> check_tree(const fs::path& root)
 {
     std::vector<std::string> problems;
-    const LayerTable table = read_table(root / "README.md", problems);
+    const LayerTable table = read_table(root / "doc/DEVELOPING.md", problems);
     if (table.rows.empty())
         return problems;
 
@@ -219,7 +220,7 @@ std::vector<std::string> check_tree(const fs::path& root)
         if (own == table.row_of.end()) {
             if (unlisted.insert(folder).second)
                 problems.push_back("`" + folder + "` (" + file.generic_string() +
-                                   ") is not in the README's layer table");
+                                   ") is not in the guide's layer table");
             continue;
         }
         std::ifstream in(root / file);
@@ -292,12 +293,12 @@ TEST(IncludeEdges, EveryIncludeOfSrcFollowsTheReadmesLayerTable)
 TEST(IncludeEdges, TheTableListsTheLayersInOrder)
 {
     std::vector<std::string> problems;
-    const LayerTable table = read_table(fs::path(QV_SOURCE_DIR) / "README.md", problems);
+    const LayerTable table = read_table(fs::path(QV_SOURCE_DIR) / "doc/DEVELOPING.md", problems);
     ASSERT_TRUE(problems.empty()) << joined(problems);
     ASSERT_FALSE(table.rows.empty());
     for (size_t i = 1; i < table.rows.size(); ++i)
         EXPECT_LE(table.rows[i - 1].layer, table.rows[i].layer)
-            << "README.md:" << table.rows[i].line;
+            << "doc/DEVELOPING.md:" << table.rows[i].line;
     // The model needs only the standard library.
     const auto model = table.row_of.find("src/quorvex/model");
     ASSERT_NE(model, table.row_of.end());
@@ -342,7 +343,7 @@ BuildLayers read_build_layers(const fs::path& cmake_lists)
 TEST(IncludeEdges, EachRowIsALayerLibraryLinkingWhatTheRowBuildsOn)
 {
     std::vector<std::string> problems;
-    const LayerTable table = read_table(fs::path(QV_SOURCE_DIR) / "README.md", problems);
+    const LayerTable table = read_table(fs::path(QV_SOURCE_DIR) / "doc/DEVELOPING.md", problems);
     ASSERT_TRUE(problems.empty()) << joined(problems);
     const BuildLayers build = read_build_layers(fs::path(QV_SOURCE_DIR) / "CMakeLists.txt");
     ASSERT_FALSE(build.folders.empty()) << "no qv_layer(...) in CMakeLists.txt";
@@ -366,7 +367,8 @@ TEST(IncludeEdges, EachRowIsALayerLibraryLinkingWhatTheRowBuildsOn)
         if (!library_of.count(r)) {
             // Only the program itself (src/main.cpp) is no layer library.
             EXPECT_EQ(table.rows[r].folders, std::vector<std::string>{"src"})
-                << "README.md:" << table.rows[r].line << ": no qv_layer library has these folders";
+                << "doc/DEVELOPING.md:" << table.rows[r].line
+                << ": no qv_layer library has these folders";
             continue;
         }
         // Everything the library reaches through its links, as rows.
@@ -381,8 +383,9 @@ TEST(IncludeEdges, EachRowIsALayerLibraryLinkingWhatTheRowBuildsOn)
             if (reached.insert(it->second).second)
                 todo.insert(todo.end(), build.links.at(lib).begin(), build.links.at(lib).end());
         }
-        EXPECT_EQ(reached, table.reach[r]) << library_of[r] << " (README.md:" << table.rows[r].line
-                                           << ") links other layers than its row builds on";
+        EXPECT_EQ(reached, table.reach[r])
+            << library_of[r] << " (doc/DEVELOPING.md:" << table.rows[r].line
+            << ") links other layers than its row builds on";
     }
 }
 
@@ -396,12 +399,13 @@ protected:
         root =
             fs::temp_directory_path() / ("quorvex-layers-" + std::to_string(getpid()) + "-" + test);
         fs::remove_all(root);
-        write("README.md", "# Tree\n\n## How the source is laid out\n\n"
-                           "| layer | folder | builds on | what it holds |\n|---|---|---|---|\n"
-                           "| 1 | `src/low` | | the bottom |\n"
-                           "| 2 | `src/mid`, `src/side` | `src/low` | the middle |\n"
-                           "| 3 | `src/top` | `src/mid` | the top |\n"
-                           "| 3 | `src/beside` | `src/mid` | beside the top |\n\n## Tests\n");
+        write("doc/DEVELOPING.md",
+              "# Tree\n\n## How the source is laid out\n\n"
+              "| layer | folder | builds on | what it holds |\n|---|---|---|---|\n"
+              "| 1 | `src/low` | | the bottom |\n"
+              "| 2 | `src/mid`, `src/side` | `src/low` | the middle |\n"
+              "| 3 | `src/top` | `src/mid` | the top |\n"
+              "| 3 | `src/beside` | `src/mid` | beside the top |\n\n## Tests\n");
         write("src/low/low.h", "#pragma once\n");
         write("src/mid/mid.h", "#pragma once\n#include \"low/low.h\"\n");
         write("src/side/side.h", "#pragma once\n#include \"mid/mid.h\"\n");
@@ -425,14 +429,15 @@ TEST_F(IncludeCheck, AllowsTheOwnRowAndEverythingBelowThroughTheRowsBuiltOn)
 
 TEST_F(IncludeCheck, ReportsARowThatBuildsOnALayerAbove)
 {
-    write("README.md",
+    write("doc/DEVELOPING.md",
           "## How the source is laid out\n\n| layer | folder | builds on | what "
           "|\n|---|---|---|---|\n"
           "| 1 | `src/low` | `src/top` | |\n| 2 | `src/mid`, `src/side` | `src/low` | |\n"
           "| 3 | `src/top` | `src/mid` | |\n");
     const std::string problems = joined(check_tree(root));
-    EXPECT_NE(problems.find("README.md:5: builds on `src/top` of layer 3, above its own layer 1"),
-              std::string::npos)
+    EXPECT_NE(
+        problems.find("doc/DEVELOPING.md:5: builds on `src/top` of layer 3, above its own layer 1"),
+        std::string::npos)
         << problems;
 }
 
@@ -461,7 +466,7 @@ const BadEdge BAD_EDGES[] = {
      "src/low/low.cpp:1: includes \"../top/top.h\" of `src/top` (layer 3), which `src/low` "
      "(layer 1) does not build on\n"},
     {"folder_missing_from_the_table", "src/extra/extra.cpp", "#include \"low/low.h\"\n",
-     "`src/extra` (src/extra/extra.cpp) is not in the README's layer table\n"},
+     "`src/extra` (src/extra/extra.cpp) is not in the guide's layer table\n"},
     {"curses_outside_the_terminal_backend", "src/mid/mid.cpp", "#include <curses.h>\n",
      "src/mid/mid.cpp:1: <curses.h> belongs only in the terminal backend's sources\n"},
     {"include_of_no_file", "src/top/top.cpp", "#include \"top/gone.h\"\n",

@@ -101,7 +101,8 @@ bool PtyProcess::start(const std::vector<std::string>& argv, const PtyOptions& o
 bool PtyProcess::raw() const
 {
     termios now{};
-    return ::tcgetattr(slave_, &now) == 0 && !(now.c_lflag & (ICANON | ECHO | ISIG));
+    return ::tcgetattr(slave_, &now) == 0 && !(now.c_lflag & (ICANON | ECHO)) &&
+           now.c_cc[VINTR] == _POSIX_VDISABLE && now.c_cc[VQUIT] == _POSIX_VDISABLE;
 }
 
 int64_t PtyProcess::send(const std::string& bytes)

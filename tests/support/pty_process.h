@@ -63,7 +63,8 @@ public:
     int64_t started_ns() const { return started_ns_; }
     // The terminal's modes as they were before the program started.
     const termios& before() const { return before_; }
-    // Is the terminal in a raw mode (no line editing, no echo, no signals)?
+    // Is the terminal in a raw mode (no line editing, no echo, no signal
+    // keys but the suspend key)?
     bool raw() const;
 
     // Writes all of bytes; the time they were written.

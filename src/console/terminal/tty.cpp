@@ -197,7 +197,14 @@ void TTY_RAW()
     struct termios t = g_saved_termios;
     t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT |
                                         PARMRK | INPCK);
-    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | IEXTEN);
+    // Of the keys that send signals only the suspend key (Ctrl-Z) stays one:
+    // it stops the program as a stop from outside does. Ctrl-C and the quit
+    // key are ordinary keys, so that a stray one cannot end the editor and
+    // throw away unsaved work.
+    t.c_lflag |= ISIG;
+    t.c_cc[VINTR] = _POSIX_VDISABLE;
+    t.c_cc[VQUIT] = _POSIX_VDISABLE;
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     tcsetattr(TTY_IN, TCSADRAIN, &t);

@@ -204,6 +204,9 @@ void expect_modes_restored(const PtyChild& p)
     EXPECT_TRUE(now.c_lflag & ICANON);
     EXPECT_TRUE(now.c_lflag & ECHO);
     EXPECT_TRUE(now.c_lflag & ISIG);
+    EXPECT_EQ(now.c_cc[VINTR], p.before().c_cc[VINTR]);
+    EXPECT_EQ(now.c_cc[VQUIT], p.before().c_cc[VQUIT]);
+    EXPECT_EQ(now.c_cc[VSUSP], p.before().c_cc[VSUSP]);
 }
 
 // Nothing typed is left over for the shell to read.
@@ -730,6 +733,35 @@ TEST(TerminalPty, StopGivesTheTerminalBackAndContinueTakesItAgain)
         EXPECT_EQ(WEXITSTATUS(status), 0);
         expect_modes_restored(p);
     }
+}
+
+// Ctrl-Z typed on the terminal suspends like a stop from outside: the
+// terminal is given back first and taken again afterwards, and the key
+// itself never reaches the program. (The test's program leads a session of
+// its own, where the kernel lets a stop from the keyboard reach its handler
+// but drops the stop itself; a program that did stop is continued.)
+TEST(TerminalPty, CtrlZSuspends)
+{
+    PtyChild p;
+    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.ready());
+    ASSERT_TRUE(
+        p.wait_for([&] { return p.output().find("keyecho: press keys") != std::string::npos; }));
+    const size_t before = p.output().size();
+    p.send("\x1a");
+    ASSERT_TRUE(p.wait_for([&] {
+        return p.output().find("\x1b[?1049l", before) != std::string::npos;
+    })) << testing::PrintToString(p.output().substr(before));
+    if (p.wait_stopped(200))
+        kill(p.pid(), SIGCONT);
+    ASSERT_TRUE(p.wait_for(
+        [&] { return p.output().find("\x1b[?1049h", before) != std::string::npos && p.raw(); }));
+    p.send("z");
+    EXPECT_EQ(p.keys(1), std::vector<std::string>{"key 122"});
+    p.send("q");
+    const int status = p.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    expect_modes_restored(p);
 }
 
 // Job control and resizing at once, for a bounded time: sizes from 1 x 1 to

@@ -1,0 +1,76 @@
+// Help pages: a page of a screen's keys in a box over the whole screen, the
+// screen put back cell for cell when a key closes it, and the page that the
+// lists and menus open on F1 (and on '?' where '?' is not one of their
+// hotkeys) while a screen has set one.
+#include <cstdint>
+
+#include "console/console.h"
+#include "keyboard/get_kbin.h"
+#include "strings/str_helpers.h"
+#include "text_box/text_box.h"
+#include "text_box/text_box_internal.h"
+
+namespace {
+
+// The page the lists and menus open; nullptr while no screen has set one.
+const HelpPage* LIST_HELP = nullptr;
+
+// The rows inside the page's box: the title on the second, the lines from the
+// fourth, the closing words on the last but one.
+constexpr int16_t TITLE_ROW = 2;
+constexpr int16_t CLOSING_ROW = 21;
+
+} // namespace
+
+void SHOW_HELP_PAGE(const HelpPage* page)
+{
+    text_info before{};
+    GETTEXTINFO(&before);
+    SAVE_TEXT(1, 1, SCREEN_COLS, SCREEN_ROWS);
+    WHOLE_SCREEN_WINDOW();
+    TEXT_COLOR_CLRSCR();
+    CENTER_BOX_WINDOW(79, 24, 0, 0);
+
+    RESTORE_TITLE_COLORS();
+    GOTOXY(1, TITLE_ROW);
+    CENTER_STRING(page->title);
+    RESTORE_TEXT_COLORS();
+    CPUTS("\n\r");
+    // Lines that would reach the closing words are left out rather than
+    // written over them.
+    for (int16_t i = 0; i < page->count && TITLE_ROW + 2 + i < CLOSING_ROW; ++i) {
+        CPUTS("\n\r");
+        CPUTS(page->lines[i]);
+    }
+    GOTOXY(1, CLOSING_ROW);
+    CENTER_STRING(page->closing);
+    GET_ONE_KEYSTROKE();
+
+    RESTORE_TEXT();
+    TEXTATTR(before.attribute);
+}
+
+const HelpPage* SET_LIST_HELP(const HelpPage* page)
+{
+    const HelpPage* previous = LIST_HELP;
+    LIST_HELP = page;
+    return previous;
+}
+
+bool text_box_internal::list_help(unsigned char key, int16_t extended, const char* hotkeys,
+                                  int16_t count)
+{
+    if (!LIST_HELP)
+        return false;
+    const bool f1 = extended && key == SC_F1;
+    const bool question = !extended && key == '?' && find_hotkey(hotkeys, count, key) < 0;
+    if (!f1 && !question)
+        return false;
+    SHOW_HELP_PAGE(LIST_HELP);
+    return true;
+}
+
+void text_box_internal::reset_list_help()
+{
+    LIST_HELP = nullptr;
+}

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include "platform/dos_files.h"
 #include "platform/file_pair.h"
@@ -307,4 +308,117 @@ std::string CLI_COR_TEXT(int line)
             text += static_cast<char>('0' + p);
         }
     return text + ")";
+}
+
+bool CLI_PARSE_LEVELS(const std::string& text, int16_t levels[PORTS])
+{
+    if (text.size() != PORTS)
+        return false;
+    for (int p = 0; p < PORTS; ++p) {
+        const char c = text[static_cast<size_t>(p)];
+        if (c == 'L' || c == 'l')
+            levels[p] = 0;
+        else if (c == 'H' || c == 'h')
+            levels[p] = 1;
+        else
+            return false;
+    }
+    return true;
+}
+
+bool CLI_LEVEL_ARGS_OK(const char* tool, const char* usage, const CliArgs& args)
+{
+    const std::string* levels = args.value("--levels");
+    if (!levels)
+        return true;
+    if (args.has("--options")) {
+        CLI_USAGE_ERROR(usage, "%s: --levels and --options both give the PTT levels - give one",
+                        tool);
+        return false;
+    }
+    int16_t ignored[PORTS];
+    if (!CLI_PARSE_LEVELS(*levels, ignored)) {
+        CLI_USAGE_ERROR(usage,
+                        "%s: invalid levels '%s' (one letter L or H per port 0..3, e.g. LHHL)",
+                        tool, levels->c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string CLI_LEVELS_TEXT(const int16_t levels[PORTS])
+{
+    std::string letters, words;
+    for (int p = 0; p < PORTS; ++p) {
+        // Any non-zero word is High, as the encoding reads it.
+        const bool high = levels[p] != 0;
+        letters += high ? 'H' : 'L';
+        words += p == 0 ? "" : ", ";
+        words += "port " + std::to_string(p) + (high ? " High" : " Low");
+    }
+    return letters + " (" + words + ")";
+}
+
+namespace {
+
+// The folder part of a path as given ("." for a bare name).
+std::string folder_of(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool same_folder(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool levels_from_file(const std::string& name, const char* where, OptionSet& options)
+{
+    if (!CLI_LOAD_OPTIONS(name, options))
+        return false;
+    CLI_NOTE("PTT levels %s from %s%s", CLI_LEVELS_TEXT(options.ptt_active_level).c_str(),
+             name.c_str(), where);
+    return true;
+}
+
+} // namespace
+
+bool CLI_PTT_LEVELS(const CliArgs& args, const std::string& config_file, const char* nothing,
+                    OptionSet& options)
+{
+    options = OptionSet{};
+    if (const std::string* levels = args.value("--levels")) {
+        // Checked by the tool's argument check; here only taken.
+        CLI_PARSE_LEVELS(*levels, options.ptt_active_level);
+        CLI_NOTE("PTT levels %s from --levels", CLI_LEVELS_TEXT(options.ptt_active_level).c_str());
+        return true;
+    }
+    if (const std::string* file = args.value("--options"))
+        return levels_from_file(*file, "", options);
+    // Beside the configuration first: a site folder keeps its options file
+    // with its configurations, and compiling from elsewhere must not miss it.
+    const std::string folder = folder_of(config_file);
+    const std::string beside = DOS_NAME_ON_DISK(
+        ((folder == "." ? std::string() : folder + "/") + OPTIONS_FILE_NAME).c_str());
+    if (CLI_EXISTS(beside))
+        return levels_from_file(beside, " (beside the configuration)", options);
+    const bool here_too = !same_folder(folder, ".");
+    const std::string here = DOS_NAME_ON_DISK(OPTIONS_FILE_NAME);
+    if (here_too && CLI_EXISTS(here))
+        return levels_from_file(here, " (in the current folder)", options);
+    // A guess would be burnt into the controller: every level Low keys the
+    // transmitters of a High port the wrong way round.
+    if (here_too)
+        CLI_ERROR("no %s beside %s or in the current folder - %s", OPTIONS_FILE_NAME,
+                  config_file.c_str(), nothing);
+    else
+        CLI_ERROR("no %s beside %s - %s", OPTIONS_FILE_NAME, config_file.c_str(), nothing);
+    CLI_ERROR("pass --options FILE, or the PTT levels as --levels followed by one letter L "
+              "(Low) or H (High) per port 0..3, e.g. --levels LHHL");
+    return false;
 }

@@ -68,6 +68,24 @@ bool CLI_LOAD_OPTIONS(const std::string& name, OptionSet& options);
 // it was there (when not, every word is 0, as in the editor).
 bool CLI_LOAD_DEFAULT_OPTIONS(OptionSet& options, bool* found);
 
+// The PTT levels of --levels: four letters L or H (either case), port 0
+// first. False when the text is not that.
+bool CLI_PARSE_LEVELS(const std::string& text, int16_t levels[PORTS]);
+// The tool's check of --levels and --options given together or --levels
+// that is not four letters L or H: a usage error (reported, false).
+bool CLI_LEVEL_ARGS_OK(const char* tool, const char* usage, const CliArgs& args);
+// "LHHL (port 0 Low, port 1 High, port 2 High, port 3 Low)".
+std::string CLI_LEVELS_TEXT(const int16_t levels[PORTS]);
+
+// The PTT levels the images of a configuration are made with, never a guess:
+// --levels, or --options FILE, or the options file beside the configuration,
+// or else the one in the current folder. Says on standard error where they
+// came from. With none of these it reports (naming what was looked for and
+// how to give the levels, `nothing` saying what is then not done) and
+// returns false, as on any fault reading the file found.
+bool CLI_PTT_LEVELS(const CliArgs& args, const std::string& config_file, const char* nothing,
+                    OptionSet& options);
+
 // Loads an EPROM image written as raw binary, Intel HEX or S-records (told
 // apart by the content). A binary file of another length than 4096 is not
 // refused here: `length` tells it, missing bytes are 0x00. A HEX or S-record
@@ -99,11 +117,11 @@ bool CLI_ELEMENT_CODE(uint16_t word, int port, int level, int16_t* code);
 
 // ---- the tools -------------------------------------------------------------
 
-// Loads a configuration and its PTT levels (from options_file, or
-// OPTIONS.DEF here) and makes both images, as compile does; false (reported)
-// on any fault, also for codes outside 0..7.
-bool CLI_BUILD_IMAGES(const std::string& input, const std::string* options_file, EpromImage& first,
-                      EpromImage& second, OptionSet* used = nullptr);
+// Loads a configuration and its PTT levels (CLI_PTT_LEVELS) and makes both
+// images, as compile does; false (reported) on any fault, also for codes
+// outside 0..7.
+bool CLI_BUILD_IMAGES(const std::string& input, const CliArgs& args, const char* nothing,
+                      EpromImage& first, EpromImage& second, OptionSet* used = nullptr);
 
 // The help text and the version lines, on standard output; CLI_OK.
 int CLI_PRINT_HELP();

@@ -14,12 +14,13 @@
 
 namespace {
 
-const char USAGE[] = "compile NAME.CFG [--options FILE] [--out BASE] [--format bin|ihex|srec]";
+const char USAGE[] =
+    "compile NAME.CFG [--options FILE | --levels LHHL] [--out BASE] [--format bin|ihex|srec]";
 
 } // namespace
 
-bool CLI_BUILD_IMAGES(const std::string& input, const std::string* options_file, EpromImage& first,
-                      EpromImage& second, OptionSet* used)
+bool CLI_BUILD_IMAGES(const std::string& input, const CliArgs& args, const char* nothing,
+                      EpromImage& first, EpromImage& second, OptionSet* used)
 {
     Configuration config;
     int foreign = 0;
@@ -31,16 +32,8 @@ bool CLI_BUILD_IMAGES(const std::string& input, const std::string* options_file,
         return false;
     }
     OptionSet options{};
-    if (options_file) {
-        if (!CLI_LOAD_OPTIONS(*options_file, options))
-            return false;
-    } else {
-        bool found = false;
-        if (!CLI_LOAD_DEFAULT_OPTIONS(options, &found))
-            return false;
-        if (!found)
-            CLI_NOTE("no %s in the current directory - every PTT level Low", OPTIONS_FILE_NAME);
-    }
+    if (!CLI_PTT_LEVELS(args, input, nothing, options))
+        return false;
     BUILD_EPROM_IMAGES(config, options.ptt_active_level, first, second);
     if (used)
         *used = options;
@@ -51,10 +44,13 @@ int CLI_COMPILE(int argc, char** argv)
 {
     CliArgs args;
     if (!CLI_PARSE("compile", USAGE, argc, argv, 2,
-                   {{"--options", true}, {"--out", true}, {"--format", true}}, 1, args))
+                   {{"--options", true}, {"--levels", true}, {"--out", true}, {"--format", true}},
+                   1, args))
         return CLI_USAGE;
     if (args.answered)
         return CLI_ANSWER(args);
+    if (!CLI_LEVEL_ARGS_OK("compile", USAGE, args))
+        return CLI_USAGE;
     const std::string& input = args.positional[0];
 
     EpromFormat format = EpromFormat::bin;
@@ -71,7 +67,7 @@ int CLI_COMPILE(int argc, char** argv)
     }
 
     EpromImage first, second;
-    if (!CLI_BUILD_IMAGES(input, args.value("--options"), first, second))
+    if (!CLI_BUILD_IMAGES(input, args, "no EPROM files written", first, second))
         return CLI_FAILED;
 
     std::string names[2];

@@ -9,7 +9,8 @@
 
 namespace {
 
-const char USAGE[] = "decode IMAGE1 IMAGE2 [--options FILE] [--out NAME.CFG] [--force]";
+const char USAGE[] =
+    "decode IMAGE1 IMAGE2 [--options FILE | --levels LHHL] [--out NAME.CFG] [--force]";
 
 const char* level_name(int level)
 {
@@ -64,10 +65,13 @@ int CLI_DECODE(int argc, char** argv)
 {
     CliArgs args;
     if (!CLI_PARSE("decode", USAGE, argc, argv, 2,
-                   {{"--options", true}, {"--out", true}, {"--force", false}}, 2, args))
+                   {{"--options", true}, {"--levels", true}, {"--out", true}, {"--force", false}},
+                   2, args))
         return CLI_USAGE;
     if (args.answered)
         return CLI_ANSWER(args);
+    if (!CLI_LEVEL_ARGS_OK("decode", USAGE, args))
+        return CLI_USAGE;
     const std::string names[2] = {args.positional[0], args.positional[1]};
     const bool force = args.has("--force");
     // An element lies in both images: messages about one name the pair.
@@ -106,9 +110,14 @@ int CLI_DECODE(int argc, char** argv)
             ++problems;
         }
 
-    // The PTT levels: from the options file, or read off the images.
+    // The PTT levels: as given, from the options file, or read off the images.
     int level[PORTS] = {0, 0, 0, 0};
-    if (const std::string* file = args.value("--options")) {
+    if (const std::string* levels = args.value("--levels")) {
+        int16_t given[PORTS];
+        CLI_PARSE_LEVELS(*levels, given);
+        for (int p = 0; p < PORTS; ++p)
+            level[p] = given[p] != 0;
+    } else if (const std::string* file = args.value("--options")) {
         OptionSet options{};
         if (!CLI_LOAD_OPTIONS(*file, options))
             return CLI_FAILED;

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char USAGE[] = "verify NAME.CFG IMAGE1 IMAGE2 [--options FILE]";
+const char USAGE[] = "verify NAME.CFG IMAGE1 IMAGE2 [--options FILE | --levels LHHL]";
 // verify's status for anything it could not check (1 means "they differ").
 constexpr int VERIFY_ERROR = 2;
 
@@ -33,16 +33,19 @@ std::string route(uint16_t word, int port, int level)
 int CLI_VERIFY(int argc, char** argv)
 {
     CliArgs args;
-    if (!CLI_PARSE("verify", USAGE, argc, argv, 2, {{"--options", true}}, 3, args))
+    if (!CLI_PARSE("verify", USAGE, argc, argv, 2, {{"--options", true}, {"--levels", true}}, 3,
+                   args))
         return CLI_USAGE;
     if (args.answered)
         return CLI_ANSWER(args);
+    if (!CLI_LEVEL_ARGS_OK("verify", USAGE, args))
+        return CLI_USAGE;
     const std::string& input = args.positional[0];
     const std::string names[2] = {args.positional[1], args.positional[2]};
 
     EpromImage want[2];
     OptionSet options{};
-    if (!CLI_BUILD_IMAGES(input, args.value("--options"), want[0], want[1], &options))
+    if (!CLI_BUILD_IMAGES(input, args, "nothing verified", want[0], want[1], &options))
         return VERIFY_ERROR;
     EpromImage got[2];
     for (int i = 0; i < 2; ++i) {

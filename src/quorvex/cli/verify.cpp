@@ -43,10 +43,12 @@ int CLI_VERIFY(int argc, char** argv)
     const std::string& input = args.positional[0];
     const std::string names[2] = {args.positional[1], args.positional[2]};
 
-    EpromImage want[2];
-    OptionSet options{};
-    if (!CLI_BUILD_IMAGES(input, args, "nothing verified", want[0], want[1], &options))
+    CliSource source;
+    if (!CLI_LOAD_SOURCE(input, args, "nothing verified", source))
         return VERIFY_ERROR;
+    const OptionSet& options = source.options;
+    EpromImage want[2];
+    BUILD_EPROM_IMAGES(source.config, options.ptt_active_level, want[0], want[1]);
     EpromImage got[2];
     for (int i = 0; i < 2; ++i) {
         long length = 0;

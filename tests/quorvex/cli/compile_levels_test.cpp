@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ struct LevelsCase {
     const int16_t* used;            // the levels the images must have; nullptr: refused
     const char* message;            // on standard error (compile's wording)
 };
+
+void PrintTo(const LevelsCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
 
 const LevelsCase CASES[] = {
     {"beside_before_here",

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/dos_files.h"
 #include "quorvex/cli/cli_internal.h"
 #include "quorvex/model/eprom.h"
 
@@ -72,20 +73,30 @@ int CLI_DECODE(int argc, char** argv)
         return CLI_ANSWER(args);
     if (!CLI_LEVEL_ARGS_OK("decode", USAGE, args))
         return CLI_USAGE;
-    const std::string names[2] = {args.positional[0], args.positional[1]};
+    // Every file as it stands on disk, once: the checks, the reads, the save
+    // and the messages all use these names.
+    const std::string names[2] = {DOS_NAME_ON_DISK(args.positional[0].c_str()),
+                                  DOS_NAME_ON_DISK(args.positional[1].c_str())};
     const bool force = args.has("--force");
     // An element lies in both images: messages about one name the pair.
     const std::string pair = names[0] + " and " + names[1];
     int problems = 0;
 
-    // Refused before anything is read: writing the configuration over one of
-    // the images it comes from would destroy the only copy of that image.
+    // Refused before anything is read, --force or not: writing the
+    // configuration over one of the files it comes from would destroy the
+    // only copy of it. The output is compared with each input as the entry on
+    // disk it means (in any letter case, through links).
     const std::string* out = args.value("--out");
-    const std::string output =
-        out ? *out : EPROM_FILE_NAME(CLI_BASE_NAME(names[0]).c_str(), ".CFG");
+    const std::string output = DOS_NAME_ON_DISK(
+        (out ? *out : EPROM_FILE_NAME(CLI_BASE_NAME(names[0]).c_str(), ".CFG")).c_str());
     for (const std::string& name : names)
         if (output == name || CLI_SAME_FILE(output, name)) {
             CLI_ERROR("%s is one of the images read - choose another --out name", output.c_str());
+            return CLI_FAILED;
+        }
+    if (const std::string* file = args.value("--options"))
+        if (CLI_SAME_FILE(output, *file)) {
+            CLI_ERROR("%s is the options file read - choose another --out name", output.c_str());
             return CLI_FAILED;
         }
 

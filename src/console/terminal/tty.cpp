@@ -104,6 +104,21 @@ extern "C" void on_fatal_signal(int sig, siginfo_t* info, void* context)
     raise(sig);
 }
 
+// Our handler for every signal that ends the program; one that was ignored
+// when the program started (nohup) stays ignored.
+void install_fatal_handlers()
+{
+    for (size_t i = 0; i < FATAL_COUNT; ++i) {
+        if (i >= FAULT_SIGNAL_COUNT && g_old_actions[i].sa_handler == SIG_IGN)
+            continue;
+        struct sigaction sa {};
+        sa.sa_sigaction = on_fatal_signal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
+        sigaction(FATAL_SIGNALS[i], &sa, nullptr);
+    }
+}
+
 void wake()
 {
     const char c = 'w';
@@ -226,18 +241,18 @@ void TTY_SET_ACTIVE(bool active)
 
 void TTY_INSTALL_SIGNALS()
 {
-    for (size_t i = 0; i < FATAL_COUNT; ++i) {
-        // A signal that was ignored when the program started (nohup) stays so.
-        if (i >= FAULT_SIGNAL_COUNT && g_old_actions[i].sa_handler == SIG_IGN)
-            continue;
-        struct sigaction sa {};
-        sa.sa_sigaction = on_fatal_signal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
-        sigaction(FATAL_SIGNALS[i], &sa, nullptr);
-    }
+    install_fatal_handlers();
     catch_events();
     g_installed = true;
+}
+
+void TTY_CATCH_FATAL_SIGNALS()
+{
+    if (g_open)
+        return; // the terminal's own handlers are in place
+    for (size_t i = 0; i < FATAL_COUNT; ++i)
+        sigaction(FATAL_SIGNALS[i], nullptr, &g_old_actions[i]);
+    install_fatal_handlers();
 }
 
 void TTY_HOLD_SIGNALS(bool hold)

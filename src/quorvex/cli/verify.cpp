@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/dos_files.h"
 #include "quorvex/cli/cli_internal.h"
 #include "quorvex/model/eprom.h"
 
@@ -40,12 +41,14 @@ int CLI_VERIFY(int argc, char** argv)
         return CLI_ANSWER(args);
     if (!CLI_LEVEL_ARGS_OK("verify", USAGE, args))
         return CLI_USAGE;
-    const std::string& input = args.positional[0];
-    const std::string names[2] = {args.positional[1], args.positional[2]};
+    // The files as they stand on disk, in every step and every message.
+    const std::string names[2] = {DOS_NAME_ON_DISK(args.positional[1].c_str()),
+                                  DOS_NAME_ON_DISK(args.positional[2].c_str())};
 
     CliSource source;
-    if (!CLI_LOAD_SOURCE(input, args, "nothing verified", source))
+    if (!CLI_LOAD_SOURCE(args.positional[0], args, "nothing verified", source))
         return VERIFY_ERROR;
+    const std::string& input = source.config_file;
     const OptionSet& options = source.options;
     EpromImage want[2];
     BUILD_EPROM_IMAGES(source.config, options.ptt_active_level, want[0], want[1]);

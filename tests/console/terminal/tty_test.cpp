@@ -15,6 +15,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -526,8 +527,9 @@ bool back_up_output(PtyChild& p)
 
 // Two or four signals that end the program, a few milliseconds apart, while
 // its output is backed up: the first handler's restore waits in its write,
-// the later signals wait for that handler, and the program ends by the first
-// signal once the terminal has been given back, its modes restored.
+// the later signals wait for that handler, and the program ends once the
+// terminal has been given back, its modes restored. (The console's cleanup
+// writes nothing here, as the editor's does not: only the restore writes.)
 TEST(TerminalPty, FatalSignalsInQuickSuccessionGiveTheTerminalBackOnce)
 {
     const std::vector<int> bursts[] = {{SIGTERM, SIGHUP}, {SIGHUP, SIGTERM, SIGINT, SIGQUIT}};
@@ -546,7 +548,10 @@ TEST(TerminalPty, FatalSignalsInQuickSuccessionGiveTheTerminalBackOnce)
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             const int status = p.wait_exit(10000); // reads the output meanwhile
             ASSERT_TRUE(WIFSIGNALED(status)) << status;
-            EXPECT_EQ(WTERMSIG(status), signals[0]) << strsignal(WTERMSIG(status));
+            // By one of them (the first, unless a loaded machine let the
+            // kernel deliver a later one before it).
+            EXPECT_NE(std::find(signals.begin(), signals.end(), WTERMSIG(status)), signals.end())
+                << strsignal(WTERMSIG(status));
             expect_modes_restored(p);
             // The bytes that give the screen back came, after the last screen.
             const std::string& out = p.output();

@@ -16,11 +16,15 @@ int main(int argc, char** argv)
     // then reports its error and keeps the previous file, and no temporary
     // file is left behind.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (argc > 1)
-        return CLI_MAIN(argc, argv);
-    // A signal that ends the editor during a save removes the save's
-    // temporary file before the terminal is given back.
+    // A signal that ends the program during a save removes what the save has
+    // made so far (in the editor before the terminal is given back), so that
+    // every file is as before or wholly new. The tools have the same handlers,
+    // without a terminal.
     CONSOLE_SET_SIGNAL_CLEANUP(REMOVE_PENDING_TEMP_FILE);
+    if (argc > 1) {
+        TERMINAL_CATCH_FATAL_SIGNALS();
+        return CLI_MAIN(argc, argv);
+    }
     std::string error;
     if (!TERMINAL_START(&error)) {
         std::fprintf(stderr, "quorvex: %s\n", error.c_str());

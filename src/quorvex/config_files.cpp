@@ -12,6 +12,7 @@
 #include "platform/dos_files.h"
 #include "quorvex/app.h"
 #include "quorvex/screen_help.h"
+#include "quorvex/usecases/config_file.h"
 #include "strings/file_names.h"
 #include "text_box/text_box.h"
 
@@ -47,22 +48,20 @@ int16_t LOAD_EXISTING_CONFIG(Configuration& config, char* current_name, int16_t 
     if (chosen < 0)
         return -1;
 
-    FileHandle file(DOS_OPEN_READ(list.slot[chosen]));
-    if (!file.ok()) {
+    // The shared load reads into a scratch copy: a short or failed read (or
+    // a file that has grown or shrunk since the list was made) leaves the
+    // table as it was instead of half overwritten.
+    const FileResult loaded = LOAD_CONFIG_FILE(list.slot[chosen], config);
+    switch (loaded.failure) {
+    case FileFailure::none: std::snprintf(current_name, NAME_SIZE, "%s", list.slot[chosen]); break;
+    case FileFailure::missing:
+    case FileFailure::not_openable:
         CENTER_TEMP_MESSAGE_BOX("Error opening file for reading", 0, 0);
-        return chosen;
-    }
-    // Read into a scratch copy: a short or failed read leaves the table as it
-    // was instead of half overwritten. One byte more is asked for, so that a
-    // file that has grown since the list was made (it is no configuration
-    // file any more) is refused like one that has shrunk.
-    uint8_t bytes[CONFIG_FILE_SIZE + 1];
-    if (FILELENGTH(file.get()) == static_cast<long>(CONFIG_FILE_SIZE) &&
-        DOS_READ(file.get(), bytes, sizeof bytes) == static_cast<long>(CONFIG_FILE_SIZE)) {
-        CONFIG_FROM_BYTES(config, bytes);
-        std::snprintf(current_name, NAME_SIZE, "%s", list.slot[chosen]);
-    } else {
+        break;
+    case FileFailure::read_failed:
+    case FileFailure::wrong_size:
         CENTER_TEMP_MESSAGE_BOX("Error reading configuration file", 0, 0);
+        break;
     }
     return chosen;
 }

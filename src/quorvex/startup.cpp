@@ -7,10 +7,10 @@
 
 #include "console/console.h"
 #include "keyboard/get_kbin.h"
-#include "platform/dos_files.h"
 #include "quorvex/app.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/options_menu.h"
+#include "quorvex/usecases/options_file.h"
 #include "setcolor/setcolor.h"
 #include "strings/file_names.h"
 #include "strings/str_helpers.h"
@@ -63,26 +63,21 @@ void OPENING_SCREEN()
 
 void READ_OPTIONS_FROM_DISK()
 {
-    if (ACCESS(OPTIONS_FILE_NAME, 0) != 0) {
-        clear_options();
-        return;
-    }
-    FileHandle file(DOS_OPEN_READ(OPTIONS_FILE_NAME));
-    if (!file.ok()) {
+    // A short file replaces only the words it holds; a missing one means
+    // every word 0, without a message.
+    const FileResult read = READ_OPTIONS_FILE(OPTIONS_FILE_NAME, OPTIONS);
+    switch (read.failure) {
+    case FileFailure::none: return;
+    case FileFailure::missing: break;
+    case FileFailure::not_openable:
         CENTER_TEMP_MESSAGE_BOX("Error opening options file.", 0, 0);
-        clear_options();
-        return;
-    }
-    uint8_t bytes[OPTIONS_FILE_SIZE] = {};
-    const long got = DOS_READ(file.get(), bytes, sizeof bytes);
-    file.close();
-    if (got < 0) {
+        break;
+    case FileFailure::read_failed:
+    case FileFailure::wrong_size:
         CENTER_TEMP_MESSAGE_BOX("Error reading options file", 0, 0);
-        clear_options();
-        return;
+        break;
     }
-    // A short file replaces only the words it holds.
-    OPTIONS_FROM_BYTES(OPTIONS, bytes, static_cast<size_t>(got));
+    clear_options();
 }
 
 int MAIN()

@@ -6,11 +6,14 @@
 //   c  crashes (SIGSEGV)    b  a 250 ms tone (SOUND, DELAY, NOSOUND)
 //   w  ends slowly: 300 ms pass between the key and the terminal's restore
 // A signal that ends it writes "<cleanup>" to the terminal from the console's
-// signal cleanup, which runs before the terminal is given back.
+// signal cleanup, which runs before the terminal is given back; with
+// KEYECHO_QUIET_CLEANUP set the cleanup writes nothing, as the editor's does
+// not (so that only the restore itself writes to the terminal).
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
@@ -38,7 +41,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "keyecho: %s\n", error.c_str());
         return 1;
     }
-    CONSOLE_SET_SIGNAL_CLEANUP(cleanup_on_signal);
+    if (!std::getenv("KEYECHO_QUIET_CLEANUP"))
+        CONSOLE_SET_SIGNAL_CLEANUP(cleanup_on_signal);
     std::FILE* report = std::fopen(argv[1], "w");
     if (!report) {
         TERMINAL_STOP();

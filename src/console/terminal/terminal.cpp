@@ -381,3 +381,8 @@ void TERMINAL_STOP()
 {
     backend().stop();
 }
+
+void TERMINAL_CATCH_FATAL_SIGNALS()
+{
+    TTY_CATCH_FATAL_SIGNALS();
+}

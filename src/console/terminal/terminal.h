@@ -12,3 +12,7 @@ class ConsoleBackend;
 bool TERMINAL_START(std::string* error);
 // Gives the terminal back; safe to call more than once.
 void TERMINAL_STOP();
+// For the command-line tools, which take no terminal: the same handlers of the
+// signals that end the program as the editor has (the console's signal cleanup
+// runs first, then the signal ends the program), and nothing else.
+void TERMINAL_CATCH_FATAL_SIGNALS();

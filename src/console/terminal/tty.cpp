@@ -59,14 +59,16 @@ void write_all(const char* bytes, size_t count)
 }
 
 // Gives the terminal back using only async-signal-safe calls. Keys typed
-// ahead are thrown away (TCSAFLUSH) so that they do not reach the shell.
+// ahead are thrown away (TCSAFLUSH) so that they do not reach the shell. The
+// terminal counts as given back only once it is: every other signal is held
+// back while the handler runs, so none can find it marked done half-way.
 void restore_from_handler()
 {
     if (!g_active)
         return;
-    g_active = 0;
     write_all(g_leave, g_leave_len);
     tcsetattr(TTY_IN, TCSAFLUSH, &g_saved_termios);
+    g_active = 0;
 }
 
 int index_of_fatal(int sig)
@@ -100,8 +102,31 @@ extern "C" void on_fatal_signal(int sig, siginfo_t* info, void* context)
             return;
         }
     }
+    // The default action, at once: this signal is the one the program ends
+    // by, and the others held back meanwhile (a second kill, a hang-up) die
+    // with it.
     signal(sig, SIG_DFL);
+    sigset_t self;
+    sigemptyset(&self);
+    sigaddset(&self, sig);
+    sigprocmask(SIG_UNBLOCK, &self, nullptr);
     raise(sig);
+}
+
+// Our handler for every signal that ends the program; one that was ignored
+// when the program started (nohup) stays ignored. While the handler runs,
+// every other signal waits.
+void install_fatal_handlers()
+{
+    for (size_t i = 0; i < FATAL_COUNT; ++i) {
+        if (i >= FAULT_SIGNAL_COUNT && g_old_actions[i].sa_handler == SIG_IGN)
+            continue;
+        struct sigaction sa {};
+        sa.sa_sigaction = on_fatal_signal;
+        sigfillset(&sa.sa_mask);
+        sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
+        sigaction(FATAL_SIGNALS[i], &sa, nullptr);
+    }
 }
 
 void wake()
@@ -233,18 +258,18 @@ void TTY_SET_ACTIVE(bool active)
 
 void TTY_INSTALL_SIGNALS()
 {
-    for (size_t i = 0; i < FATAL_COUNT; ++i) {
-        // A signal that was ignored when the program started (nohup) stays so.
-        if (i >= FAULT_SIGNAL_COUNT && g_old_actions[i].sa_handler == SIG_IGN)
-            continue;
-        struct sigaction sa {};
-        sa.sa_sigaction = on_fatal_signal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
-        sigaction(FATAL_SIGNALS[i], &sa, nullptr);
-    }
+    install_fatal_handlers();
     catch_events();
     g_installed = true;
+}
+
+void TTY_CATCH_FATAL_SIGNALS()
+{
+    if (g_open)
+        return; // the terminal's own handlers are in place
+    for (size_t i = 0; i < FATAL_COUNT; ++i)
+        sigaction(FATAL_SIGNALS[i], nullptr, &g_old_actions[i]);
+    install_fatal_handlers();
 }
 
 void TTY_HOLD_SIGNALS(bool hold)

@@ -31,6 +31,10 @@ void TTY_SET_ACTIVE(bool active);
 
 void TTY_INSTALL_SIGNALS();
 void TTY_REMOVE_SIGNALS();
+// For a program that never takes the terminal: the handlers of the signals
+// that end it, alone. Each runs the console's signal cleanup and then ends
+// the program as the signal would; the terminal is not touched.
+void TTY_CATCH_FATAL_SIGNALS();
 // Holds the job-control and resize signals back (they stay pending) while
 // the terminal changes hands, so that none meets a disposition a library
 // set for the moment; released, they reach our handlers.

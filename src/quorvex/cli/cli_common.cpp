@@ -5,11 +5,15 @@
 #include <cstring>
 
 #include <getopt.h>
+#include <sys/stat.h>
 
 #include "platform/dos_files.h"
 #include "platform/file_pair.h"
 #include "quorvex/cli/cli_internal.h"
 #include "quorvex/model/eprom_formats.h"
+#include "quorvex/usecases/config_file.h"
+#include "quorvex/usecases/file_result.h"
+#include "quorvex/usecases/options_file.h"
 
 const std::string* CliArgs::value(const char* name) const
 {
@@ -188,49 +192,85 @@ bool CLI_READ_FILE(const std::string& name, size_t limit, std::vector<uint8_t>& 
     return true;
 }
 
-bool CLI_LOAD_CONFIG(const std::string& name, Configuration& config, int* foreign)
+namespace {
+
+// A failed read of a shared flow as the tools say it.
+void report_read_failure(const FileResult& r, const char* what)
 {
-    std::vector<uint8_t> bytes;
-    long length = 0;
-    if (!CLI_READ_FILE(name, CLI_TEXT_LIMIT, bytes, length))
-        return false;
-    bool text = false;
-    if (!CLI_CONFIG_TEXT_HOOK(name, bytes, length, config, &text))
-        return false;
-    if (!text && length != static_cast<long>(CONFIG_FILE_SIZE)) {
-        CLI_ERROR("%s: not a configuration file: %ld bytes, a configuration file holds "
-                  "exactly %zu",
-                  name.c_str(), length, CONFIG_FILE_SIZE);
+    const char* name = r.name.c_str();
+    switch (r.failure) {
+    case FileFailure::none: break;
+    case FileFailure::missing: CLI_ERROR("%s: no such file", name); break;
+    case FileFailure::not_openable:
+        CLI_ERROR("%s: can not be opened for reading (%s)", name,
+                  r.error == EACCES || r.error == 0 ? "not a readable ordinary file"
+                                                    : std::strerror(r.error));
+        break;
+    case FileFailure::read_failed:
+        CLI_ERROR("%s: can not be read (%s)", name,
+                  r.error != 0 ? std::strerror(r.error) : "file ended early");
+        break;
+    case FileFailure::wrong_size:
+        CLI_ERROR("%s: not %s: %ld bytes, %s holds exactly %zu", name, what, r.length, what,
+                  CONFIG_FILE_SIZE);
+        break;
+    }
+}
+
+} // namespace
+
+bool CLI_LOAD_CONFIG(const std::string& name, Configuration& config, int* foreign,
+                     std::string* on_disk)
+{
+    const FileResult loaded = LOAD_CONFIG_FILE(name.c_str(), config);
+    if (on_disk)
+        *on_disk = loaded.name;
+    if (loaded.failure == FileFailure::wrong_size) {
+        // Not 4096 bytes: it may be the text form, told apart by its content.
+        std::vector<uint8_t> bytes;
+        long length = 0;
+        if (!CLI_READ_FILE(loaded.name, CLI_TEXT_LIMIT, bytes, length))
+            return false;
+        bool text = false;
+        if (!CLI_CONFIG_TEXT_HOOK(loaded.name, bytes, length, config, &text))
+            return false;
+        if (!text) {
+            report_read_failure(loaded, "a configuration file");
+            return false;
+        }
+    } else if (!loaded.ok()) {
+        report_read_failure(loaded, "a configuration file");
         return false;
     }
-    if (!text)
-        CONFIG_FROM_BYTES(config, bytes.data());
     int count = 0;
     constexpr int shown = 20;
     FOR_EACH_INVALID_CODE(config, [&](int m, int c, int l, int p, int16_t code) {
         if (++count <= shown)
             CLI_ERROR("%s: code %d outside 0..7 at mode %d, %s, line %d %s, "
                       "port %d (byte offset %zu)",
-                      name.c_str(), code, m, COMBINATION_NAME(c, " and ").c_str(), l,
+                      loaded.name.c_str(), code, m, COMBINATION_NAME(c, " and ").c_str(), l,
                       CLI_COR_TEXT(l).c_str(), p, ELEMENT_OFFSET(m, c, l, p));
     });
     if (count > shown)
-        CLI_ERROR("%s: %d more codes outside 0..7", name.c_str(), count - shown);
+        CLI_ERROR("%s: %d more codes outside 0..7", loaded.name.c_str(), count - shown);
     if (foreign)
         *foreign = count;
     return true;
 }
 
-bool CLI_LOAD_OPTIONS(const std::string& name, OptionSet& options)
+bool CLI_LOAD_OPTIONS(const std::string& name, OptionSet& options, std::string* on_disk)
 {
     // As the editor reads it: a file of any length gives its first 12 bytes,
     // a shorter one counts as padded with zeros.
-    std::vector<uint8_t> bytes;
-    long length = 0;
-    if (!CLI_READ_FILE(name, OPTIONS_FILE_SIZE, bytes, length))
-        return false;
     options = OptionSet{};
-    OPTIONS_FROM_BYTES(options, bytes.data(), bytes.size());
+    const FileResult read = READ_OPTIONS_FILE(name.c_str(), options);
+    if (on_disk)
+        *on_disk = read.name;
+    if (!read.ok()) {
+        options = OptionSet{};
+        report_read_failure(read, "an options file");
+        return false;
+    }
     return true;
 }
 
@@ -267,7 +307,7 @@ bool CLI_LOAD_IMAGE(const std::string& name, EpromImage& image, long& length)
 
 bool CLI_SAME_FILE(const std::string& a, const std::string& b)
 {
-    return SAME_FILE(a.c_str(), b.c_str());
+    return SAME_ENTRY(a, b);
 }
 
 bool CLI_LOAD_DEFAULT_OPTIONS(OptionSet& options, bool* found)
@@ -311,4 +351,121 @@ std::string CLI_COR_TEXT(int line)
             text += static_cast<char>('0' + p);
         }
     return text + ")";
+}
+
+bool CLI_PARSE_LEVELS(const std::string& text, int16_t levels[PORTS])
+{
+    if (text.size() != PORTS)
+        return false;
+    for (int p = 0; p < PORTS; ++p) {
+        const char c = text[static_cast<size_t>(p)];
+        if (c == 'L' || c == 'l')
+            levels[p] = 0;
+        else if (c == 'H' || c == 'h')
+            levels[p] = 1;
+        else
+            return false;
+    }
+    return true;
+}
+
+bool CLI_LEVEL_ARGS_OK(const char* tool, const char* usage, const CliArgs& args)
+{
+    const std::string* levels = args.value("--levels");
+    if (!levels)
+        return true;
+    if (args.has("--options")) {
+        CLI_USAGE_ERROR(usage, "%s: --levels and --options both give the PTT levels - give one",
+                        tool);
+        return false;
+    }
+    int16_t ignored[PORTS];
+    if (!CLI_PARSE_LEVELS(*levels, ignored)) {
+        CLI_USAGE_ERROR(usage,
+                        "%s: invalid levels '%s' (one letter L or H per port 0..3, e.g. LHHL)",
+                        tool, levels->c_str());
+        return false;
+    }
+    return true;
+}
+
+std::string CLI_LEVELS_TEXT(const int16_t levels[PORTS])
+{
+    std::string letters, words;
+    for (int p = 0; p < PORTS; ++p) {
+        // Any non-zero word is High, as the encoding reads it.
+        const bool high = levels[p] != 0;
+        letters += high ? 'H' : 'L';
+        words += p == 0 ? "" : ", ";
+        words += "port " + std::to_string(p) + (high ? " High" : " Low");
+    }
+    return letters + " (" + words + ")";
+}
+
+namespace {
+
+// The folder part of a path as given ("." for a bare name).
+std::string folder_of(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+bool same_folder(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+bool levels_from_file(const std::string& name, const char* where, OptionSet& options,
+                      std::string* used)
+{
+    std::string on_disk;
+    if (!CLI_LOAD_OPTIONS(name, options, &on_disk))
+        return false;
+    CLI_NOTE("PTT levels %s from %s%s", CLI_LEVELS_TEXT(options.ptt_active_level).c_str(),
+             on_disk.c_str(), where);
+    if (used)
+        *used = on_disk;
+    return true;
+}
+
+} // namespace
+
+bool CLI_PTT_LEVELS(const CliArgs& args, const std::string& config_file, const char* nothing,
+                    OptionSet& options, std::string* used)
+{
+    options = OptionSet{};
+    if (const std::string* levels = args.value("--levels")) {
+        // Checked by the tool's argument check; here only taken.
+        CLI_PARSE_LEVELS(*levels, options.ptt_active_level);
+        CLI_NOTE("PTT levels %s from --levels", CLI_LEVELS_TEXT(options.ptt_active_level).c_str());
+        return true;
+    }
+    if (const std::string* file = args.value("--options"))
+        return levels_from_file(*file, "", options, used);
+    // Beside the configuration first: a site folder keeps its options file
+    // with its configurations, and compiling from elsewhere must not miss it.
+    const std::string folder = folder_of(config_file);
+    const std::string beside = DOS_NAME_ON_DISK(
+        ((folder == "." ? std::string() : folder + "/") + OPTIONS_FILE_NAME).c_str());
+    if (CLI_EXISTS(beside))
+        return levels_from_file(beside, " (beside the configuration)", options, used);
+    const bool here_too = !same_folder(folder, ".");
+    const std::string here = DOS_NAME_ON_DISK(OPTIONS_FILE_NAME);
+    if (here_too && CLI_EXISTS(here))
+        return levels_from_file(here, " (in the current folder)", options, used);
+    // A guess would be burnt into the controller: every level Low keys the
+    // transmitters of a High port the wrong way round.
+    if (here_too)
+        CLI_ERROR("no %s beside %s or in the current folder - %s", OPTIONS_FILE_NAME,
+                  config_file.c_str(), nothing);
+    else
+        CLI_ERROR("no %s beside %s - %s", OPTIONS_FILE_NAME, config_file.c_str(), nothing);
+    CLI_ERROR("pass --options FILE, or the PTT levels as --levels followed by one letter L "
+              "(Low) or H (High) per port 0..3, e.g. --levels LHHL");
+    return false;
 }

@@ -55,18 +55,39 @@ int CLI_USAGE_ERROR(const char* usage, const char* format, ...)
 bool CLI_READ_FILE(const std::string& name, size_t limit, std::vector<uint8_t>& bytes,
                    long& length);
 
-// Loads a configuration file: exactly 4096 bytes. Codes outside 0..7 are
-// reported (naming the file) and counted in *foreign; the configuration is
-// still filled.
-bool CLI_LOAD_CONFIG(const std::string& name, Configuration& config, int* foreign);
+// Loads a configuration file through the shared flow: exactly 4096 bytes.
+// Codes outside 0..7 are reported (naming the file) and counted in *foreign;
+// the configuration is still filled. *on_disk receives the file's name as on
+// disk. The one configuration loader of the tools.
+bool CLI_LOAD_CONFIG(const std::string& name, Configuration& config, int* foreign,
+                     std::string* on_disk = nullptr);
 
 // Loads an options file as the editor does: any length, its first 12 bytes,
-// a shorter file padded with zeros.
-bool CLI_LOAD_OPTIONS(const std::string& name, OptionSet& options);
+// a shorter file padded with zeros. *on_disk: its name as on disk.
+bool CLI_LOAD_OPTIONS(const std::string& name, OptionSet& options, std::string* on_disk = nullptr);
 
 // The options of "OPTIONS.DEF" in the current directory; *found tells whether
 // it was there (when not, every word is 0, as in the editor).
 bool CLI_LOAD_DEFAULT_OPTIONS(OptionSet& options, bool* found);
+
+// The PTT levels of --levels: four letters L or H (either case), port 0
+// first. False when the text is not that.
+bool CLI_PARSE_LEVELS(const std::string& text, int16_t levels[PORTS]);
+// The tool's check of --levels and --options given together or --levels
+// that is not four letters L or H: a usage error (reported, false).
+bool CLI_LEVEL_ARGS_OK(const char* tool, const char* usage, const CliArgs& args);
+// "LHHL (port 0 Low, port 1 High, port 2 High, port 3 Low)".
+std::string CLI_LEVELS_TEXT(const int16_t levels[PORTS]);
+
+// The PTT levels the images of a configuration are made with, never a guess:
+// --levels, or --options FILE, or the options file beside the configuration,
+// or else the one in the current folder. Says on standard error where they
+// came from. With none of these it reports (naming what was looked for and
+// how to give the levels, `nothing` saying what is then not done) and
+// returns false, as on any fault reading the file found. *used receives the
+// options file read (as on disk; empty for --levels).
+bool CLI_PTT_LEVELS(const CliArgs& args, const std::string& config_file, const char* nothing,
+                    OptionSet& options, std::string* used = nullptr);
 
 // Loads an EPROM image written as raw binary, Intel HEX or S-records (told
 // apart by the content). A binary file of another length than 4096 is not
@@ -99,11 +120,17 @@ bool CLI_ELEMENT_CODE(uint16_t word, int port, int level, int16_t* code);
 
 // ---- the tools -------------------------------------------------------------
 
-// Loads a configuration and its PTT levels (from options_file, or
-// OPTIONS.DEF here) and makes both images, as compile does; false (reported)
-// on any fault, also for codes outside 0..7.
-bool CLI_BUILD_IMAGES(const std::string& input, const std::string* options_file, EpromImage& first,
-                      EpromImage& second, OptionSet* used = nullptr);
+// What compile and verify start from: the configuration (CLI_LOAD_CONFIG)
+// and its PTT levels (CLI_PTT_LEVELS). False (reported) on any fault, also
+// for codes outside 0..7, which have no encoding. The names of the files read,
+// as on disk, go to *config_file and *options_file (empty for --levels).
+struct CliSource {
+    Configuration config;
+    OptionSet options;
+    std::string config_file, options_file;
+};
+bool CLI_LOAD_SOURCE(const std::string& input, const CliArgs& args, const char* nothing,
+                     CliSource& source);
 
 // The help text and the version lines, on standard output; CLI_OK.
 int CLI_PRINT_HELP();

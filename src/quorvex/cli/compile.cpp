@@ -1,132 +1,107 @@
-// quorvex compile: the EPROM programmer files of a configuration, the same
-// bytes under the same names as the editor writes them, as raw binary images
-// or as Intel HEX or S-record files.
-#include <cerrno>
-#include <cstdio>
+// quorvex compile: the EPROM programmer files of a configuration, through the
+// same flow as the editor's (the same bytes under the same names), as raw
+// binary images or as Intel HEX or S-record files.
 #include <cstring>
-#include <vector>
 
-#include "platform/dos_files.h"
-#include "platform/file_pair.h"
 #include "quorvex/cli/cli_internal.h"
 #include "quorvex/model/eprom.h"
 #include "quorvex/model/eprom_formats.h"
+#include "quorvex/usecases/eprom_pair.h"
 
 namespace {
 
-const char USAGE[] = "compile NAME.CFG [--options FILE] [--out BASE] [--format bin|ihex|srec]";
+const char USAGE[] =
+    "compile NAME.CFG [--options FILE | --levels LHHL] [--out BASE] [--format bin|ihex|srec]";
 
 } // namespace
 
-bool CLI_BUILD_IMAGES(const std::string& input, const std::string* options_file, EpromImage& first,
-                      EpromImage& second, OptionSet* used)
+bool CLI_LOAD_SOURCE(const std::string& input, const CliArgs& args, const char* nothing,
+                     CliSource& source)
 {
-    Configuration config;
     int foreign = 0;
-    if (!CLI_LOAD_CONFIG(input, config, &foreign))
+    if (!CLI_LOAD_CONFIG(input, source.config, &foreign, &source.config_file))
         return false;
     if (foreign > 0) {
-        CLI_ERROR("%s: %d %s outside 0..7 - no EPROM images made", input.c_str(), foreign,
-                  foreign == 1 ? "code" : "codes");
+        CLI_ERROR("%s: %d %s outside 0..7 - no EPROM images made", source.config_file.c_str(),
+                  foreign, foreign == 1 ? "code" : "codes");
         return false;
     }
-    OptionSet options{};
-    if (options_file) {
-        if (!CLI_LOAD_OPTIONS(*options_file, options))
-            return false;
-    } else {
-        bool found = false;
-        if (!CLI_LOAD_DEFAULT_OPTIONS(options, &found))
-            return false;
-        if (!found)
-            CLI_NOTE("no %s in the current directory - every PTT level Low", OPTIONS_FILE_NAME);
-    }
-    BUILD_EPROM_IMAGES(config, options.ptt_active_level, first, second);
-    if (used)
-        *used = options;
-    return true;
+    return CLI_PTT_LEVELS(args, input, nothing, source.options, &source.options_file);
 }
+
+namespace {
+
+// The result of the shared flow as compile's lines on standard error.
+int report(const EpromPairResult& r, const CliSource& source)
+{
+    const char* first = r.names[0].c_str();
+    const char* second = r.names[1].c_str();
+    const char* name = r.file == 2 ? second : first;
+    const char* error = r.error != 0 ? std::strerror(r.error) : "unknown error";
+    switch (r.failure) {
+    case EpromFailure::none: CLI_NOTE("wrote %s and %s", first, second); return CLI_OK;
+    case EpromFailure::bad_codes:
+        CLI_ERROR("%s: %d %s outside 0..7 - no EPROM images made", source.config_file.c_str(),
+                  r.bad.count, r.bad.count == 1 ? "code" : "codes");
+        return CLI_FAILED;
+    case EpromFailure::is_input:
+        // Writing an image there would destroy the only copy of that input.
+        CLI_ERROR("%s is the %s read - no EPROM files written (choose another --out BASE)", name,
+                  r.input == 0 ? "configuration" : "options file");
+        return CLI_FAILED;
+    case EpromFailure::read_only:
+        CLI_ERROR("can not overwrite read-only file %s - no EPROM files written", name);
+        return CLI_FAILED;
+    case EpromFailure::not_openable:
+        CLI_ERROR("can not open %s for writing - no EPROM files written", name);
+        return CLI_FAILED;
+    case EpromFailure::create_failed:
+    case EpromFailure::write_failed: break;
+    }
+    CLI_ERROR("%s %s - no EPROM files written (%s)",
+              r.failure == EpromFailure::create_failed ? "can not create" : "error writing", name,
+              error);
+    if (r.restored)
+        CLI_NOTE("%s and %s left as they were", first, second);
+    else
+        CLI_ERROR("%s could not be put back: it belongs to the new configuration", first);
+    return CLI_FAILED;
+}
+
+} // namespace
 
 int CLI_COMPILE(int argc, char** argv)
 {
     CliArgs args;
     if (!CLI_PARSE("compile", USAGE, argc, argv, 2,
-                   {{"--options", true}, {"--out", true}, {"--format", true}}, 1, args))
+                   {{"--options", true}, {"--levels", true}, {"--out", true}, {"--format", true}},
+                   1, args))
         return CLI_USAGE;
     if (args.answered)
         return CLI_ANSWER(args);
-    const std::string& input = args.positional[0];
+    if (!CLI_LEVEL_ARGS_OK("compile", USAGE, args))
+        return CLI_USAGE;
 
-    EpromFormat format = EpromFormat::bin;
+    EpromPairTarget target;
     if (const std::string* f = args.value("--format")) {
         if (*f == "bin")
-            format = EpromFormat::bin;
+            target.format = EpromFormat::bin;
         else if (*f == "ihex")
-            format = EpromFormat::ihex;
+            target.format = EpromFormat::ihex;
         else if (*f == "srec")
-            format = EpromFormat::srec;
+            target.format = EpromFormat::srec;
         else
             return CLI_USAGE_ERROR(USAGE, "compile: unknown format '%s' (bin, ihex or srec)",
                                    f->c_str());
     }
 
-    EpromImage first, second;
-    if (!CLI_BUILD_IMAGES(input, args.value("--options"), first, second))
+    CliSource source;
+    if (!CLI_LOAD_SOURCE(args.positional[0], args, "no EPROM files written", source))
         return CLI_FAILED;
-
-    std::string names[2];
-    if (const std::string* base = args.value("--out")) {
-        names[0] = *base + ".PR1";
-        names[1] = *base + ".PR2";
-    } else {
-        const std::string name = CLI_BASE_NAME(input);
-        names[0] = EPROM_FILE_NAME(name.c_str(), ".PR1");
-        names[1] = EPROM_FILE_NAME(name.c_str(), ".PR2");
-    }
-    for (std::string& name : names)
-        name += EPROM_FORMAT_EXTENSION(format);
-
-    // Both targets are checked before either is touched.
-    for (const std::string& name : names) {
-        if (CLI_READ_ONLY(name)) {
-            CLI_ERROR("can not overwrite read-only file %s - no EPROM files written", name.c_str());
-            return CLI_FAILED;
-        }
-        if (!SAVE_TARGET_OPENABLE(name.c_str())) {
-            CLI_ERROR("can not open %s for writing - no EPROM files written", name.c_str());
-            return CLI_FAILED;
-        }
-    }
-
-    std::string text[2];
-    const EpromImage* images[2] = {&first, &second};
-    const void* data[2];
-    size_t sizes[2];
-    for (int i = 0; i < 2; ++i) {
-        if (format == EpromFormat::bin) {
-            data[i] = images[i]->data();
-            sizes[i] = images[i]->size();
-            continue;
-        }
-        text[i] = format == EpromFormat::ihex ? EPROM_TO_IHEX(*images[i])
-                                              : EPROM_TO_SREC(*images[i], CLI_BASE_NAME(names[i]));
-        data[i] = text[i].data();
-        sizes[i] = text[i].size();
-    }
-    const char* const c_names[2] = {names[0].c_str(), names[1].c_str()};
-    errno = 0;
-    const PairSaveResult result = SAVE_FILE_PAIR(c_names, data, sizes);
-    if (result.failed != 0) {
-        const int e = errno;
-        CLI_ERROR("%s %s - no EPROM files written (%s)",
-                  result.how == SaveResult::open_failed ? "can not create" : "error writing",
-                  c_names[result.failed - 1], e != 0 ? std::strerror(e) : "unknown error");
-        if (result.restored)
-            CLI_NOTE("%s and %s left as they were", c_names[0], c_names[1]);
-        else
-            CLI_ERROR("%s could not be put back: it belongs to the new configuration", c_names[0]);
-        return CLI_FAILED;
-    }
-    CLI_NOTE("wrote %s and %s", c_names[0], c_names[1]);
-    return CLI_OK;
+    target.config_name = source.config_file;
+    target.base = args.value("--out");
+    target.inputs = {source.config_file};
+    if (!source.options_file.empty())
+        target.inputs.push_back(source.options_file);
+    return report(WRITE_EPROM_PAIR(source.config, source.options.ptt_active_level, target), source);
 }

@@ -4,12 +4,14 @@
 #include <array>
 #include <cstdio>
 
+#include "platform/dos_files.h"
 #include "quorvex/cli/cli_internal.h"
 #include "quorvex/model/eprom.h"
 
 namespace {
 
-const char USAGE[] = "decode IMAGE1 IMAGE2 [--options FILE] [--out NAME.CFG] [--force]";
+const char USAGE[] =
+    "decode IMAGE1 IMAGE2 [--options FILE | --levels LHHL] [--out NAME.CFG] [--force]";
 
 const char* level_name(int level)
 {
@@ -64,24 +66,37 @@ int CLI_DECODE(int argc, char** argv)
 {
     CliArgs args;
     if (!CLI_PARSE("decode", USAGE, argc, argv, 2,
-                   {{"--options", true}, {"--out", true}, {"--force", false}}, 2, args))
+                   {{"--options", true}, {"--levels", true}, {"--out", true}, {"--force", false}},
+                   2, args))
         return CLI_USAGE;
     if (args.answered)
         return CLI_ANSWER(args);
-    const std::string names[2] = {args.positional[0], args.positional[1]};
+    if (!CLI_LEVEL_ARGS_OK("decode", USAGE, args))
+        return CLI_USAGE;
+    // Every file as it stands on disk, once: the checks, the reads, the save
+    // and the messages all use these names.
+    const std::string names[2] = {DOS_NAME_ON_DISK(args.positional[0].c_str()),
+                                  DOS_NAME_ON_DISK(args.positional[1].c_str())};
     const bool force = args.has("--force");
     // An element lies in both images: messages about one name the pair.
     const std::string pair = names[0] + " and " + names[1];
     int problems = 0;
 
-    // Refused before anything is read: writing the configuration over one of
-    // the images it comes from would destroy the only copy of that image.
+    // Refused before anything is read, --force or not: writing the
+    // configuration over one of the files it comes from would destroy the
+    // only copy of it. The output is compared with each input as the entry on
+    // disk it means (in any letter case, through links).
     const std::string* out = args.value("--out");
-    const std::string output =
-        out ? *out : EPROM_FILE_NAME(CLI_BASE_NAME(names[0]).c_str(), ".CFG");
+    const std::string output = DOS_NAME_ON_DISK(
+        (out ? *out : EPROM_FILE_NAME(CLI_BASE_NAME(names[0]).c_str(), ".CFG")).c_str());
     for (const std::string& name : names)
         if (output == name || CLI_SAME_FILE(output, name)) {
             CLI_ERROR("%s is one of the images read - choose another --out name", output.c_str());
+            return CLI_FAILED;
+        }
+    if (const std::string* file = args.value("--options"))
+        if (CLI_SAME_FILE(output, *file)) {
+            CLI_ERROR("%s is the options file read - choose another --out name", output.c_str());
             return CLI_FAILED;
         }
 
@@ -106,9 +121,14 @@ int CLI_DECODE(int argc, char** argv)
             ++problems;
         }
 
-    // The PTT levels: from the options file, or read off the images.
+    // The PTT levels: as given, from the options file, or read off the images.
     int level[PORTS] = {0, 0, 0, 0};
-    if (const std::string* file = args.value("--options")) {
+    if (const std::string* levels = args.value("--levels")) {
+        int16_t given[PORTS];
+        CLI_PARSE_LEVELS(*levels, given);
+        for (int p = 0; p < PORTS; ++p)
+            level[p] = given[p] != 0;
+    } else if (const std::string* file = args.value("--options")) {
         OptionSet options{};
         if (!CLI_LOAD_OPTIONS(*file, options))
             return CLI_FAILED;

@@ -5,12 +5,13 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/dos_files.h"
 #include "quorvex/cli/cli_internal.h"
 #include "quorvex/model/eprom.h"
 
 namespace {
 
-const char USAGE[] = "verify NAME.CFG IMAGE1 IMAGE2 [--options FILE]";
+const char USAGE[] = "verify NAME.CFG IMAGE1 IMAGE2 [--options FILE | --levels LHHL]";
 // verify's status for anything it could not check (1 means "they differ").
 constexpr int VERIFY_ERROR = 2;
 
@@ -33,17 +34,24 @@ std::string route(uint16_t word, int port, int level)
 int CLI_VERIFY(int argc, char** argv)
 {
     CliArgs args;
-    if (!CLI_PARSE("verify", USAGE, argc, argv, 2, {{"--options", true}}, 3, args))
+    if (!CLI_PARSE("verify", USAGE, argc, argv, 2, {{"--options", true}, {"--levels", true}}, 3,
+                   args))
         return CLI_USAGE;
     if (args.answered)
         return CLI_ANSWER(args);
-    const std::string& input = args.positional[0];
-    const std::string names[2] = {args.positional[1], args.positional[2]};
+    if (!CLI_LEVEL_ARGS_OK("verify", USAGE, args))
+        return CLI_USAGE;
+    // The files as they stand on disk, in every step and every message.
+    const std::string names[2] = {DOS_NAME_ON_DISK(args.positional[1].c_str()),
+                                  DOS_NAME_ON_DISK(args.positional[2].c_str())};
 
-    EpromImage want[2];
-    OptionSet options{};
-    if (!CLI_BUILD_IMAGES(input, args.value("--options"), want[0], want[1], &options))
+    CliSource source;
+    if (!CLI_LOAD_SOURCE(args.positional[0], args, "nothing verified", source))
         return VERIFY_ERROR;
+    const std::string& input = source.config_file;
+    const OptionSet& options = source.options;
+    EpromImage want[2];
+    BUILD_EPROM_IMAGES(source.config, options.ptt_active_level, want[0], want[1]);
     EpromImage got[2];
     for (int i = 0; i < 2; ++i) {
         long length = 0;

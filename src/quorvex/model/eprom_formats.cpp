@@ -122,6 +122,10 @@ bool each_record(const std::vector<std::string>& lines, const char* end_name, st
     for (size_t n = 0; n < lines.size(); ++n) {
         if (lines[n].empty())
             continue;
+        if (lines[n].find('\0') != std::string::npos) {
+            error = line_error(n + 1, "a NUL byte in the text (the file is damaged)");
+            return false;
+        }
         if (ended) {
             error = line_error(n + 1, "text after the %s", end_name);
             return false;
@@ -295,12 +299,40 @@ std::string EPROM_TO_SREC(const EpromImage& image, const std::string& header)
     return out;
 }
 
+namespace {
+
+constexpr char DOS_END_OF_FILE = '\x1A'; // Ctrl-Z, which DOS editors put at the end of a text
+
+// The text of a HEX or S-record file: without a UTF-8 byte-order mark at its
+// start, and up to its first Ctrl-Z (what follows that is `after`).
+struct TextBody {
+    std::string text, after;
+};
+
+TextBody text_body(const std::string& content)
+{
+    const size_t start = content.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    const size_t end = content.find(DOS_END_OF_FILE, start);
+    if (end == std::string::npos)
+        return {content.substr(start), {}};
+    return {content.substr(start, end - start), content.substr(end)};
+}
+
+} // namespace
+
 EpromFormat EPROM_DETECT_FORMAT(const std::string& content)
 {
+    // Text is printable characters and line ends, read from after a
+    // byte-order mark up to a Ctrl-Z. A NUL byte does not make it binary:
+    // the reader reports it with its line. A raw image starts with the zero
+    // bytes below the table, so it never starts as a HEX or S-record text.
+    const TextBody body = text_body(content);
     char first = 0;
-    for (const char c : content) {
+    for (const char c : body.text) {
         const auto u = static_cast<unsigned char>(c);
         if (u == '\n' || u == '\r' || u == '\t' || u == ' ')
+            continue;
+        if (u == 0 && first != 0)
             continue;
         if (u < 0x20 || u > 0x7E)
             return EpromFormat::bin;
@@ -318,7 +350,13 @@ bool EPROM_FROM_TEXT(const std::string& content, EpromFormat format, EpromImage&
                      std::string& error)
 {
     Collected got;
-    const std::vector<std::string> lines = split_lines(content);
+    const TextBody body = text_body(content);
+    const std::vector<std::string> lines = split_lines(body.text);
+    // A Ctrl-Z ends the text; after it only more of them and line ends.
+    if (body.after.find_first_not_of("\x1A\r\n \t") != std::string::npos) {
+        error = line_error(lines.size(), "text after the end-of-file byte (Ctrl-Z)");
+        return false;
+    }
     const bool ok =
         format == EpromFormat::ihex ? read_ihex(lines, got, error) : read_srec(lines, got, error);
     if (!ok)

@@ -22,13 +22,16 @@ std::string EPROM_TO_SREC(const EpromImage& image, const std::string& header);
 
 // The format of a file's content: Intel HEX when it is printable text whose
 // first character (after blanks) is ':', S-records when it is 'S', otherwise
-// the raw binary image.
+// the raw binary image. A UTF-8 byte-order mark at the start and a DOS
+// end-of-file byte (Ctrl-Z) at the end do not make a text binary, nor does a
+// NUL byte inside it (which the reader reports with its line).
 EpromFormat EPROM_DETECT_FORMAT(const std::string& content);
 
 // Reads an Intel HEX or S-record file into image. Every address 0..4095 must
 // be given exactly once or repeatedly with the same value, records in any
 // order and of any length (Intel HEX needs its end-of-file record; the
-// S-record end record is optional). On failure `error` says what is wrong, starting
+// S-record end record is optional). A byte-order mark before the text is
+// skipped, a Ctrl-Z ends it (only more of them and line ends may follow). On failure `error` says what is wrong, starting
 // with "line N: " when one line is to blame, and false is returned.
 bool EPROM_FROM_TEXT(const std::string& content, EpromFormat format, EpromImage& image,
                      std::string& error);

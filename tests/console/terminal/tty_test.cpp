@@ -10,10 +10,12 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -491,6 +493,76 @@ TEST(TerminalPty, SignalsRestoreTheTerminalAndKeepTheirEffect)
             const size_t cleanup = p.output().find("<cleanup>");
             EXPECT_NE(cleanup, std::string::npos);
             EXPECT_LT(cleanup, leave);
+        }
+}
+
+// Is the program waiting in a write() (the system call it is in, as the
+// kernel reports it)?
+bool waits_in_write(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+    long number = -1;
+    return (in >> number) && number == SYS_write;
+}
+
+// Keys typed one at a time, each answered with a new line of output (other
+// keys in turn, so that the scrolled window changes every time), while nobody
+// reads the terminal: the program's output backs up until it waits in a
+// write. True once it does, and stays there.
+bool back_up_output(PtyChild& p)
+{
+    static const std::string keys = "adeghijklmnoprstuvxyz0123456789"; // none ends keyecho
+    for (size_t key = 0; key < 5000; ++key) {
+        p.send(std::string(1, keys[key % keys.size()]));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        if (key % 10 != 0 || !waits_in_write(p.pid()))
+            continue;
+        int steady = 0;
+        while (steady < 5 && waits_in_write(p.pid())) {
+            ++steady;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (steady == 5)
+            return true;
+    }
+    return false;
+}
+
+// Two or four signals that end the program, a few milliseconds apart, while
+// its output is backed up: the first handler's restore waits in its write,
+// the later signals wait for that handler, and the program ends once the
+// terminal has been given back, its modes restored. (The console's cleanup
+// writes nothing here, as the editor's does not: only the restore writes.)
+TEST(TerminalPty, FatalSignalsInQuickSuccessionGiveTheTerminalBackOnce)
+{
+    const std::vector<int> bursts[] = {{SIGTERM, SIGHUP}, {SIGHUP, SIGTERM, SIGINT, SIGQUIT}};
+    for (const char* writer : WRITERS)
+        for (const std::vector<int>& signals : bursts) {
+            SCOPED_TRACE(writer);
+            SCOPED_TRACE(signals.size());
+            PtyChild p({writer, "KEYECHO_QUIET_CLEANUP=1"});
+            ASSERT_TRUE(p.ok());
+            ASSERT_TRUE(p.ready());
+            ASSERT_TRUE(back_up_output(p)) << "the output did not back up";
+            for (int sig : signals) {
+                ASSERT_EQ(kill(p.pid(), sig), 0);
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const int status = p.wait_exit(10000); // reads the output meanwhile
+            ASSERT_TRUE(WIFSIGNALED(status)) << status;
+            // By one of them (the first, unless a loaded machine let the
+            // kernel deliver a later one before it).
+            EXPECT_NE(std::find(signals.begin(), signals.end(), WTERMSIG(status)), signals.end())
+                << strsignal(WTERMSIG(status));
+            expect_modes_restored(p);
+            // The bytes that give the screen back came, after the last screen.
+            const std::string& out = p.output();
+            const size_t entered = out.rfind("\x1b[?1049h");
+            const size_t left = out.rfind("\x1b[?1049l");
+            EXPECT_TRUE(left != std::string::npos &&
+                        (entered == std::string::npos || left > entered))
+                << "the screen was not given back";
         }
 }
 

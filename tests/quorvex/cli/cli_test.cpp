@@ -229,26 +229,13 @@ TEST_F(CliEditorTest, CompileEqualsTheEditorsWriter)
     OPTIONS = saved;
 }
 
-TEST_F(CliTest, CompileNamesOutputsInTheCurrentDirectory)
-{
-    ASSERT_EQ(mkdir("sites", 0777), 0);
-    Configuration config;
-    INIT_CONFIG(config);
-    dir.write_file("sites/NORTHHILL.CFG", config_bytes(config));
-    const CliRun r = quorvex({"compile", "sites/NORTHHILL.CFG"});
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("no OPTIONS.DEF in the current directory - every PTT level Low"),
-              std::string::npos);
-    EXPECT_EQ(dir.read_file("NORTHHIL.PR1"), std::string(4096, '\0'));
-    EXPECT_EQ(dir.read_file("NORTHHIL.PR2"), std::string(4096, '\0'));
-}
-
 // When the second file cannot be written, the first is put back as it was.
 TEST_F(CliTest, CompileNeverLeavesAMismatchedPair)
 {
     Configuration config;
     INIT_CONFIG(config);
     dir.write_file("A.CFG", config_bytes(config));
+    dir.write_file("OPTIONS.DEF", std::string(12, '\0'));
     PLATFORM_FAIL_WRITES_AFTER(4096 + 100);
     const CliRun r = quorvex({"compile", "A.CFG"});
     PLATFORM_FAIL_WRITES_AFTER(-1);
@@ -265,6 +252,7 @@ TEST_F(CliTest, CompileKeepsBothOldFiles)
     Configuration config;
     INIT_CONFIG(config);
     dir.write_file("A.CFG", config_bytes(config));
+    dir.write_file("OPTIONS.DEF", std::string(12, '\0'));
     dir.write_file("A.PR1", "old first image");
     ASSERT_EQ(mkdir("A.PR2", 0777), 0); // can not be replaced by a file
     CliRun r = quorvex({"compile", "A.CFG"});
@@ -483,8 +471,35 @@ TEST_F(CliTest, BadInputsGetAClearMessageAndStatus)
          1,
          "NO.DEF: no such file",
          "GOOD.PR1"},
+        {"compile, no options file anywhere",
+         {"compile", "GOOD.CFG"},
+         1,
+         "no OPTIONS.DEF beside GOOD.CFG - no EPROM files written\nquorvex: pass --options "
+         "FILE, or the PTT levels as --levels followed by one letter L (Low) or H (High) per "
+         "port 0..3, e.g. --levels LHHL\n",
+         "GOOD.PR1"},
+        {"compile, levels of three ports",
+         {"compile", "GOOD.CFG", "--levels", "LHH"},
+         2,
+         "compile: invalid levels 'LHH' (one letter L or H per port 0..3, e.g. LHHL)",
+         "GOOD.PR1"},
+        {"compile, a level that is no letter L or H",
+         {"compile", "GOOD.CFG", "--levels", "LHX1"},
+         2,
+         "compile: invalid levels 'LHX1'",
+         "GOOD.PR1"},
+        {"compile, --levels and --options",
+         {"compile", "GOOD.CFG", "--levels", "LLLL", "--options", "LOW.DEF"},
+         2,
+         "compile: --levels and --options both give the PTT levels - give one",
+         "GOOD.PR1"},
+        {"decode, levels of five ports",
+         {"decode", "G.PR1", "G.PR2", "--levels", "LLLLL"},
+         2,
+         "decode: invalid levels 'LLLLL'",
+         "G.CFG"},
         {"compile, read-only .PR2",
-         {"compile", "GOOD.CFG", "--out", "RO"},
+         {"compile", "GOOD.CFG", "--out", "RO", "--levels", "LLLL"},
          1,
          "can not overwrite read-only file RO.PR2",
          "RO.PR1"},
@@ -697,7 +712,9 @@ TEST_F(CliTest, TheProgramRunsTheTools)
     Configuration config;
     INIT_CONFIG(config);
     dir.write_file("A.CFG", config_bytes(config));
-    EXPECT_EQ(status_of("compile A.CFG"), 0);
+    EXPECT_EQ(status_of("compile A.CFG"), 1); // no PTT levels: nothing written
+    EXPECT_FALSE(dir.exists("A.PR1"));
+    EXPECT_EQ(status_of("compile A.CFG --levels LLLL"), 0);
     EXPECT_TRUE(dir.read_file("A.PR1") == std::string(4096, '\0'));
     EXPECT_EQ(status_of("diff A.CFG A.CFG"), 0);
     EXPECT_EQ(status_of("diff A.CFG MISSING.CFG"), 2);
@@ -733,7 +750,7 @@ TEST_F(CliTest, OutputThatCanNotBeWrittenFails)
         {"diff A.CFG B.CFG", 2},
         // Nothing printed: nothing lost (compile's messages go to standard error).
         {"diff A.CFG A.CFG", 0},
-        {"compile A.CFG", 0},
+        {"compile A.CFG --levels LLLL", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -754,6 +771,7 @@ TEST_F(CliTest, OptionFormsGiveTheSameResult)
     INIT_CONFIG(config);
     dir.write_file("A.CFG", config_bytes(config));
     dir.write_file("-B.CFG", config_bytes(config));
+    dir.write_file("OPTIONS.DEF", std::string(12, '\0'));
     struct Case {
         std::vector<std::string> args;
         int status;

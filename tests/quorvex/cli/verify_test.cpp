@@ -306,3 +306,40 @@ TEST_F(OptionsRuleTest, EditorAndCompileRefuseTheSameConfiguration)
     EXPECT_EQ(dir->read_file("BAD.PR1"), "old");
     EXPECT_FALSE(dir->exists("BAD.PR2"));
 }
+
+// An options word is High whenever it is not 0, as the encoding reads it:
+// 0x100 (its low byte 0) and -1 are High. verify builds the images and
+// names each route under those levels; the lines are worked out by hand:
+// every element off, ports 0 and 1 High, so the second image holds 0x30
+// throughout the table, and a field set in the first image at a port whose
+// PTT bit says "not keyed" is a route no code gives.
+TEST_F(CliTest, VerifyReadsEveryNonZeroLevelWordAsHigh)
+{
+    Configuration config;
+    INIT_CONFIG(config);
+    dir.write_file("OFF.CFG", config_bytes(config));
+    const int16_t words[PORTS] = {0x100, -1, 0, 0};
+    dir.write_file("WORDS.DEF", options_bytes(words));
+    std::string first(4096, '\0'), second(4096, '\0');
+    for (int n = 0xE00; n < 4096; ++n)
+        second[static_cast<size_t>(n)] = 0x30;
+    dir.write_file("READ1", first);
+    dir.write_file("READ2", second);
+    CliRun r = quorvex({"verify", "OFF.CFG", "READ1", "READ2", "--options", "WORDS.DEF"});
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
+    EXPECT_NE(r.err.find("PTT levels HHLL (port 0 High, port 1 High, port 2 Low, port 3 Low) "
+                         "from WORDS.DEF"),
+              std::string::npos)
+        << r.err;
+
+    first[0xFFF] = 0x08; // port 1: field 1
+    first[0xFFE] = 0x02; // port 0: field 2
+    dir.write_file("READ1", first);
+    r = quorvex({"verify", "OFF.CFG", "READ1", "READ2", "--options", "WORDS.DEF"});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out, "address 0xFFE: mode 4, Hub and Voted, line 0 (no COR): port 0 [  .  ] -> "
+                     "[field 2, not keyed]\n"
+                     "address 0xFFF: mode 0, Hub and Voted, line 0 (no COR): port 1 [  .  ] -> "
+                     "[field 1, not keyed]\n"
+                     "READ1 and READ2 differ from OFF.CFG at 2 addresses\n");
+}

@@ -70,7 +70,14 @@ TEST(EpromFormats, ContentTellsTheFormat)
         {":00000001FF\r\n", EpromFormat::ihex},
         {"\n  :00000001FF\n", EpromFormat::ihex},
         {"S9030000FC\n", EpromFormat::srec},
-        {":00000001FF\n\x01", EpromFormat::bin}, // a control byte: not text
+        {":00000001FF\n\x01", EpromFormat::bin},                // a control byte: not text
+        {"\xEF\xBB\xBF:00000001FF\r\n", EpromFormat::ihex},     // a byte-order mark
+        {"S9030000FC\r\n\x1A", EpromFormat::srec},              // ended by Ctrl-Z
+        {":00000001FF\r\n\x1A\x1A\x01\x02", EpromFormat::ihex}, // whatever follows it
+        {std::string(":0100000041BE\n") + '\0' + ":00000001FF\n",
+         EpromFormat::ihex},                                    // a NUL inside
+        {std::string("\0:00000001FF\n", 13), EpromFormat::bin}, // a NUL first: raw
+        {"\xEF\xBB\xBF", EpromFormat::bin},
         {"hello", EpromFormat::bin},
         {"", EpromFormat::bin},
     };
@@ -100,6 +107,34 @@ TEST(EpromFormats, ReadersTakeAnyRecordLengthAndOrder)
     back.fill(0xEE);
     ASSERT_TRUE(EPROM_FROM_TEXT(reversed, EpromFormat::ihex, back, error)) << error;
     EXPECT_TRUE(back == image);
+}
+
+// A file saved by a DOS editor (a Ctrl-Z at its end) or a Windows one (a
+// UTF-8 byte-order mark at its start) is the same text.
+TEST(EpromFormats, ByteOrderMarkAndCtrlZAreNotPartOfTheText)
+{
+    const EpromImage image = sample_image();
+    const std::string hex = EPROM_TO_IHEX(image), srec = EPROM_TO_SREC(image, "X");
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        const char* what;
+        std::string content;
+        EpromFormat format;
+    };
+    const Case cases[] = {
+        {"HEX, Ctrl-Z", hex + "\x1A", EpromFormat::ihex},
+        {"HEX, mark and Ctrl-Z", bom + hex + "\x1A\x1A\r\n", EpromFormat::ihex},
+        {"S-records, mark", bom + srec, EpromFormat::srec},
+        {"S-records, Ctrl-Z after the last line end", srec + "\x1A", EpromFormat::srec},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(EPROM_DETECT_FORMAT(c.content), c.format);
+        EpromImage back{};
+        std::string error;
+        ASSERT_TRUE(EPROM_FROM_TEXT(c.content, c.format, back, error)) << error;
+        EXPECT_TRUE(back == image);
+    }
 }
 
 TEST(EpromFormats, BadFilesNameTheLine)
@@ -148,6 +183,14 @@ TEST(EpromFormats, BadFilesNameTheLine)
          "line 2: address 0x000 differs from the value given on line 1"},
         {"S count record wrong", "S104000041BA\nS5030005F7\n", EpromFormat::srec,
          "line 2: the count record says 5 data records, 1 came before"},
+        {"S 24-bit count record wrong", "S104000041BA\nS604000005F6\n", EpromFormat::srec,
+         "line 2: the count record says 5 data records, 1 came before"},
+        {"a NUL byte", std::string(":0100000041BE\n:000000") + '\0' + "01FF\n", EpromFormat::ihex,
+         "line 2: a NUL byte in the text"},
+        {"S a NUL byte", std::string("S104000041BA\n") + '\0' + "\n", EpromFormat::srec,
+         "line 2: a NUL byte in the text"},
+        {"text after Ctrl-Z", ":0100000041BE\r\n:00000001FF\r\n\x1A:0100000041BE\r\n",
+         EpromFormat::ihex, "line 3: text after the end-of-file byte (Ctrl-Z)"},
         {"S after the end", "S9030000FC\nS104000041BA\n", EpromFormat::srec,
          "line 2: text after the end record"},
         {"S bytes missing", "S104000041BA\r\n", EpromFormat::srec,

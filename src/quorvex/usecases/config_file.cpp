@@ -1,0 +1,51 @@
+// Loading a configuration file, for the editor's Load and the tools.
+#include "quorvex/usecases/config_file.h"
+
+#include <cerrno>
+#include <cstdint>
+
+#include "platform/dos_files.h"
+
+FileResult LOAD_CONFIG_FILE(const char* name, Configuration& config)
+{
+    FileResult result;
+    result.name = DOS_NAME_ON_DISK(name);
+    if (ACCESS(result.name.c_str(), 0) != 0) {
+        result.failure = FileFailure::missing;
+        result.error = ENOENT;
+        return result;
+    }
+    errno = 0;
+    FileHandle file(DOS_OPEN_READ(result.name.c_str()));
+    if (!file.ok()) {
+        result.failure = FileFailure::not_openable;
+        result.error = errno;
+        return result;
+    }
+    result.length = FILELENGTH(file.get());
+    if (result.length < 0) {
+        result.failure = FileFailure::read_failed;
+        result.error = errno;
+        return result;
+    }
+    if (result.length != static_cast<long>(CONFIG_FILE_SIZE)) {
+        result.failure = FileFailure::wrong_size;
+        return result;
+    }
+    // Into a scratch copy first, one byte more than a configuration: a file
+    // that has grown or shrunk since its length was taken is refused, and a
+    // failed read leaves the table as it was.
+    uint8_t bytes[CONFIG_FILE_SIZE + 1];
+    errno = 0;
+    const long got = DOS_READ(file.get(), bytes, sizeof bytes);
+    if (got != static_cast<long>(CONFIG_FILE_SIZE)) {
+        result.failure = got > static_cast<long>(CONFIG_FILE_SIZE) ? FileFailure::wrong_size
+                                                                   : FileFailure::read_failed;
+        result.error = got < 0 ? errno : 0;
+        if (got > static_cast<long>(CONFIG_FILE_SIZE))
+            result.length = got;
+        return result;
+    }
+    CONFIG_FROM_BYTES(config, bytes);
+    return result;
+}

@@ -1,0 +1,110 @@
+// The EPROM programmer files: ".PR1" holds the first image (the low byte of
+// each table word), ".PR2" the second (the high byte).
+//
+// Everything that can be checked is checked before either file is touched:
+// the configuration (a code outside 0..7 has no encoding, and guessing one
+// could key a transmitter nobody asked for), then both names (not an input,
+// not read-only, can be opened). The names are resolved once, to the entries
+// on disk, and every later step works on those. The two images then go out as
+// a pair: after any failure both files on disk are exactly what they were.
+#include "quorvex/usecases/eprom_pair.h"
+
+#include <cerrno>
+
+#include "platform/dos_files.h"
+#include "platform/file_pair.h"
+#include "quorvex/usecases/file_result.h"
+
+namespace {
+
+std::string without_folder(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool read_only(const std::string& name)
+{
+    return ACCESS(name.c_str(), 0) == 0 && ACCESS(name.c_str(), 2) != 0;
+}
+
+} // namespace
+
+std::array<std::string, 2> EPROM_PAIR_NAMES(const EpromPairTarget& target)
+{
+    std::array<std::string, 2> names;
+    const char* const extensions[2] = {".PR1", ".PR2"};
+    for (int i = 0; i < 2; ++i) {
+        std::string name = target.base ? *target.base + extensions[i]
+                                       : EPROM_FILE_NAME(without_folder(target.config_name).c_str(),
+                                                         extensions[i]);
+        name += EPROM_FORMAT_EXTENSION(target.format);
+        names[static_cast<size_t>(i)] = DOS_NAME_ON_DISK(name.c_str());
+    }
+    return names;
+}
+
+EpromPairResult WRITE_EPROM_PAIR(const Configuration& config, const int16_t ptt_active_level[PORTS],
+                                 const EpromPairTarget& target)
+{
+    EpromPairResult result;
+    result.bad = FIND_INVALID_CODES(config);
+    if (result.bad.count > 0) {
+        result.failure = EpromFailure::bad_codes;
+        return result;
+    }
+    result.names = EPROM_PAIR_NAMES(target);
+
+    for (int i = 0; i < 2; ++i) {
+        const std::string& name = result.names[static_cast<size_t>(i)];
+        result.file = i + 1;
+        for (size_t k = 0; k < target.inputs.size(); ++k)
+            if (SAME_ENTRY(name, target.inputs[k])) {
+                result.failure = EpromFailure::is_input;
+                result.input = static_cast<int>(k);
+                return result;
+            }
+        if (read_only(name)) {
+            result.failure = EpromFailure::read_only;
+            result.error = EACCES;
+            return result;
+        }
+        errno = 0;
+        if (!SAVE_TARGET_OPENABLE(name.c_str())) {
+            result.failure = EpromFailure::not_openable;
+            result.error = errno;
+            return result;
+        }
+    }
+    result.file = 0;
+
+    EpromImage images[2];
+    BUILD_EPROM_IMAGES(config, ptt_active_level, images[0], images[1]);
+    std::string text[2];
+    const void* data[2];
+    size_t sizes[2];
+    for (int i = 0; i < 2; ++i) {
+        if (target.format == EpromFormat::bin) {
+            data[i] = images[i].data();
+            sizes[i] = images[i].size();
+            continue;
+        }
+        text[i] =
+            target.format == EpromFormat::ihex
+                ? EPROM_TO_IHEX(images[i])
+                : EPROM_TO_SREC(images[i], without_folder(result.names[static_cast<size_t>(i)]));
+        data[i] = text[i].data();
+        sizes[i] = text[i].size();
+    }
+    const char* const names[2] = {result.names[0].c_str(), result.names[1].c_str()};
+    errno = 0;
+    const PairSaveResult saved = SAVE_FILE_PAIR(names, data, sizes);
+    if (saved.failed == 0)
+        return result;
+    result.error = errno;
+    result.file = saved.failed;
+    result.failure = saved.how == SaveResult::open_failed ? EpromFailure::create_failed
+                                                          : EpromFailure::write_failed;
+    result.restored = saved.restored;
+    return result;
+}

@@ -1,0 +1,155 @@
+// compile's outputs against its inputs and the files on disk: never written
+// over the configuration or the options file it reads (in any letter case,
+// through a link), named as they stand on disk, and an old pair in another
+// spelling kept whole when the second file cannot be written.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "quorvex/cli/cli_fixture.h"
+
+namespace fs = std::filesystem;
+using namespace clitest;
+
+namespace {
+
+std::map<std::string, std::string> snapshot(const TempDir& dir)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        out[name] = e.is_directory() ? "<folder>" : dir.read_file(name);
+    }
+    return out;
+}
+
+const int16_t LEVELS[PORTS] = {0, 1, 1, 0};
+
+class CompileFilesTest : public CliTest {
+protected:
+    void SetUp() override
+    {
+        INIT_CONFIG(config);
+        config.table[1][2].line[3].port[0] = AUDIO_LINK2;
+    }
+    Configuration config;
+};
+
+struct OntoInput {
+    const char* what;
+    std::vector<std::string> files; // configurations written (and a link "L->T")
+    std::vector<std::string> args;
+    const char* message;
+};
+void PrintTo(const OntoInput& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+const OntoInput ONTO_INPUTS[] = {
+    {"configuration_named_like_an_image",
+     {"Q.PR1"},
+     {"compile", "Q.PR1", "--levels", "LHHL"},
+     "quorvex: Q.PR1 is the configuration read - no EPROM files written (choose another --out "
+     "BASE)\n"},
+    {"in_another_case",
+     {"q.pr1"},
+     {"compile", "q.pr1", "--levels", "LHHL"},
+     "q.pr1 is the configuration read"},
+    {"through_out",
+     {"SITE.CFG"},
+     {"compile", "SITE.CFG", "--levels", "LHHL", "--out", "site"},
+     nullptr},
+    {"second_image_is_the_configuration",
+     {"SITE.PR2"},
+     {"compile", "site.pr2", "--levels", "LHHL", "--out", "Site"},
+     "SITE.PR2 is the configuration read"},
+    {"a_link_to_the_configuration",
+     {"SITE.CFG", "X.PR1->SITE.CFG"},
+     {"compile", "SITE.CFG", "--levels", "LHHL", "--out", "X"},
+     "X.PR1 is the configuration read"},
+    {"the_options_file",
+     {"SITE.CFG"},
+     {"compile", "SITE.CFG", "--options", "lev.pr2", "--out", "LEV"},
+     "LEV.PR2 is the options file read"},
+};
+
+class CompileOntoInputTest : public CompileFilesTest,
+                             public ::testing::WithParamInterface<OntoInput> {};
+
+// Writing an image over the only copy of the configuration (or of the options
+// file) would lose it: refused, and nothing in the folder changes.
+TEST_P(CompileOntoInputTest, IsRefusedAndNothingChanges)
+{
+    const OntoInput& c = GetParam();
+    for (const std::string& f : c.files) {
+        const size_t arrow = f.find("->");
+        if (arrow == std::string::npos)
+            dir.write_file(f, config_bytes(config));
+        else
+            ASSERT_EQ(symlink(f.substr(arrow + 2).c_str(), f.substr(0, arrow).c_str()), 0);
+    }
+    dir.write_file("LEV.PR2", options_bytes(LEVELS));
+    const auto before = snapshot(dir);
+    const CliRun r = quorvex(c.args);
+    if (c.message == nullptr) {
+        // --out site gives site.PR1, which is no input: written.
+        EXPECT_EQ(r.status, 0) << r.err;
+        return;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(snapshot(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, CompileOntoInputTest, ::testing::ValuesIn(ONTO_INPUTS),
+                         [](const ::testing::TestParamInfo<OntoInput>& info) {
+                             return std::string(info.param.what);
+                         });
+
+// compile Rep1.cfg writes over rep1.PR1 and REP1.PR2 where those are the files,
+// and its messages name them so.
+TEST_F(CompileFilesTest, WritesAndNamesTheFilesAsOnDisk)
+{
+    dir.write_file("rep1.cfg", config_bytes(config));
+    dir.write_file("rep1.PR1", "old 1");
+    dir.write_file("REP1.PR2", "old 2");
+    dir.write_file("options.def", options_bytes(LEVELS));
+    const CliRun r = quorvex({"compile", "Rep1.CFG"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("quorvex: PTT levels LHHL (port 0 Low, port 1 High, port 2 High, port 3 "
+                         "Low) from options.def (beside the configuration)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("quorvex: wrote rep1.PR1 and REP1.PR2\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(dir.read_file("rep1.PR1") == image(config, LEVELS, 1));
+    EXPECT_TRUE(dir.read_file("REP1.PR2") == image(config, LEVELS, 2));
+    EXPECT_EQ(snapshot(dir).size(), 4u);
+}
+
+// The old pair is spelt REP1.PR1 and REP1.PR2, the configuration rep1.cfg;
+// the second file cannot be written. Both old files must still be there,
+// byte for byte, and the message must say so truly.
+TEST_F(CompileFilesTest, AnOldPairInAnotherCaseIsKeptWhenTheSecondFails)
+{
+    dir.write_file("rep1.cfg", config_bytes(config));
+    dir.write_file("REP1.PR1", "old 1");
+    dir.write_file("REP1.PR2", "old 2");
+    const auto before = snapshot(dir);
+    PLATFORM_FAIL_WRITES_AFTER(4096 + 100); // full disk half-way through the second file
+    const CliRun r = quorvex({"compile", "rep1.cfg", "--levels", "LHHL"});
+    PLATFORM_FAIL_WRITES_AFTER(-1);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("quorvex: error writing REP1.PR2 - no EPROM files written (No space left "
+                         "on device)\nquorvex: REP1.PR1 and REP1.PR2 left as they were\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(snapshot(dir), before);
+}
+
+} // namespace

@@ -1,0 +1,121 @@
+// decode's output against its inputs: never written over an image or the
+// options file it reads, whatever the letter case or the path, --force or
+// not; and images saved by DOS or Windows editors read as the text they are.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "quorvex/cli/cli_fixture.h"
+#include "quorvex/model/eprom_formats.h"
+
+namespace fs = std::filesystem;
+using namespace clitest;
+
+namespace {
+
+std::map<std::string, std::string> snapshot(const TempDir& dir)
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        out[name] = e.is_directory() ? "<folder>" : dir.read_file(name);
+    }
+    return out;
+}
+
+struct DecodeOnto {
+    const char* what;
+    std::vector<std::string> args;
+    const char* message;
+};
+void PrintTo(const DecodeOnto& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+const DecodeOnto ONTO[] = {
+    {"out_in_lower_case",
+     {"decode", "READ1", "READ2", "--out", "read1", "--force"},
+     "quorvex: READ1 is one of the images read - choose another --out name\n"},
+    {"default_name_is_the_first_image",
+     {"decode", "img.cfg", "READ2", "--force"},
+     "quorvex: img.cfg is one of the images read"},
+    {"out_through_another_path",
+     {"decode", "READ1", "READ2", "--out", "./sub/../read2"},
+     "READ2 is one of the images read"},
+    {"out_through_a_link",
+     {"decode", "READ1", "READ2", "--out", "LINK.CFG", "--force"},
+     "LINK.CFG is one of the images read"},
+    {"out_is_the_options_file",
+     {"decode", "READ1", "READ2", "--options", "LOW.DEF", "--out", "low.def", "--force"},
+     "LOW.DEF is the options file read"},
+};
+
+class DecodeOntoInputTest : public CliTest, public ::testing::WithParamInterface<DecodeOnto> {};
+
+TEST_P(DecodeOntoInputTest, IsRefusedAndNothingChanges)
+{
+    Configuration config;
+    INIT_CONFIG(config);
+    const int16_t low[PORTS] = {0, 0, 0, 0};
+    dir.write_file("READ1", image(config, low, 1));
+    dir.write_file("READ2", image(config, low, 2));
+    dir.write_file("img.cfg", image(config, low, 1));
+    dir.write_file("LOW.DEF", options_bytes(low));
+    ASSERT_EQ(symlink("READ1", "LINK.CFG"), 0);
+    ASSERT_EQ(mkdir("sub", 0777), 0);
+    const auto before = snapshot(dir);
+    const CliRun r = quorvex(GetParam().args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_EQ(snapshot(dir), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, DecodeOntoInputTest, ::testing::ValuesIn(ONTO),
+                         [](const ::testing::TestParamInfo<DecodeOnto>& info) {
+                             return std::string(info.param.what);
+                         });
+
+// A HEX or S-record file with a byte-order mark or a Ctrl-Z is read as text
+// (srec_cat reads such files as text too); a NUL byte inside one is an error
+// naming the file and its line, not a reason to take the file as raw bytes.
+TEST_F(CliTest, ImagesFromDosAndWindowsEditorsAreText)
+{
+    std::mt19937 rng(8);
+    const Configuration config = random_config(rng);
+    const int16_t levels[PORTS] = {1, 0, 0, 1};
+    const std::string pr1 = image(config, levels, 1), pr2 = image(config, levels, 2);
+    EpromImage first{}, second{};
+    std::copy(pr1.begin(), pr1.end(), first.begin());
+    std::copy(pr2.begin(), pr2.end(), second.begin());
+    dir.write_file("SITE.CFG", config_bytes(config));
+    dir.write_file("R1.hex", "\xEF\xBB\xBF" + EPROM_TO_IHEX(first) + "\x1A");
+    dir.write_file("R2.s19", EPROM_TO_SREC(second, "R2") + "\x1A");
+    CliRun r = quorvex({"verify", "SITE.CFG", "R1.hex", "R2.s19", "--levels", "HLLH"});
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
+    r = quorvex({"decode", "R1.hex", "R2.s19", "--levels", "HLLH", "--out", "BACK.CFG"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read_file("BACK.CFG"), config_bytes(config));
+
+    std::string damaged = EPROM_TO_IHEX(first);
+    damaged[damaged.find('\n', 500) + 5] = '\0'; // inside the line after
+    const size_t line = static_cast<size_t>(
+        std::count(damaged.begin(), damaged.begin() + static_cast<long>(damaged.find('\0')), '\n') +
+        1);
+    dir.write_file("BAD.hex", damaged);
+    r = quorvex({"decode", "BAD.hex", "R2.s19", "--levels", "HLLH", "--out", "NOT.CFG"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("quorvex: BAD.hex: Intel HEX line " + std::to_string(line) +
+                         ": a NUL byte in the text (the file is damaged)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_FALSE(dir.exists("NOT.CFG"));
+}
+
+} // namespace

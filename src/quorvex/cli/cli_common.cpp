@@ -435,6 +435,26 @@ bool levels_from_file(const std::string& name, const char* where, OptionSet& opt
 
 } // namespace
 
+std::string CLI_FIND_OPTIONS_FILE(const std::string& config_file, const char** where)
+{
+    // Beside the configuration first: a site folder keeps its options file
+    // with its configurations, and working on it from elsewhere must not
+    // miss it.
+    const std::string folder = folder_of(config_file);
+    const std::string beside = DOS_NAME_ON_DISK(
+        ((folder == "." ? std::string() : folder + "/") + OPTIONS_FILE_NAME).c_str());
+    if (CLI_EXISTS(beside)) {
+        *where = " (beside the configuration)";
+        return beside;
+    }
+    const std::string here = DOS_NAME_ON_DISK(OPTIONS_FILE_NAME);
+    if (!same_folder(folder, ".") && CLI_EXISTS(here)) {
+        *where = " (in the current folder)";
+        return here;
+    }
+    return std::string();
+}
+
 bool CLI_PTT_LEVELS(const CliArgs& args, const std::string& config_file, const char* nothing,
                     OptionSet& options, std::string* used)
 {
@@ -447,20 +467,13 @@ bool CLI_PTT_LEVELS(const CliArgs& args, const std::string& config_file, const c
     }
     if (const std::string* file = args.value("--options"))
         return levels_from_file(*file, "", options, used);
-    // Beside the configuration first: a site folder keeps its options file
-    // with its configurations, and compiling from elsewhere must not miss it.
-    const std::string folder = folder_of(config_file);
-    const std::string beside = DOS_NAME_ON_DISK(
-        ((folder == "." ? std::string() : folder + "/") + OPTIONS_FILE_NAME).c_str());
-    if (CLI_EXISTS(beside))
-        return levels_from_file(beside, " (beside the configuration)", options, used);
-    const bool here_too = !same_folder(folder, ".");
-    const std::string here = DOS_NAME_ON_DISK(OPTIONS_FILE_NAME);
-    if (here_too && CLI_EXISTS(here))
-        return levels_from_file(here, " (in the current folder)", options, used);
+    const char* where = "";
+    const std::string found = CLI_FIND_OPTIONS_FILE(config_file, &where);
+    if (!found.empty())
+        return levels_from_file(found, where, options, used);
     // A guess would be burnt into the controller: every level Low keys the
     // transmitters of a High port the wrong way round.
-    if (here_too)
+    if (!same_folder(folder_of(config_file), "."))
         CLI_ERROR("no %s beside %s or in the current folder - %s", OPTIONS_FILE_NAME,
                   config_file.c_str(), nothing);
     else

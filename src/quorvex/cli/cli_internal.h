@@ -79,6 +79,12 @@ bool CLI_LEVEL_ARGS_OK(const char* tool, const char* usage, const CliArgs& args)
 // "LHHL (port 0 Low, port 1 High, port 2 High, port 3 Low)".
 std::string CLI_LEVELS_TEXT(const int16_t levels[PORTS]);
 
+// The options file that belongs to a configuration: the one beside it, or
+// else the one in the current folder (as on disk; *where then says which,
+// " (beside the configuration)" or " (in the current folder)"). Empty when
+// there is none.
+std::string CLI_FIND_OPTIONS_FILE(const std::string& config_file, const char** where);
+
 // The PTT levels the images of a configuration are made with, never a guess:
 // --levels, or --options FILE, or the options file beside the configuration,
 // or else the one in the current folder. Says on standard error where they

@@ -1,5 +1,6 @@
 // quorvex report: the printable HTML report of a configuration (or of its
-// text form), with the installation options of OPTIONS.DEF or --options.
+// text form), with the installation options of --options, or else of the
+// OPTIONS.DEF beside the configuration or in the current directory.
 #include <cstdio>
 #include <string>
 
@@ -42,15 +43,18 @@ int CLI_REPORT(int argc, char** argv)
             return CLI_FAILED;
         report.options_source = *options_file;
     } else {
-        bool found = false;
-        if (!CLI_LOAD_DEFAULT_OPTIONS(report.options, &found))
-            return CLI_FAILED;
-        if (found)
-            report.options_source = OPTIONS_FILE_NAME;
-        else
-            CLI_NOTE("no %s in the current directory - the report shows every PTT level Low, "
-                     "Hub and Voted",
-                     OPTIONS_FILE_NAME);
+        const char* where = "";
+        const std::string found = CLI_FIND_OPTIONS_FILE(input, &where);
+        if (!found.empty()) {
+            if (!CLI_LOAD_OPTIONS(found, report.options))
+                return CLI_FAILED;
+            report.options_source = found;
+            CLI_NOTE("options from %s%s", found.c_str(), where);
+        } else {
+            CLI_NOTE("no %s beside %s or in the current directory - the report shows every PTT "
+                     "level Low, Hub and Voted",
+                     OPTIONS_FILE_NAME, input.c_str());
+        }
     }
     const std::string page = REPORT_HTML(report);
     if (!out) {

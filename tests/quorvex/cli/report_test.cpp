@@ -3,6 +3,7 @@
 // new tools in --help.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -23,7 +24,9 @@ TEST_F(CliTest, ReportOutputsOptionsAndRefusals)
     CliRun r = quorvex({"report", "SITE.CFG"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out.rfind("<!DOCTYPE html>", 0), 0u);
-    EXPECT_NE(r.err.find("no OPTIONS.DEF in the current directory"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("no OPTIONS.DEF beside SITE.CFG or in the current directory"),
+              std::string::npos)
+        << r.err;
     EXPECT_NE(r.out.find("<tr><th>Linking</th><td>Hub</td></tr>"), std::string::npos);
     EXPECT_NE(r.out.find("no options file: every level Low"), std::string::npos);
 
@@ -38,6 +41,19 @@ TEST_F(CliTest, ReportOutputsOptionsAndRefusals)
     EXPECT_NE(page.find("<tr><th>Linking</th><td>Chain</td></tr>"), std::string::npos);
     EXPECT_NE(page.find("<tr><th>Options from</th><td>OPTIONS.DEF</td></tr>"), std::string::npos);
     EXPECT_NE(page.find("<td>Low</td><td>Low</td><td>Low</td><td>High</td>"), std::string::npos);
+    // From another folder the options file beside the configuration is the
+    // one shown, not the one of the current folder.
+    ASSERT_EQ(mkdir("site", 0755), 0);
+    dir.write_file("site/SITE.CFG", config_bytes(config));
+    dir.write_file("site/options.def", options_bytes(ptt, 0, 0));
+    r = quorvex({"report", "site/SITE.CFG"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("options from site/options.def (beside the configuration)"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.out.find("<tr><th>Options from</th><td>site/options.def</td></tr>"),
+              std::string::npos);
+    EXPECT_NE(r.out.find("<tr><th>Linking</th><td>Hub</td></tr>"), std::string::npos);
     r = quorvex({"report", "SITE.CFG", "--options", "OTHER.DEF"});
     EXPECT_NE(r.out.find("<tr><th>Options from</th><td>OTHER.DEF</td></tr>"), std::string::npos);
     EXPECT_NE(r.out.find("uses the <b>Hub and Mixed</b> table"), std::string::npos);

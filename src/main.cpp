@@ -16,10 +16,15 @@ int main(int argc, char** argv)
     // then reports its error and keeps the previous file, and no temporary
     // file is left behind.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (argc > 1)
+    if (argc > 1) {
+        // One run of a tool is one operation on its folder: the names it
+        // looks up cost one pass over the folder, however many steps use them.
+        NameScope scope;
         return CLI_MAIN(argc, argv);
-    // A signal that ends the editor during a save removes the save's
-    // temporary file before the terminal is given back.
+    }
+    // A signal that ends the editor during a save rolls the save back (its
+    // hidden files removed, an old file kept aside put back) before the
+    // terminal is given back.
     CONSOLE_SET_SIGNAL_CLEANUP(REMOVE_PENDING_TEMP_FILE);
     std::string error;
     if (!TERMINAL_START(&error)) {

@@ -9,12 +9,13 @@
 
 #include "platform/file_pair.h"
 #include "support/console_fixture.h"
+#include "support/fault_calls.h"
 
 namespace {
 
 class FilePairTest : public ::testing::Test {
 protected:
-    void TearDown() override { PLATFORM_FAIL_WRITES_AFTER(-1); }
+    void TearDown() override { FAULT_FAIL_WRITES_AFTER(-1); }
     PairSaveResult save(const char* a, const std::string& da, const char* b, const std::string& db)
     {
         const char* const names[2] = {a, b};
@@ -47,9 +48,9 @@ TEST_F(FilePairTest, BothSavedOrBothAsBefore)
     EXPECT_FALSE(dir.exists(".A.PR1.1"));
 
     // The second fails part-way: the first comes back, nothing hidden stays.
-    PLATFORM_FAIL_WRITES_AFTER(7 + 3);
+    FAULT_FAIL_WRITES_AFTER(7 + 3);
     r = save("A.PR1", "newer 1", "A.PR2", "newer 2");
-    PLATFORM_FAIL_WRITES_AFTER(-1);
+    FAULT_FAIL_WRITES_AFTER(-1);
     EXPECT_EQ(r.failed, 2);
     EXPECT_EQ(r.how, SaveResult::write_failed);
     EXPECT_TRUE(r.restored);
@@ -75,9 +76,9 @@ TEST_F(FilePairTest, LinksAndOldHiddenCopies)
     EXPECT_EQ(r.failed, 0);
     EXPECT_TRUE(S_ISLNK(mode_of("L.PR1")));
     EXPECT_EQ(dir.read_file("REAL.BIN"), "new one");
-    PLATFORM_FAIL_WRITES_AFTER(7 + 1);
+    FAULT_FAIL_WRITES_AFTER(7 + 1);
     r = save("L.PR1", "newer 1", "L.PR2", "newer 2");
-    PLATFORM_FAIL_WRITES_AFTER(-1);
+    FAULT_FAIL_WRITES_AFTER(-1);
     EXPECT_EQ(r.failed, 2);
     EXPECT_TRUE(S_ISLNK(mode_of("L.PR1")));
     EXPECT_EQ(dir.read_file("REAL.BIN"), "new one");

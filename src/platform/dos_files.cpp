@@ -38,6 +38,8 @@ int open_regular(const char* name, int flags)
 int open_for_writing(const char* given, int access_flags)
 {
     const Entry e = resolve(given);
+    if (e.failed)
+        return -1;
     const char* name = e.path.c_str();
     struct stat st;
     if (SYSTEM_CALLS().stat(name, &st) == 0) {
@@ -57,10 +59,19 @@ int ACCESS(const char* name, int mode)
     if (name == nullptr)
         return -1;
     const SystemCalls& sys = SYSTEM_CALLS();
-    const std::string path = resolve(name).path;
+    const Entry e = resolve(name);
+    if (e.failed)
+        return mode == 0 ? 0 : -1; // as after any other error, below
+    const std::string& path = e.path;
     struct stat st;
-    if (sys.stat(path.c_str(), &st) != 0)
-        return -1;
+    if (sys.stat(path.c_str(), &st) != 0) {
+        // Only a name known to be missing is missing: after any other error
+        // (a failing disk) the caller goes on as with an existing file and
+        // meets the error where it opens it, instead of taking defaults.
+        const bool unknown =
+            errno == EIO || errno == EINTR || errno == ENOMEM || errno == EOVERFLOW;
+        return mode == 0 && unknown ? 0 : -1;
+    }
     if ((mode & 2) && read_only(path.c_str(), st)) {
         errno = EACCES;
         return -1;
@@ -157,6 +168,8 @@ int DOS_RENAME(const char* given_from, const char* given_to)
     const SystemCalls& sys = SYSTEM_CALLS();
     const Entry from = resolve(given_from);
     const Entry to = resolve(given_to);
+    if (from.failed || to.failed)
+        return -1;
     if (!from.exists) {
         errno = ENOENT;
         return -1;
@@ -203,6 +216,8 @@ int DELETE_FILE(const char* given)
     watch("DELETE_FILE", given);
     const SystemCalls& sys = SYSTEM_CALLS();
     const Entry e = resolve(given);
+    if (e.failed)
+        return -1;
     const char* name = e.path.c_str();
     if (!e.exists) {
         errno = ENOENT;

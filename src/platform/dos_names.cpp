@@ -96,6 +96,11 @@ Entry resolve(const char* name)
         e.is_link = S_ISLNK(e.st.st_mode);
         return e;
     }
+    if (errno != ENOENT) {
+        // Not known to be missing (a failing disk, a folder not searchable).
+        e.failed = errno != ENOTDIR;
+        return e;
+    }
     const std::string dir = directory_of(e.path);
     const std::string leaf = base_of(e.path);
     if (leaf.empty() || leaf == "." || leaf == "..")
@@ -108,8 +113,12 @@ Entry resolve(const char* name)
     if (scope_depth > 0 && cached != listings.end()) {
         names = &cached->second;
     } else {
-        if (sys.list_directory(dir.c_str(), &fresh) != 0)
+        if (sys.list_directory(dir.c_str(), &fresh) != 0) {
+            // Whether a variant exists is unknown: an operation that went on
+            // could make a second spelling of the file.
+            e.failed = true;
             return e;
+        }
         if (scope_depth > 0)
             names = &(listings[dir] = std::move(fresh));
     }
@@ -130,7 +139,8 @@ Entry resolve(const char* name)
         r.is_link = S_ISLNK(r.st.st_mode);
         return r;
     }
-    return e; // gone since the folder was read
+    e.failed = errno != ENOENT; // else gone since the folder was read
+    return e;
 }
 
 std::string file_behind(const Entry& e)

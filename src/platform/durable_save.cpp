@@ -115,14 +115,28 @@ public:
         errno = saved;
         return ok;
     }
+    // The last rename has put the save in place: from now on nothing may be
+    // undone, what was kept aside only goes. Call with the signals held,
+    // together with that rename.
+    static void in_place()
+    {
+        for (int i = 0; i < used; ++i) {
+            if (slots[i].undo == put_back)
+                slots[i].undo = drop_at_end;
+            else if (slots[i].undo == remove_it)
+                slots[i].undo = unused;
+        }
+    }
     // The save is complete: what was kept aside goes.
     void commit()
     {
         SignalsHeld held;
         const SystemCalls& sys = SYSTEM_CALLS();
         for (int i = used - 1; i >= 0; --i) {
-            if (slots[i].undo == drop_at_end || slots[i].undo == put_back)
-                sys.unlink(slots[i].path);
+            if (slots[i].undo == drop_at_end || slots[i].undo == put_back) {
+                while (sys.unlink(slots[i].path) != 0 && errno == EINTR) {
+                }
+            }
             slots[i].undo = unused;
         }
         used = 0;
@@ -178,20 +192,22 @@ bool write_all(int fd, const void* data, size_t n)
 }
 
 // The permissions (and, where allowed, the owner) of the file replaced, or
-// those of a freshly created file.
-void take_permissions(int fd, const struct stat* old)
+// those of a freshly created file; false when the permissions cannot be set
+// (the file would not be the one it replaces).
+bool take_permissions(int fd, const struct stat* old)
 {
     const SystemCalls& sys = SYSTEM_CALLS();
     if (old) {
-        sys.fchmod(fd, old->st_mode & 07777);
+        if (sys.fchmod(fd, old->st_mode & 07777) != 0)
+            return false;
         if (sys.fchown(fd, old->st_uid, old->st_gid) != 0) {
             // Not permitted for an ordinary user: the file stays ours.
         }
-    } else {
-        const mode_t mask = umask(0);
-        umask(mask);
-        sys.fchmod(fd, 0666 & ~mask);
+        return true;
     }
+    const mode_t mask = umask(0);
+    umask(mask);
+    return sys.fchmod(fd, 0666 & ~mask) == 0;
 }
 
 // Closes fd keeping errno.
@@ -229,8 +245,7 @@ int put_new_content(Transaction& t, const std::string& target, const void* data,
             }
             slot = t.add(remove_it, temp);
         }
-        take_permissions(fd, old);
-        if (!write_all(fd, data, n) || !sync_to_disk(fd)) {
+        if (!take_permissions(fd, old) || !write_all(fd, data, n) || !sync_to_disk(fd)) {
             close_quietly(fd);
             *how = SaveResult::write_failed;
             return -1;
@@ -311,6 +326,8 @@ bool rename_step(const std::string& from, const std::string& to, int from_slot, 
 // An existing target must be a regular file that may be written.
 bool writable_target(const Entry& e, struct stat* st)
 {
+    if (e.failed)
+        return false;
     if (!e.exists)
         return true;
     if (SYSTEM_CALLS().stat(e.path.c_str(), st) != 0) {
@@ -333,11 +350,12 @@ bool keep_old(Transaction& t, const std::string& from, const char* backup_name, 
 {
     const Entry b = resolve(backup_name);
     struct stat bst {};
-    if (b.exists && !writable_target(b, &bst)) {
-        *why = BackupFailure::read_only;
+    if (!writable_target(b, &bst)) {
+        *why = b.exists && errno == EACCES ? BackupFailure::read_only : BackupFailure::not_kept;
         return false;
     }
     const std::string backup = file_behind(b);
+    clean_leftovers(backup);
     struct stat fst {};
     if (b.exists && SYSTEM_CALLS().stat(from.c_str(), &fst) == 0 && fst.st_ino == bst.st_ino &&
         fst.st_dev == bst.st_dev) {
@@ -348,7 +366,6 @@ bool keep_old(Transaction& t, const std::string& from, const char* backup_name, 
         }
         return true; // a second name of the old file already
     }
-    clean_leftovers(backup);
     const int copy = keep_copy(t, from, hidden(backup, ".qv-new"));
     if (copy < 0) {
         *why = BackupFailure::not_kept;
@@ -401,7 +418,7 @@ SaveResult save_whole(const char* name, const void* data, size_t n, const char* 
         t.rollback();
         return SaveResult::write_failed;
     }
-    if (!rename_step(temp, target, slot, [] {})) {
+    if (!rename_step(temp, target, slot, [] { Transaction::in_place(); })) {
         t.rollback();
         return SaveResult::write_failed;
     }
@@ -437,6 +454,8 @@ int KEEP_OLD_AS(const char* name, const char* backup)
     watch("KEEP_OLD_AS", backup);
     NameScope scope;
     const Entry e = resolve(name);
+    if (e.failed)
+        return -1;
     if (!e.exists) {
         errno = ENOENT;
         return -1;
@@ -446,6 +465,10 @@ int KEEP_OLD_AS(const char* name, const char* backup)
     if (!keep_old(t, file_behind(e), backup, &why)) {
         t.rollback();
         return -1;
+    }
+    {
+        SignalsHeld held;
+        Transaction::in_place();
     }
     sync_directory(directory_of(file_behind(resolve(backup))));
     t.commit();
@@ -464,6 +487,8 @@ void REMOVE_PENDING_TEMP_FILE()
 bool SAVE_TARGET_OPENABLE(const char* name)
 {
     const Entry e = resolve(name);
+    if (e.failed)
+        return false;
     if (!e.exists)
         return true;
     FileHandle file(DOS_OPEN_READ(e.path.c_str()));
@@ -508,21 +533,18 @@ PairSaveResult SAVE_FILE_PAIR(const char* const names[2], const void* const data
         if (aside < 0)
             return {1, SaveResult::write_failed, t.rollback()};
     }
-    int created_first = -1;
     if (!rename_step(hidden(target[0], ".qv-new"), target[0], slot[0], [&] {
             if (aside >= 0) {
                 std::snprintf(slots[aside].original, sizeof slots[aside].original, "%s",
                               target[0].c_str());
                 Transaction::set(aside, put_back);
             } else {
-                created_first = t.add(remove_it, target[0]);
+                t.add(remove_it, target[0]);
             }
         }))
         return {1, SaveResult::write_failed, t.rollback()};
-    if (!rename_step(hidden(target[1], ".qv-new"), target[1], slot[1], [&] {
-            Transaction::set(aside, drop_at_end);
-            Transaction::set(created_first, unused);
-        }))
+    if (!rename_step(hidden(target[1], ".qv-new"), target[1], slot[1],
+                     [] { Transaction::in_place(); }))
         return {2, SaveResult::write_failed, t.rollback()};
     sync_directory(directory_of(target[0]));
     if (directory_of(target[1]) != directory_of(target[0]))

@@ -26,7 +26,8 @@ struct Entry {
     std::string path; // the entry's path as it is on disk (the name itself when none exists)
     bool exists = false;
     bool is_link = false;
-    struct stat st {}; // of the entry itself (lstat), when it exists
+    bool failed = false; // the folder could not be read: nothing is known (errno set)
+    struct stat st {};   // of the entry itself (lstat), when it exists
 };
 Entry resolve(const char* name);
 // The file an entry stands for: behind a symbolic link, the file it points to.

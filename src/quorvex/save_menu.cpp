@@ -102,7 +102,7 @@ void backup(int16_t* saved, const char* current_name, const Configuration& confi
     // away before the save has even started. So the file is simply saved in
     // place; SAVE_CONFIG replaces a file only once the new content is complete,
     // so an abandoned or failed save leaves it as it was.
-    if (DOS_SAME_NAME(backup_name.c_str(), current_name) || !file_exists(current_name)) {
+    if (DOS_SAME_NAME(backup_name.c_str(), current_name)) {
         save_under_current_name(saved, current_name, config);
         return;
     }

@@ -623,3 +623,22 @@ TEST_F(SaveMenuTest, MenuShowsItsFourEntries)
 }
 
 } // namespace
+
+// Two spellings of the backup on disk: the one the backup name resolves to
+// (REP1.BAK, before rep1.BAK in the order) takes the old file, the other is
+// left alone, and no message is shown.
+TEST_F(SaveMenuTest, BackupWithTwoSpellingsOfTheBackupKeepsTheOldFile)
+{
+    std::snprintf(name, sizeof name, "%s", "rep1.cfg");
+    dir->write_file("rep1.cfg", filled_config_bytes(1));
+    dir->write_file("rep1.BAK", filled_config_bytes(2));
+    dir->write_file("REP1.BAK", filled_config_bytes(3));
+    key('b');
+    run();
+    EXPECT_EQ(screens.size(), 1u) << all_screens();
+    EXPECT_EQ(files_in(dir->path()),
+              (std::map<std::string, std::string>{{"REP1.BAK", filled_config_bytes(1)},
+                                                  {"rep1.BAK", filled_config_bytes(2)},
+                                                  {"rep1.cfg", new_content()}}));
+    EXPECT_EQ(saved, 1);
+}

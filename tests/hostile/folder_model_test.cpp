@@ -262,6 +262,11 @@ TEST_P(FolderModel, EveryCommandChangesOnlyTheFileItNames)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, FolderModel, ::testing::Range(1u, 25u));
+std::string seed_name(const ::testing::TestParamInfo<unsigned>& info)
+{
+    return "seed_" + std::to_string(info.param);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, FolderModel, ::testing::Range(1u, 25u), seed_name);
 
 } // namespace

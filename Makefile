@@ -140,8 +140,9 @@ test: test-deps
 
 bench: bench-deps
 	$(call configure,$(BENCH_BUILD),-DQV_TESTS=OFF,QV_BENCH=ON)
-	cmake --build $(BENCH_BUILD) --target run_benchmarks -j $(JOBS)
+	cmake --build $(BENCH_BUILD) --target run_benchmarks compile_folder -j $(JOBS)
 	$(BENCH_BUILD)/bench/run_benchmarks
+	$(BENCH_BUILD)/bench/compile_folder
 
 install: run-deps
 	$(call configure,$(BUILD),-DQV_TESTS=OFF)

@@ -33,6 +33,7 @@
 #include "support/program_state.h"
 #include "support/toolkit_state.h"
 #include "text_box/text_box.h"
+#include "support/fault_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -139,7 +140,7 @@ void install_watches()
     PLATFORM_WATCH_NAMES(watch_name);
     // A change of directory that would leave the sandbox is refused: the
     // fuzzer must never wander over the machine's real directories.
-    PLATFORM_CONFINE_DIRECTORY(run_dir.c_str());
+    FAULT_CONFINE_DIRECTORY(run_dir.c_str());
 }
 
 void make_base()

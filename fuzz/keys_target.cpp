@@ -24,6 +24,7 @@
 #include "harness.h"
 #include "platform/dos_files.h"
 #include "quorvex/model/configuration.h"
+#include "support/fault_calls.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ void apply_faults()
     // Called as each burst is handed over; the fault starts with the burst.
     for (const auto& [at, limit] : faults)
         if (at == bursts_delivered)
-            PLATFORM_FAIL_WRITES_AFTER(limit);
+            FAULT_FAIL_WRITES_AFTER(limit);
     ++bursts_delivered;
 }
 
@@ -234,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::fprintf(stderr, " %s(%zu)", f.path.c_str(), f.bytes.size());
         std::fprintf(stderr, "\n");
     }
-    PLATFORM_FAIL_WRITES_AFTER(-1);
+    FAULT_FAIL_WRITES_AFTER(-1);
     check_disk();
     qvfuzz::end_run();
     return 0;

@@ -16,13 +16,16 @@ int main(int argc, char** argv)
     // then reports its error and keeps the previous file, and no temporary
     // file is left behind.
     std::signal(SIGXFSZ, SIG_IGN);
-    // A signal that ends the program during a save removes what the save has
-    // made so far (in the editor before the terminal is given back), so that
-    // every file is as before or wholly new. The tools have the same handlers,
-    // without a terminal.
+    // A signal that ends the program during a save rolls the save back (its
+    // hidden files removed, an old file kept aside put back), in the editor
+    // before the terminal is given back, so that every file is as before or
+    // wholly new. The tools have the same handlers, without a terminal.
     CONSOLE_SET_SIGNAL_CLEANUP(REMOVE_PENDING_TEMP_FILE);
     if (argc > 1) {
         TERMINAL_CATCH_FATAL_SIGNALS();
+        // One run of a tool is one operation on its folder: the names it
+        // looks up cost one pass over the folder, however many steps use them.
+        NameScope scope;
         return CLI_MAIN(argc, argv);
     }
     std::string error;

@@ -1,8 +1,11 @@
-// DOS file semantics on POSIX, in one small place: names without regard to
-// letter case, the read-only attribute,
-// handles with block reads and writes, a rename that never replaces, delete,
-// change of directory, the wildcard search for ordinary files, and a whole-file
-// save that never destroys the previous file.
+// DOS file semantics on POSIX: names without regard to letter case, the
+// read-only attribute, handles with block reads and writes, a rename that
+// never replaces, delete, change of directory, the wildcard search for
+// ordinary files, and the durable saves that never destroy a previous file.
+// The functions live in one source file per job (dos_names.cpp: names and
+// matching; dos_files.cpp: handles and single entries; dos_search.cpp: the
+// search and the change of folder; durable_save.cpp: the saves), and all of
+// them reach the system through the table of system_calls.h.
 #pragma once
 
 #include <cstddef>
@@ -14,7 +17,26 @@
 // Every function below that takes the name of an existing file finds it
 // without regard to letter case, as the original file system did: "REP1.CFG"
 // opens, replaces or deletes "rep1.cfg" when no file of exactly the given name
-// exists. Names are never changed on disk.
+// exists. Names are never changed on disk. The rule, one for every function:
+// the entry of exactly that name when there is one; otherwise, of the entries
+// of its folder equal to it without regard to case, the first in the order of
+// the directory search (letters without case, then byte by byte: "REP1.BAK"
+// before "rep1.BAK"); otherwise the name itself, not yet existing. Each
+// operation resolves its names once, at its start, and works on the entries
+// found; where a folder holds several variants, only the one found is ever
+// replaced or deleted, the others are left alone.
+
+// While a NameScope lives, every folder is read at most once for the names
+// resolved in it (the layer's own changes to a folder are taken into
+// account): one user command or one run of a tool then costs one pass over a
+// folder however many of its steps look up names. Scopes nest.
+class NameScope {
+public:
+    NameScope();
+    ~NameScope();
+    NameScope(const NameScope&) = delete;
+    NameScope& operator=(const NameScope&) = delete;
+};
 
 // The name as it stands on disk (the given one when no file of that name
 // exists in any case), and the comparison that the layer uses for names.
@@ -70,27 +92,32 @@ int DELETE_FILE(const char* name);
 // is not guessed.
 int CHANGE_DIR(const char* path);
 
-// Whole-file save: the new content is written completely into a temporary
-// file beside the old file (unnamed where the file system allows, otherwise
-// hidden as ".NAME.CFG.XXXXXX"), flushed to disk, and only then put in its
-// place (through a symbolic link, the file it points to); the directory is
+// Whole-file save: the new content is written completely into a file beside
+// the old file (unnamed where the file system allows, otherwise hidden as
+// ".NAME.CFG.qv-new"), flushed to disk, and only then renamed over the old
+// file (through a symbolic link, the file it points to); the folder is
 // flushed after that. A read-only target is refused (open_failed) and left
-// untouched; on any failure the temporary file is removed and the old file
-// stays intact. before_replacing, when given, runs once the new content is
-// complete on disk, just before it replaces the old file (Backup keeps the old
-// file under its backup name there).
+// untouched; on any failure everything is as before and nothing is left.
 enum class SaveResult { ok, open_failed, write_failed };
 SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n);
-SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n,
-                           const std::function<void()>& before_replacing);
-// Gives the existing file name the second name backup as well (never
-// replacing a file of that name in any case); where the file system has no
-// hard links, name is renamed to backup instead. 0 on success. Run just before
-// a whole-file save replaces name, this leaves the old content under backup
-// while name stays in place until the very end.
+
+// The whole-file save that keeps the old file as the backup: once the new
+// content is complete, a copy (or second link) of the old file is put under
+// backup_name by one rename over the old backup, and only then is the new
+// content renamed over name. Nothing is deleted first: at every moment both
+// names hold a whole file. When the backup cannot be made, nothing is saved
+// and both files stay as they were (write_failed, *why says why). A name that
+// does not exist yet is simply saved.
+enum class BackupFailure { none, read_only, not_kept };
+SaveResult SAVE_WITH_BACKUP(const char* name, const char* backup_name, const void* data, size_t n,
+                            BackupFailure* why);
+// Only the backup step: the old content of name also under backup, replacing
+// an older backup in one step. 0 on success; on failure both as before.
 int KEEP_OLD_AS(const char* name, const char* backup);
-// Removes the temporary file of a save in progress, if it has a name yet.
-// Async-signal-safe: for the handler of a signal that ends the program.
+// Rolls back every save in progress: its hidden files removed, an old file
+// kept aside put back, so that each file is old or new whole and a pair is
+// both old or both new. Async-signal-safe: for the handler of a signal that
+// ends the program.
 void REMOVE_PENDING_TEMP_FILE();
 
 // Wildcard search for ordinary files: regular files only (no directories,
@@ -116,37 +143,8 @@ int FINDNEXT(FindData* data);                                       // 0 = found
 // The pattern matcher of the search, for its own tests.
 bool DOS_WILDCARD_MATCH(const char* pattern, const char* name);
 
-// Fault injection for tests: when set, the layer's writes fail after this many
-// more bytes (negative = off): a write that reaches the limit is cut short
-// there, and later writes fail with ENOSPC, as on a full disk.
-void PLATFORM_FAIL_WRITES_AFTER(long bytes);
-// Fault injection for tests: opening the named file (as given to the open
-// functions) for reading fails with EACCES; nullptr = off.
-void PLATFORM_FAIL_OPEN_READ(const char* name);
-// For tests: take the hard-link path of DOS_RENAME, as on a file
-// system without an atomic no-replace rename.
-void PLATFORM_FORCE_RENAME_FALLBACK(bool on);
-// For tests: a whole-file save uses a named temporary file, as on a file
-// system without O_TMPFILE.
-void PLATFORM_FORCE_NAMED_TEMP(bool on);
-// For tests: the next count reads and writes of the layer fail with EINTR
-// before transferring anything, as when a signal arrives during the call.
-void PLATFORM_INJECT_EINTR(int count);
-// For tests: a record of what the whole-file save makes durable, in order:
-// "fsync new NAME" (the complete new file, before it replaces the old one),
-// "rename to NAME", "fsync directory". Switching it on clears it.
-void PLATFORM_RECORD_SYNCS(bool on);
-const std::vector<std::string>& PLATFORM_SYNC_RECORD();
-// For tests: a slow disk; every fsync of a save first waits this long.
-void PLATFORM_DELAY_SYNCS(unsigned milliseconds);
-// For tests and fuzzing: every name the layer is given to create, replace,
+// For tests and fuzzing, watching only: every name the layer is given to create, replace,
 // rename or delete a file is first shown to watch, with the function's name
 // ("DOS_RENAME" ...); nullptr = none.
 using PlatformNameWatch = void (*)(const char* function, const char* name);
 void PLATFORM_WATCH_NAMES(PlatformNameWatch watch);
-// For tests and fuzzing: CHANGE_DIR refuses (-1, EACCES) a change that would
-// leave the directory root and everything below it, and stays where it was;
-// nullptr = no limit.
-void PLATFORM_CONFINE_DIRECTORY(const char* root);
-// Every fault injection, watch and limit above off.
-void PLATFORM_RESET_FAULTS();

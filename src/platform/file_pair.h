@@ -1,7 +1,7 @@
 // Two files that belong together (the two EPROM images of one configuration),
-// saved so that a failure never leaves either of them changed: each goes
-// through the whole-file save, and the previous first file is kept aside
-// under a hidden name until the second is in place, then put back or removed.
+// saved so that a failure never leaves either of them changed, and the tests
+// made before such a save: whether a target can be opened, and whether two
+// names lead to one file.
 #pragma once
 
 #include <cstddef>
@@ -13,8 +13,9 @@
 // FIFO or an unreadable file is refused).
 bool SAVE_TARGET_OPENABLE(const char* name);
 
-// True when both names lead to one existing file (the same file under two
-// names, through a link or another path).
+// True when both names, each resolved as every name of the layer is (letter
+// case ignored, symbolic links followed), lead to one existing file: the same
+// file under two spellings, through a link or another path.
 bool SAME_FILE(const char* a, const char* b);
 
 struct PairSaveResult {
@@ -23,8 +24,11 @@ struct PairSaveResult {
     bool restored;  // after a failure: both files are exactly as they were
 };
 
-// Saves data[0] under names[0] and data[1] under names[1]. On failure errno
-// tells why, and (unless `restored` is false, which only a failing rename in
-// the directory can cause) both files are as before and no hidden file is left.
+// Saves data[0] under names[0] and data[1] under names[1]: both new contents
+// complete and flushed beside their targets first, the previous first file
+// kept aside (a second link or a copy), then both renamed into place; a
+// failure of the second rename puts the first file back. On failure errno
+// tells why, and (unless `restored` is false, which only a rename refused in
+// the folder can cause) both files are as before and no hidden file is left.
 PairSaveResult SAVE_FILE_PAIR(const char* const names[2], const void* const data[2],
                               const size_t sizes[2]);

@@ -68,11 +68,11 @@ int16_t LOAD_EXISTING_CONFIG(Configuration& config, char* current_name, int16_t 
 
 int16_t SAVE_CONFIG(const Configuration& config, const char* name)
 {
-    return SAVE_CONFIG(config, name, {});
+    return SAVE_CONFIG(config, name, nullptr, nullptr);
 }
 
-int16_t SAVE_CONFIG(const Configuration& config, const char* name,
-                    const std::function<void()>& before_replacing)
+int16_t SAVE_CONFIG(const Configuration& config, const char* name, const char* backup_name,
+                    BackupFailure* why)
 {
     const char* dot = std::strchr(name, '.');
     if (dot == nullptr) {
@@ -108,9 +108,8 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name,
     // previous configuration short or lost.
     uint8_t bytes[CONFIG_FILE_SIZE];
     CONFIG_TO_BYTES(config, bytes);
-    // The plain form when nothing is to happen before the file is replaced.
-    const SaveResult saved = before_replacing
-                                 ? SAVE_WHOLE_FILE(name, bytes, sizeof bytes, before_replacing)
+    const SaveResult saved = backup_name
+                                 ? SAVE_WITH_BACKUP(name, backup_name, bytes, sizeof bytes, why)
                                  : SAVE_WHOLE_FILE(name, bytes, sizeof bytes);
     switch (saved) {
     case SaveResult::ok: return 0;

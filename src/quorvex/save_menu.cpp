@@ -103,32 +103,27 @@ void backup(int16_t* saved, const char* current_name, const Configuration& confi
     // away before the save has even started. So the file is simply saved in
     // place; SAVE_CONFIG replaces a file only once the new content is complete,
     // so an abandoned or failed save leaves it as it was.
-    if (DOS_SAME_NAME(backup_name.c_str(), current_name) || !file_exists(current_name)) {
+    if (DOS_SAME_NAME(backup_name.c_str(), current_name)) {
         save_under_current_name(saved, current_name, config);
         return;
     }
 
-    // The old file becomes the backup only once the new content is complete
-    // on disk, just before it takes the old file's place: on a full disk, or
-    // when the user abandons the save at a warning, the configuration file and
-    // the old backup stay exactly as they were. An existing backup is found in
-    // either letter case.
-    const std::string on_disk_backup = DOS_NAME_ON_DISK(backup_name.c_str());
-    auto keep_old_file = [&] {
-        if (file_exists(on_disk_backup.c_str())) {
-            if (EXIST_AND_RO(on_disk_backup.c_str()))
-                show_name_message("Can not overwrite read-only file %s - backup not made",
-                                  on_disk_backup.c_str());
-            else
-                DELETE_FILE(on_disk_backup.c_str());
-        }
-        if (KEEP_OLD_AS(current_name, on_disk_backup.c_str()) != 0)
-            show_message("Error renaming *.CFG to *.BAK");
-    };
-    if (SAVE_CONFIG(config, current_name, keep_old_file) == 0)
+    // The old file is kept under the backup name (an existing backup found in
+    // either letter case, and replaced in one step) only once the new content
+    // is complete on disk, and the new content takes the old file's place only
+    // after that; nothing is deleted first. When the backup cannot be made
+    // nothing is saved: the configuration file and the old backup stay.
+    BackupFailure why = BackupFailure::none;
+    if (SAVE_CONFIG(config, current_name, backup_name.c_str(), &why) == 0) {
         *saved = 1;
-    else
-        show_name_message("Error saving file %s", current_name);
+        return;
+    }
+    if (why == BackupFailure::read_only)
+        show_name_message("Can not overwrite read-only file %s - backup not made",
+                          DOS_NAME_ON_DISK(backup_name.c_str()).c_str());
+    else if (why == BackupFailure::not_kept)
+        show_message("Error renaming *.CFG to *.BAK");
+    show_name_message("Error saving file %s", current_name);
 }
 
 void replace(int16_t* saved, const char* current_name, const Configuration& config)

@@ -17,6 +17,7 @@
 
 #include "hostile/hostile_fixture.h"
 #include "support/param_names.h"
+#include "support/fault_calls.h"
 
 namespace fs = std::filesystem;
 
@@ -133,7 +134,7 @@ public:
     void w(const std::string& s) { word(s); }
     void fail_now(long bytes = 1000)
     {
-        then([bytes] { PLATFORM_FAIL_WRITES_AFTER(bytes); });
+        then([bytes] { FAULT_FAIL_WRITES_AFTER(bytes); });
     }
     void edit() { edit_once(); }
     void load() { load_first(); }
@@ -377,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ChangedSizeTest,
 TEST_F(FaultsTest, UnreadableFileOfTheRightSizeIsReportedAndNothingChanges)
 {
     seed();
-    PLATFORM_FAIL_OPEN_READ("REPEAT.CFG");
+    FAULT_FAIL_OPEN_READ("REPEAT.CFG");
     key('x');
     key('L');
     key('m'); // the report
@@ -493,10 +494,10 @@ const ChangedBeforeSaveCase CHANGED_BEFORE_SAVE[] = {
      "SB"
      "m"
      "m"
-     "X", // backup not made, error renaming, the save went ahead
+     "XE", // backup not made, so nothing saved; then Exit Without Saving
      {"Can not overwrite read-only file REPEAT.BAK - backup not made",
-      "Error renaming *.CFG to *.BAK"},
-     {{"REPEAT.BAK", seeded_backup}, {"REPEAT.CFG", edited_configuration}},
+      "Error saving file REPEAT.CFG"},
+     {{"REPEAT.BAK", seeded_backup}, {"REPEAT.CFG", seeded_configuration}},
      0},
     {"options file made read-only",
      "xEL",
@@ -590,7 +591,7 @@ TEST_P(BackupOfBackupTest, TheFileOnDiskIsNotLost)
     enter();  // REPEAT.BAK
     edit_once();
     if (!c.abandon)
-        then([] { PLATFORM_FAIL_WRITES_AFTER(100); });
+        then([] { FAULT_FAIL_WRITES_AFTER(100); });
     key('S');
     key('B'); // Backup
     if (c.abandon) {
@@ -656,15 +657,15 @@ TEST_P(DurableSaveTest, FlushedBeforeTheRenameAndRetriedWhenInterrupted)
     for (const char* k = c.keys; *k; ++k)
         key(static_cast<uint8_t>(*k));
     then([] {
-        PLATFORM_RECORD_SYNCS(true);
-        PLATFORM_INJECT_EINTR(3);
+        FAULT_RECORD_CALLS(true);
+        FAULT_INJECT_EINTR(3);
     });
     for (const char* k = c.saving_keys; *k; ++k)
         key(static_cast<uint8_t>(*k));
     run_main();
     const std::string leaf = c.file;
     EXPECT_EQ(
-        PLATFORM_SYNC_RECORD(),
+        FAULT_DURABLE_STEPS(leaf),
         (std::vector<std::string>{"fsync new " + leaf, "rename to " + leaf, "fsync directory"}))
         << all_screens();
     EXPECT_EQ(dir->read_file(c.file), c.content);

@@ -25,6 +25,7 @@
 #include "support/memory_backend.h"
 #include "support/program_state.h"
 #include "text_box/text_box.h"
+#include "support/fault_calls.h"
 
 inline std::string raw_screen()
 {
@@ -55,8 +56,8 @@ protected:
     }
     void TearDown() override
     {
-        PLATFORM_FAIL_OPEN_READ(nullptr);
-        PLATFORM_FAIL_WRITES_AFTER(-1);
+        FAULT_FAIL_OPEN_READ(nullptr);
+        FAULT_FAIL_WRITES_AFTER(-1);
         EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
         EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
         EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);

@@ -20,6 +20,7 @@
 
 #include "platform/dos_files.h"
 #include "support/console_fixture.h"
+#include "support/fault_calls.h"
 
 namespace {
 
@@ -54,11 +55,38 @@ class DosFiles : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        PLATFORM_FAIL_WRITES_AFTER(-1);
-        PLATFORM_FAIL_OPEN_READ(nullptr);
-        PLATFORM_RESET_FAULTS();
+        FAULT_FAIL_WRITES_AFTER(-1);
+        FAULT_FAIL_OPEN_READ(nullptr);
+        FAULT_CALLS_RESET();
+        PLATFORM_WATCH_NAMES(nullptr);
     }
     void make_read_only(const char* name) { ASSERT_EQ(chmod(name, 0444), 0); }
+    // The next save of REP1.CFG with "new" meets a signal at its first call
+    // starting with `call`: the folder as it is then goes to `during`, and
+    // with `roll_back` the handler rolls the save back, as the program's
+    // fatal-signal handler does.
+    void during_signal(const char* call, bool roll_back)
+    {
+        FAULT_AT_CALL(-1, CallFault::none, 0);
+        FAULT_RECORD_CALLS(true);
+        const std::string old = dir.read_file("REP1.CFG");
+        ASSERT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::ok);
+        dir.write_file("REP1.CFG", old);
+        const long k = FAULT_FIRST_CALL(call);
+        ASSERT_GE(k, 0) << call;
+        FAULT_RECORD_CALLS(false);
+        static DosFiles* self;
+        static bool undo;
+        self = this;
+        undo = roll_back;
+        std::signal(SIGUSR1, [](int) {
+            self->during = self->listing();
+            if (undo)
+                REMOVE_PENDING_TEMP_FILE();
+        });
+        FAULT_AT_CALL(k, CallFault::signal, SIGUSR1);
+    }
+    std::vector<std::string> during;
     std::vector<std::string> listing() const
     {
         std::vector<std::string> names;
@@ -180,10 +208,11 @@ TEST_F(DosFiles, KeepOldAsLeavesTheFileInPlaceUntilTheSaveReplacesIt)
     ASSERT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::ok);
     EXPECT_EQ(dir.read_file("REP1.CFG"), "new");
     EXPECT_EQ(dir.read_file("REP1.BAK"), "old");
-    // Never over an existing backup.
     dir.write_file("REP2.CFG", "two");
-    EXPECT_EQ(KEEP_OLD_AS("REP2.CFG", "REP1.BAK"), -1);
-    EXPECT_EQ(dir.read_file("REP1.BAK"), "old");
+    // An older backup is replaced in one step.
+    EXPECT_EQ(KEEP_OLD_AS("REP2.CFG", "REP1.BAK"), 0);
+    EXPECT_EQ(dir.read_file("REP1.BAK"), "two");
+    EXPECT_EQ(listing(), (std::vector<std::string>{"REP1.BAK", "REP1.CFG", "REP2.CFG"}));
 }
 
 // --- what a whole-file save makes durable ------------------------------------
@@ -195,23 +224,16 @@ TEST_F(DosFiles, SaveFlushesTheNewFileBeforeTheRenameAndTheDirectoryAfter)
 {
     for (bool named : {false, true}) {
         SCOPED_TRACE(named);
-        PLATFORM_FORCE_NAMED_TEMP(named);
+        FAULT_REFUSE_UNNAMED(named);
         dir.write_file("REP1.CFG", "old");
-        PLATFORM_RECORD_SYNCS(true);
-        std::vector<std::string> seen_before_replacing;
-        ASSERT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3,
-                                  [&] {
-                                      seen_before_replacing = PLATFORM_SYNC_RECORD();
-                                      EXPECT_EQ(dir.read_file("REP1.CFG"), "old");
-                                  }),
-                  SaveResult::ok);
-        EXPECT_EQ(seen_before_replacing, std::vector<std::string>{"fsync new REP1.CFG"});
-        EXPECT_EQ(PLATFORM_SYNC_RECORD(),
+        FAULT_RECORD_CALLS(true);
+        ASSERT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::ok);
+        EXPECT_EQ(FAULT_DURABLE_STEPS("REP1.CFG"),
                   (std::vector<std::string>{"fsync new REP1.CFG", "rename to REP1.CFG",
                                             "fsync directory"}));
         EXPECT_EQ(dir.read_file("REP1.CFG"), "new");
         EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
-        PLATFORM_RECORD_SYNCS(false);
+        FAULT_RECORD_CALLS(false);
     }
 }
 
@@ -222,18 +244,18 @@ TEST_F(DosFiles, InterruptedReadsAndWritesAreRetried)
     const std::string content(4096, 'c');
     for (int interruptions : {1, 3}) {
         SCOPED_TRACE(interruptions);
-        PLATFORM_INJECT_EINTR(interruptions);
+        FAULT_INJECT_EINTR(interruptions);
         EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", content.data(), content.size()), SaveResult::ok);
         EXPECT_EQ(dir.read_file("REP1.CFG"), content);
 
-        PLATFORM_INJECT_EINTR(interruptions);
+        FAULT_INJECT_EINTR(interruptions);
         {
             FileHandle h(DOS_OPEN_WRITE_TRUNC("OUT.BIN"));
             EXPECT_EQ(DOS_WRITE(h.get(), content.data(), content.size()), 4096);
         }
         EXPECT_EQ(dir.read_file("OUT.BIN"), content);
 
-        PLATFORM_INJECT_EINTR(interruptions);
+        FAULT_INJECT_EINTR(interruptions);
         FileHandle h(DOS_OPEN_READ("REP1.CFG"));
         std::string back(4096, '\0');
         EXPECT_EQ(DOS_READ(h.get(), back.data(), back.size()), 4096);
@@ -246,22 +268,17 @@ TEST_F(DosFiles, InterruptedReadsAndWritesAreRetried)
 // save is still running.
 TEST_F(DosFiles, NamedTemporaryFileIsRemovedOnFailureAndByTheCleanup)
 {
-    PLATFORM_FORCE_NAMED_TEMP(true);
+    FAULT_REFUSE_UNNAMED(true);
     dir.write_file("REP1.CFG", "old");
-    PLATFORM_FAIL_WRITES_AFTER(1);
+    FAULT_FAIL_WRITES_AFTER(1);
     EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::write_failed);
-    PLATFORM_FAIL_WRITES_AFTER(-1);
+    FAULT_FAIL_WRITES_AFTER(-1);
     EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
 
-    std::vector<std::string> during;
-    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3,
-                              [&] {
-                                  during = listing();
-                                  REMOVE_PENDING_TEMP_FILE(); // as the handler would
-                              }),
-              SaveResult::write_failed);
+    during_signal("fsync .REP1.CFG.qv-new", true);
+    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::write_failed);
     ASSERT_EQ(during.size(), 2u);
-    EXPECT_EQ(during[0].rfind(".REP1.CFG.", 0), 0u) << during[0];
+    EXPECT_EQ(during[0], ".REP1.CFG.qv-new");
     EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
     EXPECT_EQ(dir.read_file("REP1.CFG"), "old");
     REMOVE_PENDING_TEMP_FILE(); // nothing pending: harmless
@@ -273,8 +290,8 @@ TEST_F(DosFiles, NamedTemporaryFileIsRemovedOnFailureAndByTheCleanup)
 TEST_F(DosFiles, UnnamedTemporaryFileIsInvisibleWhileTheSaveRuns)
 {
     dir.write_file("REP1.CFG", "old");
-    std::vector<std::string> during;
-    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3, [&] { during = listing(); }), SaveResult::ok);
+    during_signal("fsync .REP1.CFG.qv-new", false);
+    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::ok);
     EXPECT_EQ(during, std::vector<std::string>{"REP1.CFG"});
     EXPECT_EQ(dir.read_file("REP1.CFG"), "new");
 }
@@ -369,7 +386,7 @@ TEST_F(DosFiles, RenameNeverReplacesAnExistingFile)
 {
     for (bool fallback : {false, true}) {
         SCOPED_TRACE(fallback ? "hard-link path" : "renameat2 path");
-        PLATFORM_FORCE_RENAME_FALLBACK(fallback);
+        FAULT_REFUSE_NO_REPLACE_RENAME(fallback);
         dir.write_file("A.CFG", "new");
         dir.write_file("A.BAK", "old");
         EXPECT_EQ(DOS_RENAME("A.CFG", "A.BAK"), -1);
@@ -461,7 +478,7 @@ TEST_F(DosFiles, ChangeDirStaysInsideTheConfinedDirectory)
     ASSERT_EQ(mkdir("boxer", 0755), 0); // shares the limit's name as a prefix
     const std::filesystem::path home = std::filesystem::current_path();
     ASSERT_EQ(chdir("box"), 0);
-    PLATFORM_CONFINE_DIRECTORY(".");
+    FAULT_CONFINE_DIRECTORY(".");
 
     EXPECT_EQ(CHANGE_DIR("IN"), 0);
     EXPECT_EQ(std::filesystem::current_path(), home / "box" / "in");
@@ -474,7 +491,8 @@ TEST_F(DosFiles, ChangeDirStaysInsideTheConfinedDirectory)
         EXPECT_EQ(errno, EACCES) << path;
         EXPECT_EQ(std::filesystem::current_path(), home / "box") << path;
     }
-    PLATFORM_RESET_FAULTS();
+    FAULT_CALLS_RESET();
+    PLATFORM_WATCH_NAMES(nullptr);
     EXPECT_EQ(CHANGE_DIR(".."), 0);
     EXPECT_EQ(std::filesystem::current_path(), home);
 }
@@ -509,7 +527,8 @@ TEST_F(DosFiles, NameWatchSeesEveryNameThatChangesAFile)
         "DOS_RENAME D.CFG",      "DELETE_FILE D.CFG",
     };
     EXPECT_EQ(watched_names, want);
-    PLATFORM_RESET_FAULTS();
+    FAULT_CALLS_RESET();
+    PLATFORM_WATCH_NAMES(nullptr);
     EXPECT_EQ(DELETE_FILE("C.CFG"), 0);
     EXPECT_EQ(watched_names.size(), want.size()) << "the reset removes the watch";
 }
@@ -521,12 +540,12 @@ TEST_F(DosFiles, WriteHookCutsWritesShortLikeAFullDisk)
     FileHandle h(DOS_OPEN_WRITE_TRUNC("OUT.BIN"));
     ASSERT_TRUE(h.ok());
     std::vector<char> block(4096, 'z');
-    PLATFORM_FAIL_WRITES_AFTER(10);
+    FAULT_FAIL_WRITES_AFTER(10);
     EXPECT_EQ(DOS_WRITE(h.get(), block.data(), block.size()), 10);
     errno = 0;
     EXPECT_EQ(DOS_WRITE(h.get(), block.data(), 1), -1);
     EXPECT_EQ(errno, ENOSPC);
-    PLATFORM_FAIL_WRITES_AFTER(-1);
+    FAULT_FAIL_WRITES_AFTER(-1);
     EXPECT_EQ(DOS_WRITE(h.get(), block.data(), 1), 1);
     EXPECT_EQ(FILELENGTH(h.get()), 11);
 }
@@ -588,9 +607,9 @@ TEST_F(DosFiles, FailedSaveKeepsPreviousFileAndLeavesNoTemporary)
     std::string next(4096, 'n');
     for (long budget : {0L, 1L, 4095L}) {
         SCOPED_TRACE(budget);
-        PLATFORM_FAIL_WRITES_AFTER(budget);
+        FAULT_FAIL_WRITES_AFTER(budget);
         EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", next.data(), next.size()), SaveResult::write_failed);
-        PLATFORM_FAIL_WRITES_AFTER(-1);
+        FAULT_FAIL_WRITES_AFTER(-1);
         EXPECT_EQ(dir.read_file("REP1.CFG"), previous);
         EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
     }

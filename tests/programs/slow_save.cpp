@@ -1,5 +1,5 @@
 // Linked with the program's own main.cpp into quorvex_slow_save: the editor
-// exactly as shipped, with the file layer's slow-disk hook switched on before
+// exactly as shipped, with the test-support system calls of a slow disk put in place before
 // main runs, so that a test can send a signal while a save is in progress.
 //   QV_SLOW_SYNC_MS    every fsync of a save first waits this long
 //   QV_NAMED_TEMP=1    the save uses a named temporary file, as without O_TMPFILE
@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/dos_files.h"
+#include "support/fault_calls.h"
 
 namespace {
 
@@ -14,9 +15,9 @@ struct SlowSave {
     SlowSave()
     {
         if (const char* ms = std::getenv("QV_SLOW_SYNC_MS"))
-            PLATFORM_DELAY_SYNCS(static_cast<unsigned>(std::strtoul(ms, nullptr, 10)));
+            FAULT_DELAY_SYNCS(static_cast<unsigned>(std::strtoul(ms, nullptr, 10)));
         if (const char* named = std::getenv("QV_NAMED_TEMP"))
-            PLATFORM_FORCE_NAMED_TEMP(std::strcmp(named, "1") == 0);
+            FAULT_REFUSE_UNNAMED(std::strcmp(named, "1") == 0);
     }
 };
 

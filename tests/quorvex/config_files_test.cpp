@@ -15,6 +15,7 @@
 #include "support/files_fixture.h"
 #include "quorvex/app.h"
 #include "quorvex/config_files.h"
+#include "support/fault_calls.h"
 
 namespace {
 
@@ -360,15 +361,15 @@ TEST_F(ConfigFilesTest, FailedWriteKeepsThePreviousFile)
     dir->write_file("REP1.CFG", previous);
     for (long budget : {0L, 100L, 4095L}) {
         SCOPED_TRACE(budget);
-        PLATFORM_FAIL_WRITES_AFTER(budget);
+        FAULT_FAIL_WRITES_AFTER(budget);
         EXPECT_EQ(SAVE_CONFIG(patterned_config(2), "REP1.CFG"), 1);
-        PLATFORM_FAIL_WRITES_AFTER(-1);
+        FAULT_FAIL_WRITES_AFTER(-1);
         EXPECT_EQ(screens.size(), 0u);
         EXPECT_EQ(dir->read_file("REP1.CFG"), previous);
         EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
     }
     // A new file that cannot be written completely does not appear at all.
-    PLATFORM_FAIL_WRITES_AFTER(10);
+    FAULT_FAIL_WRITES_AFTER(10);
     EXPECT_EQ(SAVE_CONFIG(config, "NEW.CFG"), 1);
     EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
 }

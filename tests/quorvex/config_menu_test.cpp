@@ -10,6 +10,7 @@
 #include "quorvex/config_menu.h"
 #include "quorvex/startup.h"
 #include "support/screens_fixture.h"
+#include "support/fault_calls.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ protected:
     }
     void TearDown() override
     {
-        PLATFORM_FAIL_WRITES_AFTER(-1);
+        FAULT_FAIL_WRITES_AFTER(-1);
         ScreensDirTest::TearDown();
     }
     void run(const std::vector<ScriptKey>& keys)
@@ -340,9 +341,9 @@ TEST_F(ConfigMenuTest, WriteErrorKeepsThePreviousFile)
     const std::string old("\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12);
     dir->write_file("OPTIONS.DEF", old);
     OPTIONS.audio = 1;
-    PLATFORM_FAIL_WRITES_AFTER(0);
+    FAULT_FAIL_WRITES_AFTER(0);
     run({K('s'), ScriptKey::ext(SC_DOWN)});
-    PLATFORM_FAIL_WRITES_AFTER(-1);
+    FAULT_FAIL_WRITES_AFTER(-1);
     EXPECT_TRUE(SNAPSHOT_CONTAINS(snapshots[1], "Error writing to options file"))
         << SNAPSHOT_DUMP(snapshots[1]);
     EXPECT_EQ(dir->read_file("OPTIONS.DEF"), old);

@@ -21,6 +21,7 @@
 #include "quorvex/startup.h"
 #include "support/param_names.h"
 #include "support/reference_eprom.h"
+#include "support/fault_calls.h"
 
 namespace {
 
@@ -229,14 +230,14 @@ TEST_P(EpromFailureTest, KeepsBothPreviousImages)
     case Setup::ro_second: chmod_ro("UNNAMED.PR2"); break;
     case Setup::dir_first: ASSERT_EQ(::mkdir("UNNAMED.PR1", 0755), 0); break;
     case Setup::dir_second: ASSERT_EQ(::mkdir("UNNAMED.PR2", 0755), 0); break;
-    case Setup::unreadable_second: PLATFORM_FAIL_OPEN_READ("UNNAMED.PR2"); break;
-    case Setup::budget: PLATFORM_FAIL_WRITES_AFTER(c.bytes); break;
+    case Setup::unreadable_second: FAULT_FAIL_OPEN_READ("UNNAMED.PR2"); break;
+    case Setup::budget: FAULT_FAIL_WRITES_AFTER(c.bytes); break;
     }
     const std::vector<std::string> before = entries(dir->path());
     rec.key(' ');
     WRITE_EPROM_FILES("UNNAMED.CFG", config);
-    PLATFORM_FAIL_WRITES_AFTER(-1);
-    PLATFORM_FAIL_OPEN_READ(nullptr);
+    FAULT_FAIL_WRITES_AFTER(-1);
+    FAULT_FAIL_OPEN_READ(nullptr);
     EXPECT_EQ(seen_count(c.message), 1) << all_screens();
     EXPECT_TRUE(rec.script_done());
     EXPECT_EQ(entries(dir->path()), before);
@@ -262,9 +263,9 @@ TEST_F(EpromFilesTest, ASuccessfulWriteAfterAFailureReplacesBoth)
     dir->write_file("UNNAMED.PR1", "old first");
     dir->write_file("UNNAMED.PR2", "old second");
     rec.key(' ');
-    PLATFORM_FAIL_WRITES_AFTER(4096 + 10);
+    FAULT_FAIL_WRITES_AFTER(4096 + 10);
     WRITE_EPROM_FILES("UNNAMED.CFG", config);
-    PLATFORM_FAIL_WRITES_AFTER(-1);
+    FAULT_FAIL_WRITES_AFTER(-1);
     EXPECT_EQ(dir->read_file("UNNAMED.PR1"), "old first");
     WRITE_EPROM_FILES("UNNAMED.CFG", config);
     EXPECT_EQ(dir->read_file("UNNAMED.PR1"), std::string(4096, '\0'));

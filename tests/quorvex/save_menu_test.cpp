@@ -16,6 +16,7 @@
 #include "quorvex/save_menu.h"
 #include "quorvex/startup.h"
 #include "support/reference_eprom.h"
+#include "support/fault_calls.h"
 
 namespace {
 
@@ -155,7 +156,9 @@ TEST_F(SaveMenuTest, BackupKeepsPreviousFileAndDropsOlderBackup)
     EXPECT_EQ(saved, 1);
 }
 
-TEST_F(SaveMenuTest, BackupWithReadOnlyBackupReportsBothAndSaves)
+// The old file cannot be kept as the backup: then nothing is saved, so that
+// the old content is never lost; both files stay as they were.
+TEST_F(SaveMenuTest, BackupWithReadOnlyBackupReportsBothAndSavesNothing)
 {
     std::snprintf(name, sizeof name, "%s", "REPEAT.CFG");
     dir->write_file("REPEAT.CFG", filled_config_bytes(1));
@@ -163,16 +166,16 @@ TEST_F(SaveMenuTest, BackupWithReadOnlyBackupReportsBothAndSaves)
     make_read_only("REPEAT.BAK");
     key('b');
     enter(); // backup not made
-    enter(); // error renaming
+    enter(); // error saving
     run();
     ASSERT_EQ(screens.size(), 3u);
     EXPECT_NE(screens[1].find("Can not overwrite read-only file REPEAT.BAK - backup not made"),
               std::string::npos)
         << screens[1];
-    EXPECT_NE(screens[2].find("Error renaming *.CFG to *.BAK"), std::string::npos) << screens[2];
+    EXPECT_NE(screens[2].find("Error saving file REPEAT.CFG"), std::string::npos) << screens[2];
     EXPECT_EQ(dir->read_file("REPEAT.BAK"), filled_config_bytes(0));
-    EXPECT_EQ(dir->read_file("REPEAT.CFG"), new_content());
-    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(dir->read_file("REPEAT.CFG"), filled_config_bytes(1));
+    EXPECT_EQ(saved, 0);
 }
 
 TEST_F(SaveMenuTest, BackupOfNameWithoutDotIsRefused)
@@ -223,9 +226,9 @@ TEST_P(OwnBackupTable, FileOnDiskIsNeverLost)
     key(c.answer);
     if (!c.written)
         enter(); // Error saving file
-    PLATFORM_FAIL_WRITES_AFTER(c.fail_after);
+    FAULT_FAIL_WRITES_AFTER(c.fail_after);
     run();
-    PLATFORM_FAIL_WRITES_AFTER(-1);
+    FAULT_FAIL_WRITES_AFTER(-1);
     EXPECT_TRUE(seen("key to continue.")) << all_screens(); // the extension warning
     EXPECT_EQ(dir->read_file(c.name), c.written ? new_content() : filled_config_bytes(1));
     EXPECT_EQ(saved, c.written ? 1 : 0);
@@ -365,22 +368,23 @@ TEST_P(BackupLetterCase, BackupFoundAndNamedByCase)
     key('b');
     if (c.backup_read_only) {
         enter(); // backup not made
-        enter(); // error renaming
+        enter(); // error saving
     }
     run();
     std::map<std::string, std::string> want;
-    want[c.cfg_on_disk] = new_content();
+    // A backup that cannot be made stops the save: both files as before.
+    want[c.cfg_on_disk] = c.backup_read_only ? filled_config_bytes(1) : new_content();
     if (c.backup_read_only)
         want[c.old_backup] = filled_config_bytes(0);
     else
         want[c.backup_after] = filled_config_bytes(1);
     EXPECT_EQ(files_in(dir->path()), want);
-    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(saved, c.backup_read_only ? 0 : 1);
     if (c.backup_read_only) {
         EXPECT_TRUE(seen(std::string("Can not overwrite read-only file ") + c.old_backup +
                          " - backup not made"))
             << all_screens();
-        EXPECT_TRUE(seen("Error renaming *.CFG to *.BAK")) << all_screens();
+        EXPECT_TRUE(seen(std::string("Error saving file ") + c.current)) << all_screens();
     } else {
         EXPECT_EQ(screens.size(), 1u) << all_screens(); // no message at all
     }
@@ -418,9 +422,9 @@ TEST_F(SaveMenuTest, BackupOnAFullDiskKeepsTheFileAndTheOldBackup)
         screens.clear();
         key('b');
         enter(); // Error saving file
-        PLATFORM_FAIL_WRITES_AFTER(budget);
+        FAULT_FAIL_WRITES_AFTER(budget);
         run();
-        PLATFORM_FAIL_WRITES_AFTER(-1);
+        FAULT_FAIL_WRITES_AFTER(-1);
         EXPECT_TRUE(seen("Error saving file REPEAT.CFG")) << all_screens();
         EXPECT_FALSE(seen("Error renaming")) << all_screens();
         const std::map<std::string, std::string> want = {{"REPEAT.BAK", filled_config_bytes(0)},
@@ -473,9 +477,9 @@ TEST_F(SaveMenuTest, ReplaceWriteFailureIsReported)
     dir->write_file("REPEAT.CFG", filled_config_bytes(1));
     key('r');
     enter();
-    PLATFORM_FAIL_WRITES_AFTER(10);
+    FAULT_FAIL_WRITES_AFTER(10);
     run();
-    PLATFORM_FAIL_WRITES_AFTER(-1);
+    FAULT_FAIL_WRITES_AFTER(-1);
     EXPECT_TRUE(seen(ERROR_SAVING)) << all_screens();
     EXPECT_EQ(saved, 0);
 }
@@ -619,3 +623,22 @@ TEST_F(SaveMenuTest, MenuShowsItsFourEntries)
 }
 
 } // namespace
+
+// Two spellings of the backup on disk: the one the backup name resolves to
+// (REP1.BAK, before rep1.BAK in the order) takes the old file, the other is
+// left alone, and no message is shown.
+TEST_F(SaveMenuTest, BackupWithTwoSpellingsOfTheBackupKeepsTheOldFile)
+{
+    std::snprintf(name, sizeof name, "%s", "rep1.cfg");
+    dir->write_file("rep1.cfg", filled_config_bytes(1));
+    dir->write_file("rep1.BAK", filled_config_bytes(2));
+    dir->write_file("REP1.BAK", filled_config_bytes(3));
+    key('b');
+    run();
+    EXPECT_EQ(screens.size(), 1u) << all_screens();
+    EXPECT_EQ(files_in(dir->path()),
+              (std::map<std::string, std::string>{{"REP1.BAK", filled_config_bytes(1)},
+                                                  {"rep1.BAK", filled_config_bytes(2)},
+                                                  {"rep1.cfg", new_content()}}));
+    EXPECT_EQ(saved, 1);
+}

@@ -7,6 +7,7 @@
 #include "quorvex/model/eprom.h"
 #include "quorvex/startup.h"
 #include "support/reference_eprom.h"
+#include "support/fault_calls.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StartupTest, UnopenableOptionsFileIsReportedThenZero)
 {
     dir->write_file("OPTIONS.DEF", std::string("\1\0\1\0\1\0\1\0\1\0\1\0", 12));
-    PLATFORM_FAIL_OPEN_READ("OPTIONS.DEF");
+    FAULT_FAIL_OPEN_READ("OPTIONS.DEF");
     OPTIONS = OptionSet{{5, 5, 5, 5}, 5, 5};
     enter();
     READ_OPTIONS_FROM_DISK();
@@ -219,7 +220,7 @@ TEST_F(StartupTest, UnopenableOptionsFileIsReportedThenZero)
 TEST_F(StartupTest, OptionsMessageComesBeforeTheOpeningKey)
 {
     dir->write_file("OPTIONS.DEF", 12);
-    PLATFORM_FAIL_OPEN_READ("OPTIONS.DEF");
+    FAULT_FAIL_OPEN_READ("OPTIONS.DEF");
     key('s'); // dismisses the message: must not open the setup
     enter();  // the opening screen's own key
     key('x');
@@ -260,7 +261,7 @@ TEST_F(StartupTest, FileListMessagesGoThroughTheMessageBox)
 {
     dir->write_file("A.CFG", 4096);
     dir->write_file("B.CFG", 4096);
-    PLATFORM_FAIL_OPEN_READ("B.CFG");
+    FAULT_FAIL_OPEN_READ("B.CFG");
     enter();
     key('l');
     enter(); // the message about B.CFG

@@ -1,6 +1,7 @@
 // The colour scheme file and the colour setup screen.
 
 #include "support/app_fixture.h"
+#include "support/fault_calls.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ColorTest, UnopenableFileIsReportedAndDefaultsUsed)
 {
     dir->write_file("COLOR.DEF", std::string(16, '\x01'));
-    PLATFORM_FAIL_OPEN_READ("COLOR.DEF");
+    FAULT_FAIL_OPEN_READ("COLOR.DEF");
     enter();
     SET_COLORS();
     EXPECT_TRUE(seen("Error opening color definition file COLOR.DEF")) << all_screens();
@@ -246,9 +247,9 @@ TEST_F(ColorTest, FailedWriteKeepsThePreviousFile)
     esc();
     key('y');
     enter(); // the message
-    PLATFORM_FAIL_WRITES_AFTER(4);
+    FAULT_FAIL_WRITES_AFTER(4);
     run_setup();
-    PLATFORM_FAIL_WRITES_AFTER(-1);
+    FAULT_FAIL_WRITES_AFTER(-1);
     EXPECT_TRUE(seen("Error writing color definition file COLOR.DEF")) << all_screens();
     EXPECT_EQ(dir->read_file("COLOR.DEF"), old);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/files_fixture.h"
+#include "support/fault_calls.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ TEST_F(FileNamesTest, UnopenableFileIsReportedOnceAndLeftOut)
     dir->write_file("A.CFG", 4096);
     dir->write_file("B.CFG", 4096);
     dir->write_file("C.CFG", 4096);
-    PLATFORM_FAIL_OPEN_READ("B.CFG");
+    FAULT_FAIL_OPEN_READ("B.CFG");
     rec.key(' '); // dismisses the message box
     const int16_t n = GET_FILENAMES_SIZE("*.CFG", list.slot, 100, 4096);
     EXPECT_EQ(names(n), (std::vector<std::string>{"A.CFG", "C.CFG"}));
@@ -168,7 +169,7 @@ TEST_F(FileNamesTest, WithoutAMessageBoxInstalledNothingIsShown)
     SET_FILE_NAMES_MESSAGE_BOX(nullptr);
     dir->write_file("A.CFG", 4096);
     dir->write_file("B.CFG", 4096);
-    PLATFORM_FAIL_OPEN_READ("A.CFG");
+    FAULT_FAIL_OPEN_READ("A.CFG");
     const int16_t n = GET_FILENAMES_SIZE("*.CFG", list.slot, 100, 4096);
     EXPECT_EQ(names(n), std::vector<std::string>{"B.CFG"});
     EXPECT_EQ(screens.size(), 0u);

@@ -6,6 +6,7 @@
 #include "quorvex/startup.h"
 #include "setcolor/setcolor.h"
 #include "text_box/text_box.h"
+#include "support/fault_calls.h"
 
 void RESET_PROGRAM_STATE()
 {
@@ -13,5 +14,6 @@ void RESET_PROGRAM_STATE()
     CONSOLE_RESET();
     OPTIONS = OptionSet{};
     COLORSTRUCT = ColorSet{};
-    PLATFORM_RESET_FAULTS();
+    FAULT_CALLS_RESET();
+    PLATFORM_WATCH_NAMES(nullptr);
 }

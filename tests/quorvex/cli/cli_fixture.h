@@ -19,6 +19,7 @@
 #include "support/console_fixture.h"
 #include "support/random_config.h"
 #include "support/reference_eprom.h"
+#include "support/fault_calls.h"
 
 namespace clitest {
 
@@ -76,8 +77,8 @@ class CliTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        PLATFORM_FAIL_WRITES_AFTER(-1);
-        PLATFORM_FAIL_OPEN_READ(nullptr);
+        FAULT_FAIL_WRITES_AFTER(-1);
+        FAULT_FAIL_OPEN_READ(nullptr);
     }
     TempDir dir;
 };

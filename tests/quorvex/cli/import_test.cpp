@@ -171,9 +171,9 @@ TEST_F(CliTest, ImportThatCanNotBeSavedLeavesTheOldFile)
     dir.write_file("SITE.CFG", config_bytes(fresh));
     for (long after : {0L, 1L, 2000L, 4095L}) {
         SCOPED_TRACE(after);
-        PLATFORM_FAIL_WRITES_AFTER(after);
+        FAULT_FAIL_WRITES_AFTER(after);
         const CliRun r = quorvex({"import", "SITE.TXT", "--force"});
-        PLATFORM_FAIL_WRITES_AFTER(-1);
+        FAULT_FAIL_WRITES_AFTER(-1);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("SITE.CFG - file not saved"), std::string::npos) << r.err;
         EXPECT_TRUE(dir.read_file("SITE.CFG") == config_bytes(fresh));

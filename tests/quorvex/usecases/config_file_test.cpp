@@ -12,6 +12,7 @@
 #include "platform/dos_files.h"
 #include "quorvex/usecases/config_file.h"
 #include "support/console_fixture.h"
+#include "support/fault_calls.h"
 
 namespace {
 
@@ -78,11 +79,11 @@ TEST(LoadConfig, AnUnreadableFileIsNotOpenable)
 {
     TempDir dir;
     dir.write_file("LOCKED.CFG", 4096);
-    PLATFORM_FAIL_OPEN_READ("LOCKED.CFG");
+    FAULT_FAIL_OPEN_READ("LOCKED.CFG");
     Configuration config;
     INIT_CONFIG(config);
     const FileResult r = LOAD_CONFIG_FILE("LOCKED.CFG", config);
-    PLATFORM_FAIL_OPEN_READ(nullptr);
+    FAULT_FAIL_OPEN_READ(nullptr);
     EXPECT_EQ(r.failure, FileFailure::not_openable);
     EXPECT_EQ(r.error, EACCES);
     EXPECT_EQ(config.table[0][0].line[0].port[0], AUDIO_OFF);

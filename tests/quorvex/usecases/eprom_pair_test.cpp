@@ -15,6 +15,7 @@
 #include "platform/dos_files.h"
 #include "quorvex/usecases/eprom_pair.h"
 #include "support/console_fixture.h"
+#include "support/fault_calls.h"
 #include "support/reference_eprom.h"
 
 namespace fs = std::filesystem;
@@ -36,13 +37,13 @@ std::map<std::string, std::string> snapshot(const TempDir& dir)
 // disk.
 void fail_during_the_second_file()
 {
-    PLATFORM_FAIL_WRITES_AFTER(4096 + 100);
+    FAULT_FAIL_WRITES_AFTER(4096 + 100);
 }
 
 class EpromPairTest : public ::testing::Test {
 protected:
     void SetUp() override { INIT_CONFIG(config); }
-    void TearDown() override { PLATFORM_FAIL_WRITES_AFTER(-1); }
+    void TearDown() override { FAULT_FAIL_WRITES_AFTER(-1); }
     std::string expected(int which) const
     {
         std::string file(CONFIG_FILE_SIZE, '\0');
@@ -189,7 +190,7 @@ TEST_P(EpromPairFailureTest, LeavesEveryFileAsItWas)
     target.config_name = c.config_name;
     target.inputs = c.inputs;
     const EpromPairResult r = WRITE_EPROM_PAIR(config, levels, target);
-    PLATFORM_FAIL_WRITES_AFTER(-1);
+    FAULT_FAIL_WRITES_AFTER(-1);
     EXPECT_EQ(r.failure, c.failure);
     EXPECT_EQ(r.file, c.file);
     EXPECT_EQ(r.names[0], c.names[0]);

@@ -9,12 +9,13 @@
 
 #include "platform/file_pair.h"
 #include "support/console_fixture.h"
+#include "support/fault_calls.h"
 
 namespace {
 
 class FilePairTest : public ::testing::Test {
 protected:
-    void TearDown() override { PLATFORM_FAIL_WRITES_AFTER(-1); }
+    void TearDown() override { FAULT_FAIL_WRITES_AFTER(-1); }
     PairSaveResult save(const char* a, const std::string& da, const char* b, const std::string& db)
     {
         const char* const names[2] = {a, b};
@@ -44,18 +45,18 @@ TEST_F(FilePairTest, BothSavedOrBothAsBefore)
     EXPECT_EQ(dir.read_file("A.PR1"), "new one");
     EXPECT_EQ(dir.read_file("A.PR2"), "new two");
     EXPECT_EQ(mode_of("A.PR1") & 07777, 0600u); // the permissions stay
-    EXPECT_FALSE(dir.exists(".A.PR1.1"));
+    EXPECT_FALSE(dir.exists(".A.PR1.qv-old"));
 
     // The second fails part-way: the first comes back, nothing hidden stays.
-    PLATFORM_FAIL_WRITES_AFTER(7 + 3);
+    FAULT_FAIL_WRITES_AFTER(7 + 3);
     r = save("A.PR1", "newer 1", "A.PR2", "newer 2");
-    PLATFORM_FAIL_WRITES_AFTER(-1);
+    FAULT_FAIL_WRITES_AFTER(-1);
     EXPECT_EQ(r.failed, 2);
     EXPECT_EQ(r.how, SaveResult::write_failed);
     EXPECT_TRUE(r.restored);
     EXPECT_EQ(dir.read_file("A.PR1"), "new one");
     EXPECT_EQ(dir.read_file("A.PR2"), "new two");
-    EXPECT_FALSE(dir.exists(".A.PR1.1"));
+    EXPECT_FALSE(dir.exists(".A.PR1.qv-old"));
 
     // The second can not be created: the first, which did not exist, is gone again.
     ASSERT_EQ(::mkdir("B.PR2", 0755), 0);
@@ -65,8 +66,8 @@ TEST_F(FilePairTest, BothSavedOrBothAsBefore)
     EXPECT_FALSE(dir.exists("B.PR1"));
 }
 
-// A symbolic link stays a link (its file gets the new content); a hidden copy
-// left by an earlier crash is never replaced.
+// A symbolic link stays a link (its file gets the new content); a hidden file
+// that is not one the save itself leaves is never touched.
 TEST_F(FilePairTest, LinksAndOldHiddenCopies)
 {
     dir.write_file("REAL.BIN", "old one");
@@ -75,9 +76,9 @@ TEST_F(FilePairTest, LinksAndOldHiddenCopies)
     EXPECT_EQ(r.failed, 0);
     EXPECT_TRUE(S_ISLNK(mode_of("L.PR1")));
     EXPECT_EQ(dir.read_file("REAL.BIN"), "new one");
-    PLATFORM_FAIL_WRITES_AFTER(7 + 1);
+    FAULT_FAIL_WRITES_AFTER(7 + 1);
     r = save("L.PR1", "newer 1", "L.PR2", "newer 2");
-    PLATFORM_FAIL_WRITES_AFTER(-1);
+    FAULT_FAIL_WRITES_AFTER(-1);
     EXPECT_EQ(r.failed, 2);
     EXPECT_TRUE(S_ISLNK(mode_of("L.PR1")));
     EXPECT_EQ(dir.read_file("REAL.BIN"), "new one");
@@ -87,6 +88,6 @@ TEST_F(FilePairTest, LinksAndOldHiddenCopies)
     r = save("C.PR1", "new", "C.PR2", "two");
     EXPECT_EQ(r.failed, 0);
     EXPECT_EQ(dir.read_file(".C.PR1.1"), "crash copy");
-    EXPECT_FALSE(dir.exists(".C.PR1.2"));
+    EXPECT_FALSE(dir.exists(".C.PR1.qv-old"));
     EXPECT_EQ(dir.read_file("C.PR1"), "new");
 }

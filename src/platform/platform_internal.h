@@ -1,0 +1,58 @@
+// What the files of the file layer share and nothing above it sees: the path
+// helpers, the one resolution of a name to its entry, and the signal mask
+// held around the steps a signal handler must see whole.
+#pragma once
+
+#include <csignal>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "platform/system_calls.h"
+
+namespace platform_internal {
+
+char upper(char c);
+bool same_ignoring_case(const char* a, const char* b);
+// Case-insensitive, then byte order: the layer's one order of names.
+bool name_before(const std::string& a, const std::string& b);
+
+std::string directory_of(const std::string& path);
+std::string base_of(const std::string& path);
+std::string join(const std::string& dir, const std::string& name);
+
+// An entry of a folder as a name resolves to it.
+struct Entry {
+    std::string path; // the entry's path as it is on disk (the name itself when none exists)
+    bool exists = false;
+    bool is_link = false;
+    bool failed = false; // the folder could not be read: nothing is known (errno set)
+    struct stat st {};   // of the entry itself (lstat), when it exists
+};
+Entry resolve(const char* name);
+// The file an entry stands for: behind a symbolic link, the file it points to.
+std::string file_behind(const Entry& e);
+// The folder listings read by the resolutions since it was last called no
+// longer hold: the layer has changed a folder.
+void forget_listings();
+
+// The read-only attribute of an existing file.
+bool read_only(const char* name, const struct stat& st);
+
+void watch(const char* function, const char* name);
+
+// All signals held back for the few calls that create, rename or remove a
+// file that a signal handler may have to undo, so that a handler sees every
+// such step whole or not at all.
+class SignalsHeld {
+public:
+    SignalsHeld();
+    ~SignalsHeld();
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t old_;
+};
+
+} // namespace platform_internal

@@ -1,0 +1,46 @@
+// The one door through which the file layer reaches the system: a table of
+// the calls it makes, the real ones unless another table has been put in
+// their place. Every function of the layer goes through SYSTEM_CALLS(), so a
+// table that fails, interrupts or records calls sees all of them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+struct SystemCalls {
+    int (*open)(const char* path, int flags, mode_t mode);
+    int (*open_unnamed)(const char* dir, mode_t mode); // a file without a name (O_TMPFILE)
+    ssize_t (*read)(int fd, void* buffer, size_t n);
+    ssize_t (*write)(int fd, const void* buffer, size_t n);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*fstat)(int fd, struct stat* st);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*fchown)(int fd, uid_t uid, gid_t gid);
+    int (*make_blocking)(int fd);
+    int (*stat)(const char* path, struct stat* st);
+    int (*lstat)(const char* path, struct stat* st);
+    int (*access)(const char* path, int mode);                 // with the effective ids
+    int (*rename)(const char* from, const char* to);           // replaces to atomically
+    int (*rename_noreplace)(const char* from, const char* to); // never replaces to
+    int (*link)(const char* from, const char* to);             // follows a symbolic link
+    int (*link_unnamed)(int fd, const char* to);               // names an unnamed file
+    int (*unlink)(const char* path);
+    // The names of a folder's entries, "." and ".." left out: one pass.
+    int (*list_directory)(const char* dir, std::vector<std::string>* names);
+    int (*real_path)(const char* path, std::string* real);
+    int (*chdir)(const char* path);
+};
+
+// The table in use.
+const SystemCalls& SYSTEM_CALLS();
+// The real calls.
+const SystemCalls& REAL_SYSTEM_CALLS();
+// Puts table in place of the real calls (nullptr: the real ones again). The
+// table must outlive its use; its functions may be called from a signal
+// handler that rolls back a save in progress.
+void USE_SYSTEM_CALLS(const SystemCalls* table);

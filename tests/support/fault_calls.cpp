@@ -1,0 +1,452 @@
+#include "support/fault_calls.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "platform/system_calls.h"
+
+namespace {
+
+long write_budget = -1;
+std::string fail_open_read;
+int eintr_left = 0;
+bool refuse_noreplace = false;
+bool refuse_unnamed = false;
+bool refuse_links = false;
+bool cross_devices = false;
+unsigned sync_delay_ms = 0;
+std::string confine_root;
+bool recording = false;
+std::vector<std::string> record;
+std::map<int, std::string> fd_paths;
+
+volatile long counted = 0;
+long fault_at = -1;
+CallFault fault_kind = CallFault::none;
+int fault_value = 0;
+
+const SystemCalls& real()
+{
+    return REAL_SYSTEM_CALLS();
+}
+
+void note(const char* call, const std::string& detail)
+{
+    if (recording)
+        record.push_back(std::string(call) + " " + detail);
+}
+
+// Counts the call; true when it is to fail (errno set).
+bool fails(const char* call, const std::string& detail)
+{
+    const long n = counted;
+    counted = n + 1;
+    note(call, detail);
+    if (n != fault_at)
+        return false;
+    switch (fault_kind) {
+    case CallFault::none: return false;
+    case CallFault::fail: errno = fault_value; return true;
+    case CallFault::interrupt: errno = EINTR; return true;
+    case CallFault::signal: raise(fault_value); return false;
+    case CallFault::kill: raise(SIGKILL); return false;
+    }
+    return false;
+}
+
+std::string fd_path(int fd)
+{
+    const auto it = fd_paths.find(fd);
+    return it == fd_paths.end() ? "fd " + std::to_string(fd) : it->second;
+}
+
+bool same_leaf(const char* path, const std::string& name)
+{
+    const char* slash = std::strrchr(path, '/');
+    return strcasecmp(slash ? slash + 1 : path, name.c_str()) == 0;
+}
+
+int f_open(const char* path, int flags, mode_t mode)
+{
+    if (fails("open", path))
+        return -1;
+    if (!fail_open_read.empty() && (flags & O_ACCMODE) == O_RDONLY && !(flags & O_DIRECTORY) &&
+        same_leaf(path, fail_open_read)) {
+        errno = EACCES;
+        return -1;
+    }
+    const int fd = real().open(path, flags, mode);
+    if (fd >= 0)
+        fd_paths[fd] = (flags & O_DIRECTORY) ? std::string("directory ") + path : path;
+    return fd;
+}
+
+int f_open_unnamed(const char* dir, mode_t mode)
+{
+    if (fails("open_unnamed", dir))
+        return -1;
+    if (refuse_unnamed) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    const int fd = real().open_unnamed(dir, mode);
+    static long unnamed = 0;
+    if (fd >= 0)
+        fd_paths[fd] = "(unnamed " + std::to_string(++unnamed) + ")";
+    return fd;
+}
+
+bool interrupted()
+{
+    if (eintr_left <= 0)
+        return false;
+    --eintr_left;
+    errno = EINTR;
+    return true;
+}
+
+ssize_t f_read(int fd, void* buffer, size_t n)
+{
+    if (fails("read", fd_path(fd)) || interrupted())
+        return -1;
+    return real().read(fd, buffer, n);
+}
+
+ssize_t f_write(int fd, const void* buffer, size_t n)
+{
+    if (fails("write", fd_path(fd)) || interrupted())
+        return -1;
+    if (write_budget >= 0) {
+        if (write_budget == 0) {
+            errno = ENOSPC;
+            return -1;
+        }
+        n = std::min(n, static_cast<size_t>(write_budget));
+    }
+    const ssize_t r = real().write(fd, buffer, n);
+    if (r > 0 && write_budget >= 0)
+        write_budget -= r;
+    return r;
+}
+
+int f_fsync(int fd)
+{
+    if (sync_delay_ms > 0) {
+        timespec left{static_cast<time_t>(sync_delay_ms / 1000),
+                      static_cast<long>(sync_delay_ms % 1000) * 1000000L};
+        while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+        }
+    }
+    if (fails("fsync", fd_path(fd)))
+        return -1;
+    return real().fsync(fd);
+}
+
+int f_close(int fd)
+{
+    const std::string path = fd_path(fd);
+    fd_paths.erase(fd);
+    if (fails("close", path)) {
+        real().close(fd); // a failing close still releases the handle
+        return -1;
+    }
+    return real().close(fd);
+}
+
+int f_fstat(int fd, struct stat* st)
+{
+    return fails("fstat", fd_path(fd)) ? -1 : real().fstat(fd, st);
+}
+
+int f_fchmod(int fd, mode_t mode)
+{
+    return fails("fchmod", fd_path(fd)) ? -1 : real().fchmod(fd, mode);
+}
+
+int f_fchown(int fd, uid_t uid, gid_t gid)
+{
+    return fails("fchown", fd_path(fd)) ? -1 : real().fchown(fd, uid, gid);
+}
+
+int f_make_blocking(int fd)
+{
+    return fails("make_blocking", fd_path(fd)) ? -1 : real().make_blocking(fd);
+}
+
+int f_stat(const char* path, struct stat* st)
+{
+    return fails("stat", path) ? -1 : real().stat(path, st);
+}
+
+int f_lstat(const char* path, struct stat* st)
+{
+    return fails("lstat", path) ? -1 : real().lstat(path, st);
+}
+
+int f_access(const char* path, int mode)
+{
+    return fails("access", path) ? -1 : real().access(path, mode);
+}
+
+int f_rename(const char* from, const char* to)
+{
+    return fails("rename", std::string(from) + " " + to) ? -1 : real().rename(from, to);
+}
+
+int f_rename_noreplace(const char* from, const char* to)
+{
+    if (fails("rename_noreplace", std::string(from) + " " + to))
+        return -1;
+    if (refuse_noreplace) {
+        errno = EINVAL;
+        return -1;
+    }
+    return real().rename_noreplace(from, to);
+}
+
+int f_link(const char* from, const char* to)
+{
+    if (fails("link", std::string(from) + " " + to))
+        return -1;
+    if (refuse_links) {
+        errno = EPERM;
+        return -1;
+    }
+    struct stat st;
+    if (cross_devices && real().lstat(from, &st) == 0 && S_ISLNK(st.st_mode)) {
+        errno = EXDEV;
+        return -1;
+    }
+    return real().link(from, to);
+}
+
+int f_link_unnamed(int fd, const char* to)
+{
+    if (fails("link_unnamed", fd_path(fd) + " " + to))
+        return -1;
+    if (refuse_links) {
+        errno = EPERM;
+        return -1;
+    }
+    const int r = real().link_unnamed(fd, to);
+    if (r == 0) {
+        // From now on the file has a name: so have its earlier calls.
+        const std::string placeholder = fd_path(fd);
+        for (std::string& line : record) {
+            const size_t at = line.find(placeholder);
+            if (at != std::string::npos)
+                line.replace(at, placeholder.size(), to);
+        }
+        fd_paths[fd] = to;
+    }
+    return r;
+}
+
+int f_unlink(const char* path)
+{
+    return fails("unlink", path) ? -1 : real().unlink(path);
+}
+
+int f_list_directory(const char* dir, std::vector<std::string>* names)
+{
+    return fails("list_directory", dir) ? -1 : real().list_directory(dir, names);
+}
+
+int f_real_path(const char* path, std::string* r)
+{
+    return fails("real_path", path) ? -1 : real().real_path(path, r);
+}
+
+bool inside(const std::string& dir)
+{
+    return dir.compare(0, confine_root.size(), confine_root) == 0 &&
+           (dir.size() == confine_root.size() || dir[confine_root.size()] == '/' ||
+            confine_root == "/");
+}
+
+int f_chdir(const char* path)
+{
+    if (fails("chdir", path))
+        return -1;
+    if (confine_root.empty())
+        return real().chdir(path);
+    const int before = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int result = real().chdir(path);
+    std::string now;
+    if (result == 0 && (real().real_path(".", &now) != 0 || !inside(now))) {
+        if (before >= 0 && fchdir(before) != 0) {
+            // The way back is gone: the harness that set the limit reports it.
+        }
+        errno = EACCES;
+        result = -1;
+    }
+    const int saved = errno;
+    if (before >= 0)
+        ::close(before);
+    errno = saved;
+    return result;
+}
+
+const SystemCalls fault_calls = {
+    f_open,  f_open_unnamed, f_read,   f_write,          f_fsync,
+    f_close, f_fstat,        f_fchmod, f_fchown,         f_make_blocking,
+    f_stat,  f_lstat,        f_access, f_rename,         f_rename_noreplace,
+    f_link,  f_link_unnamed, f_unlink, f_list_directory, f_real_path,
+    f_chdir,
+};
+
+void install()
+{
+    USE_SYSTEM_CALLS(&fault_calls);
+}
+
+} // namespace
+
+void FAULT_CALLS_RESET()
+{
+    USE_SYSTEM_CALLS(nullptr);
+    write_budget = -1;
+    fail_open_read.clear();
+    eintr_left = 0;
+    refuse_noreplace = refuse_unnamed = refuse_links = cross_devices = false;
+    sync_delay_ms = 0;
+    confine_root.clear();
+    recording = false;
+    record.clear();
+    fd_paths.clear();
+    counted = 0;
+    fault_at = -1;
+    fault_kind = CallFault::none;
+}
+
+void FAULT_FAIL_WRITES_AFTER(long bytes)
+{
+    install();
+    write_budget = bytes < 0 ? -1 : bytes;
+}
+
+void FAULT_FAIL_OPEN_READ(const char* name)
+{
+    install();
+    fail_open_read = name ? name : "";
+}
+
+void FAULT_INJECT_EINTR(int count)
+{
+    install();
+    eintr_left = count < 0 ? 0 : count;
+}
+
+void FAULT_REFUSE_NO_REPLACE_RENAME(bool on)
+{
+    install();
+    refuse_noreplace = on;
+}
+
+void FAULT_REFUSE_UNNAMED(bool on)
+{
+    install();
+    refuse_unnamed = on;
+}
+
+void FAULT_REFUSE_LINKS(bool on)
+{
+    install();
+    refuse_links = on;
+}
+
+void FAULT_AS_FAT(bool on)
+{
+    install();
+    refuse_noreplace = refuse_unnamed = refuse_links = on;
+}
+
+void FAULT_LINKS_CROSS_DEVICES(bool on)
+{
+    install();
+    cross_devices = on;
+}
+
+void FAULT_DELAY_SYNCS(unsigned milliseconds)
+{
+    install();
+    sync_delay_ms = milliseconds;
+}
+
+void FAULT_CONFINE_DIRECTORY(const char* root)
+{
+    install();
+    confine_root.clear();
+    if (root == nullptr)
+        return;
+    char* r = realpath(root, nullptr);
+    confine_root = r ? r : root;
+    std::free(r);
+}
+
+void FAULT_RECORD_CALLS(bool on)
+{
+    install();
+    recording = on;
+    record.clear();
+}
+
+const std::vector<std::string>& FAULT_CALL_RECORD()
+{
+    return record;
+}
+
+std::vector<std::string> FAULT_DURABLE_STEPS(const std::string& leaf)
+{
+    const auto base = [](const std::string& path) {
+        const size_t slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    };
+    std::vector<std::string> steps;
+    bool renamed = false;
+    for (const std::string& line : record) {
+        if (line.rfind("fsync directory ", 0) == 0) {
+            if (renamed)
+                steps.push_back("fsync directory");
+        } else if (line.rfind("fsync ", 0) == 0) {
+            if (base(line.substr(6)) == "." + leaf + ".qv-new")
+                steps.push_back("fsync new " + leaf);
+        } else if (line.rfind("rename ", 0) == 0) {
+            const std::string to = line.substr(line.rfind(' ') + 1);
+            if (base(to) == leaf) {
+                steps.push_back("rename to " + leaf);
+                renamed = true;
+            }
+        }
+    }
+    return steps;
+}
+
+void FAULT_AT_CALL(long k, CallFault what, int value)
+{
+    install();
+    counted = 0;
+    fault_at = k;
+    fault_kind = what;
+    fault_value = value;
+}
+
+long FAULT_CALLS_COUNTED()
+{
+    return counted;
+}
+
+long FAULT_FIRST_CALL(const std::string& prefix)
+{
+    for (size_t i = 0; i < record.size(); ++i)
+        if (record[i].rfind(prefix, 0) == 0)
+            return static_cast<long>(i);
+    return -1;
+}

@@ -38,7 +38,7 @@ int16_t LOAD_EXISTING_CONFIG(Configuration& config, char* current_name, int16_t 
     FileNameList<LIST_SLOTS> list;
     const int16_t count = GET_FILENAMES_SIZE(selector == 1 ? "*.BAK" : "*.CFG", list.slot,
                                              LIST_SLOTS, static_cast<int32_t>(CONFIG_FILE_SIZE));
-    const int16_t chosen = SELECT_BOX(3, 7, 19, 21, list.slot, count, 0);
+    const int16_t chosen = SELECT_BOX(3, 7, 19, 21, list.slot, count, 0, ListClicks::Move);
     if (chosen < 0)
         return -1;
 

@@ -88,7 +88,7 @@ void delete_file()
     count = static_cast<int16_t>(
         count + GET_FILENAMES_SIZE("*.CFG", names.slot + count,
                                    static_cast<int16_t>(FILE_LIST_SLOTS - count), CONFIG_LENGTH));
-    const int16_t choice = SELECT_TEXT(34, 12, 46, 19, names.slot, count, 0);
+    const int16_t choice = SELECT_TEXT(34, 12, 46, 19, names.slot, count, 0, ListClicks::Move);
     RESTORE_BOX();
     if (choice < 0)
         return;

@@ -171,14 +171,15 @@ void TerminalBackend::mouse_reports(bool on)
 }
 
 // Mouse events arrive at the terminal's cells: they are moved to the cells of
-// the centred grid, and dropped in the margins around it.
+// the centred grid, and dropped in the margins around it, and always when no
+// reports were asked for (the mouse turned off, or a terminal without one).
 void TerminalBackend::map_mouse_events(KeyQueue& got) const
 {
     KeyQueue mapped;
     for (KeyPress k : got) {
         if (k.mouse) {
             int x = 0, y = 0;
-            if (!presenter_.grid_cell(k.x, k.y, &x, &y))
+            if (mouse_.on.empty() || !presenter_.grid_cell(k.x, k.y, &x, &y))
                 continue;
             k.x = static_cast<int16_t>(x);
             k.y = static_cast<int16_t>(y);

@@ -188,6 +188,13 @@ TEST(TerminalMouse, AskedForAsTheTerminalOffersAndOffAtTheEnd)
             Echo e(env);
             ASSERT_TRUE(e.pty.ok());
             ASSERT_TRUE(e.ready());
+            // Reports are taken only where they were asked for.
+            e.pty.send("\x1b[<0;2;3M");
+            e.pty.pump(30);
+            e.pty.send("k");
+            const Lines want =
+                c.on.empty() ? Lines{"key 107"} : Lines{"mouse click 2 3", "key 107"};
+            EXPECT_EQ(e.until("key 107"), want);
             e.pty.send("q");
             const int status = e.pty.wait_exit();
             ASSERT_TRUE(WIFEXITED(status)) << status;

@@ -396,6 +396,7 @@ void CONSOLE_FATAL(const char* message, bool wait_for_key)
             // its one key, as it would on a console without a terminal.
             CPUTS(message);
             present_now();
+            drop_mouse_events(); // the one key is a key
             if (s.keys.empty())
                 s.backend->fatal_wait(s.keys);
         }

@@ -112,9 +112,44 @@ TEST_P(E2eMouse, SessionByMouseShowsTheScreensOfTheKeys)
 INSTANTIATE_TEST_SUITE_P(
     Terms, E2eMouse,
     ::testing::Combine(::testing::ValuesIn(WRITER_NAMES),
-                       ::testing::Values("xterm-256color", "screen-256color")),
+                       ::testing::Values("xterm-256color", "screen-256color", "linux", "xterm")),
     [](const ::testing::TestParamInfo<std::tuple<const char*, const char*>>& info) {
         return TEST_NAME_PART(std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param));
     });
+
+} // namespace
+
+namespace {
+
+// While the program runs, the pane's terminal has mouse reports on where the
+// terminal type has a mouse (the SGR form where terminfo names it) and off on
+// one without, or with QUORVEX_MOUSE=0; off again once the program has ended.
+TEST_P(E2eWriters, MouseReportsOnWhileRunningWhereTheTerminalHasAMouse)
+{
+    const struct {
+        const char* term;
+        const char* setting;
+        const char* flags; // any mouse mode, SGR coordinates
+    } cases[] = {
+        {"xterm-256color", nullptr, "11"},  {"xterm", nullptr, "11"},
+        {"screen-256color", nullptr, "10"}, {"linux", nullptr, "10"},
+        {"vt220", nullptr, "00"},           {"xterm-256color", "QUORVEX_MOUSE=0", "00"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.term) + (c.setting ? std::string(" ") + c.setting : ""));
+        tmux = std::make_unique<TmuxSession>();
+        PaneOptions o = pane(c.term);
+        if (c.setting)
+            o.env.push_back(c.setting);
+        ASSERT_TRUE(tmux->start(o));
+        ASSERT_TRUE(tmux->wait_for_text("any other key to continue", 5000)) << tmux->text();
+        EXPECT_EQ(tmux->format("#{mouse_any_flag}#{mouse_sgr_flag}"), c.flags);
+        ASSERT_TRUE(tmux->send_bytes("\r"));
+        ASSERT_TRUE(tmux->wait_for_text("Options Menu", 5000)) << tmux->text();
+        ASSERT_TRUE(tmux->send_bytes("x"));
+        ASSERT_TRUE(tmux->wait_dead(5000)) << tmux->text();
+        EXPECT_EQ(tmux->format("#{mouse_any_flag}#{mouse_sgr_flag}"), "00");
+    }
+}
 
 } // namespace

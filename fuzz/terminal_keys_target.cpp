@@ -88,10 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const KeyPress& k : whole) {
         if (k.extended && k.code == 0)
             finding("an extended key without a scan code");
-        if (k.mouse && (k.extended || k.code > static_cast<uint8_t>(MouseAction::WheelDown) ||
-                        k.clicks < 1 || k.clicks > 2 || k.x < 1 || k.y < 1))
+        if (k.mouse &&
+            (k.extended || k.code > static_cast<uint8_t>(MouseAction::WheelDown) || k.clicks < 1 ||
+             k.clicks > 2 || (k.repeat && k.clicks != 2) || k.x < 1 || k.y < 1))
             finding("a mouse event out of its ranges");
-        if (!k.mouse && (k.clicks != 0 || k.x != 0 || k.y != 0))
+        if (!k.mouse && (k.clicks != 0 || k.x != 0 || k.y != 0 || k.repeat))
             finding("a key with a mouse event's fields");
     }
     decode(family, utf8, chunks, false, true);

@@ -351,6 +351,7 @@ int GET_MOUSE(MouseEvent* event)
     event->x = k.x;
     event->y = k.y;
     event->clicks = k.clicks;
+    event->repeat = k.repeat;
     return 1;
 }
 

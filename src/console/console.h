@@ -54,6 +54,11 @@ struct MouseEvent {
     MouseAction action = MouseAction::Click;
     int x = 0, y = 0;
     int clicks = 1;
+    // The second press of a double click whose first press came before it,
+    // in an earlier read: that first press has been seen already, by the
+    // screen that was waiting then, and this one belongs to the same gesture.
+    // (When both come at once, only this one is seen, with repeat false.)
+    bool repeat = false;
 };
 // Non-zero while a keystroke or a mouse event waits; never waits itself.
 int INPUTHIT();

@@ -113,7 +113,7 @@ int GET_ANY_KEY_OR_CLICK()
         MouseEvent event;
         if (!GET_MOUSE(&event))
             return GET_ONE_KEYSTROKE();
-        if (event.action == MouseAction::Click)
+        if (event.action == MouseAction::Click && !event.repeat)
             return 0;
     }
 }

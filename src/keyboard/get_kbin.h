@@ -33,5 +33,6 @@ bool GET_LAST_INPUT_OF_BURST(unsigned char* key, int16_t* extended, MouseEvent* 
 
 // The wait for "any key": one whole keystroke or a click. Returns what
 // GET_ONE_KEYSTROKE would; a click answers 0, as an extended key does. The
-// wheel is no key here, and a yes/no question never calls this.
+// wheel is no key here, nor the second press of a double click whose first
+// was seen already, and a yes/no question never calls this.
 int GET_ANY_KEY_OR_CLICK();

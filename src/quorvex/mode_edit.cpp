@@ -171,7 +171,9 @@ void MOUSE_INPUT(EditState& s, const MouseEvent& mouse)
     switch (mouse.action) {
     case MouseAction::Click: {
         int16_t line = 0, port = 0;
-        if (!MODE_CELL_AT(mouse.x, mouse.y, &line, &port))
+        // The second press of a double click belongs to its first, which may
+        // have opened this screen.
+        if (mouse.repeat || !MODE_CELL_AT(mouse.x, mouse.y, &line, &port))
             return;
         if (line != s.line)
             LEAVE_LINE(s, line);

@@ -113,6 +113,10 @@ int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
                 continue; // a click beside the lines does nothing
             // A file list moves the bar to the line clicked; a second click on
             // it, or a double click, takes it. A menu takes the line at once.
+            // The second press of a double click whose first press was seen
+            // already takes only the line that first press put the bar on.
+            if (mouse.repeat && (clicks == ListClicks::Take || index != selected))
+                continue;
             const bool take = clicks == ListClicks::Take || index == selected || mouse.clicks >= 2;
             UNHIGHLIGHT_LINE(selected, first, left, right, lines);
             selected = static_cast<int16_t>(index);

@@ -71,8 +71,11 @@ int16_t horizontal_select(int16_t left, int16_t row, int16_t right, const char* 
         MouseEvent mouse;
         if (GET_LAST_INPUT_OF_BURST(&key, &extended, &mouse)) {
             // A click on a choice takes it, as its hotkey (or Enter on it) would.
+            // The second press of a double click belongs to its first.
             const int16_t hit =
-                mouse.action == MouseAction::Click && mouse.y == row ? choice_at(mouse.x) : -1;
+                mouse.action == MouseAction::Click && !mouse.repeat && mouse.y == row
+                    ? choice_at(mouse.x)
+                    : -1;
             if (hit >= 0) {
                 selected = hit;
                 draw();

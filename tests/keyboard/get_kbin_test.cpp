@@ -83,7 +83,8 @@ TEST_F(KbinTest, ReadersTakeWholeKeystrokes)
                     up = ScriptKey::ext(SC_UP), down = ScriptKey::ext(SC_DOWN),
                     right = ScriptKey::ext(SC_RIGHT);
     const ScriptKey click = ScriptKey::mouse_at(MouseAction::Click, 7, 3),
-                    wheel = ScriptKey::mouse_at(MouseAction::WheelDown, 9, 3);
+                    wheel = ScriptKey::mouse_at(MouseAction::WheelDown, 9, 3),
+                    repeat = ScriptKey::mouse_at(MouseAction::Click, 7, 3, 2, true);
     const ReadCase cases[] = {
         // The next call sees the next keystroke, not the scan code.
         {"an extended key is consumed whole",
@@ -117,12 +118,14 @@ TEST_F(KbinTest, ReadersTakeWholeKeystrokes)
           {Reader::last_input, 80, 1},
           {Reader::last_input, 0, 0, 9},
           {Reader::last_input, 'z', 0}}},
-        // A click is a key to an any-key wait, the wheel is not.
+        // A click is a key to an any-key wait, the wheel is not, nor the
+        // second press of a double click whose first came before.
         {"any key or a click",
-         {{wheel}, {click}, {wheel, ScriptKey::ch('s')}, {f1}},
+         {{wheel}, {click}, {wheel, ScriptKey::ch('s')}, {f1}, {repeat}, {ScriptKey::ch('q')}},
          {{Reader::any_key_or_click, 0, 0},
           {Reader::any_key_or_click, 's', 0},
-          {Reader::any_key_or_click, 0, 0}}},
+          {Reader::any_key_or_click, 0, 0},
+          {Reader::any_key_or_click, 'q', 0}}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -34,6 +34,11 @@ ScriptKey DOUBLE(int x, int y)
 {
     return ScriptKey::mouse_at(MouseAction::Click, x, y, 2);
 }
+// The second press of a double click, its first press a burst before it.
+ScriptKey SECOND(int x, int y)
+{
+    return ScriptKey::mouse_at(MouseAction::Click, x, y, 2, true);
+}
 ScriptKey WHEEL_UP(int x, int y)
 {
     return ScriptKey::mouse_at(MouseAction::WheelUp, x, y);
@@ -143,6 +148,24 @@ const MouseCase CASES[] = {
          return b;
      }(),
      ONE_EACH({K('x')})},
+    {"LoadListDoubleClickReadApart", ONE_EACH({ENTER, K('l')}), ONE_EACH({DOWN, DOWN, ENTER}),
+     ONE_EACH({CLICK(10, 10), SECOND(10, 10)}), ONE_EACH({K('x')})},
+    {"LoadListSecondPressOfAnotherLineDoesNothing",
+     ONE_EACH({ENTER, K('l')}),
+     {},
+     ONE_EACH({SECOND(10, 10)}),
+     ONE_EACH({ESC, K('x')})},
+    {"OpeningScreenDoubleClickIsOneKey",
+     {},
+     ONE_EACH({ENTER}),
+     ONE_EACH({CLICK(13, 5), SECOND(13, 5)}),
+     ONE_EACH({K('x')})},
+    {"MenuDoubleClickTakesOnce", ONE_EACH({ENTER, K('e')}), ONE_EACH({K('e')}),
+     ONE_EACH({CLICK(30, 12), SECOND(30, 12)}), ONE_EACH({ESC, ESC, K('x')})},
+    {"MenuDoubleClickReadAtOnceTakes", ONE_EACH({ENTER, K('e')}), ONE_EACH({K('e')}),
+     ONE_EACH({DOUBLE(30, 12)}), ONE_EACH({ESC, ESC, K('x')})},
+    {"ModeListDoubleClickMovesNoCursor", ONE_EACH({ENTER, K('e'), K('e')}), ONE_EACH({K('4')}),
+     ONE_EACH({CLICK(30, 16), SECOND(30, 16)}), ONE_EACH({ESC, ESC, ESC, K('x')})},
     {"DeleteListClickThenQuestionIgnoresClicks", ONE_EACH({ENTER, K('d')}), ONE_EACH({DOWN, ENTER}),
      ONE_EACH({CLICK(40, 13), CLICK(40, 13), CLICK(40, 13)}), ONE_EACH({K('n'), K('x')})},
     {"ConfigMenuClickTogglesLinking", ONE_EACH({ENTER, K('e')}), ONE_EACH({K('l')}),

@@ -460,7 +460,8 @@ Keys decode_split(const std::string& bytes, std::mt19937& rng)
 }
 
 // Keys and mouse events in order, as text: "a", "0:72" (extended),
-// "click 10,5", "double 10,5", "up 3,4", "down 3,4".
+// "click 10,5", "double 10,5" (a double click read at once), "repeat 10,5"
+// (its second press, the first read before), "up 3,4", "down 3,4".
 std::vector<std::string> events(const KeyQueue& q)
 {
     std::vector<std::string> out;
@@ -473,7 +474,7 @@ std::vector<std::string> events(const KeyQueue& q)
         static const char* const names[] = {"click", "up", "down"};
         std::string name = names[k.code];
         if (k.clicks == 2)
-            name = "double";
+            name = k.repeat ? "repeat" : "double";
         out.push_back(name + " " + std::to_string(k.x) + "," + std::to_string(k.y));
     }
     return out;
@@ -627,16 +628,16 @@ TEST(KeyDecoderMouse, DoubleClickIsTwoPressesOnOneCellInTime)
     } cases[] = {
         {"same cell",
          {{0, "\x1b[<0;5;5M\x1b[<0;5;5m"}, {150, "\x1b[<0;5;5M"}},
-         {"click 5,5", "double 5,5"}},
+         {"click 5,5", "repeat 5,5"}},
         {"one read", {{0, "\x1b[<0;5;5M\x1b[<0;5;5m\x1b[<0;5;5M"}}, {"click 5,5", "double 5,5"}},
         {"third is single",
          {{0, "\x1b[<0;5;5M"}, {100, "\x1b[<0;5;5M"}, {200, "\x1b[<0;5;5M"}},
-         {"click 5,5", "double 5,5", "click 5,5"}},
+         {"click 5,5", "repeat 5,5", "click 5,5"}},
         {"too late", {{0, "\x1b[<0;5;5M"}, {401 + 0, "\x1b[<0;5;5M"}}, {"click 5,5", "click 5,5"}},
         {"other cell", {{0, "\x1b[<0;5;5M"}, {100, "\x1b[<0;6;5M"}}, {"click 5,5", "click 6,5"}},
         {"older encoding",
          {{0, x10(0, 9, 9)}, {100, x10(3, 9, 9) + x10(0, 9, 9)}},
-         {"click 9,9", "double 9,9"}},
+         {"click 9,9", "repeat 9,9"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -118,8 +118,27 @@ TEST(TerminalMouse, ReportsDecodedMappedAndDropped)
     want.push_back("key 27");
     step("\x1b[<0;7;8M", {"mouse click 7 8"});
     step("\x1b\x1b[<0;7;9M", {"key 27", "mouse click 7 9"});
+    // A double click read at once.
+    step("\x1b[<0;31;6M\x1b[<0;31;6m\x1b[<0;31;6M", {"mouse click 31 6", "mouse double 31 6"});
     step("k", {"key 107"});
     EXPECT_EQ(e.until("key 107"), want);
+
+    // Its second press read apart from the first, once the first has been
+    // reported: the same gesture, marked as such, as long as it came within
+    // the double click's time (a machine too busy to report the first press
+    // in time sees two clicks, which is what the decoder makes of them).
+    const int64_t first = NOW_NS(); // before both reads
+    e.pty.send("\x1b[<0;30;6M\x1b[<0;30;6m");
+    EXPECT_EQ(e.until("mouse click 30 6").back(), "mouse click 30 6");
+    e.pty.send("\x1b[<0;30;6M");
+    e.pty.send("j");
+    const Lines r = e.until("key 106");
+    ASSERT_GE(r.size(), 2u);
+    if (NOW_NS() - first < 350'000'000) // after the second read
+        EXPECT_EQ(r[r.size() - 2], "mouse repeat 30 6");
+    else
+        EXPECT_TRUE(r[r.size() - 2] == "mouse repeat 30 6" ||
+                    r[r.size() - 2] == "mouse click 30 6");
     e.pty.send("q");
     EXPECT_NE(e.pty.wait_exit(), -1);
 }

@@ -282,7 +282,6 @@ void KeyDecoder::feed(const uint8_t* bytes, size_t count, int64_t now_ms, KeyQue
     if (state_ != State::Ground && now_ms > last_ms_)
         advance(now_ms, keys);
     now_ms_ = now_ms;
-    ++reads_;
     for (size_t i = 0; i < count; ++i)
         byte(bytes[i], keys);
     last_ms_ = now_ms;
@@ -754,13 +753,14 @@ void KeyDecoder::mouse_report(int button, int x, int y, bool release, KeyQueue& 
         if (!click_was_double_ && x == click_x_ && y == click_y_ &&
             now_ms_ - click_ms_ <= DOUBLE_CLICK_MS && now_ms_ >= click_ms_) {
             clicks = 2;
-            repeat = click_read_ != reads_; // its first press came in an earlier read
+            // Its first press came earlier, in a read of its own (bytes that
+            // come at one moment are one read, however they are split).
+            repeat = now_ms_ != click_ms_;
         }
         click_was_double_ = clicks == 2;
         click_ms_ = now_ms_;
         click_x_ = x;
         click_y_ = y;
-        click_read_ = reads_;
     }
     keys.push_back(KeyPress::mouse_at(action, x, y, clicks, repeat));
 }

@@ -115,6 +115,5 @@ private:
     int64_t click_ms_ = 0;
     int click_x_ = -1, click_y_ = -1;
     bool click_was_double_ = false;
-    uint64_t reads_ = 0, click_read_ = 0; // feed() calls, and the one of that press
     std::map<std::string, uint8_t, std::less<>> custom_;
 };

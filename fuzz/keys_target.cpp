@@ -6,7 +6,10 @@
 // Input bytes:
 //   0x00..0x7F  an ordinary key with that code (27 Esc, 13 Enter, ...)
 //   0x80..0xBF  an extended key, the scan code taken from the table below
-//   0xC0..0xFD  an ordinary key with that code (code page 437 letters)
+//   0xC0..0xFC  an ordinary key with that code (code page 437 letters)
+//   0xFD a b    a mouse event at column a % 80 + 1, row b % 25 + 1: a click
+//               (a < 80), a double click (a < 160), the wheel up (a < 240)
+//               or down
 //   0xFE n      from the next burst on, the disk is full after n x 40 more
 //               bytes (n < 0x80), or no longer full (n >= 0x80)
 //   0xFF        starts or ends a burst: the keys between two 0xFF arrive
@@ -215,8 +218,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             }
             continue;
         }
-        const ScriptKey k =
+        ScriptKey k =
             (b >= 0x80 && b < 0xC0) ? ScriptKey::ext(EXTENDED[b - 0x80]) : ScriptKey::ch(b);
+        if (b == 0xFD) {
+            if (i + 2 >= size)
+                break;
+            const uint8_t a = data[++i];
+            const int x = a % 80 + 1, y = data[++i] % 25 + 1;
+            k = a < 80    ? ScriptKey::mouse_at(MouseAction::Click, x, y)
+                : a < 160 ? ScriptKey::mouse_at(MouseAction::Click, x, y, 2)
+                : a < 240 ? ScriptKey::mouse_at(MouseAction::WheelUp, x, y)
+                          : ScriptKey::mouse_at(MouseAction::WheelDown, x, y);
+        }
         if (grouping) {
             burst.push_back(k);
         } else {

@@ -271,15 +271,29 @@ int PUTTEXT(int left, int top, int right, int bottom, const void* source)
     return 1;
 }
 
+// Mouse events at the front of the queue are not for GETCH and KBHIT: a key
+// loop that reads keys only drops them.
+namespace {
+void drop_mouse_events()
+{
+    ConsoleState& s = S();
+    while (!s.scan_code_next && !s.keys.empty() && s.keys.front().mouse)
+        s.keys.pop_front();
+}
+} // namespace
+
 int GETCH()
 {
     ConsoleState& s = S();
+    drop_mouse_events();
     if (s.keys.empty()) {
         if (!s.backend)
             no_keyboard();
         present_now();
-        while (s.keys.empty())
+        while (s.keys.empty()) {
             s.backend->fetch(s.keys, true);
+            drop_mouse_events();
+        }
     }
     const KeyPress k = s.keys.front();
     if (k.extended && !s.scan_code_next) {
@@ -291,11 +305,20 @@ int GETCH()
     return k.code;
 }
 
-int KBHIT()
+namespace {
+
+// Whether input waits, fetching without waiting when none is queued; mouse
+// events count only when asked for.
+int input_waits(bool mouse_too)
 {
     ConsoleState& s = S();
-    if (s.keys.empty() && s.backend)
+    if (!mouse_too)
+        drop_mouse_events();
+    if (s.keys.empty() && s.backend) {
         s.backend->fetch(s.keys, false);
+        if (!mouse_too)
+            drop_mouse_events();
+    }
     // A byte that may still become a key counts as one waiting: a key loop
     // then reads on and acts on that key, the last of its burst.
     if (!s.keys.empty() || (s.backend && s.backend->key_pending()))
@@ -303,6 +326,33 @@ int KBHIT()
     if (s.backend)
         s.backend->reported_empty();
     return 0;
+}
+
+} // namespace
+
+int KBHIT()
+{
+    return input_waits(false);
+}
+
+int INPUTHIT()
+{
+    return input_waits(true);
+}
+
+int GET_MOUSE(MouseEvent* event)
+{
+    ConsoleState& s = S();
+    if (s.scan_code_next || s.keys.empty() || !s.keys.front().mouse)
+        return 0;
+    const KeyPress k = s.keys.front();
+    s.keys.pop_front();
+    event->action = static_cast<MouseAction>(k.code);
+    event->x = k.x;
+    event->y = k.y;
+    event->clicks = k.clicks;
+    event->repeat = k.repeat;
+    return 1;
 }
 
 void WAIT_FOR_KEY()
@@ -347,6 +397,7 @@ void CONSOLE_FATAL(const char* message, bool wait_for_key)
             // its one key, as it would on a console without a terminal.
             CPUTS(message);
             present_now();
+            drop_mouse_events(); // the one key is a key
             if (s.keys.empty())
                 s.backend->fatal_wait(s.keys);
         }

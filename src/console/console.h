@@ -43,6 +43,28 @@ int KBHIT();
 // resize or a signal arrives (at once when a keystroke already waits). A loop
 // that polls KBHIT for its next key calls it after each empty poll.
 void WAIT_FOR_KEY();
+
+// The mouse, a second way to press the keys a screen takes. GETCH and KBHIT
+// never see mouse events: a loop that does not ask for them drops them.
+// Only a press of the left button (clicks 2 for the second press of a double
+// click on one cell) and a notch of the wheel are reported, at a cell of the
+// 80 x 25 screen (x column, y row, 1-based).
+enum class MouseAction : uint8_t { Click, WheelUp, WheelDown };
+struct MouseEvent {
+    MouseAction action = MouseAction::Click;
+    int x = 0, y = 0;
+    int clicks = 1;
+    // The second press of a double click whose first press came before it,
+    // in an earlier read: that first press has been seen already, by the
+    // screen that was waiting then, and this one belongs to the same gesture.
+    // (When both come at once, only this one is seen, with repeat false.)
+    bool repeat = false;
+};
+// Non-zero while a keystroke or a mouse event waits; never waits itself.
+int INPUTHIT();
+// Takes the mouse event at the front of the input: 1 when there was one,
+// 0 (event untouched) when a keystroke or nothing comes first.
+int GET_MOUSE(MouseEvent* event);
 void SOUND(unsigned hz);
 void NOSOUND();
 void DELAY(unsigned milliseconds);

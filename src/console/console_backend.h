@@ -10,12 +10,31 @@
 
 // One keystroke: an ordinary key with its character, or an extended key with
 // its scan code. GETCH alone turns an extended key into the two codes 0 and
-// the scan code.
+// the scan code. A mouse event travels in the same queue, in the order it
+// came among the keys: then mouse is set, code is its MouseAction, x and y
+// its cell (screen coordinates; the terminal's own cell until the backend
+// has mapped it), clicks 2 for the second press of a double click, and
+// repeat when that press's first came in an earlier read (see MouseEvent).
 struct KeyPress {
     bool extended = false;
     uint8_t code = 0;
+    bool mouse = false;
+    uint8_t clicks = 0;
+    int16_t x = 0, y = 0;
+    bool repeat = false;
     static constexpr KeyPress ch(uint8_t c) { return {false, c}; }
     static constexpr KeyPress ext(uint8_t scan) { return {true, scan}; }
+    static constexpr KeyPress mouse_at(MouseAction action, int col, int row, int clicks = 1,
+                                       bool repeat = false)
+    {
+        return {false,
+                static_cast<uint8_t>(action),
+                true,
+                static_cast<uint8_t>(clicks),
+                static_cast<int16_t>(col),
+                static_cast<int16_t>(row),
+                repeat};
+    }
     bool operator==(const KeyPress&) const = default;
 };
 using KeyQueue = std::deque<KeyPress>;

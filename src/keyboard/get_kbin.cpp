@@ -91,3 +91,29 @@ void GET_LAST_OF_BURST(unsigned char* key, int16_t* extended)
             return;
     }
 }
+
+bool GET_LAST_INPUT_OF_BURST(unsigned char* key, int16_t* extended, MouseEvent* mouse)
+{
+    for (;;) {
+        while (!INPUTHIT())
+            WAIT_FOR_KEY();
+        const bool is_mouse = GET_MOUSE(mouse) != 0;
+        if (!is_mouse && GET_KBIN(key, extended) == -1)
+            continue; // only mouse events were waiting, and GET_KBIN dropped them
+        if (!INPUTHIT())
+            return is_mouse;
+    }
+}
+
+int GET_ANY_KEY_OR_CLICK()
+{
+    for (;;) {
+        while (!INPUTHIT())
+            WAIT_FOR_KEY();
+        MouseEvent event;
+        if (!GET_MOUSE(&event))
+            return GET_ONE_KEYSTROKE();
+        if (event.action == MouseAction::Click && !event.repeat)
+            return 0;
+    }
+}

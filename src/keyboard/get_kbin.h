@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "console/console.h"
 #include "console/scan_codes.h"
 
 // Never blocks: -1 when no keystroke waits (both outputs untouched), else 0 with
@@ -24,3 +25,14 @@ void GET_LAST_OF_BURST(unsigned char* key, int16_t* extended);
 // A one-keystroke answer: waits for one whole keystroke and returns its first
 // character; an extended key is consumed with its scan code and answers 0.
 int GET_ONE_KEYSTROKE();
+
+// GET_LAST_OF_BURST for a key loop that takes the mouse as well: the last of
+// the keys and mouse events waiting. True for a mouse event (in *mouse; key
+// and extended untouched), false for a key.
+bool GET_LAST_INPUT_OF_BURST(unsigned char* key, int16_t* extended, MouseEvent* mouse);
+
+// The wait for "any key": one whole keystroke or a click. Returns what
+// GET_ONE_KEYSTROKE would; a click answers 0, as an extended key does. The
+// wheel is no key here, nor the second press of a double click whose first
+// was seen already, and a yes/no question never calls this.
+int GET_ANY_KEY_OR_CLICK();

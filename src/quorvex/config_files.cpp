@@ -43,7 +43,7 @@ int16_t LOAD_EXISTING_CONFIG(Configuration& config, char* current_name, int16_t 
     int16_t chosen = -1;
     {
         ListHelp help(selector == 1 ? BACKUP_LIST_HELP : LOAD_LIST_HELP);
-        chosen = SELECT_BOX(3, 7, 19, 21, list.slot, count, 0);
+        chosen = SELECT_BOX(3, 7, 19, 21, list.slot, count, 0, ListClicks::Move);
     }
     if (chosen < 0)
         return -1;

@@ -85,7 +85,7 @@ void HELP_PAGE()
     CPUTS("\n\r       ");
     CPUTS("\n\r");
     CENTER_STRING("Press any key to continue editing...");
-    GET_ONE_KEYSTROKE();
+    GET_ANY_KEY_OR_CLICK();
 
     RESTORE_TEXT();
 }
@@ -163,6 +163,34 @@ void EXTENDED_KEY(EditState& s, unsigned char scan)
     }
 }
 
+// The mouse moves the cursor only: a click on a port's cell puts it there, a
+// notch of the wheel moves it one line (stopping at the first and the last,
+// where Up and Down would wrap round). Nothing is set by the mouse.
+void MOUSE_INPUT(EditState& s, const MouseEvent& mouse)
+{
+    switch (mouse.action) {
+    case MouseAction::Click: {
+        int16_t line = 0, port = 0;
+        // The second press of a double click belongs to its first, which may
+        // have opened this screen.
+        if (mouse.repeat || !MODE_CELL_AT(mouse.x, mouse.y, &line, &port))
+            return;
+        if (line != s.line)
+            LEAVE_LINE(s, line);
+        s.port = port;
+        return;
+    }
+    case MouseAction::WheelUp:
+        if (s.line > 0)
+            LEAVE_LINE(s, static_cast<int16_t>(s.line - 1));
+        return;
+    case MouseAction::WheelDown:
+        if (s.line < LINES - 1)
+            LEAVE_LINE(s, static_cast<int16_t>(s.line + 1));
+        return;
+    }
+}
+
 } // namespace
 
 void EDIT_SCREEN(ModeTable* table, int16_t* saved)
@@ -178,10 +206,11 @@ void EDIT_SCREEN(ModeTable* table, int16_t* saved)
     while (!s.leaving) {
         unsigned char key = 0;
         int16_t extended = 0;
+        MouseEvent mouse;
         // Of a run of keys typed ahead only the last one acts.
-        GET_LAST_OF_BURST(&key, &extended);
-
-        if (extended)
+        if (GET_LAST_INPUT_OF_BURST(&key, &extended, &mouse))
+            MOUSE_INPUT(s, mouse);
+        else if (extended)
             EXTENDED_KEY(s, key);
         else
             ORDINARY_KEY(s, key);

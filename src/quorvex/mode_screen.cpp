@@ -21,6 +21,10 @@ constexpr const char* MARK_OFF = " \xFA "; // centred dot
 
 constexpr int FIRST_GRID_ROW = 7; // line L is on row L + 7
 constexpr int RULE_LAST_COLUMN = 79;
+// The columns of port 0's audio cell (seven wide) and PTT cell (three wide);
+// each port's cells follow one bar further on.
+constexpr int FIRST_AUDIO_COLUMN = 24, AUDIO_WIDTH = 7;
+constexpr int FIRST_PTT_COLUMN = 59, PTT_WIDTH = 3;
 
 void BOX_PIECE(const char* piece)
 {
@@ -134,4 +138,21 @@ void DISPLAY_SCREEN(const ModeTable* table)
     CENTER_STRING("Press 'F1' to see description of available commands");
     CPUTS("\n");
     CENTER_STRING("Press <ESC> when through editing this mode");
+}
+
+bool MODE_CELL_AT(int x, int y, int16_t* line, int16_t* port)
+{
+    const int l = y - FIRST_GRID_ROW;
+    if (l < 0 || l >= LINES)
+        return false;
+    for (int p = 0; p < PORTS; ++p) {
+        const int audio = FIRST_AUDIO_COLUMN + p * (AUDIO_WIDTH + 1);
+        const int ptt = FIRST_PTT_COLUMN + p * (PTT_WIDTH + 1);
+        if ((x >= audio && x < audio + AUDIO_WIDTH) || (x >= ptt && x < ptt + PTT_WIDTH)) {
+            *line = static_cast<int16_t>(l);
+            *port = static_cast<int16_t>(p);
+            return true;
+        }
+    }
+    return false;
 }

@@ -92,7 +92,7 @@ void delete_file()
     int16_t choice = -1;
     {
         ListHelp help(DELETE_LIST_HELP);
-        choice = SELECT_TEXT(34, 12, 46, 19, names.slot, count, 0);
+        choice = SELECT_TEXT(34, 12, 46, 19, names.slot, count, 0, ListClicks::Move);
     }
     RESTORE_BOX();
     if (choice < 0)

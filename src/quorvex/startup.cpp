@@ -86,7 +86,7 @@ int MAIN()
     SET_COLORS();
     OPENING_SCREEN();
     READ_OPTIONS_FROM_DISK();
-    const int answer = GET_ONE_KEYSTROKE();
+    const int answer = GET_ANY_KEY_OR_CLICK();
     if (answer == 'S' || answer == 's')
         CHANGE_COLORS();
     CONFIGURATION_OPTION_SCREEN();

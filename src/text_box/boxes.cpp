@@ -176,7 +176,7 @@ void ERROR_BOX(const char* message, int16_t x_offset, int16_t y_offset)
     CENTER_STRING(message);
     GOTOXY(1, 3);
     CENTER_STRING(PRESS_ANY_KEY);
-    GET_ONE_KEYSTROKE();
+    GET_ANY_KEY_OR_CLICK();
 
     WINDOW(caller.winleft, caller.wintop, caller.winright, caller.winbottom);
     GOTOXY(caller_x, caller_y);

@@ -44,7 +44,7 @@ void SHOW_HELP_PAGE(const HelpPage* page)
     }
     GOTOXY(1, CLOSING_ROW);
     CENTER_STRING(page->closing);
-    GET_ONE_KEYSTROKE();
+    GET_ANY_KEY_OR_CLICK(); // a key or a left click closes the page
 
     RESTORE_TEXT();
     TEXTATTR(before.attribute);

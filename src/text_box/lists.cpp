@@ -37,7 +37,8 @@ void scroll_up(int16_t left, int16_t right, const char* const* lines, int16_t fi
 }
 
 int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
-                    const char* const* lines, int16_t count, int16_t start, const char* hotkeys)
+                    const char* const* lines, int16_t count, int16_t start, const char* hotkeys,
+                    ListClicks clicks)
 {
     SAVE_CUR_WINDOW();
     WINDOW_PARAMETERS_OK(left, top, right, bottom);
@@ -49,9 +50,17 @@ int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
     int16_t first = 0;
 
     if (count <= 0) {
-        // Any one keystroke closes an empty list; the help key shows its
-        // help first.
+        // Any one keystroke or click closes an empty list; the help key
+        // shows its help first.
         for (;;) {
+            while (!INPUTHIT())
+                WAIT_FOR_KEY();
+            MouseEvent event;
+            if (GET_MOUSE(&event)) {
+                if (event.action == MouseAction::Click && !event.repeat)
+                    break;
+                continue;
+            }
             const int first_code = GETCH();
             const int16_t extended = first_code == 0 ? 1 : 0;
             const auto key = static_cast<unsigned char>(extended ? GETCH() : first_code);
@@ -72,35 +81,75 @@ int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
 
     HIGHLIGHT_LINE(selected, first, left, right, lines);
 
+    auto up = [&] {
+        UNHIGHLIGHT_LINE(selected, first, left, right, lines);
+        if (selected > 0) {
+            --selected;
+            if (first > 0 && selected - first < SCROLL_MARGIN) {
+                --first;
+                scroll_down(left, right, lines, first);
+            }
+        }
+        HIGHLIGHT_LINE(selected, first, left, right, lines);
+    };
+    auto down = [&] {
+        UNHIGHLIGHT_LINE(selected, first, left, right, lines);
+        if (selected + 1 < count) {
+            ++selected;
+            if (first + rows < count && selected - first > rows - 1 - SCROLL_MARGIN) {
+                ++first;
+                scroll_up(left, right, lines, first, rows);
+            }
+        }
+        HIGHLIGHT_LINE(selected, first, left, right, lines);
+    };
+    // A notch of the wheel is three lines in a list that scrolls, one in a
+    // list that the window shows whole.
+    const int notch = count > rows ? 3 : 1;
+
     bool taken = false;
     for (;;) {
         unsigned char key = 0;
         int16_t extended = 0;
-        GET_LAST_OF_BURST(&key, &extended);
+        MouseEvent mouse;
+        if (GET_LAST_INPUT_OF_BURST(&key, &extended, &mouse)) {
+            if (mouse.action == MouseAction::WheelUp) {
+                for (int i = 0; i < notch; ++i)
+                    up();
+                continue;
+            }
+            if (mouse.action == MouseAction::WheelDown) {
+                for (int i = 0; i < notch; ++i)
+                    down();
+                continue;
+            }
+            const int index = first + (mouse.y - top);
+            if (mouse.x < left || mouse.x > right || mouse.y < top || mouse.y > bottom ||
+                index >= count)
+                continue; // a click beside the lines does nothing
+            // A file list moves the bar to the line clicked; a second click on
+            // it, or a double click, takes it. A menu takes the line at once.
+            // The second press of a double click whose first press was seen
+            // already takes only the line that first press put the bar on.
+            if (mouse.repeat && (clicks == ListClicks::Take || index != selected))
+                continue;
+            const bool take = clicks == ListClicks::Take || index == selected || mouse.clicks >= 2;
+            UNHIGHLIGHT_LINE(selected, first, left, right, lines);
+            selected = static_cast<int16_t>(index);
+            HIGHLIGHT_LINE(selected, first, left, right, lines);
+            if (take) {
+                taken = true;
+                break;
+            }
+            continue;
+        }
         if (text_box_internal::list_help(key, extended, hotkeys, count))
             continue;
         if (extended) {
-            if (key == SC_UP) {
-                UNHIGHLIGHT_LINE(selected, first, left, right, lines);
-                if (selected > 0) {
-                    --selected;
-                    if (first > 0 && selected - first < SCROLL_MARGIN) {
-                        --first;
-                        scroll_down(left, right, lines, first);
-                    }
-                }
-                HIGHLIGHT_LINE(selected, first, left, right, lines);
-            } else if (key == SC_DOWN) {
-                UNHIGHLIGHT_LINE(selected, first, left, right, lines);
-                if (selected + 1 < count) {
-                    ++selected;
-                    if (first + rows < count && selected - first > rows - 1 - SCROLL_MARGIN) {
-                        ++first;
-                        scroll_up(left, right, lines, first, rows);
-                    }
-                }
-                HIGHLIGHT_LINE(selected, first, left, right, lines);
-            }
+            if (key == SC_UP)
+                up();
+            else if (key == SC_DOWN)
+                down();
             // PgUp, PgDn, Home, End, Left, Right and function keys do nothing.
             continue;
         }
@@ -126,25 +175,25 @@ int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
 } // namespace
 
 int16_t SELECT_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom,
-                    const char* const* lines, int16_t count, int16_t start)
+                    const char* const* lines, int16_t count, int16_t start, ListClicks clicks)
 {
-    return select_text(left, top, right, bottom, lines, count, start, nullptr);
+    return select_text(left, top, right, bottom, lines, count, start, nullptr, clicks);
 }
 
 int16_t SELECT_TEXT_HOTKEY(int16_t left, int16_t top, int16_t right, int16_t bottom,
                            const char* const* lines, int16_t count, int16_t start,
                            const char* hotkeys)
 {
-    return select_text(left, top, right, bottom, lines, count, start, hotkeys);
+    return select_text(left, top, right, bottom, lines, count, start, hotkeys, ListClicks::Take);
 }
 
 int16_t SELECT_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom,
-                   const char* const* lines, int16_t count, int16_t start)
+                   const char* const* lines, int16_t count, int16_t start, ListClicks clicks)
 {
     BOX(left, top, right, bottom);
     return SELECT_TEXT(static_cast<int16_t>(left + 2), static_cast<int16_t>(top + 1),
                        static_cast<int16_t>(right - 2), static_cast<int16_t>(bottom - 1), lines,
-                       count, start);
+                       count, start, clicks);
 }
 
 int16_t SELECT_BOX_HOTKEY(int16_t left, int16_t top, int16_t right, int16_t bottom,

@@ -53,11 +53,37 @@ int16_t horizontal_select(int16_t left, int16_t row, int16_t right, const char* 
     };
     draw();
 
+    // The choice drawn at screen column x of the menu's row, -1 for none.
+    auto choice_at = [&](int x) -> int16_t {
+        int start = left;
+        for (int16_t i = 0; i < n; ++i) {
+            if (x >= start && x < start + widths[i])
+                return i;
+            start += widths[i] + gap;
+        }
+        return -1;
+    };
+
     bool taken = false;
     for (;;) {
         unsigned char key = 0;
         int16_t extended = 0;
-        GET_LAST_OF_BURST(&key, &extended);
+        MouseEvent mouse;
+        if (GET_LAST_INPUT_OF_BURST(&key, &extended, &mouse)) {
+            // A click on a choice takes it, as its hotkey (or Enter on it) would.
+            // The second press of a double click belongs to its first.
+            const int16_t hit =
+                mouse.action == MouseAction::Click && !mouse.repeat && mouse.y == row
+                    ? choice_at(mouse.x)
+                    : -1;
+            if (hit >= 0) {
+                selected = hit;
+                draw();
+                taken = true;
+                break;
+            }
+            continue;
+        }
         if (text_box_internal::list_help(key, extended, hotkeys, n))
             continue;
         if (extended) {

@@ -93,7 +93,7 @@ void CENTER_TEMP_MESSAGE_BOX(const char* message, int16_t x_offset, int16_t y_of
     CENTER_STRING(message);
     CPUTS("\n\n\r");
     CENTER_STRING(PRESS_ANY_KEY);
-    GET_ONE_KEYSTROKE();
+    GET_ANY_KEY_OR_CLICK();
     RESTORE_BOX();
     RESTORE_CUR_WINDOW();
 }

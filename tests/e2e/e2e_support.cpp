@@ -125,8 +125,36 @@ std::vector<Grid> RUN_IN_MEMORY(const Script& script, const std::string& dir)
     return std::move(run.screens);
 }
 
+std::string MOUSE_BYTES(const ScriptKey& event, const std::string& term)
+{
+    const auto action = static_cast<MouseAction>(event.code);
+    const int button = action == MouseAction::WheelUp     ? 64
+                       : action == MouseAction::WheelDown ? 65
+                                                          : 0;
+    const bool sgr = term.starts_with("xterm");
+    auto report = [&](int b, bool release) {
+        if (sgr)
+            return "\x1b[<" + std::to_string(b) + ";" + std::to_string(event.x) + ";" +
+                   std::to_string(event.y) + (release ? "m" : "M");
+        std::string r = "\x1b[M";
+        r += static_cast<char>(32 + (release ? 3 : b));
+        r += static_cast<char>(32 + event.x);
+        r += static_cast<char>(32 + event.y);
+        return r;
+    };
+    std::string out;
+    for (int press = 0; press < (action == MouseAction::Click ? event.clicks : 1); ++press) {
+        out += report(button, false);
+        if (action == MouseAction::Click)
+            out += report(button, true);
+    }
+    return out;
+}
+
 std::string KEY_BYTES(const ScriptKey& key, const std::string& term)
 {
+    if (key.mouse)
+        return MOUSE_BYTES(key, term);
     if (!key.extended)
         return std::string(1, static_cast<char>(key.code));
     static std::map<std::string, std::string> cache;

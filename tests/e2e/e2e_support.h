@@ -34,8 +34,11 @@ std::vector<Grid> RUN_IN_MEMORY(const Script& script, const std::string& dir);
 // description gives (raw), or as tmux key names, which tmux turns into what
 // its own terminal (screen/tmux) sends.
 enum class KeyMode { Raw, Named };
-// The bytes a terminal of this TERM sends for the key (from terminfo).
+// The bytes a terminal of this TERM sends for the key (from terminfo), or
+// for a mouse event (the SGR report under the xterm types, the older form
+// under the others; a click is a press and a release, a double click two).
 std::string KEY_BYTES(const ScriptKey& key, const std::string& term);
+std::string MOUSE_BYTES(const ScriptKey& event, const std::string& term);
 bool TYPE_STEP(TmuxSession& tmux, const Step& step, KeyMode mode);
 
 // What the pane should show for a grid: text per cell (UTF-8, or the line

@@ -62,12 +62,13 @@ TEST_F(KbinTest, KeystrokesAsDelivered)
 // The readers, each called in turn on the same two outputs, so a flag left
 // over from the key before would show. The bursts are scripted first; each
 // arrives when the one before has been read and the keyboard found empty.
-enum class Reader { kbin, last_key, last_of_burst, one_keystroke };
+enum class Reader { kbin, last_key, last_of_burst, one_keystroke, last_input, any_key_or_click };
 
 struct Read {
     Reader reader;
-    int key;          // the key, or GET_ONE_KEYSTROKE's answer
-    int16_t extended; // not looked at for GET_ONE_KEYSTROKE
+    int key;          // the key, or GET_ONE_KEYSTROKE's (GET_ANY_KEY_OR_CLICK's) answer
+    int16_t extended; // not looked at for the one-keystroke answers
+    int mouse_x = 0;  // GET_LAST_INPUT_OF_BURST: a mouse event at this column
 };
 
 struct ReadCase {
@@ -81,6 +82,9 @@ TEST_F(KbinTest, ReadersTakeWholeKeystrokes)
     const ScriptKey a = ScriptKey::ch('a'), f1 = ScriptKey::ext(SC_F1), f2 = ScriptKey::ext(SC_F2),
                     up = ScriptKey::ext(SC_UP), down = ScriptKey::ext(SC_DOWN),
                     right = ScriptKey::ext(SC_RIGHT);
+    const ScriptKey click = ScriptKey::mouse_at(MouseAction::Click, 7, 3),
+                    wheel = ScriptKey::mouse_at(MouseAction::WheelDown, 9, 3),
+                    repeat = ScriptKey::mouse_at(MouseAction::Click, 7, 3, 2, true);
     const ReadCase cases[] = {
         // The next call sees the next keystroke, not the scan code.
         {"an extended key is consumed whole",
@@ -104,6 +108,24 @@ TEST_F(KbinTest, ReadersTakeWholeKeystrokes)
          {{Reader::one_keystroke, 0, 0},
           {Reader::one_keystroke, 'y', 0},
           {Reader::one_keystroke, 27, 0}}},
+        // Loops that do not take the mouse never see it.
+        {"the key readers drop mouse events",
+         {{click, a, wheel}, {wheel}, {click, f1}, {click}, {ScriptKey::ch('y')}},
+         {{Reader::kbin, 'a', 0}, {Reader::last_of_burst, 59, 1}, {Reader::one_keystroke, 'y', 0}}},
+        {"the last input of a burst may be a mouse event",
+         {{a, click}, {click, down}, {wheel, click, f2, wheel}, {ScriptKey::ch('z')}},
+         {{Reader::last_input, 0, 0, 7},
+          {Reader::last_input, 80, 1},
+          {Reader::last_input, 0, 0, 9},
+          {Reader::last_input, 'z', 0}}},
+        // A click is a key to an any-key wait, the wheel is not, nor the
+        // second press of a double click whose first came before.
+        {"any key or a click",
+         {{wheel}, {click}, {wheel, ScriptKey::ch('s')}, {f1}, {repeat}, {ScriptKey::ch('q')}},
+         {{Reader::any_key_or_click, 0, 0},
+          {Reader::any_key_or_click, 's', 0},
+          {Reader::any_key_or_click, 0, 0},
+          {Reader::any_key_or_click, 'q', 0}}},
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,6 +143,18 @@ TEST_F(KbinTest, ReadersTakeWholeKeystrokes)
             case Reader::last_key: EXPECT_EQ(GET_LAST_KEY(&key, &extended), 0); break;
             case Reader::last_of_burst: GET_LAST_OF_BURST(&key, &extended); break;
             case Reader::one_keystroke: EXPECT_EQ(GET_ONE_KEYSTROKE(), r.key); continue;
+            case Reader::any_key_or_click: EXPECT_EQ(GET_ANY_KEY_OR_CLICK(), r.key); continue;
+            case Reader::last_input: {
+                MouseEvent mouse;
+                mouse.x = 0;
+                const bool is_mouse = GET_LAST_INPUT_OF_BURST(&key, &extended, &mouse);
+                EXPECT_EQ(is_mouse, r.mouse_x != 0);
+                if (is_mouse) {
+                    EXPECT_EQ(mouse.x, r.mouse_x);
+                    continue;
+                }
+                break;
+            }
             }
             EXPECT_EQ(key, r.key);
             EXPECT_EQ(extended, r.extended) << "key " << r.key;
@@ -227,6 +261,21 @@ TEST(KbinWait, TheKeyLoopsSleepUntilAKeyComes)
              EXPECT_EQ(GET_STRING(text, 8), 2);
              EXPECT_STREQ(text, "ab");
          }},
+        {"GET_LAST_INPUT_OF_BURST",
+         {KeyPress::mouse_at(MouseAction::WheelUp, 1, 1)},
+         [] {
+             unsigned char key = 0;
+             int16_t extended = 0;
+             MouseEvent mouse;
+             EXPECT_TRUE(GET_LAST_INPUT_OF_BURST(&key, &extended, &mouse));
+             EXPECT_EQ(mouse.action, MouseAction::WheelUp);
+         }},
+        {"GET_ANY_KEY_OR_CLICK past the wheel",
+         {KeyPress::mouse_at(MouseAction::WheelUp, 1, 1), KeyPress::ch('k')},
+         [] { EXPECT_EQ(GET_ANY_KEY_OR_CLICK(), 'k'); }},
+        {"a yes/no answer past a click",
+         {KeyPress::mouse_at(MouseAction::Click, 1, 1), KeyPress::ch('n')},
+         [] { EXPECT_EQ(GET_ONE_KEYSTROKE(), 'n'); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.loop);

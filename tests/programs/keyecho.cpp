@@ -1,7 +1,10 @@
 // keyecho: a small program on the console and its terminal backend. It shows
 // each key it receives and writes it to a report file, one line per key
-// ("key 27", "ext 72"), so that a test driving it through a pseudo-terminal
-// can see what was decoded.
+// ("key 27", "ext 72"), and each mouse event ("mouse click 10 5", "mouse
+// double 10 5", "mouse repeat 10 5" for the second press of a double click
+// read apart from its first, "mouse up 3 4", "mouse down 3 4", at the grid's
+// cell), so
+// that a test driving it through a pseudo-terminal can see what was decoded.
 //   q  ends normally        f  ends through the console's fatal exit
 //   c  crashes (SIGSEGV)    b  a 250 ms tone (SOUND, DELAY, NOSOUND)
 //   w  ends slowly: 300 ms pass between the key and the terminal's restore
@@ -62,8 +65,21 @@ int main(int argc, char** argv)
     for (;;) {
         // Wait as the program's key loops do: poll, and sleep after each
         // empty poll.
-        while (!KBHIT())
+        while (!INPUTHIT())
             WAIT_FOR_KEY();
+        MouseEvent mouse;
+        if (GET_MOUSE(&mouse)) {
+            static const char* const names[] = {"click", "up", "down"};
+            const char* name = mouse.clicks != 2 ? names[static_cast<int>(mouse.action)]
+                               : mouse.repeat    ? "repeat"
+                                                 : "double";
+            std::fprintf(report, "mouse %s %d %d\n", name, mouse.x, mouse.y);
+            CPRINTF("mouse %s %d %d\r\n", name, mouse.x, mouse.y);
+            std::fflush(report);
+            continue;
+        }
+        if (!KBHIT())
+            continue; // an Esc that was still deciding, gone
         const int c = GETCH();
         if (c == 0) {
             const int scan = GETCH();

@@ -30,6 +30,11 @@ public:
     void burst(const std::vector<ScriptKey>& keys);
     void key(uint8_t c) { burst({ScriptKey::ch(c)}); }
     void ext(uint8_t scan) { burst({ScriptKey::ext(scan)}); }
+    // Mouse events at a cell (screen column x, row y), each one burst.
+    void click(int x, int y) { burst({ScriptKey::mouse_at(MouseAction::Click, x, y)}); }
+    void double_click(int x, int y) { burst({ScriptKey::mouse_at(MouseAction::Click, x, y, 2)}); }
+    void wheel_up(int x, int y) { burst({ScriptKey::mouse_at(MouseAction::WheelUp, x, y)}); }
+    void wheel_down(int x, int y) { burst({ScriptKey::mouse_at(MouseAction::WheelDown, x, y)}); }
     void type(const std::string& text);
     size_t bursts_left() const;
     bool script_done() const;

@@ -281,6 +281,7 @@ void KeyDecoder::feed(const uint8_t* bytes, size_t count, int64_t now_ms, KeyQue
     // first; bytes that came at the same moment as it always belong to it.
     if (state_ != State::Ground && now_ms > last_ms_)
         advance(now_ms, keys);
+    now_ms_ = now_ms;
     for (size_t i = 0; i < count; ++i)
         byte(bytes[i], keys);
     last_ms_ = now_ms;
@@ -356,6 +357,10 @@ void KeyDecoder::byte(uint8_t b, KeyQueue& keys)
 
     case State::Csi:
     case State::Ss3:
+        if (state_ == State::Csi && !params_.empty() && params_[0] == '<') {
+            sgr_mouse_byte(b, keys);
+            return;
+        }
         if (seq_.size() < MAX_PARAMS + 8)
             seq_ += static_cast<char>(b);
         else
@@ -401,9 +406,23 @@ void KeyDecoder::byte(uint8_t b, KeyQueue& keys)
         return;
 
     case State::Mouse:
-        // X10 mouse report: three raw bytes follow "ESC [ M"; all are dropped.
-        if (--need_ <= 0)
+        // "ESC [ M" and three bytes: the button and the column and row, each
+        // plus 32. An Esc cannot be one of them: the report was cut short,
+        // and the Esc begins what comes next. A byte below 32 makes the
+        // report one that is dropped.
+        if (b == KEY_ESC) {
             to_ground();
+            ground(b, keys);
+            return;
+        }
+        seq_ += static_cast<char>(b);
+        if (--need_ <= 0) {
+            const size_t n = seq_.size();
+            const int button = static_cast<uint8_t>(seq_[n - 3]) - 32;
+            const int x = static_cast<uint8_t>(seq_[n - 2]) - 32;
+            const int y = static_cast<uint8_t>(seq_[n - 1]) - 32;
+            mouse_report(button, x, y, false, keys);
+        }
         return;
 
     case State::Utf8:
@@ -666,6 +685,84 @@ void KeyDecoder::finish_ss3(uint8_t f, KeyQueue& keys)
             keys.push_back(KeyPress::ch(static_cast<uint8_t>(pad_chars[at - pad_finals])));
     }
     to_ground();
+}
+
+// A byte of an SGR mouse report, after "ESC [ <": digits and semicolons up
+// to the final M (a press) or m (a release). Garbage inside it (a control
+// byte, any other byte that is no final byte) spoils the report, which is
+// still read to its final byte and dropped whole; an Esc cuts it short and
+// begins what comes next.
+void KeyDecoder::sgr_mouse_byte(uint8_t b, KeyQueue& keys)
+{
+    if ((b >= '0' && b <= '9') || b == ';') {
+        if (params_.size() < MAX_PARAMS)
+            params_ += static_cast<char>(b);
+        else
+            overflow_ = true; // longer than any real report
+        return;
+    }
+    if (b == KEY_ESC) {
+        to_ground();
+        ground(b, keys);
+        return;
+    }
+    if (b < 0x40 || b > 0x7E) {
+        overflow_ = true;
+        return;
+    }
+    if ((b != 'M' && b != 'm') || overflow_) {
+        to_ground(); // another final byte ends the sequence, as for any other
+        return;
+    }
+    std::array<int, 4> p{};
+    int n = 0;
+    if (!parse_params(params_.substr(1), &p, &n) || n != 3 || p[0] < 0 || p[1] < 1 || p[2] < 1) {
+        to_ground();
+        return;
+    }
+    mouse_report(p[0], p[1], p[2], b == 'm', keys);
+}
+
+// A whole report: button bits as both encodings send them (0 .. 2 the
+// buttons, 3 a release in the older form; +4 Shift, +8 Meta, +16 Ctrl,
+// +32 motion, +64 the wheel, +128 further buttons) at terminal column x,
+// row y (1-based).
+void KeyDecoder::mouse_report(int button, int x, int y, bool release, KeyQueue& keys)
+{
+    const bool alt = alt_;
+    to_ground();
+    if (button < 0 || x < 1 || y < 1 || x > 10000 || y > 10000)
+        return;
+    const int low = button & 3;
+    if (release || (button & (32 | 128)) != 0)
+        return;
+    MouseAction action = MouseAction::Click;
+    if (button & 64) {
+        if (low > 1)
+            return; // the wheel tilted sideways
+        action = low == 0 ? MouseAction::WheelUp : MouseAction::WheelDown;
+    } else if (low != 0) {
+        return; // the middle or right button, or a release
+    }
+    // An Esc that came at once before the report is a key of its own.
+    if (alt)
+        keys.push_back(KeyPress::ch(KEY_ESC));
+    int clicks = 1;
+    bool repeat = false;
+    if (action == MouseAction::Click) {
+        if (!click_was_double_ && x == click_x_ && y == click_y_ &&
+            now_ms_ - click_ms_ <= DOUBLE_CLICK_MS && now_ms_ >= click_ms_) {
+            clicks = 2;
+            // Its first press came earlier, in a read of its own (bytes that
+            // come at one moment are one read, however they are split).
+            repeat = now_ms_ != click_ms_;
+        }
+        click_was_double_ = clicks == 2;
+        click_ms_ = now_ms_;
+        click_x_ = x;
+        click_y_ = y;
+    }
+    keys.push_back(KeyPress::mouse_at(action, x, y, clicks, repeat));
 }
 
 bool KeyDecoder::add_sequence(std::string_view bytes, uint8_t scan_code)

@@ -7,6 +7,13 @@
 // still read to its end and dropped whole: it never turns into Esc followed by
 // letters, which the program would take as hotkeys.
 //
+// Mouse reports follow the same grammar: the SGR form "ESC [ < b ; x ; y M"
+// (or m for a release) and the older "ESC [ M" with three bytes. They become
+// mouse events (a press of the left button, a notch of the wheel) at the
+// terminal's cell, in the order they came among the keys; releases, other
+// buttons and motion are dropped, and so is a report cut short or spoilt by
+// a byte no report holds: it is read to its end and dropped whole.
+//
 // Time is an input: every call says when its bytes arrived (milliseconds on a
 // monotonic clock), and advance() lets a lone Esc or an unfinished sequence run
 // out. The decoder never reads a clock, so tests can drive it byte by byte.
@@ -68,7 +75,12 @@ public:
     // Time an escape sequence, once begun, may take to complete.
     int sequence_timeout_ms() const { return seq_timeout_; }
 
+    // Two presses of the left button on one cell within this time are a
+    // double click.
+    static constexpr int DOUBLE_CLICK_MS = 400;
+
 private:
+    // Mouse: the three bytes of an "ESC [ M" report.
     enum class State { Ground, Esc, Csi, Ss3, LinuxF, Mouse, Utf8 };
 
     void byte(uint8_t b, KeyQueue& keys);
@@ -82,6 +94,8 @@ private:
     void expire(KeyQueue& keys);
     void to_ground();
     bool custom(KeyQueue& keys);
+    void sgr_mouse_byte(uint8_t b, KeyQueue& keys);
+    void mouse_report(int button, int x, int y, bool release, KeyQueue& keys);
 
     TermFamily family_;
     int esc_delay_;
@@ -96,5 +110,10 @@ private:
     bool overflow_ = false; // longer than any real key: read on, drop it
     int need_ = 0;          // bytes still to come (mouse report, UTF-8)
     uint32_t cp_ = 0;       // UTF-8 code point being assembled
+    int64_t now_ms_ = 0;    // when the bytes being decoded came
+    // The last press of the left button, for telling a double click.
+    int64_t click_ms_ = 0;
+    int click_x_ = -1, click_y_ = -1;
+    bool click_was_double_ = false;
     std::map<std::string, uint8_t, std::less<>> custom_;
 };

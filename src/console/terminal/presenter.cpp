@@ -72,6 +72,19 @@ void Presenter::build(TermScreen& s) const
     s.cursor_visible = true;
 }
 
+bool Presenter::grid_cell(int col, int row, int* x, int* y) const
+{
+    if (!fits())
+        return false;
+    const int gx = col - (cols_ - SCREEN_COLS) / 2;
+    const int gy = row - (rows_ - SCREEN_ROWS) / 2;
+    if (gx < 1 || gx > SCREEN_COLS || gy < 1 || gy > SCREEN_ROWS)
+        return false;
+    *x = gx;
+    *y = gy;
+    return true;
+}
+
 std::vector<ChangedRun> Presenter::CHANGES(const TermScreen& before, const TermScreen& after)
 {
     std::vector<ChangedRun> runs;

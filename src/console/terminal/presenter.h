@@ -21,6 +21,10 @@ public:
     bool shown_ever() const { return shown_ever_; }
     int rows() const { return rows_; }
     int cols() const { return cols_; }
+    // The cell of the grid that terminal column col, row row (1-based) shows:
+    // false in the margins around the centred grid and while the request
+    // to enlarge the terminal stands in its place.
+    bool grid_cell(int col, int row, int* x, int* y) const;
     // Builds the wanted screen and writes what differs from the shown one.
     void draw(ScreenWriter& writer);
     // The screen as it was last handed to the writer (for tests).

@@ -49,6 +49,8 @@ public:
 
 private:
     void learn_terminfo_keys();
+    void mouse_reports(bool on);
+    void map_mouse_events(KeyQueue& got) const;
     bool handle_events();
     void take_size();
     void draw();
@@ -60,6 +62,7 @@ private:
     Presenter presenter_;
     KeyDecoder decoder_;
     std::string term_;
+    MouseMode mouse_;
     bool started_ = false;   // between start() and stop()
     bool active_ = false;    // terminal in the program's mode
     bool suspended_ = false; // given back for a stop, not yet taken again
@@ -122,10 +125,13 @@ bool TerminalBackend::start(std::string* error)
     decoder_ =
         KeyDecoder(term_family(term), esc_delay_from_env(std::getenv("ESCDELAY")), options.utf8);
     learn_terminfo_keys();
+    mouse_ = MOUSE_MODE_FROM_TERMINFO(std::getenv("QUORVEX_MOUSE"));
 
     TTY_RAW();
     writer_->enter();
-    TTY_SET_LEAVE_BYTES(writer_->leave_bytes());
+    mouse_reports(true);
+    // A signal that ends the program switches the mouse reports off first.
+    TTY_SET_LEAVE_BYTES(mouse_.off + writer_->leave_bytes());
     take_size();
     presenter_.invalidate();
     started_ = true;
@@ -156,6 +162,33 @@ void TerminalBackend::learn_terminfo_keys()
     }
 }
 
+// The one place where mouse reports are switched: on whenever the program
+// has the terminal, off before it gives it back (the handler of a signal
+// that ends the program writes the same off request with its leave bytes).
+void TerminalBackend::mouse_reports(bool on)
+{
+    TTY_WRITE(on ? mouse_.on : mouse_.off);
+}
+
+// Mouse events arrive at the terminal's cells: they are moved to the cells of
+// the centred grid, and dropped in the margins around it, and always when no
+// reports were asked for (the mouse turned off, or a terminal without one).
+void TerminalBackend::map_mouse_events(KeyQueue& got) const
+{
+    KeyQueue mapped;
+    for (KeyPress k : got) {
+        if (k.mouse) {
+            int x = 0, y = 0;
+            if (mouse_.on.empty() || !presenter_.grid_cell(k.x, k.y, &x, &y))
+                continue;
+            k.x = static_cast<int16_t>(x);
+            k.y = static_cast<int16_t>(y);
+        }
+        mapped.push_back(k);
+    }
+    got.swap(mapped);
+}
+
 void TerminalBackend::take_size()
 {
     int rows = 0, cols = 0;
@@ -175,8 +208,10 @@ void TerminalBackend::shutdown()
     active_ = false;
     suspended_ = false;
     TTY_SET_ACTIVE(false);
-    if (was_active)
+    if (was_active) {
+        mouse_reports(false);
         writer_->leave();
+    }
     TTY_CLOSE();
     decoder_.reset();
 }
@@ -231,6 +266,7 @@ void TerminalBackend::suspend()
     active_ = false;
     suspended_ = true;
     TTY_SET_ACTIVE(false);
+    mouse_reports(false);
     writer_->leave();
     TTY_COOKED(false);
     decoder_.reset();
@@ -244,10 +280,13 @@ void TerminalBackend::resume()
     if (!TTY_IN_FOREGROUND())
         return; // continued in the background: wait for the next SIGCONT
     TTY_HOLD_SIGNALS(true);
-    if (active_)
-        writer_->leave(); // stopped by SIGSTOP: the shell may have reset it
+    if (active_) {
+        mouse_reports(false); // stopped by SIGSTOP: the shell may have reset it
+        writer_->leave();
+    }
     TTY_RAW();
     writer_->enter();
+    mouse_reports(true);
     TTY_INSTALL_SIGNALS(); // none of a library's handlers is left in place
     TTY_HOLD_SIGNALS(false);
     active_ = true;
@@ -318,6 +357,7 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
         const bool woken = event || r.woken;
         if (woken)
             handle_events();
+        map_mouse_events(got);
         // While the screen cannot be shown, keys would act on what the user
         // cannot see: they are dropped until the terminal is large enough.
         // Before anything of the program has been shown there is nothing to
@@ -328,7 +368,7 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
         if (!presenter_.fits()) {
             if (!presenter_.shown_ever())
                 for (const KeyPress& k : got)
-                    if (!k.extended && (k.code == KEY_ESC || k.code == KEY_CTRL_C))
+                    if (!k.extended && !k.mouse && (k.code == KEY_ESC || k.code == KEY_CTRL_C))
                         TERMINAL_FATAL("The terminal is smaller than 80 x 25: the editor needs at "
                                        "least that.");
             got.clear();

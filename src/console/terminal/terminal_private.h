@@ -29,3 +29,11 @@ int TERMINFO_NUMBER(const char* name);
 
 // Does nothing; calling it links in the leak checker's settings.
 void TERMINAL_SANITIZER_SETTINGS();
+
+// The requests that switch the terminal's mouse reports on and off (both
+// empty: the terminal has no mouse, or setting, QUORVEX_MOUSE's value, is
+// "0"), for the current terminal description.
+struct MouseMode {
+    std::string on, off;
+};
+MouseMode MOUSE_MODE_FROM_TERMINFO(const char* setting);

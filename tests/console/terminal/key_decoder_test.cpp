@@ -23,6 +23,8 @@ Keys to_keys(const KeyQueue& q)
 {
     Keys out;
     for (const KeyPress& k : q) {
+        if (k.mouse)
+            continue; // the mouse tests read these
         if (k.extended)
             out.push_back(0);
         out.push_back(k.code);
@@ -455,6 +457,196 @@ Keys decode_split(const std::string& bytes, std::mt19937& rng)
     d.advance(now + 100000, q);
     EXPECT_FALSE(d.pending());
     return to_keys(q);
+}
+
+// Keys and mouse events in order, as text: "a", "0:72" (extended),
+// "click 10,5", "double 10,5" (a double click read at once), "repeat 10,5"
+// (its second press, the first read before), "up 3,4", "down 3,4".
+std::vector<std::string> events(const KeyQueue& q)
+{
+    std::vector<std::string> out;
+    for (const KeyPress& k : q) {
+        if (!k.mouse) {
+            out.push_back(k.extended ? "0:" + std::to_string(k.code)
+                                     : std::string(1, static_cast<char>(k.code)));
+            continue;
+        }
+        static const char* const names[] = {"click", "up", "down"};
+        std::string name = names[k.code];
+        if (k.clicks == 2)
+            name = k.repeat ? "repeat" : "double";
+        out.push_back(name + " " + std::to_string(k.x) + "," + std::to_string(k.y));
+    }
+    return out;
+}
+
+using Events = std::vector<std::string>;
+
+Events decode_events(std::string_view bytes)
+{
+    KeyDecoder d;
+    KeyQueue q;
+    d.feed(bytes, 0, q);
+    d.advance(100000, q);
+    EXPECT_FALSE(d.pending());
+    return events(q);
+}
+
+// The older report: "ESC [ M" and the button, column and row plus 32.
+std::string x10(int button, int x, int y)
+{
+    return std::string("\x1b[M") + static_cast<char>(32 + button) + static_cast<char>(32 + x) +
+           static_cast<char>(32 + y);
+}
+
+TEST(KeyDecoderMouse, ReportsOfBothEncodings)
+{
+    const struct {
+        std::string bytes;
+        Events want;
+    } cases[] = {
+        {"\x1b[<0;10;5M", {"click 10,5"}},
+        {"\x1b[<0;10;5m", {}}, // a release
+        {"\x1b[<0;10;5M\x1b[<0;10;5m", {"click 10,5"}},
+        {"\x1b[<64;3;4M", {"up 3,4"}},
+        {"\x1b[<65;3;4M", {"down 3,4"}},
+        {"\x1b[<66;3;4M", {}}, // the wheel tilted
+        {"\x1b[<1;3;4M", {}},  // middle button
+        {"\x1b[<2;3;4M", {}},  // right button
+        {"\x1b[<32;3;4M", {}}, // motion with the left button held
+        {"\x1b[<128;3;4M", {}},
+        {"\x1b[<16;3;4M", {"click 3,4"}}, // with Ctrl
+        {"\x1b[<0;300;120M", {"click 300,120"}},
+        {"\x1b[<0;0;5M", {}},
+        {"\x1b[<0;5M", {}},
+        {"\x1b[<0;1;1;1M", {}},
+        {"\x1b[<;1;1M", {}},
+        {"a\x1b[<0;2;3Mb", {"a", "click 2,3", "b"}},
+        {"\x1b[<0;2;3M\x1b[A", {"click 2,3", "0:72"}},
+        {x10(0, 10, 5), {"click 10,5"}},
+        {x10(3, 10, 5), {}}, // the older form's release
+        {x10(0, 10, 5) + x10(3, 10, 5), {"click 10,5"}},
+        {x10(64, 1, 2), {"up 1,2"}},
+        {x10(65, 1, 2), {"down 1,2"}},
+        {x10(2, 1, 2), {}},
+        {x10(32, 1, 2), {}},
+        {x10(0, 223, 2), {"click 223,2"}},
+        {"q" + x10(0, 7, 8) + "q", {"q", "click 7,8", "q"}},
+        {x10(0, 26, 52) + "5", {"click 26,52", "5"}}, // ':' and 'T' are no keys here
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(decode_events(c.bytes), c.want);
+    }
+}
+
+TEST(KeyDecoderMouse, GarbageAndCutReportsLeaveNoKeys)
+{
+    const struct {
+        std::string bytes;
+        Events want;
+    } cases[] = {
+        {"\x1b[<0;1\x01;1M5", {"5"}},     // a control byte inside
+        {"\x1b[<0;1\r;1M5", {"5"}},       // Enter's byte inside
+        {"\x1b[<0;1:2;1M5", {"5"}},       // a sub-parameter
+        {"\x1b[<0;1 ;1M5", {"5"}},        // an intermediate byte
+        {"\x1b[<0;1\xc3\xa9;1M5", {"5"}}, // bytes of a character
+        {"\x1b[<0;1\x1b[<0;2;2M", {"click 2,2"}},
+        {"\x1b[<0;1\x1b[A", {"0:72"}}, // cut short by a key
+        {x10(0, 1, 1).substr(0, 5) + "\x1b[B", {"0:80"}},
+        {"\x1b[<0;1;111111111111111111111111M5", {"5"}},
+        {"\x1b[<0;1;1", {}}, // never finished
+        {"\x1b[M!", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        EXPECT_EQ(decode_events(c.bytes), c.want);
+    }
+}
+
+TEST(KeyDecoderMouse, ReportSplitAcrossReads)
+{
+    for (const std::string& bytes : {std::string("\x1b[<0;12;34M"), x10(0, 12, 34)}) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        // Byte by byte, each 20 ms after the one before: the sequence timeout
+        // of 100 ms is counted from the last byte, so the report stays whole.
+        KeyDecoder d;
+        KeyQueue q;
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            d.feed(bytes.substr(i, 1), static_cast<int64_t>(i) * 20, q);
+            if (i + 1 < bytes.size()) {
+                EXPECT_TRUE(d.pending());
+                EXPECT_EQ(d.esc_waiting(), i == 0) << "a report is no lone Esc";
+                EXPECT_EQ(events(q), Events{});
+            }
+        }
+        EXPECT_EQ(events(q), Events{"click 12,34"});
+        // The rest of a report that ran out of time is dropped.
+        KeyDecoder late;
+        KeyQueue lq;
+        late.feed(bytes.substr(0, 5), 0, lq);
+        late.advance(late.sequence_timeout_ms(), lq);
+        EXPECT_FALSE(late.pending());
+        EXPECT_EQ(events(lq), Events{});
+    }
+}
+
+TEST(KeyDecoderMouse, ReportAfterLoneEsc)
+{
+    // The Esc has run out before the report comes: Esc, then the click.
+    KeyDecoder d;
+    KeyQueue q;
+    d.feed("\x1b", 0, q);
+    EXPECT_EQ(d.wait_ms(0), KeyDecoder::DEFAULT_ESC_DELAY_MS);
+    d.feed("\x1b[<0;4;5M", 30, q);
+    EXPECT_EQ(events(q), (Events{"\x1b", "click 4,5"}));
+    // The report comes within the Esc's delay: still the Esc, then the click
+    // (not Alt with anything).
+    KeyDecoder d2;
+    KeyQueue q2;
+    d2.feed("\x1b", 0, q2);
+    d2.feed("\x1b[<0;4;5M", 5, q2);
+    d2.feed(x10(64, 4, 5), 6, q2);
+    EXPECT_FALSE(d2.pending());
+    EXPECT_EQ(events(q2), (Events{"\x1b", "click 4,5", "up 4,5"}));
+    // A lone Esc after a report waits its delay, as ever.
+    KeyDecoder d3;
+    KeyQueue q3;
+    d3.feed("\x1b[<0;4;5M\x1b", 0, q3);
+    EXPECT_TRUE(d3.esc_waiting());
+    EXPECT_EQ(d3.wait_ms(0), KeyDecoder::DEFAULT_ESC_DELAY_MS);
+    d3.advance(KeyDecoder::DEFAULT_ESC_DELAY_MS, q3);
+    EXPECT_EQ(events(q3), (Events{"click 4,5", "\x1b"}));
+}
+
+TEST(KeyDecoderMouse, DoubleClickIsTwoPressesOnOneCellInTime)
+{
+    const struct {
+        const char* name;
+        std::vector<std::pair<int64_t, std::string>> reads;
+        Events want;
+    } cases[] = {
+        {"same cell",
+         {{0, "\x1b[<0;5;5M\x1b[<0;5;5m"}, {150, "\x1b[<0;5;5M"}},
+         {"click 5,5", "repeat 5,5"}},
+        {"one read", {{0, "\x1b[<0;5;5M\x1b[<0;5;5m\x1b[<0;5;5M"}}, {"click 5,5", "double 5,5"}},
+        {"third is single",
+         {{0, "\x1b[<0;5;5M"}, {100, "\x1b[<0;5;5M"}, {200, "\x1b[<0;5;5M"}},
+         {"click 5,5", "repeat 5,5", "click 5,5"}},
+        {"too late", {{0, "\x1b[<0;5;5M"}, {401 + 0, "\x1b[<0;5;5M"}}, {"click 5,5", "click 5,5"}},
+        {"other cell", {{0, "\x1b[<0;5;5M"}, {100, "\x1b[<0;6;5M"}}, {"click 5,5", "click 6,5"}},
+        {"older encoding",
+         {{0, x10(0, 9, 9)}, {100, x10(3, 9, 9) + x10(0, 9, 9)}},
+         {"click 9,9", "repeat 9,9"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        KeyDecoder d;
+        KeyQueue q;
+        for (const auto& [ms, bytes] : c.reads)
+            d.feed(bytes, ms, q);
+        EXPECT_EQ(events(q), c.want);
+    }
 }
 
 TEST(KeyDecoderFuzz, AnyBytesAnySplit)

@@ -213,6 +213,7 @@ void TerminalBackend::draw()
         writer_->request_size(rows, cols);
     }
     presenter_.draw(*writer_);
+    TTY_WRITE(writer_->take_output());
 }
 
 void TerminalBackend::present(const Grid& grid, int cursor_x, int cursor_y)

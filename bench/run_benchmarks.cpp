@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/scan_codes.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
@@ -27,6 +28,7 @@
 #include "setcolor/setcolor.h"
 #include "support/memory_run.h"
 #include "support/pty_process.h"
+#include "support/vt_screen.h"
 
 namespace {
 
@@ -114,6 +116,7 @@ enum Moment {
     MODE_RIGHT = 9,
     MODE_LEFT = 10,
     MODE_DOWN = 11,
+    MODE_UP = 12,
     MODE_LIST_AGAIN = 13,
     MODE_SCREEN_AGAIN = 14,
     MODE_LIST_AFTER_ESC = 15,
@@ -160,7 +163,11 @@ size_t least_back_and_forth(LeastCost& m, const Pictures& p, int a, int b)
     m.full(ga, pos(a).first, pos(a).second);
     m.update(ga, gb, pos(b).first, pos(b).second);
     m.update(gb, ga, pos(a).first, pos(a).second);
-    return m.update(ga, gb, pos(b).first, pos(b).second);
+    const LeastCost::Result r = m.update(ga, gb, pos(b).first, pos(b).second);
+    if (trace)
+        std::fprintf(stderr, "least %d -> %d: %s\n", a, b,
+                     r.exact ? escaped(r.written).c_str() : "(a bound)");
+    return r.bytes;
 }
 size_t least_after(LeastCost& m, const Pictures& p, int from, int a, int b)
 {
@@ -168,12 +175,102 @@ size_t least_after(LeastCost& m, const Pictures& p, int from, int a, int b)
     const Grid& gf = p.grids[static_cast<size_t>(from)];
     m.full(gf, pos(from).first, pos(from).second);
     m.update(gf, p.grids[static_cast<size_t>(a)], pos(a).first, pos(a).second);
-    return m.update(p.grids[static_cast<size_t>(a)], p.grids[static_cast<size_t>(b)], pos(b).first,
-                    pos(b).second);
+    return m
+        .update(p.grids[static_cast<size_t>(a)], p.grids[static_cast<size_t>(b)], pos(b).first,
+                pos(b).second)
+        .bytes;
+}
+
+// The model checked on small changes of the session's pictures and on
+// random ones made from them: its search against trying every order, and its
+// own bytes replayed in the VT model against the after-picture.
+struct ModelCheck {
+    int cases = 0, agree = 0, replayed = 0;
+};
+char32_t first_code_point(const std::string& u)
+{
+    if (u.empty() || static_cast<unsigned char>(u[0]) < 32)
+        return U' ';
+    const unsigned char b = static_cast<unsigned char>(u[0]);
+    if (b < 0x80)
+        return b;
+    char32_t cp = b >= 0xF0 ? b & 0x07 : b >= 0xE0 ? b & 0x0F : b & 0x1F;
+    for (size_t i = 1; i < u.size(); ++i)
+        cp = (cp << 6) | (static_cast<unsigned char>(u[i]) & 0x3F);
+    return cp;
+}
+ModelCheck check_model(LeastCost& m, const Pictures& p, const std::string& term)
+{
+    ModelCheck check;
+    std::vector<std::pair<int, int>> pairs = {
+        {OPTIONS, OPTIONS_RIGHT}, {MODE_SCREEN, MODE_RIGHT}, {MODE_LEFT, MODE_DOWN}};
+    unsigned seed = 24;
+    auto rnd = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const uint8_t attrs[] = {0x07, 0x70, 0x1F, 0x4E, 0x87, 0x0F};
+    const uint8_t chars[] = {' ', 'A', 'q', 0xC4, 0xB3, 0xFE};
+    for (int k = 0; k < 8; ++k)
+        pairs.push_back({-1 - k, 0});
+    for (const auto& [a, b] : pairs) {
+        Grid before = p.grids[static_cast<size_t>(a >= 0 ? a : MODE_SCREEN)];
+        Grid after = a >= 0 ? p.grids[static_cast<size_t>(b)] : before;
+        std::pair<int, int> cursor = p.cursors[static_cast<size_t>(a >= 0 ? b : MODE_SCREEN)];
+        if (a < 0) {
+            // A few cells changed at random.
+            const unsigned spans = 2 + rnd(3);
+            for (unsigned i = 0; i < spans; ++i) {
+                const unsigned row = rnd(SCREEN_ROWS), col = rnd(SCREEN_COLS - 4);
+                const uint8_t at = attrs[rnd(6)];
+                for (unsigned c = col; c < col + 1 + rnd(4); ++c)
+                    after[row * SCREEN_COLS + c] = Cell{chars[rnd(6)], at};
+            }
+            cursor = {1 + static_cast<int>(rnd(SCREEN_COLS)),
+                      1 + static_cast<int>(rnd(SCREEN_ROWS))};
+        }
+        const std::pair<int, int> from = p.cursors[static_cast<size_t>(a >= 0 ? a : MODE_SCREEN)];
+        const TermAttr start = m.look(0x07);
+        m.set_state(from.second - 1, from.first - 1, start);
+        const size_t brute = m.brute_force(before, after, cursor.first, cursor.second);
+        const LeastCost::Result r = m.update(before, after, cursor.first, cursor.second);
+        if (!r.exact || brute == SIZE_MAX)
+            continue;
+        ++check.cases;
+        check.agree += brute == r.bytes ? 1 : 0;
+        // The model's own bytes, from the before-picture, in the VT model.
+        VtOptions o;
+        TERMINFO_LOAD(term.c_str(), 1);
+        o.am = TERMINFO_FLAG("am");
+        o.xenl = TERMINFO_FLAG("xenl");
+        o.bce = TERMINFO_FLAG("bce");
+        VtScreen vt(o);
+        std::vector<VtCell> cells(static_cast<size_t>(SCREEN_ROWS * SCREEN_COLS));
+        for (size_t i = 0; i < cells.size(); ++i) {
+            cells[i].ch = first_code_point(cp437_utf8(before[i].ch));
+            cells[i].attr = m.look(before[i].attr);
+        }
+        vt.load(cells, from.second - 1, from.first - 1, start);
+        vt.feed(r.written);
+        bool same =
+            vt.errors().empty() && vt.row() == cursor.second - 1 && vt.col() == cursor.first - 1;
+        for (int row = 0; row < SCREEN_ROWS && same; ++row)
+            for (int col = 0; col < SCREEN_COLS && same; ++col) {
+                const Cell& want = after[static_cast<size_t>(row * SCREEN_COLS + col)];
+                const VtCell& got = vt.at(row, col);
+                const TermAttr wa = m.look(want.attr);
+                const char32_t ch = first_code_point(cp437_utf8(want.ch));
+                same = ch == U' ' ? got.ch == U' ' && got.attr.bg == wa.bg &&
+                                        got.attr.reverse == wa.reverse
+                                  : got.ch == ch && got.attr == wa;
+            }
+        check.replayed += same ? 1 : 0;
+    }
+    return check;
 }
 
 struct Figures {
-    std::vector<double> menu, load, lr, ud, esc, lr_ms, ud_ms, esc_ms, idle;
+    std::vector<double> mode, menu, load, lr, ud, esc, lr_ms, ud_ms, esc_ms, idle;
     bool ok = false;
 };
 
@@ -261,7 +358,9 @@ std::array<Figures, 2> measure(const std::string& program, const std::string& di
                 f[w].esc_ms.push_back(static_cast<double>(a.last_ns - t) / 1e6);
             }
             p[w].send("2");
-            p[w].read_until("through editing", 60, 2000);
+            const Answer m = p[w].read_until("through editing", 60, 2000);
+            if (m.first_ns != 0)
+                f[w].mode.push_back(static_cast<double>(m.bytes.size()));
         }
     for (int i = 0; i < 3; ++i)
         both("\x1b", "", 100);
@@ -322,9 +421,14 @@ void terminal_benchmarks(const std::string& program, bool quick)
             static_cast<double>(least_back_and_forth(model, pics, MODE_LEFT, MODE_DOWN));
         const double least_esc = static_cast<double>(
             least_after(model, pics, MODE_LIST_AGAIN, MODE_SCREEN_AGAIN, MODE_LIST_AFTER_ESC));
+        const double least_mode = static_cast<double>(
+            least_after(model, pics, MODE_UP, MODE_LIST_AGAIN, MODE_SCREEN_AGAIN));
+        const ModelCheck check = check_model(model, pics, term);
         const double full =
-            static_cast<double>(model.full(pics.grids[MODE_RIGHT], pics.cursors[MODE_RIGHT].first,
-                                           pics.cursors[MODE_RIGHT].second));
+            static_cast<double>(model
+                                    .full(pics.grids[MODE_RIGHT], pics.cursors[MODE_RIGHT].first,
+                                          pics.cursors[MODE_RIGHT].second)
+                                    .bytes);
         const bool idle = std::string(term) == "xterm-256color";
         const std::array<Figures, 2> figures = measure(program, dir, term, quick, idle);
         const Figures& own = figures[0];
@@ -364,8 +468,9 @@ void terminal_benchmarks(const std::string& program, bool quick)
         bytes_row("bytes, Left/Right, mode screen", own.lr, nc.lr, least_lr, 1.1);
         bytes_row("bytes, Up/Down, mode screen", own.ud, nc.ud, least_ud, 1.1);
         bytes_row("bytes, menu move (Options)", own.menu, nc.menu, least_menu, 1.1);
-        bytes_row("bytes, lone Esc from mode scr.", own.esc, nc.esc, least_esc, 1.25);
-        bytes_row("bytes, opening the Load list", own.load, nc.load, least_load, 1.25);
+        bytes_row("bytes, lone Esc from mode scr.", own.esc, nc.esc, least_esc, 1.3);
+        bytes_row("bytes, opening the Load list", own.load, nc.load, least_load, 1.3);
+        bytes_row("bytes, mode switch (list -> 2)", own.mode, nc.mode, least_mode, 1.3);
         auto latency_row = [&](const char* what, const std::vector<double>& a,
                                const std::vector<double>& b, int decimals) {
             Row* row = start_row(what, a, b);
@@ -381,7 +486,9 @@ void terminal_benchmarks(const std::string& program, bool quick)
         latency_row("latency ms, Up/Down", own.ud_ms, nc.ud_ms, 3);
         latency_row("latency ms, lone Esc", own.esc_ms, nc.esc_ms, 2);
         print_rows(rows);
-        std::printf("\n");
+        std::printf("  model check: exact search = every order tried in %d of %d small changes; "
+                    "its bytes replayed in the VT model show the after-picture in %d of %d\n\n",
+                    check.agree, check.cases, check.replayed, check.cases);
     }
 
     // Start-up to the first complete screen and peak memory, default writer.

@@ -30,6 +30,14 @@ class VtScreen {
 public:
     explicit VtScreen(const VtOptions& options);
     void feed(const std::string& bytes);
+    // Shows cells (row-major, rows x cols), the cursor at (row, col) and
+    // rendition attr in force, as if drawn so.
+    void load(const std::vector<VtCell>& cells, int row, int col, const TermAttr& attr)
+    {
+        cells_ = cells;
+        row_ = row, col_ = col, attr_ = attr;
+        wrap_pending_ = false;
+    }
     const VtCell& at(int row, int col) const
     {
         return cells_[static_cast<size_t>(row * options_.cols + col)];

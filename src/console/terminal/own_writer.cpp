@@ -206,6 +206,21 @@ std::string ByteWriter::vertical(int from, int to) const
 // (row, col).
 std::string ByteWriter::move(const WriterState& st, int row, int col) const
 {
+    // Remembered for each pair of places: the order of the pieces asks for
+    // the same ways many times.
+    const uint64_t key = (static_cast<uint64_t>(static_cast<uint16_t>(st.row)) << 48) |
+                         (static_cast<uint64_t>(static_cast<uint16_t>(st.col)) << 32) |
+                         (static_cast<uint64_t>(static_cast<uint16_t>(row)) << 16) |
+                         static_cast<uint64_t>(static_cast<uint16_t>(col));
+    if (auto it = moves_.find(key); it != moves_.end())
+        return it->second;
+    if (moves_.size() > 200000)
+        moves_.clear();
+    return moves_[key] = find_move(st, row, col);
+}
+
+std::string ByteWriter::find_move(const WriterState& st, int row, int col) const
+{
     std::string best = parm(CUP, caps_.cup, row, col);
     if (row == 0 && col == 0 && !caps_.home.empty() && caps_.home.size() < best.size())
         best = caps_.home;
@@ -275,14 +290,16 @@ size_t ByteWriter::reach_cost(const WriterState& st, const TermScreen& s, const 
     return best + sgr(st.attr, l.attr).size() + charset(st, l.acs).size();
 }
 
-// Writes piece p; returns the first column of the unchanged cells rewritten
-// on the way (-1: none).
-int ByteWriter::write_piece(WriterState& st, const TermScreen& s, const Piece& p,
+// Writes piece p. Returns the first column of the unchanged cells rewritten
+// on the way (-1: none); *covered is the last column the piece's writing
+// reached (further than the piece where blanks after it were erased too).
+int ByteWriter::write_piece(WriterState& st, const TermScreen& s, const Piece& p, int* covered,
                             std::string& out) const
 {
     bool rewrite = false;
     reach_cost(st, s, p, &rewrite);
     const int rewritten = rewrite ? st.col : -1;
+    *covered = p.last;
     if (rewrite) {
         for (int c = st.col; c < p.first; ++c) {
             const Glyph& g = glyphs_[s.at(p.row, c).ch];
@@ -294,21 +311,39 @@ int ByteWriter::write_piece(WriterState& st, const TermScreen& s, const Piece& p
     st.row = p.row;
     st.col = p.first;
     const Look l = look_of(st, p);
-    const int n = p.last - p.first + 1;
     // Blanks may be erased: in the current background where the terminal
-    // erases so (bce), otherwise only blanks of the default background.
+    // erases so (bce), otherwise only blanks of the default background. The
+    // stretch erased runs on over the blanks of that background after the
+    // piece, changed or not (erasing an unchanged one changes nothing).
     if (p.blanks && !p.attr.reverse && (caps_.bce || p.attr.bg < 0)) {
+        int end = p.last;
+        while (end + 1 < s.cols) {
+            const Cell next = s.at(p.row, end + 1);
+            const TermAttr& a = attrs_[next.attr];
+            if ((next.ch != ' ' && next.ch != 0) || a.reverse || a.bg != p.attr.bg)
+                break;
+            ++end;
+        }
+        const int n = p.last - p.first + 1;
         std::string clear;
-        if (p.last == s.cols - 1 && !caps_.el.empty())
+        int clear_end = p.last;
+        if (end == s.cols - 1 && !caps_.el.empty()) {
             clear = caps_.el;
-        else if (n > 1)
-            clear = parm(ECH, caps_.ech, n);
+            clear_end = end;
+        }
+        if (!caps_.ech.empty() && n > 1) {
+            const std::string& ech = parm(ECH, caps_.ech, end - p.first + 1);
+            if (clear.empty() || ech.size() < clear.size()) {
+                clear = ech;
+                clear_end = end;
+            }
+        }
         const std::string colour = sgr(st.attr, l.attr);
-        if (!clear.empty() && clear.size() < static_cast<size_t>(n) &&
-            (l.attr.bg < 0 || caps_.bce)) {
+        if (!clear.empty() && clear.size() < static_cast<size_t>(n)) {
             out += colour;
             out += clear;
             st.attr = l.attr;
+            *covered = clear_end;
             return rewritten; // erasing leaves the cursor where it was
         }
     }
@@ -349,6 +384,57 @@ void ByteWriter::leave(WriterState& st, std::string& out) const
 {
     out += leave_bytes();
     st = WriterState{};
+}
+
+// Writes the pieces in one of the orders (see update): 0 reading order, 1
+// cheapest next, 2 cheapest next with the way back counted.
+void ByteWriter::order(WriterState& st, const TermScreen& s, std::vector<Piece> pieces, int way,
+                       std::string& out) const
+{
+    size_t left = pieces.size(), start = 0;
+    while (left > 0) {
+        while (pieces[start].done)
+            ++start;
+        size_t best = start;
+        if (way > 0) {
+            size_t best_cost = SIZE_MAX;
+            const int row_limit =
+                pieces.size() <= GLOBAL_ORDER_LIMIT ? s.rows : pieces[start].row + 2;
+            const Piece& next = pieces[start];
+            for (size_t i = start; i < pieces.size() && pieces[i].row < row_limit; ++i) {
+                if (pieces[i].done)
+                    continue;
+                bool rewrite = false;
+                size_t cost = reach_cost(st, s, pieces[i], &rewrite);
+                // Passing over the first piece not yet written costs a way
+                // back to it later.
+                if (way == 2 && i != start && cost < best_cost) {
+                    WriterState after = st;
+                    after.row = pieces[i].last + 1 < s.cols ? pieces[i].row : UNKNOWN;
+                    after.col = pieces[i].last + 1 < s.cols ? pieces[i].last + 1 : UNKNOWN;
+                    cost += move(after, next.row, next.first).size();
+                }
+                if (cost < best_cost) {
+                    best_cost = cost;
+                    best = i;
+                }
+            }
+        }
+        int covered = 0;
+        const int rewritten = write_piece(st, s, pieces[best], &covered, out);
+        pieces[best].done = true;
+        --left;
+        // Changed cells rewritten on the way, or erased with the piece, are
+        // written.
+        const int from = rewritten >= 0 ? rewritten : pieces[best].first;
+        for (size_t i = start; i < pieces.size(); ++i)
+            if (!pieces[i].done && pieces[i].row == pieces[best].row && pieces[i].first >= from &&
+                pieces[i].last <= covered &&
+                (pieces[i].last < pieces[best].first || pieces[i].first > pieces[best].last)) {
+                pieces[i].done = true;
+                --left;
+            }
+    }
 }
 
 void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
@@ -394,39 +480,28 @@ void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScr
         }
     }
 
-    // The order: each time the piece that is cheapest to reach and switch to
-    // from where the last one left the terminal, the earliest on a tie.
-    size_t left = pieces.size(), start = 0;
-    while (left > 0) {
-        while (pieces[start].done)
-            ++start;
-        size_t best = start;
-        size_t best_cost = SIZE_MAX;
-        const int row_limit = pieces.size() <= GLOBAL_ORDER_LIMIT ? s.rows : pieces[start].row + 2;
-        for (size_t i = start; i < pieces.size() && pieces[i].row < row_limit; ++i) {
-            if (pieces[i].done)
-                continue;
-            bool rewrite = false;
-            const size_t cost = reach_cost(st, s, pieces[i], &rewrite);
-            if (cost < best_cost) {
-                best_cost = cost;
-                best = i;
-            }
+    // The order. Three ways are tried and the shortest kept: reading order;
+    // each time the piece cheapest to reach and switch to from where the
+    // last one left the terminal; and the same with passing over the first
+    // piece not yet written charged with the way back to it.
+    std::string best_out;
+    WriterState best_st;
+    bool have = false;
+    for (int way = 0; way < 3; ++way) {
+        if (way > 0 && pieces.size() < 2)
+            break;
+        WriterState t = st;
+        std::string o;
+        order(t, s, pieces, way, o);
+        o += move(t, s.cursor_row, s.cursor_col);
+        if (!have || o.size() < best_out.size()) {
+            best_out.swap(o);
+            best_st = t;
+            have = true;
         }
-        const int rewritten = write_piece(st, s, pieces[best], out);
-        pieces[best].done = true;
-        --left;
-        // Changed cells rewritten on the way are written.
-        if (rewritten >= 0)
-            for (size_t i = start; i < best; ++i)
-                if (!pieces[i].done && pieces[i].row == pieces[best].row &&
-                    pieces[i].first >= rewritten && pieces[i].last < pieces[best].first) {
-                    pieces[i].done = true;
-                    --left;
-                }
     }
-
-    out += move(st, s.cursor_row, s.cursor_col);
+    out += best_out;
+    st = best_st;
     st.row = s.cursor_row;
     st.col = s.cursor_col;
     const int visible = s.cursor_visible ? 1 : 0;

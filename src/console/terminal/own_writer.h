@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "console/terminal/term_caps.h"
 #include "console/terminal/writer.h"
@@ -54,16 +55,21 @@ private:
     Look look_of(const WriterState& st, const Piece& p) const;
     void prepare_glyphs();
     std::string move(const WriterState& st, int row, int col) const;
+    std::string find_move(const WriterState& st, int row, int col) const;
     std::string horizontal(int from, int to) const;
     std::string vertical(int from, int to) const;
     std::string charset(const WriterState& st, bool acs) const;
     size_t reach_cost(const WriterState& st, const TermScreen& s, const Piece& p,
                       bool* rewrite) const;
-    int write_piece(WriterState& st, const TermScreen& s, const Piece& p, std::string& out) const;
+    int write_piece(WriterState& st, const TermScreen& s, const Piece& p, int* covered,
+                    std::string& out) const;
+    void order(WriterState& st, const TermScreen& s, std::vector<Piece> pieces, int way,
+               std::string& out) const;
     const std::string& parm(int which, const ParmCap& cap, int a, int b = 0) const;
 
     TermCaps caps_;
     std::array<Glyph, 256> glyphs_{};
     std::array<TermAttr, 256> attrs_{};
     mutable std::unordered_map<uint64_t, std::string> parms_;
+    mutable std::unordered_map<uint64_t, std::string> moves_;
 };

@@ -202,7 +202,8 @@ std::vector<Case> cases()
                  0,
                  0,
                  "\x1b[4GYefghZ\x1b[2G\x1b[30;47mX\r"});
-    // A one-cell gap in another rendition is stepped over.
+    // A one-cell gap in another rendition is stepped over, and the cell
+    // written after, when that is shorter than changing rendition twice.
     v.push_back({"step over",
                  "xterm-256color",
                  1,
@@ -213,8 +214,8 @@ std::vector<Case> cases()
                  0,
                  1,
                  0,
-                 4,
-                 "X\x1b[CY\b\b\x1b[30;47mc\x1b[C"});
+                 3,
+                 "X\x1b[CY\b\b\x1b[30;47mc"});
     // The bottom-right cell: written where the wrap waits for the next
     // character (xenl), left alone where writing it would scroll (ansi).
     v.push_back({"bottom-right, xenl",

@@ -2,11 +2,13 @@
 // pseudo-terminal (bytes per key, key-to-answer latency, idle CPU, start-up,
 // peak memory) and the EPROM encoding (Google Benchmark).
 //
-//   run_benchmarks [--quick] [--trace] [--program PATH]
+//   run_benchmarks [--quick] [--trace] [--slow-line] [--program PATH]
 //
 // The terminal figures come for five terminal types, each measured with both
 // screen writers in one run, beside the least possible (screen_cost.h).
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -566,6 +568,174 @@ void terminal_benchmarks(const std::string& program, bool quick)
                     peak / 1024.0 < 8 ? "met" : "MISSED");
 }
 
+// ---- a slow line --------------------------------------------------------
+
+// The terminal's side of a 9600-baud line: the program's output is read at
+// 960 bytes a second (the pseudo-terminal's speed is set to 9600 baud as
+// well, as a serial line's would be), keys are sent at once.
+constexpr double LINE_BYTES_PER_S = 960;
+
+class SlowReader {
+public:
+    explicit SlowReader(PtyProcess& p) : p_(p), tick_(NOW_NS()) {}
+    // Reads as the line carries for ms milliseconds; key, if given, is sent
+    // every every_ms meanwhile. Returns the time the last key was sent.
+    int64_t run(int ms, const std::string& key = {}, int every_ms = 0)
+    {
+        const int64_t end = NOW_NS() + static_cast<int64_t>(ms) * 1000000;
+        int64_t next_key = NOW_NS(), sent = 0;
+        while (NOW_NS() < end) {
+            if (!key.empty() && NOW_NS() >= next_key) {
+                sent = p_.send(key);
+                next_key += static_cast<int64_t>(every_ms) * 1000000;
+            }
+            step();
+        }
+        return sent;
+    }
+    // Reads until the program has had nothing more to say for quiet_ms of
+    // line time; the time of the last byte (0: none came).
+    int64_t until_quiet(int quiet_ms, int timeout_ms)
+    {
+        const int64_t start_bytes = static_cast<int64_t>(got_.size());
+        const int64_t end = NOW_NS() + static_cast<int64_t>(timeout_ms) * 1000000;
+        int64_t last = 0;
+        while (NOW_NS() < end) {
+            const size_t before = got_.size();
+            step();
+            if (got_.size() > before)
+                last = last_byte_ns_;
+            else if (last != 0 && NOW_NS() - last > static_cast<int64_t>(quiet_ms) * 1000000)
+                break;
+        }
+        return static_cast<int64_t>(got_.size()) > start_bytes ? last : 0;
+    }
+    const std::string& got() const { return got_; }
+
+private:
+    void step()
+    {
+        ::usleep(1000);
+        const int64_t now = NOW_NS();
+        budget_ += static_cast<double>(now - tick_) / 1e9 * LINE_BYTES_PER_S;
+        tick_ = now;
+        if (budget_ > 4)
+            budget_ = 4; // a line does not save up what it did not carry
+        const size_t n = static_cast<size_t>(budget_);
+        if (n == 0)
+            return;
+        pollfd fd{p_.master(), POLLIN, 0};
+        if (::poll(&fd, 1, 0) <= 0)
+            return;
+        char buf[8];
+        const ssize_t r = ::read(p_.master(), buf, n < sizeof buf ? n : sizeof buf);
+        if (r > 0) {
+            got_.append(buf, static_cast<size_t>(r));
+            budget_ -= static_cast<double>(r);
+            last_byte_ns_ = now;
+        }
+    }
+    PtyProcess& p_;
+    int64_t tick_;
+    double budget_ = 0;
+    int64_t last_byte_ns_ = 0;
+    std::string got_;
+};
+
+struct SlowFigures {
+    double startup_ms = 0, mode_ms = 0, lr_ms = 0, one_down_ms = 0, held_ms = 0;
+    size_t held_bytes = 0, one_down_bytes = 0;
+    bool ok = false;
+};
+
+SlowFigures slow_line(const std::string& program, const std::string& dir, const char* writer)
+{
+    SlowFigures f;
+    const std::string term = "xterm-256color";
+    const Keys k = keys_of(term);
+    PtyProcess p;
+    PtyOptions o;
+    o.cwd = dir;
+    o.env = {"TERM=" + term, "LANG=" + LANG_NAME, "LC_ALL=" + LANG_NAME, "NO_COLOR",
+             std::string("QUORVEX_WRITER=") + writer};
+    o.before_exec = [] {
+        termios t{};
+        if (::tcgetattr(0, &t) == 0) {
+            ::cfsetospeed(&t, B9600);
+            ::cfsetispeed(&t, B9600);
+            ::tcsetattr(0, TCSANOW, &t);
+        }
+    };
+    if (!p.start({program}, o))
+        return f;
+    SlowReader line(p);
+    int64_t last = line.until_quiet(400, 20000);
+    if (last == 0)
+        return f;
+    f.startup_ms = static_cast<double>(last - p.started_ns()) / 1e6;
+    // A key and the time to its complete answer.
+    auto answer_ms = [&](const std::string& key) {
+        const int64_t t = p.send(key);
+        const int64_t end = line.until_quiet(400, 20000);
+        return end == 0 ? -1.0 : static_cast<double>(end - t) / 1e6;
+    };
+    answer_ms("\r");
+    answer_ms("e");
+    answer_ms("e");
+    f.mode_ms = answer_ms("2");
+    std::vector<double> lr;
+    for (int i = 0; i < 4; ++i)
+        lr.push_back(answer_ms(i % 2 ? k.left : k.right));
+    f.lr_ms = MEDIAN(lr);
+    std::vector<double> one;
+    for (int i = 0; i < 3; ++i) {
+        const size_t before = line.got().size();
+        one.push_back(answer_ms(k.down));
+        f.one_down_bytes = line.got().size() - before;
+    }
+    f.one_down_ms = MEDIAN(one);
+    // Holding Down for 2 s: the keyboard repeats it 30 times a second.
+    const size_t before = line.got().size();
+    const int64_t last_key = line.run(2000, k.down, 33);
+    const int64_t end = line.until_quiet(400, 60000);
+    f.held_ms = end == 0 ? -1 : static_cast<double>(end - last_key) / 1e6;
+    f.held_bytes = line.got().size() - before;
+    p.send("\x1b");
+    p.send("\x1b");
+    p.send("\x1b");
+    p.kill_and_wait();
+    f.ok = f.held_ms > 0 && f.mode_ms > 0;
+    return f;
+}
+
+void slow_line_benchmarks(const std::string& program)
+{
+    const std::string dir = make_dir();
+    const SlowFigures own = slow_line(program, dir, "own");
+    const SlowFigures nc = slow_line(program, dir, "ncurses");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::printf("TERM=xterm-256color at 9600 baud (read at 960 bytes/s), ms to the complete "
+                "screen\n");
+    if (!own.ok || !nc.ok) {
+        std::printf("  FAILED: no figures\n\n");
+        return;
+    }
+    std::printf("  %-44s %9s %9s\n", "measure", "own", "ncurses");
+    std::printf("  %-44s %9.0f %9.0f\n", "start-up", own.startup_ms, nc.startup_ms);
+    std::printf("  %-44s %9.0f %9.0f\n", "mode switch (list -> 2)", own.mode_ms, nc.mode_ms);
+    std::printf("  %-44s %9.0f %9.0f\n", "Left/Right, mode screen", own.lr_ms, nc.lr_ms);
+    std::printf("  %-44s %9.0f %9.0f\n", "one Down, mode screen", own.one_down_ms, nc.one_down_ms);
+    std::printf("  %-44s %9.0f %9.0f\n", "Down held 2 s: last key to final screen", own.held_ms,
+                nc.held_ms);
+    std::printf("  %-44s %9zu %9zu\n", "  bytes sent while and after holding", own.held_bytes,
+                nc.held_bytes);
+    const double limit = 1.1 * own.one_down_ms;
+    std::printf("  target: held key within 1.1 x one update (%.0f ms): own %s, ncurses %s\n\n",
+                limit, own.held_ms <= limit ? "met" : "MISSED",
+                nc.held_ms <= 1.1 * nc.one_down_ms ? "met" : "MISSED");
+}
+
 // The EPROM encoding of both images from one configuration.
 void BM_EpromPair(benchmark::State& state)
 {
@@ -604,13 +774,15 @@ public:
 int main(int argc, char** argv)
 {
     std::string program = QV_QUORVEX_BIN;
-    bool quick = false;
+    bool quick = false, slow_only = false;
     std::vector<char*> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
             quick = true;
         else if (std::strcmp(argv[i], "--trace") == 0)
             trace = quick = true;
+        else if (std::strcmp(argv[i], "--slow-line") == 0)
+            slow_only = true;
         else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc)
             program = argv[++i];
         else
@@ -621,7 +793,11 @@ int main(int argc, char** argv)
 
     std::printf("Quorvex benchmarks (%s): both screen writers side by side, medians\n\n",
                 program.c_str());
-    terminal_benchmarks(program, quick);
+    if (!slow_only)
+        terminal_benchmarks(program, quick);
+    slow_line_benchmarks(program);
+    if (slow_only)
+        return 0;
 
     Capture capture;
     benchmark::RunSpecifiedBenchmarks(&capture);

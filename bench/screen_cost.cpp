@@ -439,7 +439,52 @@ size_t LeastCost::bound(const Grid& before, const Grid& after, const std::vector
     // may cost nothing.
     if (!attr_)
         rend -= most;
-    return bytes + rend;
+    const size_t counted = bytes + rend;
+
+    // A second bound: whatever the order, each piece is entered once, from
+    // the end of another piece or from the start, so the sum over the pieces
+    // of the cheapest way into each (move or rewrite, and rendition change
+    // from the rendition that predecessor leaves) is below every order. A
+    // blank piece leaves any rendition that shows it alike.
+    auto leaves = [&](size_t i) {
+        std::vector<std::optional<TermAttr>> out;
+        if (i == ps.size()) {
+            out.push_back(attr_);
+            if (!attr_)
+                for (const TermAttr& h : held)
+                    out.push_back(h);
+        } else if (!ps[i].blanks) {
+            out.push_back(ps[i].attr);
+        } else {
+            for (const TermAttr& h : held)
+                if (shows_blank_alike(h, ps[i].attr))
+                    out.push_back(h);
+        }
+        return out;
+    };
+    size_t entered = 0;
+    for (size_t j = 0; j < ps.size(); ++j) {
+        size_t least = NONE;
+        for (size_t i = 0; i <= ps.size(); ++i) {
+            if (i == j)
+                continue;
+            int row = cursor_row, col = cursor_col;
+            if (i < ps.size()) {
+                row = ps[i].last + 1 < SCREEN_COLS ? ps[i].row : -1;
+                col = ps[i].last + 1 < SCREEN_COLS ? ps[i].last + 1 : -1;
+            }
+            for (const std::optional<TermAttr>& a : leaves(i)) {
+                size_t change = rendition(a, ps[j].attr).size();
+                if (ps[j].blanks && a && shows_blank_alike(*a, ps[j].attr))
+                    change = 0;
+                least = std::min(least, reach(after, row, col, a, ps[j]).size() + change);
+                if (least == 0)
+                    break;
+            }
+        }
+        entered += least + ps[j].text;
+    }
+    return std::max(counted, entered);
 }
 
 LeastCost::Result LeastCost::full(const Grid& picture, int cursor_x, int cursor_y)

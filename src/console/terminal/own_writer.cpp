@@ -74,10 +74,31 @@ void ByteWriter::prepare_glyphs()
     }
 }
 
+namespace {
+
+uint64_t attr_key(const TermAttr& a)
+{
+    return static_cast<uint64_t>((a.fg + 1) & 0x1FF) |
+           static_cast<uint64_t>((a.bg + 1) & 0x1FF) << 9 | static_cast<uint64_t>(a.bold) << 18 |
+           static_cast<uint64_t>(a.reverse) << 19 | static_cast<uint64_t>(a.blink) << 20 |
+           uint64_t{1} << 21;
+}
+
+} // namespace
+
 std::string ByteWriter::sgr(const std::optional<TermAttr>& from, const TermAttr& to) const
 {
     if (from && *from == to)
         return {};
+    // Remembered for each pair: the order of the pieces asks many times.
+    const uint64_t key = (from ? attr_key(*from) : 0) << 22 | attr_key(to);
+    if (auto it = sgrs_.find(key); it != sgrs_.end())
+        return it->second;
+    return sgrs_[key] = find_sgr(from, to);
+}
+
+std::string ByteWriter::find_sgr(const std::optional<TermAttr>& from, const TermAttr& to) const
+{
     // Turning a rendition off takes a reset (and everything still wanted
     // after it), the terminals having no common way to turn off one alone.
     const bool reset = !from || (from->bold && !to.bold) || (from->reverse && !to.reverse) ||

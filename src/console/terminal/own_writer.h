@@ -55,6 +55,7 @@ private:
     Look look_of(const WriterState& st, const Piece& p) const;
     void prepare_glyphs();
     std::string move(const WriterState& st, int row, int col) const;
+    std::string find_sgr(const std::optional<TermAttr>& from, const TermAttr& to) const;
     std::string find_move(const WriterState& st, int row, int col) const;
     std::string horizontal(int from, int to) const;
     std::string vertical(int from, int to) const;
@@ -72,4 +73,5 @@ private:
     std::array<TermAttr, 256> attrs_{};
     mutable std::unordered_map<uint64_t, std::string> parms_;
     mutable std::unordered_map<uint64_t, std::string> moves_;
+    mutable std::unordered_map<uint64_t, std::string> sgrs_;
 };

@@ -22,9 +22,10 @@ namespace {
 
 constexpr int UNKNOWN = WriterState::UNKNOWN;
 // Up to this many pieces, every piece is a candidate for the next one;
-// beyond it (a screen changing whole) only those of the first two rows not
-// yet written, so that the choice stays cheap.
+// beyond it (a screen changing whole) only the first of those in the first
+// two rows not yet written, so that the choice stays cheap.
 constexpr size_t GLOBAL_ORDER_LIMIT = 48;
+constexpr size_t WINDOW_CANDIDATES = 12; // ... and of those the first so many
 
 enum Which { CUP, HPA, VPA, CUF, CUB, CUU, CUD, ECH };
 
@@ -86,15 +87,17 @@ uint64_t attr_key(const TermAttr& a)
 
 } // namespace
 
-std::string ByteWriter::sgr(const std::optional<TermAttr>& from, const TermAttr& to) const
+const std::string& ByteWriter::sgr(const std::optional<TermAttr>& from, const TermAttr& to) const
 {
+    static const std::string none;
     if (from && *from == to)
-        return {};
+        return none;
     // Remembered for each pair: the order of the pieces asks many times.
     const uint64_t key = (from ? attr_key(*from) : 0) << 22 | attr_key(to);
     if (auto it = sgrs_.find(key); it != sgrs_.end())
         return it->second;
-    return sgrs_[key] = find_sgr(from, to);
+    std::string change = find_sgr(from, to);
+    return sgrs_[key] = std::move(change);
 }
 
 std::string ByteWriter::find_sgr(const std::optional<TermAttr>& from, const TermAttr& to) const
@@ -225,7 +228,7 @@ std::string ByteWriter::vertical(int from, int to) const
 
 // The cheapest way from the known cursor position (or from anywhere) to
 // (row, col).
-std::string ByteWriter::move(const WriterState& st, int row, int col) const
+const std::string& ByteWriter::move(const WriterState& st, int row, int col) const
 {
     // Remembered for each pair of places: the order of the pieces asks for
     // the same ways many times.
@@ -237,7 +240,8 @@ std::string ByteWriter::move(const WriterState& st, int row, int col) const
         return it->second;
     if (moves_.size() > 200000)
         moves_.clear();
-    return moves_[key] = find_move(st, row, col);
+    std::string way = find_move(st, row, col);
+    return moves_[key] = std::move(way);
 }
 
 std::string ByteWriter::find_move(const WriterState& st, int row, int col) const
@@ -258,6 +262,76 @@ std::string ByteWriter::find_move(const WriterState& st, int row, int col) const
     if (v.size() + h.size() < best.size())
         best = v + h;
     return best;
+}
+
+// The lengths of horizontal(), vertical() and move(), counted without
+// building the strings (the order of the pieces asks for many).
+size_t ByteWriter::horizontal_size(int from, int to) const
+{
+    if (from == to)
+        return 0;
+    size_t best = SIZE_MAX;
+    auto consider = [&best](size_t n) { best = n > 0 && n < best ? n : best; };
+    if (!caps_.hpa.empty())
+        consider(caps_.hpa.size(to));
+    const int n = to > from ? to - from : from - to;
+    if (to > from) {
+        if (!caps_.cuf.empty())
+            consider(caps_.cuf.size(n));
+        if (!caps_.cuf1.empty() && n <= 4)
+            consider(caps_.cuf1.size() * static_cast<size_t>(n));
+    } else {
+        if (!caps_.cub.empty())
+            consider(caps_.cub.size(n));
+        if (!caps_.cub1.empty() && n <= 8)
+            consider(caps_.cub1.size() * static_cast<size_t>(n));
+    }
+    if (!caps_.cr.empty()) {
+        if (to == 0)
+            consider(caps_.cr.size());
+        else if (!caps_.cuf.empty())
+            consider(caps_.cr.size() + caps_.cuf.size(to));
+    }
+    return best;
+}
+
+size_t ByteWriter::vertical_size(int from, int to) const
+{
+    if (from == to)
+        return 0;
+    size_t best = SIZE_MAX;
+    auto consider = [&best](size_t n) { best = n > 0 && n < best ? n : best; };
+    if (!caps_.vpa.empty())
+        consider(caps_.vpa.size(to));
+    const int n = to > from ? to - from : from - to;
+    if (to > from) {
+        if (!caps_.cud.empty())
+            consider(caps_.cud.size(n));
+        if (n == 1)
+            consider(caps_.cud1.size());
+    } else {
+        if (!caps_.cuu.empty())
+            consider(caps_.cuu.size(n));
+        if (n == 1)
+            consider(caps_.cuu1.size());
+    }
+    return best;
+}
+
+size_t ByteWriter::move_size(const WriterState& st, int row, int col) const
+{
+    size_t best = caps_.cup.size(row, col);
+    if (row == 0 && col == 0 && !caps_.home.empty() && caps_.home.size() < best)
+        best = caps_.home.size();
+    if (st.row == UNKNOWN || st.col == UNKNOWN)
+        return best;
+    if (st.row == row && st.col == col)
+        return 0;
+    const size_t v = vertical_size(st.row, row);
+    const size_t h = horizontal_size(st.col, col);
+    if (v == SIZE_MAX || h == SIZE_MAX)
+        return best;
+    return v + h < best ? v + h : best;
 }
 
 // The bytes that switch the alternate character set on or off, if needed.
@@ -289,7 +363,7 @@ ByteWriter::Look ByteWriter::look_of(const WriterState& st, const Piece& p) cons
 size_t ByteWriter::reach_cost(const WriterState& st, const TermScreen& s, const Piece& p,
                               bool* rewrite) const
 {
-    size_t best = move(st, p.row, p.first).size();
+    size_t best = move_size(st, p.row, p.first);
     *rewrite = false;
     if (best > 0 && st.row == p.row && st.col != UNKNOWN && st.col < p.first && st.attr) {
         size_t bytes = 0;
@@ -314,8 +388,8 @@ size_t ByteWriter::reach_cost(const WriterState& st, const TermScreen& s, const 
 // Writes piece p. Returns the first column of the unchanged cells rewritten
 // on the way (-1: none); *covered is the last column the piece's writing
 // reached (further than the piece where blanks after it were erased too).
-int ByteWriter::write_piece(WriterState& st, const TermScreen& s, const Piece& p, int* covered,
-                            std::string& out) const
+int ByteWriter::write_piece(WriterState& st, const TermScreen& before, const TermScreen& s,
+                            bool whole, const Piece& p, int* covered, std::string& out) const
 {
     bool rewrite = false;
     reach_cost(st, s, p, &rewrite);
@@ -345,23 +419,30 @@ int ByteWriter::write_piece(WriterState& st, const TermScreen& s, const Piece& p
                 break;
             ++end;
         }
-        const int n = p.last - p.first + 1;
+        // Only up to the last cell there that changed; what it takes to
+        // write instead is at least a byte for each changed cell.
+        int last_changed = p.last;
+        size_t writing = 0;
+        for (int c = p.first; c <= end; ++c)
+            if (whole || !(before.at(p.row, c) == s.at(p.row, c))) {
+                last_changed = c;
+                ++writing;
+            }
         std::string clear;
-        int clear_end = p.last;
+        int clear_end = last_changed;
         if (end == s.cols - 1 && !caps_.el.empty()) {
             clear = caps_.el;
             clear_end = end;
         }
-        if (!caps_.ech.empty() && n > 1) {
-            const std::string& ech = parm(ECH, caps_.ech, end - p.first + 1);
+        if (!caps_.ech.empty() && last_changed > p.first) {
+            const std::string& ech = parm(ECH, caps_.ech, last_changed - p.first + 1);
             if (clear.empty() || ech.size() < clear.size()) {
                 clear = ech;
-                clear_end = end;
+                clear_end = last_changed;
             }
         }
-        const std::string colour = sgr(st.attr, l.attr);
-        if (!clear.empty() && clear.size() < static_cast<size_t>(n)) {
-            out += colour;
+        if (!clear.empty() && clear.size() < writing) {
+            out += sgr(st.attr, l.attr);
             out += clear;
             st.attr = l.attr;
             *covered = clear_end;
@@ -409,8 +490,8 @@ void ByteWriter::leave(WriterState& st, std::string& out) const
 
 // Writes the pieces in one of the orders (see update): 0 reading order, 1
 // cheapest next, 2 cheapest next with the way back counted.
-void ByteWriter::order(WriterState& st, const TermScreen& s, std::vector<Piece> pieces, int way,
-                       std::string& out) const
+void ByteWriter::order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
+                       std::vector<Piece> pieces, int way, std::string& out) const
 {
     size_t left = pieces.size(), start = 0;
     while (left > 0) {
@@ -422,9 +503,12 @@ void ByteWriter::order(WriterState& st, const TermScreen& s, std::vector<Piece> 
             const int row_limit =
                 pieces.size() <= GLOBAL_ORDER_LIMIT ? s.rows : pieces[start].row + 2;
             const Piece& next = pieces[start];
+            size_t candidates = 0;
             for (size_t i = start; i < pieces.size() && pieces[i].row < row_limit; ++i) {
                 if (pieces[i].done)
                     continue;
+                if (pieces.size() > GLOBAL_ORDER_LIMIT && ++candidates > WINDOW_CANDIDATES)
+                    break;
                 bool rewrite = false;
                 size_t cost = reach_cost(st, s, pieces[i], &rewrite);
                 // Passing over the first piece not yet written costs a way
@@ -433,7 +517,7 @@ void ByteWriter::order(WriterState& st, const TermScreen& s, std::vector<Piece> 
                     WriterState after = st;
                     after.row = pieces[i].last + 1 < s.cols ? pieces[i].row : UNKNOWN;
                     after.col = pieces[i].last + 1 < s.cols ? pieces[i].last + 1 : UNKNOWN;
-                    cost += move(after, next.row, next.first).size();
+                    cost += move_size(after, next.row, next.first);
                 }
                 if (cost < best_cost) {
                     best_cost = cost;
@@ -442,13 +526,13 @@ void ByteWriter::order(WriterState& st, const TermScreen& s, std::vector<Piece> 
             }
         }
         int covered = 0;
-        const int rewritten = write_piece(st, s, pieces[best], &covered, out);
+        const int rewritten = write_piece(st, before, s, whole, pieces[best], &covered, out);
         pieces[best].done = true;
         --left;
         // Changed cells rewritten on the way, or erased with the piece, are
         // written.
         const int from = rewritten >= 0 ? rewritten : pieces[best].first;
-        for (size_t i = start; i < pieces.size(); ++i)
+        for (size_t i = start; i < pieces.size() && pieces[i].row <= pieces[best].row; ++i)
             if (!pieces[i].done && pieces[i].row == pieces[best].row && pieces[i].first >= from &&
                 pieces[i].last <= covered &&
                 (pieces[i].last < pieces[best].first || pieces[i].first > pieces[best].last)) {
@@ -513,7 +597,7 @@ void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScr
             break;
         WriterState t = st;
         std::string o;
-        order(t, s, pieces, way, o);
+        order(t, before, s, whole, pieces, way, o);
         o += move(t, s.cursor_row, s.cursor_col);
         if (!have || o.size() < best_out.size()) {
             best_out.swap(o);

@@ -39,7 +39,7 @@ public:
     void update(WriterState& state, const TermScreen& before, const TermScreen& after, bool whole,
                 std::string& out) const;
     // The same rendition change as update would send (for tests).
-    std::string sgr(const std::optional<TermAttr>& from, const TermAttr& to) const;
+    const std::string& sgr(const std::optional<TermAttr>& from, const TermAttr& to) const;
 
 private:
     struct Glyph {
@@ -54,18 +54,21 @@ private:
     };
     Look look_of(const WriterState& st, const Piece& p) const;
     void prepare_glyphs();
-    std::string move(const WriterState& st, int row, int col) const;
+    const std::string& move(const WriterState& st, int row, int col) const;
     std::string find_sgr(const std::optional<TermAttr>& from, const TermAttr& to) const;
+    size_t horizontal_size(int from, int to) const;
+    size_t vertical_size(int from, int to) const;
+    size_t move_size(const WriterState& st, int row, int col) const;
     std::string find_move(const WriterState& st, int row, int col) const;
     std::string horizontal(int from, int to) const;
     std::string vertical(int from, int to) const;
     std::string charset(const WriterState& st, bool acs) const;
     size_t reach_cost(const WriterState& st, const TermScreen& s, const Piece& p,
                       bool* rewrite) const;
-    int write_piece(WriterState& st, const TermScreen& s, const Piece& p, int* covered,
-                    std::string& out) const;
-    void order(WriterState& st, const TermScreen& s, std::vector<Piece> pieces, int way,
-               std::string& out) const;
+    int write_piece(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
+                    const Piece& p, int* covered, std::string& out) const;
+    void order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
+               std::vector<Piece> pieces, int way, std::string& out) const;
     const std::string& parm(int which, const ParmCap& cap, int a, int b = 0) const;
 
     TermCaps caps_;

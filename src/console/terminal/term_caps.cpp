@@ -21,6 +21,21 @@ std::string ParmCap::operator()(int a, int b) const
     return out;
 }
 
+size_t ParmCap::size(int a, int b) const
+{
+    size_t n = 0;
+    for (const Piece& p : pieces) {
+        n += p.text.size();
+        if (p.param >= 0) {
+            int v = (p.param == 0 ? a : b) + p.add;
+            n += v < 0 ? 2 : 1;
+            for (v = v < 0 ? -v : v; v >= 10; v /= 10)
+                ++n;
+        }
+    }
+    return n;
+}
+
 ParmCap ParmCap::FROM_TEMPLATE(const std::string& text, int add)
 {
     ParmCap cap;

@@ -23,6 +23,8 @@ struct ParmCap {
     std::vector<Piece> pieces;
     bool empty() const { return pieces.empty(); }
     std::string operator()(int a, int b = 0) const;
+    // The length of operator()(a, b), counted without building it.
+    size_t size(int a, int b = 0) const;
     // Built from literal text with %1 and %2 for the parameters, for a
     // made-up terminal (tests): "\x1b[%1;%2H" with add 1 for cup.
     static ParmCap FROM_TEMPLATE(const std::string& text, int add);

@@ -631,6 +631,7 @@ public:
         term_ = options.term;
         TermCaps caps;
         if (!READ_TERM_CAPS(term_, options.utf8, options.colours, caps)) {
+            TERMINFO_UNLOAD();
             if (error)
                 *error = "terminal type \"" + term_ + "\" cannot show a full screen";
             return false;

@@ -169,7 +169,14 @@ bool TerminalBackend::start(std::string* error)
     // QUORVEX_WRITER=ncurses falls back to the writer on ncurses.
     writer_ = which != nullptr && std::strcmp(which, "ncurses") == 0 ? MAKE_CURSES_WRITER()
                                                                      : MAKE_OWN_WRITER();
-    if (!writer_->open(options, error)) {
+    // A terminal whose cursor addressing our writer cannot express (numbers
+    // sent as characters, not digits) is drawn through ncurses instead.
+    bool opened = writer_->open(options, error);
+    if (!opened && (which == nullptr || std::strcmp(which, "ncurses") != 0)) {
+        writer_ = MAKE_CURSES_WRITER();
+        opened = writer_->open(options, error);
+    }
+    if (!opened) {
         writer_.reset();
         TTY_CLOSE();
         return false;

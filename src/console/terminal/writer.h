@@ -1,8 +1,8 @@
 // What turns "these cells changed, the cursor goes here" into bytes for the
 // terminal. Two writers stand behind this interface: our own, which picks
 // every byte from the terminal's description, and one on ncurses, kept as
-// a fallback. Neither tracks changes: the presenter hands over only the
-// cells that differ from what the terminal shows.
+// a fallback. Neither tracks changes: the presenter hands over what the
+// terminal shows, what it should show and the runs of cells that differ.
 #pragma once
 
 #include <memory>

@@ -370,7 +370,12 @@ size_t ByteWriter::reach_cost(const WriterState& st, const TermScreen& s, const 
         for (int c = st.col; c < p.first && bytes <= best; ++c) {
             const Cell cell = s.at(p.row, c);
             const Glyph& g = glyphs_[cell.ch];
-            if (!(attrs_[cell.attr] == *st.attr) || (!caps_.utf8 && st.acs != (g.acs ? 1 : 0))) {
+            const TermAttr& a = attrs_[cell.attr];
+            // A blank shows alike in any rendition of its background.
+            const bool blank_alike = (cell.ch == ' ' || cell.ch == 0) && a.bg == st.attr->bg &&
+                                     a.reverse == st.attr->reverse;
+            if ((!(a == *st.attr) && !blank_alike) ||
+                (!caps_.utf8 && !blank_alike && st.acs != (g.acs ? 1 : 0))) {
                 bytes = SIZE_MAX;
                 break;
             }

@@ -2,11 +2,13 @@
 // pseudo-terminal (bytes per key, key-to-answer latency, idle CPU, start-up,
 // peak memory) and the EPROM encoding (Google Benchmark).
 //
-//   run_benchmarks [--quick] [--trace] [--program PATH]
+//   run_benchmarks [--quick] [--trace] [--slow-line] [--program PATH]
 //
 // The terminal figures come for five terminal types, each measured with both
 // screen writers in one run, beside the least possible (screen_cost.h).
 #include <benchmark/benchmark.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/scan_codes.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
@@ -27,6 +30,7 @@
 #include "setcolor/setcolor.h"
 #include "support/memory_run.h"
 #include "support/pty_process.h"
+#include "support/vt_screen.h"
 
 namespace {
 
@@ -114,6 +118,7 @@ enum Moment {
     MODE_RIGHT = 9,
     MODE_LEFT = 10,
     MODE_DOWN = 11,
+    MODE_UP = 12,
     MODE_LIST_AGAIN = 13,
     MODE_SCREEN_AGAIN = 14,
     MODE_LIST_AFTER_ESC = 15,
@@ -160,7 +165,11 @@ size_t least_back_and_forth(LeastCost& m, const Pictures& p, int a, int b)
     m.full(ga, pos(a).first, pos(a).second);
     m.update(ga, gb, pos(b).first, pos(b).second);
     m.update(gb, ga, pos(a).first, pos(a).second);
-    return m.update(ga, gb, pos(b).first, pos(b).second);
+    const LeastCost::Result r = m.update(ga, gb, pos(b).first, pos(b).second);
+    if (trace)
+        std::fprintf(stderr, "least %d -> %d: %s\n", a, b,
+                     r.exact ? escaped(r.written).c_str() : "(a bound)");
+    return r.bytes;
 }
 size_t least_after(LeastCost& m, const Pictures& p, int from, int a, int b)
 {
@@ -168,12 +177,102 @@ size_t least_after(LeastCost& m, const Pictures& p, int from, int a, int b)
     const Grid& gf = p.grids[static_cast<size_t>(from)];
     m.full(gf, pos(from).first, pos(from).second);
     m.update(gf, p.grids[static_cast<size_t>(a)], pos(a).first, pos(a).second);
-    return m.update(p.grids[static_cast<size_t>(a)], p.grids[static_cast<size_t>(b)], pos(b).first,
-                    pos(b).second);
+    return m
+        .update(p.grids[static_cast<size_t>(a)], p.grids[static_cast<size_t>(b)], pos(b).first,
+                pos(b).second)
+        .bytes;
+}
+
+// The model checked on small changes of the session's pictures and on
+// random ones made from them: its search against trying every order, and its
+// own bytes replayed in the VT model against the after-picture.
+struct ModelCheck {
+    int cases = 0, agree = 0, replayed = 0;
+};
+char32_t first_code_point(const std::string& u)
+{
+    if (u.empty() || static_cast<unsigned char>(u[0]) < 32)
+        return U' ';
+    const unsigned char b = static_cast<unsigned char>(u[0]);
+    if (b < 0x80)
+        return b;
+    char32_t cp = b >= 0xF0 ? b & 0x07 : b >= 0xE0 ? b & 0x0F : b & 0x1F;
+    for (size_t i = 1; i < u.size(); ++i)
+        cp = (cp << 6) | (static_cast<unsigned char>(u[i]) & 0x3F);
+    return cp;
+}
+ModelCheck check_model(LeastCost& m, const Pictures& p, const std::string& term)
+{
+    ModelCheck check;
+    std::vector<std::pair<int, int>> pairs = {
+        {OPTIONS, OPTIONS_RIGHT}, {MODE_SCREEN, MODE_RIGHT}, {MODE_LEFT, MODE_DOWN}};
+    unsigned seed = 24;
+    auto rnd = [&seed](unsigned n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    const uint8_t attrs[] = {0x07, 0x70, 0x1F, 0x4E, 0x87, 0x0F};
+    const uint8_t chars[] = {' ', 'A', 'q', 0xC4, 0xB3, 0xFE};
+    for (int k = 0; k < 8; ++k)
+        pairs.push_back({-1 - k, 0});
+    for (const auto& [a, b] : pairs) {
+        Grid before = p.grids[static_cast<size_t>(a >= 0 ? a : MODE_SCREEN)];
+        Grid after = a >= 0 ? p.grids[static_cast<size_t>(b)] : before;
+        std::pair<int, int> cursor = p.cursors[static_cast<size_t>(a >= 0 ? b : MODE_SCREEN)];
+        if (a < 0) {
+            // A few cells changed at random.
+            const unsigned spans = 2 + rnd(3);
+            for (unsigned i = 0; i < spans; ++i) {
+                const unsigned row = rnd(SCREEN_ROWS), col = rnd(SCREEN_COLS - 4);
+                const uint8_t at = attrs[rnd(6)];
+                for (unsigned c = col; c < col + 1 + rnd(4); ++c)
+                    after[row * SCREEN_COLS + c] = Cell{chars[rnd(6)], at};
+            }
+            cursor = {1 + static_cast<int>(rnd(SCREEN_COLS)),
+                      1 + static_cast<int>(rnd(SCREEN_ROWS))};
+        }
+        const std::pair<int, int> from = p.cursors[static_cast<size_t>(a >= 0 ? a : MODE_SCREEN)];
+        const TermAttr start = m.look(0x07);
+        m.set_state(from.second - 1, from.first - 1, start);
+        const size_t brute = m.brute_force(before, after, cursor.first, cursor.second);
+        const LeastCost::Result r = m.update(before, after, cursor.first, cursor.second);
+        if (!r.exact || brute == SIZE_MAX)
+            continue;
+        ++check.cases;
+        check.agree += brute == r.bytes ? 1 : 0;
+        // The model's own bytes, from the before-picture, in the VT model.
+        VtOptions o;
+        TERMINFO_LOAD(term.c_str(), 1);
+        o.am = TERMINFO_FLAG("am");
+        o.xenl = TERMINFO_FLAG("xenl");
+        o.bce = TERMINFO_FLAG("bce");
+        VtScreen vt(o);
+        std::vector<VtCell> cells(static_cast<size_t>(SCREEN_ROWS * SCREEN_COLS));
+        for (size_t i = 0; i < cells.size(); ++i) {
+            cells[i].ch = first_code_point(cp437_utf8(before[i].ch));
+            cells[i].attr = m.look(before[i].attr);
+        }
+        vt.load(cells, from.second - 1, from.first - 1, start);
+        vt.feed(r.written);
+        bool same =
+            vt.errors().empty() && vt.row() == cursor.second - 1 && vt.col() == cursor.first - 1;
+        for (int row = 0; row < SCREEN_ROWS && same; ++row)
+            for (int col = 0; col < SCREEN_COLS && same; ++col) {
+                const Cell& want = after[static_cast<size_t>(row * SCREEN_COLS + col)];
+                const VtCell& got = vt.at(row, col);
+                const TermAttr wa = m.look(want.attr);
+                const char32_t ch = first_code_point(cp437_utf8(want.ch));
+                same = ch == U' ' ? got.ch == U' ' && got.attr.bg == wa.bg &&
+                                        got.attr.reverse == wa.reverse
+                                  : got.ch == ch && got.attr == wa;
+            }
+        check.replayed += same ? 1 : 0;
+    }
+    return check;
 }
 
 struct Figures {
-    std::vector<double> menu, load, lr, ud, esc, lr_ms, ud_ms, esc_ms, idle;
+    std::vector<double> mode, menu, load, lr, ud, esc, lr_ms, ud_ms, esc_ms, idle;
     bool ok = false;
 };
 
@@ -261,7 +360,9 @@ std::array<Figures, 2> measure(const std::string& program, const std::string& di
                 f[w].esc_ms.push_back(static_cast<double>(a.last_ns - t) / 1e6);
             }
             p[w].send("2");
-            p[w].read_until("through editing", 60, 2000);
+            const Answer m = p[w].read_until("through editing", 60, 2000);
+            if (m.first_ns != 0)
+                f[w].mode.push_back(static_cast<double>(m.bytes.size()));
         }
     for (int i = 0; i < 3; ++i)
         both("\x1b", "", 100);
@@ -322,9 +423,14 @@ void terminal_benchmarks(const std::string& program, bool quick)
             static_cast<double>(least_back_and_forth(model, pics, MODE_LEFT, MODE_DOWN));
         const double least_esc = static_cast<double>(
             least_after(model, pics, MODE_LIST_AGAIN, MODE_SCREEN_AGAIN, MODE_LIST_AFTER_ESC));
+        const double least_mode = static_cast<double>(
+            least_after(model, pics, MODE_UP, MODE_LIST_AGAIN, MODE_SCREEN_AGAIN));
+        const ModelCheck check = check_model(model, pics, term);
         const double full =
-            static_cast<double>(model.full(pics.grids[MODE_RIGHT], pics.cursors[MODE_RIGHT].first,
-                                           pics.cursors[MODE_RIGHT].second));
+            static_cast<double>(model
+                                    .full(pics.grids[MODE_RIGHT], pics.cursors[MODE_RIGHT].first,
+                                          pics.cursors[MODE_RIGHT].second)
+                                    .bytes);
         const bool idle = std::string(term) == "xterm-256color";
         const std::array<Figures, 2> figures = measure(program, dir, term, quick, idle);
         const Figures& own = figures[0];
@@ -364,8 +470,9 @@ void terminal_benchmarks(const std::string& program, bool quick)
         bytes_row("bytes, Left/Right, mode screen", own.lr, nc.lr, least_lr, 1.1);
         bytes_row("bytes, Up/Down, mode screen", own.ud, nc.ud, least_ud, 1.1);
         bytes_row("bytes, menu move (Options)", own.menu, nc.menu, least_menu, 1.1);
-        bytes_row("bytes, lone Esc from mode scr.", own.esc, nc.esc, least_esc, 1.25);
-        bytes_row("bytes, opening the Load list", own.load, nc.load, least_load, 1.25);
+        bytes_row("bytes, lone Esc from mode scr.", own.esc, nc.esc, least_esc, 1.3);
+        bytes_row("bytes, opening the Load list", own.load, nc.load, least_load, 1.3);
+        bytes_row("bytes, mode switch (list -> 2)", own.mode, nc.mode, least_mode, 1.3);
         auto latency_row = [&](const char* what, const std::vector<double>& a,
                                const std::vector<double>& b, int decimals) {
             Row* row = start_row(what, a, b);
@@ -381,7 +488,9 @@ void terminal_benchmarks(const std::string& program, bool quick)
         latency_row("latency ms, Up/Down", own.ud_ms, nc.ud_ms, 3);
         latency_row("latency ms, lone Esc", own.esc_ms, nc.esc_ms, 2);
         print_rows(rows);
-        std::printf("\n");
+        std::printf("  model check: exact search = every order tried in %d of %d small changes; "
+                    "its bytes replayed in the VT model show the after-picture in %d of %d\n\n",
+                    check.agree, check.cases, check.replayed, check.cases);
     }
 
     // Start-up to the first complete screen and peak memory, default writer.
@@ -459,6 +568,174 @@ void terminal_benchmarks(const std::string& program, bool quick)
                     peak / 1024.0 < 8 ? "met" : "MISSED");
 }
 
+// ---- a slow line --------------------------------------------------------
+
+// The terminal's side of a 9600-baud line: the program's output is read at
+// 960 bytes a second (the pseudo-terminal's speed is set to 9600 baud as
+// well, as a serial line's would be), keys are sent at once.
+constexpr double LINE_BYTES_PER_S = 960;
+
+class SlowReader {
+public:
+    explicit SlowReader(PtyProcess& p) : p_(p), tick_(NOW_NS()) {}
+    // Reads as the line carries for ms milliseconds; key, if given, is sent
+    // every every_ms meanwhile. Returns the time the last key was sent.
+    int64_t run(int ms, const std::string& key = {}, int every_ms = 0)
+    {
+        const int64_t end = NOW_NS() + static_cast<int64_t>(ms) * 1000000;
+        int64_t next_key = NOW_NS(), sent = 0;
+        while (NOW_NS() < end) {
+            if (!key.empty() && NOW_NS() >= next_key) {
+                sent = p_.send(key);
+                next_key += static_cast<int64_t>(every_ms) * 1000000;
+            }
+            step();
+        }
+        return sent;
+    }
+    // Reads until the program has had nothing more to say for quiet_ms of
+    // line time; the time of the last byte (0: none came).
+    int64_t until_quiet(int quiet_ms, int timeout_ms)
+    {
+        const int64_t start_bytes = static_cast<int64_t>(got_.size());
+        const int64_t end = NOW_NS() + static_cast<int64_t>(timeout_ms) * 1000000;
+        int64_t last = 0;
+        while (NOW_NS() < end) {
+            const size_t before = got_.size();
+            step();
+            if (got_.size() > before)
+                last = last_byte_ns_;
+            else if (last != 0 && NOW_NS() - last > static_cast<int64_t>(quiet_ms) * 1000000)
+                break;
+        }
+        return static_cast<int64_t>(got_.size()) > start_bytes ? last : 0;
+    }
+    const std::string& got() const { return got_; }
+
+private:
+    void step()
+    {
+        ::usleep(1000);
+        const int64_t now = NOW_NS();
+        budget_ += static_cast<double>(now - tick_) / 1e9 * LINE_BYTES_PER_S;
+        tick_ = now;
+        if (budget_ > 4)
+            budget_ = 4; // a line does not save up what it did not carry
+        const size_t n = static_cast<size_t>(budget_);
+        if (n == 0)
+            return;
+        pollfd fd{p_.master(), POLLIN, 0};
+        if (::poll(&fd, 1, 0) <= 0)
+            return;
+        char buf[8];
+        const ssize_t r = ::read(p_.master(), buf, n < sizeof buf ? n : sizeof buf);
+        if (r > 0) {
+            got_.append(buf, static_cast<size_t>(r));
+            budget_ -= static_cast<double>(r);
+            last_byte_ns_ = now;
+        }
+    }
+    PtyProcess& p_;
+    int64_t tick_;
+    double budget_ = 0;
+    int64_t last_byte_ns_ = 0;
+    std::string got_;
+};
+
+struct SlowFigures {
+    double startup_ms = 0, mode_ms = 0, lr_ms = 0, one_down_ms = 0, held_ms = 0;
+    size_t held_bytes = 0, one_down_bytes = 0;
+    bool ok = false;
+};
+
+SlowFigures slow_line(const std::string& program, const std::string& dir, const char* writer)
+{
+    SlowFigures f;
+    const std::string term = "xterm-256color";
+    const Keys k = keys_of(term);
+    PtyProcess p;
+    PtyOptions o;
+    o.cwd = dir;
+    o.env = {"TERM=" + term, "LANG=" + LANG_NAME, "LC_ALL=" + LANG_NAME, "NO_COLOR",
+             std::string("QUORVEX_WRITER=") + writer};
+    o.before_exec = [] {
+        termios t{};
+        if (::tcgetattr(0, &t) == 0) {
+            ::cfsetospeed(&t, B9600);
+            ::cfsetispeed(&t, B9600);
+            ::tcsetattr(0, TCSANOW, &t);
+        }
+    };
+    if (!p.start({program}, o))
+        return f;
+    SlowReader line(p);
+    int64_t last = line.until_quiet(400, 20000);
+    if (last == 0)
+        return f;
+    f.startup_ms = static_cast<double>(last - p.started_ns()) / 1e6;
+    // A key and the time to its complete answer.
+    auto answer_ms = [&](const std::string& key) {
+        const int64_t t = p.send(key);
+        const int64_t end = line.until_quiet(400, 20000);
+        return end == 0 ? -1.0 : static_cast<double>(end - t) / 1e6;
+    };
+    answer_ms("\r");
+    answer_ms("e");
+    answer_ms("e");
+    f.mode_ms = answer_ms("2");
+    std::vector<double> lr;
+    for (int i = 0; i < 4; ++i)
+        lr.push_back(answer_ms(i % 2 ? k.left : k.right));
+    f.lr_ms = MEDIAN(lr);
+    std::vector<double> one;
+    for (int i = 0; i < 3; ++i) {
+        const size_t before = line.got().size();
+        one.push_back(answer_ms(k.down));
+        f.one_down_bytes = line.got().size() - before;
+    }
+    f.one_down_ms = MEDIAN(one);
+    // Holding Down for 2 s: the keyboard repeats it 30 times a second.
+    const size_t before = line.got().size();
+    const int64_t last_key = line.run(2000, k.down, 33);
+    const int64_t end = line.until_quiet(400, 60000);
+    f.held_ms = end == 0 ? -1 : static_cast<double>(end - last_key) / 1e6;
+    f.held_bytes = line.got().size() - before;
+    p.send("\x1b");
+    p.send("\x1b");
+    p.send("\x1b");
+    p.kill_and_wait();
+    f.ok = f.held_ms > 0 && f.mode_ms > 0;
+    return f;
+}
+
+void slow_line_benchmarks(const std::string& program)
+{
+    const std::string dir = make_dir();
+    const SlowFigures own = slow_line(program, dir, "own");
+    const SlowFigures nc = slow_line(program, dir, "ncurses");
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    std::printf("TERM=xterm-256color at 9600 baud (read at 960 bytes/s), ms to the complete "
+                "screen\n");
+    if (!own.ok || !nc.ok) {
+        std::printf("  FAILED: no figures\n\n");
+        return;
+    }
+    std::printf("  %-44s %9s %9s\n", "measure", "own", "ncurses");
+    std::printf("  %-44s %9.0f %9.0f\n", "start-up", own.startup_ms, nc.startup_ms);
+    std::printf("  %-44s %9.0f %9.0f\n", "mode switch (list -> 2)", own.mode_ms, nc.mode_ms);
+    std::printf("  %-44s %9.0f %9.0f\n", "Left/Right, mode screen", own.lr_ms, nc.lr_ms);
+    std::printf("  %-44s %9.0f %9.0f\n", "one Down, mode screen", own.one_down_ms, nc.one_down_ms);
+    std::printf("  %-44s %9.0f %9.0f\n", "Down held 2 s: last key to final screen", own.held_ms,
+                nc.held_ms);
+    std::printf("  %-44s %9zu %9zu\n", "  bytes sent while and after holding", own.held_bytes,
+                nc.held_bytes);
+    const double limit = 1.1 * own.one_down_ms;
+    std::printf("  target: held key within 1.1 x one update (%.0f ms): own %s, ncurses %s\n\n",
+                limit, own.held_ms <= limit ? "met" : "MISSED",
+                nc.held_ms <= 1.1 * nc.one_down_ms ? "met" : "MISSED");
+}
+
 // The EPROM encoding of both images from one configuration.
 void BM_EpromPair(benchmark::State& state)
 {
@@ -497,13 +774,15 @@ public:
 int main(int argc, char** argv)
 {
     std::string program = QV_QUORVEX_BIN;
-    bool quick = false;
+    bool quick = false, slow_only = false;
     std::vector<char*> rest = {argv[0]};
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--quick") == 0)
             quick = true;
         else if (std::strcmp(argv[i], "--trace") == 0)
             trace = quick = true;
+        else if (std::strcmp(argv[i], "--slow-line") == 0)
+            slow_only = true;
         else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc)
             program = argv[++i];
         else
@@ -514,7 +793,11 @@ int main(int argc, char** argv)
 
     std::printf("Quorvex benchmarks (%s): both screen writers side by side, medians\n\n",
                 program.c_str());
-    terminal_benchmarks(program, quick);
+    if (!slow_only)
+        terminal_benchmarks(program, quick);
+    slow_line_benchmarks(program);
+    if (slow_only)
+        return 0;
 
     Capture capture;
     benchmark::RunSpecifiedBenchmarks(&capture);

@@ -1,47 +1,105 @@
 // What it must cost, in bytes, to bring a terminal from one picture of the
 // console to the next: the least possible for a terminal type, counted from
-// its description.
+// its description alone (nothing is shared with the program's screen writer).
 //
-// The model writes only the cells whose look changes, in reading order, and
-// reaches each from where the cursor stands by the cheapest way the terminal
-// offers: an absolute address, a column or row address, steps forward, back,
-// up or down, a carriage return (with steps forward), home, or rewriting the
-// unchanged cells in between (with their own renditions). A change of
-// rendition is one combined SGR sequence where the terminal takes ANSI
-// renditions, only the parts that change (a reset where something must be
-// turned off). The rendition and the cursor carry over from one update to
-// the next, nothing is reset at the end, and placing the cursor where the
-// program wants it counts. Erasing, scrolling and inserting are left out.
+// The space of ways counted: every cell whose look changes is written (a
+// blank shows only its background and reverse video, so it may be written
+// in any rendition that shows those alike); the changed cells form pieces
+// (side by side in a row, one rendition), written each whole, left to
+// right, in any order; each piece is reached from where the cursor stands
+// by the cheapest way the terminal has (an absolute address, a column or
+// row address, steps forward, back, up or down, a carriage return with steps
+// forward, home) or by rewriting the unchanged cells in between where they
+// show in the current rendition; a change of rendition is one combined SGR
+// sequence where the terminal takes ANSI renditions, only the parts that
+// change (a reset where something must be turned off); the rendition and
+// the cursor carry over from one update to the next, nothing is reset at the
+// end, and placing the cursor where the program wants it counts. Erasing,
+// scrolling and inserting are left out, so a writer that erases blanks can
+// go below the figure.
+//
+// Up to EXACT_LIMIT pieces the figure is exact: a search over all orders
+// (dynamic programming over the set of pieces written, the last one and the
+// rendition in force), with the bytes of the best way kept so that they can
+// be replayed in a VT model. Beyond it the figure is a lower bound that every
+// way of the space above reaches or exceeds: the bytes of the characters,
+// plus one byte for every maximal run of changed cells the cursor does not
+// already stand at (every way there costs a byte at least: a move, or a
+// rewritten cell), plus for every rendition the changed cells need and the
+// terminal is not known to be in, the cheapest SGR sequence that reaches it
+// from any rendition the pictures hold (a blank needs only a rendition of
+// its background). After a bound the cursor and the rendition count as
+// unknown, with the one rendition change that could be free left out.
 #pragma once
 
 #include <cstddef>
+#include <array>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/console_backend.h"
 #include "console/terminal/attr_map.h"
 
 class LeastCost {
 public:
+    static constexpr size_t EXACT_LIMIT = 10;
+    // Beyond this many pieces brute_force declines (gives SIZE_MAX).
+    static constexpr size_t BRUTE_FORCE_LIMIT = 7;
+    struct Result {
+        size_t bytes = 0;
+        bool exact = false;
+        std::string written; // the bytes of the best way (exact figures only)
+    };
     // Reads the terminal's description; false when it has none.
     bool load(const std::string& term);
     // The least bytes from before to after, the cursor to end at (x, y) on
     // the screen, 1-based. Carries the rendition and cursor on.
-    size_t update(const Grid& before, const Grid& after, int cursor_x, int cursor_y);
+    Result update(const Grid& before, const Grid& after, int cursor_x, int cursor_y);
     // Every cell written, from an unknown state.
-    size_t full(const Grid& picture, int cursor_x, int cursor_y);
+    Result full(const Grid& picture, int cursor_x, int cursor_y);
+    // The same least by trying every order of the pieces (and every choice of
+    // rendition for blanks) one by one: for checking the search on small
+    // changes. Does not carry anything on.
+    size_t brute_force(const Grid& before, const Grid& after, int cursor_x, int cursor_y) const;
+    // The state carried on (for setting up a check).
+    int row() const { return row_; }
+    int col() const { return col_; }
+    const std::optional<TermAttr>& attr() const { return attr_; }
+    void set_state(int row, int col, const std::optional<TermAttr>& attr)
+    {
+        row_ = row, col_ = col, attr_ = attr;
+    }
+    bool looks_same(const Cell& a, const Cell& b) const;
+    TermAttr look(uint8_t attr) const { return map_attribute(attr, depth_); }
+
+    struct Piece {
+        int row, first, last;
+        TermAttr attr;
+        bool blanks;
+        size_t text;
+    };
 
 private:
-    size_t move(int row, int col) const;
-    size_t horizontal(int from, int to) const;
-    size_t vertical(int from, int to) const;
-    size_t rendition(const std::optional<TermAttr>& from, const TermAttr& to) const;
-    size_t text(uint8_t ch) const;
-    bool looks_same(const Cell& a, const Cell& b) const;
+    std::string move_bytes(int from_row, int from_col, int row, int col) const;
+    std::string horizontal(int from, int to) const;
+    std::string vertical(int from, int to) const;
+    std::string rendition(const std::optional<TermAttr>& from, const TermAttr& to) const;
+    std::string glyph(uint8_t ch) const;
+    std::vector<Piece> pieces(const Grid& before, const Grid& after) const;
+    // Bytes to reach piece p from the cursor at (row, col) with rendition a:
+    // moving, or rewriting the cells in between (gap set to their bytes).
+    std::string reach(const Grid& after, int row, int col, const std::optional<TermAttr>& a,
+                      const Piece& p) const;
+    size_t bound(const Grid& before, const Grid& after, const std::vector<Piece>& ps,
+                 int cursor_row, int cursor_col) const;
 
     ColorDepth depth_ = ColorDepth::None;
     bool ansi_ = false;
     std::string term_;
+    std::string cr_, cuf1_, cub1_, cuu1_, cud1_, home_, sgr0_;
     int row_ = -1, col_ = -1;
     std::optional<TermAttr> attr_;
+    mutable std::map<std::array<int, 4>, std::string> moves_; // move_bytes, once each
 };

@@ -28,6 +28,7 @@
 
 #include "support/console_fixture.h"
 #include "support/pty_process.h"
+#include "support/vt_screen.h"
 
 namespace fs = std::filesystem;
 
@@ -83,14 +84,26 @@ protected:
         o.before_exec = std::move(before_exec);
         return pty.start({path}, o);
     }
-    // Reads what the program writes until text appears after what an earlier
-    // wait found (or the deadline).
+    // Reads what the program writes until text shows on the screen (or the
+    // deadline). The screen is the output replayed in the VT model: a writer
+    // may put the parts of a line on the screen in any order.
     bool wait_for(const std::string& text, int ms)
     {
-        if (!pty.wait_for_text(text, seen_up_to, ms))
-            return false;
-        seen_up_to = pty.output().size();
-        return true;
+        return pty.wait_for([&] { return screen_text().find(text) != std::string::npos; }, ms);
+    }
+    std::string screen_text() const
+    {
+        VtScreen vt(VtOptions{});
+        vt.feed(pty.output());
+        std::string rows;
+        for (int r = 0; r < 25; ++r) {
+            for (int c = 0; c < 80; ++c) {
+                const VtCell& cell = vt.at(r, c);
+                rows += cell.ch < 128 && !cell.acs ? static_cast<char>(cell.ch) : '?';
+            }
+            rows += '\n';
+        }
+        return rows;
     }
     // Reads what the program writes for ms milliseconds, so that it never
     // blocks on a full terminal.
@@ -146,7 +159,6 @@ protected:
     }
 
     PtyProcess pty;
-    size_t seen_up_to = 0;
 };
 
 class SignalTest : public ::testing::TestWithParam<std::tuple<int, Where>>, public PtyDriver {};

@@ -22,7 +22,8 @@ public:
     std::string leave_bytes() const override { return leave_; }
     void clear_after_leave() override;
     void resize(int rows, int cols) override;
-    void update(const TermScreen& screen, const std::vector<ChangedRun>& runs, bool whole) override;
+    void update(const TermScreen& before, const TermScreen& screen,
+                const std::vector<ChangedRun>& runs, bool whole) override;
     void bell() override { beep(); }
     bool request_size(int rows, int cols) override;
     void close() override;
@@ -168,7 +169,8 @@ void CursesWriter::put_cell(int y, int x, Cell c)
     mvaddch(y, x, ch | attr | static_cast<chtype>(COLOR_PAIR(pair)));
 }
 
-void CursesWriter::update(const TermScreen& screen, const std::vector<ChangedRun>& runs, bool whole)
+void CursesWriter::update(const TermScreen&, const TermScreen& screen,
+                          const std::vector<ChangedRun>& runs, bool whole)
 {
     if (screen_ == nullptr || left_)
         return;

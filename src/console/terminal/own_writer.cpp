@@ -1,197 +1,58 @@
-// Our own screen writer. The terminal's description gives the capability
-// strings (through ncurses' terminfo functions); which bytes go out is chosen
-// here: only the cells that changed, the cheapest cursor move to each run of
-// them (an absolute address, a column, a few steps forward or back, a
-// carriage return, or the unchanged cells themselves when rewriting them is
-// shorter), one combined colour change where the terminal takes ANSI
-// colours, and the colours and the cursor carried from one update to the next
-// (reset only when the screen is given back).
+// Our own screen writer. The capabilities are read once (term_caps.h); which
+// bytes go out is chosen here: only the cells that changed, grouped into
+// pieces of one rendition, written in the order that costs the fewest moves
+// and rendition changes (the cheapest way to each piece: an absolute address,
+// a column, a few steps forward or back, a carriage return, or the unchanged
+// cells themselves when rewriting them is shorter), one combined colour
+// change where the terminal takes ANSI colours, blanks erased where that is
+// shorter, and the colours and the cursor carried from one update to the
+// next (reset only when the screen is given back).
+#include "console/terminal/own_writer.h"
+
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <cstring>
-#include <optional>
-#include <unordered_map>
+#include <vector>
 
 #include "console/cp437.h"
 #include "console/terminal/terminal_private.h"
 #include "console/terminal/tty.h"
-#include "console/terminal/writer.h"
 
 namespace {
 
-constexpr int UNKNOWN = -1;
+constexpr int UNKNOWN = WriterState::UNKNOWN;
+// Up to this many pieces, every piece is a candidate for the next one;
+// beyond it (a screen changing whole) only the first of those in the first
+// two rows not yet written, so that the choice stays cheap.
+constexpr size_t GLOBAL_ORDER_LIMIT = 48;
+constexpr size_t WINDOW_CANDIDATES = 12; // ... and of those the first so many
 
-class OwnWriter final : public ScreenWriter {
-public:
-    ~OwnWriter() override { close(); }
-    bool open(const WriterOptions& options, std::string* error) override;
-    void enter() override;
-    void leave() override;
-    std::string leave_bytes() const override
-    {
-        // CAN first, so that a sequence cut short by a signal cannot swallow ours.
-        std::string bytes(1, '\x18');
-        bytes += leave_;
-        return bytes;
-    }
-    void clear_after_leave() override { TTY_WRITE(clear_); }
-    void resize(int rows, int cols) override;
-    void update(const TermScreen& screen, const std::vector<ChangedRun>& runs, bool whole) override;
-    void bell() override { TTY_WRITE(bel_); }
-    bool request_size(int rows, int cols) override;
-    void close() override;
-    ColorDepth depth() const override { return depth_; }
+enum Which { CUP, HPA, VPA, CUF, CUB, CUU, CUD, ECH };
 
-private:
-    // The bytes of one cell's character, and whether it needs the
-    // alternate character set.
-    struct Glyph {
-        char bytes[4];
-        uint8_t len;
-        bool acs;
-    };
-    void prepare_glyphs();
-    std::string sgr(const std::optional<TermAttr>& from, const TermAttr& to) const;
-    std::string move(int row, int col) const;
-    std::string horizontal(int from, int to) const;
-    std::string vertical(int from, int to) const;
-    // Bytes to write cell (row, col) from the current state, and the state after.
-    void put(const TermScreen& s, int row, int col, std::string& out);
-    size_t cost_of_cells(const TermScreen& s, int row, int first, int last) const;
-    int erase(const TermScreen& s, int row, int col, const std::vector<char>& need,
-              std::string& out);
-    // A parametrized capability, filled in once for each set of parameters
-    // (filling it in afresh for every move would cost more than the writing).
-    enum class Parm { CUP, HPA, VPA, CUF, CUB, CUU, CUD, ECH };
-    const std::string& parm(Parm cap, int a, int b = 0) const;
-    mutable std::unordered_map<uint64_t, std::string> parms_;
+} // namespace
 
-    bool open_ = false;
-    std::string term_;
-    bool utf8_ = true;
-    ColorDepth depth_ = ColorDepth::None;
-    bool ansi_ = false;           // SGR parameters may be combined
-    bool skip_last_cell_ = false; // writing the bottom-right cell would scroll
-    bool bce_ = false;            // erasing fills with the current background
-    std::array<Glyph, 256> glyphs_{};
-    std::array<TermAttr, 256> attrs_{};
-    // Capabilities.
-    std::string cup_, hpa_, vpa_, cuf_, cub_, cuu_, cud_, cuf1_, cub1_, cuu1_, cud1_, cr_, home_;
-    std::string clear_, smcup_, rmcup_, rmkx_, cnorm_, civis_, sgr0_, bold_, rev_, blink_;
-    std::string smacs_, rmacs_, enacs_, bel_, el_, ech_;
-    std::array<std::string, 16> setaf_, setab_;
-    std::string enter_, leave_;
-    // What the terminal is known to show and do.
-    int rows_ = 0, cols_ = 0;
-    int row_ = UNKNOWN, col_ = UNKNOWN; // cursor
-    std::optional<TermAttr> attr_;      // current rendition, nullopt: unknown
-    int acs_ = UNKNOWN;                 // alternate set on (1), off (0)
-    int cursor_visible_ = UNKNOWN;
-    bool blank_ = false; // cleared by enter() and not written since
+// Changed cells of one row, one rendition and one character set, side by side.
+struct ByteWriter::Piece {
+    int row, first, last;
+    TermAttr attr;
+    bool acs;
+    bool blanks; // only blanks
+    bool done;
 };
 
-bool has_ansi_form(const std::string& cap, const std::string& ansi)
+ByteWriter::ByteWriter(const TermCaps& caps) : caps_(caps)
 {
-    return cap.empty() || cap == ansi;
-}
-
-bool OwnWriter::open(const WriterOptions& options, std::string* error)
-{
-    term_ = options.term;
-    utf8_ = options.utf8;
-    if (!TERMINFO_LOAD(term_.c_str(), 1)) {
-        if (error)
-            *error = "terminal type \"" + term_ + "\" cannot show a full screen";
-        return false;
-    }
-    open_ = true;
-    auto s = TERMINFO_STRING;
-    cup_ = s("cup");
-    hpa_ = s("hpa");
-    vpa_ = s("vpa");
-    cuf_ = s("cuf");
-    cub_ = s("cub");
-    cuu_ = s("cuu");
-    cud_ = s("cud");
-    cuf1_ = s("cuf1");
-    cub1_ = s("cub1");
-    cuu1_ = s("cuu1");
-    cud1_ = s("cud1");
-    cr_ = s("cr");
-    home_ = s("home");
-    clear_ = s("clear");
-    smcup_ = s("smcup");
-    rmcup_ = s("rmcup");
-    rmkx_ = s("rmkx");
-    cnorm_ = s("cnorm");
-    civis_ = s("civis");
-    sgr0_ = s("sgr0");
-    bold_ = s("bold");
-    rev_ = s("rev");
-    blink_ = s("blink");
-    smacs_ = s("smacs");
-    rmacs_ = s("rmacs");
-    enacs_ = s("enacs");
-    bel_ = s("bel");
-    el_ = s("el");
-    ech_ = s("ech");
-    if (bel_.empty())
-        bel_.assign(1, '\a');
-    // A line feed is also a carriage return where the terminal driver adds
-    // one: the cursor is never moved down by it.
-    if (cud1_ == "\n")
-        cud1_.clear();
-
-    const int colours = TERMINFO_NUMBER("colors");
-    const bool can_colour =
-        options.colours && !TERMINFO_PARM("setaf", 1).empty() && !TERMINFO_PARM("setab", 1).empty();
-    depth_ = CHOOSE_DEPTH(colours, can_colour, nullptr);
-    const int count = depth_ == ColorDepth::Sixteen ? 16 : depth_ == ColorDepth::Eight ? 8 : 0;
-    for (int i = 0; i < count; ++i) {
-        setaf_[static_cast<size_t>(i)] = TERMINFO_PARM("setaf", i);
-        setab_[static_cast<size_t>(i)] = TERMINFO_PARM("setab", i);
-    }
     for (int a = 0; a < 256; ++a)
-        attrs_[static_cast<size_t>(a)] = map_attribute(static_cast<uint8_t>(a), depth_);
-
-    // ANSI renditions: one SGR sequence may carry several changes at once.
-    ansi_ =
-        (sgr0_.find("\x1b[m") != std::string::npos || sgr0_.find("\x1b[0m") != std::string::npos ||
-         sgr0_.find("\x1b[0;10m") != std::string::npos) &&
-        has_ansi_form(bold_, "\x1b[1m") && has_ansi_form(rev_, "\x1b[7m") &&
-        has_ansi_form(blink_, "\x1b[5m");
-    for (int i = 0; i < count && ansi_; ++i) {
-        char f[16], b[16];
-        std::snprintf(f, sizeof f, "\x1b[%d%dm", i < 8 ? 3 : 9, i & 7);
-        std::snprintf(b, sizeof b, "\x1b[4%dm", i & 7);
-        ansi_ =
-            setaf_[static_cast<size_t>(i)] == f && (i >= 8 || setab_[static_cast<size_t>(i)] == b);
-    }
-    skip_last_cell_ = TERMINFO_FLAG("am") && !TERMINFO_FLAG("xenl");
-    bce_ = TERMINFO_FLAG("bce");
+        attrs_[static_cast<size_t>(a)] = map_attribute(static_cast<uint8_t>(a), caps_.depth);
     prepare_glyphs();
-
-    enter_ = smcup_ + enacs_ + rmkx_ + sgr0_ + cnorm_ + clear_;
-    leave_ = sgr0_ + rmacs_ + cnorm_ + rmcup_ + rmkx_;
-    return true;
 }
 
-void OwnWriter::prepare_glyphs()
+void ByteWriter::prepare_glyphs()
 {
-    // Which line-drawing glyphs the terminal's alternate set has, and the
-    // character it wants for each.
-    std::array<char, 128> acs_map{};
-    if (!smacs_.empty()) {
-        const std::string acsc = TERMINFO_STRING("acsc");
-        for (size_t i = 0; i + 1 < acsc.size(); i += 2)
-            if (static_cast<unsigned char>(acsc[i]) < 128)
-                acs_map[static_cast<unsigned char>(acsc[i])] = acsc[i + 1];
-    }
     for (int c = 0; c < 256; ++c) {
         Glyph& g = glyphs_[static_cast<size_t>(c)];
         g = Glyph{};
-        if (utf8_) {
+        if (caps_.utf8) {
             const std::string u = cp437_utf8(static_cast<uint8_t>(c));
             g.len = static_cast<uint8_t>(u.size() < 4 ? u.size() : 4);
             std::memcpy(g.bytes, u.data(), g.len);
@@ -203,8 +64,9 @@ void OwnWriter::prepare_glyphs()
         }
         const Cp437Fallback f = cp437_fallback(static_cast<uint8_t>(c));
         const char letter = ACS_LETTER(f.glyph);
-        if (letter != 0 && acs_map[static_cast<unsigned char>(letter)] != 0) {
-            g.bytes[0] = acs_map[static_cast<unsigned char>(letter)];
+        if (letter != 0 && !caps_.smacs.empty() &&
+            caps_.acs[static_cast<unsigned char>(letter)] != 0) {
+            g.bytes[0] = caps_.acs[static_cast<unsigned char>(letter)];
             g.acs = true;
         } else {
             g.bytes[0] = f.ascii;
@@ -213,10 +75,35 @@ void OwnWriter::prepare_glyphs()
     }
 }
 
-std::string OwnWriter::sgr(const std::optional<TermAttr>& from, const TermAttr& to) const
+namespace {
+
+uint64_t attr_key(const TermAttr& a)
 {
+    return static_cast<uint64_t>((a.fg + 1) & 0x1FF) |
+           static_cast<uint64_t>((a.bg + 1) & 0x1FF) << 9 | static_cast<uint64_t>(a.bold) << 18 |
+           static_cast<uint64_t>(a.reverse) << 19 | static_cast<uint64_t>(a.blink) << 20 |
+           uint64_t{1} << 21;
+}
+
+} // namespace
+
+const std::string& ByteWriter::sgr(const std::optional<TermAttr>& from, const TermAttr& to) const
+{
+    static const std::string none;
     if (from && *from == to)
-        return {};
+        return none;
+    // Remembered for each pair: the order of the pieces asks many times.
+    const uint64_t key = (from ? attr_key(*from) : 0) << 22 | attr_key(to);
+    if (auto it = sgrs_.find(key); it != sgrs_.end())
+        return it->second;
+    std::string change = find_sgr(from, to);
+    return sgrs_[key] = std::move(change);
+}
+
+std::string ByteWriter::find_sgr(const std::optional<TermAttr>& from, const TermAttr& to) const
+{
+    // Turning a rendition off takes a reset (and everything still wanted
+    // after it), the terminals having no common way to turn off one alone.
     const bool reset = !from || (from->bold && !to.bold) || (from->reverse && !to.reverse) ||
                        (from->blink && !to.blink) || (from->fg >= 0 && to.fg < 0) ||
                        (from->bg >= 0 && to.bg < 0);
@@ -225,7 +112,7 @@ std::string OwnWriter::sgr(const std::optional<TermAttr>& from, const TermAttr& 
     const bool blink = to.blink && (reset || !from->blink);
     const bool fg = to.fg >= 0 && (reset || from->fg != to.fg);
     const bool bg = to.bg >= 0 && (reset || from->bg != to.bg);
-    if (ansi_) {
+    if (caps_.ansi_sgr) {
         char p[40] = "";
         size_t len = 0;
         auto add = [&p, &len](int part) {
@@ -252,74 +139,34 @@ std::string OwnWriter::sgr(const std::optional<TermAttr>& from, const TermAttr& 
     }
     std::string out;
     if (reset)
-        out += sgr0_;
+        out += caps_.sgr0;
     if (bold)
-        out += bold_;
+        out += caps_.bold;
     if (blink)
-        out += blink_;
+        out += caps_.blink;
     if (rev)
-        out += rev_;
+        out += caps_.rev;
     if (fg)
-        out += setaf_[static_cast<size_t>(to.fg & 15)];
+        out += caps_.setaf[static_cast<size_t>(to.fg & 15)];
     if (bg)
-        out += setab_[static_cast<size_t>(to.bg & 15)];
+        out += caps_.setab[static_cast<size_t>(to.bg & 15)];
     return out;
 }
 
-const std::string& OwnWriter::parm(Parm cap, int a, int b) const
+// A parametrized capability filled in once for each set of parameters.
+const std::string& ByteWriter::parm(int which, const ParmCap& cap, int a, int b) const
 {
-    static const char* const names[] = {"cup", "hpa", "vpa", "cuf", "cub", "cuu", "cud", "ech"};
-    const uint64_t key = (static_cast<uint64_t>(cap) << 48) |
+    const uint64_t key = (static_cast<uint64_t>(which) << 48) |
                          (static_cast<uint64_t>(static_cast<uint32_t>(a) & 0xFFFFFF) << 24) |
                          (static_cast<uint64_t>(static_cast<uint32_t>(b) & 0xFFFFFF));
     auto [it, fresh] = parms_.try_emplace(key);
-    if (fresh)
-        it->second = TERMINFO_PARM(names[static_cast<int>(cap)], a, b);
+    if (fresh && !cap.empty())
+        it->second = cap(a, b);
     return it->second;
 }
 
 // Shortest of the ways to go from column from to column to in one row.
-std::string OwnWriter::horizontal(int from, int to) const
-{
-    if (from == to)
-        return {};
-    std::string best;
-    auto consider = [&best](const std::string& s, bool ok) {
-        if (ok && (best.empty() || s.size() < best.size()))
-            best = s;
-    };
-    if (!hpa_.empty())
-        consider(parm(Parm::HPA, to), true);
-    const int n = to > from ? to - from : from - to;
-    if (to > from) {
-        if (!cuf_.empty())
-            consider(parm(Parm::CUF, n), true);
-        if (!cuf1_.empty() && n <= 4) {
-            std::string steps;
-            for (int i = 0; i < n; ++i)
-                steps += cuf1_;
-            consider(steps, true);
-        }
-    } else {
-        if (!cub_.empty())
-            consider(parm(Parm::CUB, n), true);
-        if (!cub1_.empty() && n <= 8) {
-            std::string steps;
-            for (int i = 0; i < n; ++i)
-                steps += cub1_;
-            consider(steps, true);
-        }
-    }
-    if (!cr_.empty()) {
-        if (to == 0)
-            consider(cr_, true);
-        else if (!cuf_.empty())
-            consider(cr_ + parm(Parm::CUF, to), true);
-    }
-    return best;
-}
-
-std::string OwnWriter::vertical(int from, int to) const
+std::string ByteWriter::horizontal(int from, int to) const
 {
     if (from == to)
         return {};
@@ -328,233 +175,534 @@ std::string OwnWriter::vertical(int from, int to) const
         if (!s.empty() && (best.empty() || s.size() < best.size()))
             best = s;
     };
-    consider(parm(Parm::VPA, to));
+    consider(parm(HPA, caps_.hpa, to));
     const int n = to > from ? to - from : from - to;
     if (to > from) {
-        consider(parm(Parm::CUD, n));
-        if (n == 1)
-            consider(cud1_);
+        consider(parm(CUF, caps_.cuf, n));
+        if (!caps_.cuf1.empty() && n <= 4) {
+            std::string steps;
+            for (int i = 0; i < n; ++i)
+                steps += caps_.cuf1;
+            consider(steps);
+        }
     } else {
-        consider(parm(Parm::CUU, n));
+        consider(parm(CUB, caps_.cub, n));
+        if (!caps_.cub1.empty() && n <= 8) {
+            std::string steps;
+            for (int i = 0; i < n; ++i)
+                steps += caps_.cub1;
+            consider(steps);
+        }
+    }
+    if (!caps_.cr.empty()) {
+        if (to == 0)
+            consider(caps_.cr);
+        else if (!caps_.cuf.empty())
+            consider(caps_.cr + parm(CUF, caps_.cuf, to));
+    }
+    return best;
+}
+
+std::string ByteWriter::vertical(int from, int to) const
+{
+    if (from == to)
+        return {};
+    std::string best;
+    auto consider = [&best](const std::string& s) {
+        if (!s.empty() && (best.empty() || s.size() < best.size()))
+            best = s;
+    };
+    consider(parm(VPA, caps_.vpa, to));
+    const int n = to > from ? to - from : from - to;
+    if (to > from) {
+        consider(parm(CUD, caps_.cud, n));
         if (n == 1)
-            consider(cuu1_);
+            consider(caps_.cud1);
+    } else {
+        consider(parm(CUU, caps_.cuu, n));
+        if (n == 1)
+            consider(caps_.cuu1);
     }
     return best;
 }
 
 // The cheapest way from the known cursor position (or from anywhere) to
 // (row, col).
-std::string OwnWriter::move(int row, int col) const
+const std::string& ByteWriter::move(const WriterState& st, int row, int col) const
 {
-    std::string best = parm(Parm::CUP, row, col);
-    if (row == 0 && col == 0 && !home_.empty() && home_.size() < best.size())
-        best = home_;
-    if (row_ == UNKNOWN || col_ == UNKNOWN)
+    // Remembered for each pair of places: the order of the pieces asks for
+    // the same ways many times.
+    const uint64_t key = (static_cast<uint64_t>(static_cast<uint16_t>(st.row)) << 48) |
+                         (static_cast<uint64_t>(static_cast<uint16_t>(st.col)) << 32) |
+                         (static_cast<uint64_t>(static_cast<uint16_t>(row)) << 16) |
+                         static_cast<uint64_t>(static_cast<uint16_t>(col));
+    if (auto it = moves_.find(key); it != moves_.end())
+        return it->second;
+    if (moves_.size() > 200000)
+        moves_.clear();
+    std::string way = find_move(st, row, col);
+    return moves_[key] = std::move(way);
+}
+
+std::string ByteWriter::find_move(const WriterState& st, int row, int col) const
+{
+    std::string best = parm(CUP, caps_.cup, row, col);
+    if (row == 0 && col == 0 && !caps_.home.empty() && caps_.home.size() < best.size())
+        best = caps_.home;
+    if (st.row == UNKNOWN || st.col == UNKNOWN)
         return best;
-    if (row_ == row && col_ == col)
+    if (st.row == row && st.col == col)
         return {};
-    const std::string v = vertical(row_, row);
-    if (row != row_ && v.empty())
+    const std::string v = vertical(st.row, row);
+    if (row != st.row && v.empty())
         return best;
-    const std::string h = horizontal(col_, col);
-    if (col != col_ && h.empty())
+    const std::string h = horizontal(st.col, col);
+    if (col != st.col && h.empty())
         return best;
     if (v.size() + h.size() < best.size())
         best = v + h;
     return best;
 }
 
-void OwnWriter::put(const TermScreen& s, int row, int col, std::string& out)
+// The lengths of horizontal(), vertical() and move(), counted without
+// building the strings (the order of the pieces asks for many).
+size_t ByteWriter::horizontal_size(int from, int to) const
 {
-    const Cell c = s.at(row, col);
-    const Glyph& g = glyphs_[c.ch];
-    const TermAttr& a = attrs_[c.attr];
-    out += sgr(attr_, a);
-    attr_ = a;
-    if (!utf8_ && acs_ != (g.acs ? 1 : 0)) {
-        if (g.acs || !rmacs_.empty()) {
-            out += g.acs ? smacs_ : rmacs_;
-            acs_ = g.acs ? 1 : 0;
+    if (from == to)
+        return 0;
+    size_t best = SIZE_MAX;
+    auto consider = [&best](size_t n) { best = n > 0 && n < best ? n : best; };
+    if (!caps_.hpa.empty())
+        consider(caps_.hpa.size(to));
+    const int n = to > from ? to - from : from - to;
+    if (to > from) {
+        if (!caps_.cuf.empty())
+            consider(caps_.cuf.size(n));
+        if (!caps_.cuf1.empty() && n <= 4)
+            consider(caps_.cuf1.size() * static_cast<size_t>(n));
+    } else {
+        if (!caps_.cub.empty())
+            consider(caps_.cub.size(n));
+        if (!caps_.cub1.empty() && n <= 8)
+            consider(caps_.cub1.size() * static_cast<size_t>(n));
+    }
+    if (!caps_.cr.empty()) {
+        if (to == 0)
+            consider(caps_.cr.size());
+        else if (!caps_.cuf.empty())
+            consider(caps_.cr.size() + caps_.cuf.size(to));
+    }
+    return best;
+}
+
+size_t ByteWriter::vertical_size(int from, int to) const
+{
+    if (from == to)
+        return 0;
+    size_t best = SIZE_MAX;
+    auto consider = [&best](size_t n) { best = n > 0 && n < best ? n : best; };
+    if (!caps_.vpa.empty())
+        consider(caps_.vpa.size(to));
+    const int n = to > from ? to - from : from - to;
+    if (to > from) {
+        if (!caps_.cud.empty())
+            consider(caps_.cud.size(n));
+        if (n == 1)
+            consider(caps_.cud1.size());
+    } else {
+        if (!caps_.cuu.empty())
+            consider(caps_.cuu.size(n));
+        if (n == 1)
+            consider(caps_.cuu1.size());
+    }
+    return best;
+}
+
+size_t ByteWriter::move_size(const WriterState& st, int row, int col) const
+{
+    size_t best = caps_.cup.size(row, col);
+    if (row == 0 && col == 0 && !caps_.home.empty() && caps_.home.size() < best)
+        best = caps_.home.size();
+    if (st.row == UNKNOWN || st.col == UNKNOWN)
+        return best;
+    if (st.row == row && st.col == col)
+        return 0;
+    const size_t v = vertical_size(st.row, row);
+    const size_t h = horizontal_size(st.col, col);
+    if (v == SIZE_MAX || h == SIZE_MAX)
+        return best;
+    return v + h < best ? v + h : best;
+}
+
+// The bytes that switch the alternate character set on or off, if needed.
+std::string ByteWriter::charset(const WriterState& st, bool acs) const
+{
+    if (caps_.utf8 || st.acs == (acs ? 1 : 0))
+        return {};
+    if (!acs && caps_.rmacs.empty())
+        return {};
+    return acs ? caps_.smacs : caps_.rmacs;
+}
+
+// The rendition and character set a piece is written in: its own, or for
+// blanks the current one where that shows them alike (same background, no
+// reverse video; the foreground, bold and blink do not show on a blank).
+ByteWriter::Look ByteWriter::look_of(const WriterState& st, const Piece& p) const
+{
+    Look l{p.attr, p.acs};
+    if (p.blanks && st.attr && st.attr->bg == p.attr.bg && st.attr->reverse == p.attr.reverse)
+        l.attr = *st.attr;
+    if (p.blanks && !caps_.utf8 && st.acs != UNKNOWN)
+        l.acs = st.acs == 1;
+    return l;
+}
+
+// Bytes to reach piece p from the state and switch to its rendition; rewrite
+// tells whether the way there is rewriting the unchanged cells in between
+// (possible where they show in the current rendition).
+size_t ByteWriter::reach_cost(const WriterState& st, const TermScreen& s, const Piece& p,
+                              bool* rewrite) const
+{
+    size_t best = move_size(st, p.row, p.first);
+    *rewrite = false;
+    if (best > 0 && st.row == p.row && st.col != UNKNOWN && st.col < p.first && st.attr) {
+        size_t bytes = 0;
+        for (int c = st.col; c < p.first && bytes <= best; ++c) {
+            const Cell cell = s.at(p.row, c);
+            const Glyph& g = glyphs_[cell.ch];
+            const TermAttr& a = attrs_[cell.attr];
+            // A blank shows alike in any rendition of its background.
+            const bool blank_alike = (cell.ch == ' ' || cell.ch == 0) && a.bg == st.attr->bg &&
+                                     a.reverse == st.attr->reverse;
+            if ((!(a == *st.attr) && !blank_alike) ||
+                (!caps_.utf8 && !blank_alike && st.acs != (g.acs ? 1 : 0))) {
+                bytes = SIZE_MAX;
+                break;
+            }
+            bytes += g.len;
+        }
+        if (bytes <= best) {
+            best = bytes;
+            *rewrite = true;
         }
     }
-    out.append(g.bytes, g.len);
+    const Look l = look_of(st, p);
+    return best + sgr(st.attr, l.attr).size() + charset(st, l.acs).size();
+}
+
+// Writes piece p. Returns the first column of the unchanged cells rewritten
+// on the way (-1: none); *covered is the last column the piece's writing
+// reached (further than the piece where blanks after it were erased too).
+int ByteWriter::write_piece(WriterState& st, const TermScreen& before, const TermScreen& s,
+                            bool whole, const Piece& p, int* covered, std::string& out) const
+{
+    bool rewrite = false;
+    reach_cost(st, s, p, &rewrite);
+    const int rewritten = rewrite ? st.col : -1;
+    *covered = p.last;
+    if (rewrite) {
+        for (int c = st.col; c < p.first; ++c) {
+            const Glyph& g = glyphs_[s.at(p.row, c).ch];
+            out.append(g.bytes, g.len);
+        }
+    } else {
+        out += move(st, p.row, p.first);
+    }
+    st.row = p.row;
+    st.col = p.first;
+    const Look l = look_of(st, p);
+    // Blanks may be erased: in the current background where the terminal
+    // erases so (bce), otherwise only blanks of the default background. The
+    // stretch erased runs on over the blanks of that background after the
+    // piece, changed or not (erasing an unchanged one changes nothing).
+    if (p.blanks && !p.attr.reverse && (caps_.bce || p.attr.bg < 0)) {
+        int end = p.last;
+        while (end + 1 < s.cols) {
+            const Cell next = s.at(p.row, end + 1);
+            const TermAttr& a = attrs_[next.attr];
+            if ((next.ch != ' ' && next.ch != 0) || a.reverse || a.bg != p.attr.bg)
+                break;
+            ++end;
+        }
+        // Only up to the last cell there that changed; what it takes to
+        // write instead is at least a byte for each changed cell.
+        int last_changed = p.last;
+        size_t writing = 0;
+        for (int c = p.first; c <= end; ++c)
+            if (whole || !(before.at(p.row, c) == s.at(p.row, c))) {
+                last_changed = c;
+                ++writing;
+            }
+        std::string clear;
+        int clear_end = last_changed;
+        if (end == s.cols - 1 && !caps_.el.empty()) {
+            clear = caps_.el;
+            clear_end = end;
+        }
+        if (!caps_.ech.empty() && last_changed > p.first) {
+            const std::string& ech = parm(ECH, caps_.ech, last_changed - p.first + 1);
+            if (clear.empty() || ech.size() < clear.size()) {
+                clear = ech;
+                clear_end = last_changed;
+            }
+        }
+        if (!clear.empty() && clear.size() < writing) {
+            out += sgr(st.attr, l.attr);
+            out += clear;
+            st.attr = l.attr;
+            *covered = clear_end;
+            return rewritten; // erasing leaves the cursor where it was
+        }
+    }
+    out += sgr(st.attr, l.attr);
+    st.attr = l.attr;
+    out += charset(st, l.acs);
+    if (!caps_.utf8 && (l.acs || !caps_.rmacs.empty()))
+        st.acs = l.acs ? 1 : 0;
+    for (int c = p.first; c <= p.last; ++c) {
+        const Glyph& g = glyphs_[s.at(p.row, c).ch];
+        out.append(g.bytes, g.len);
+    }
     // At the right edge the cursor stays or wraps, as the terminal does: its
     // place is no longer known.
-    if (col + 1 >= cols_) {
-        row_ = col_ = UNKNOWN;
-    } else {
-        row_ = row;
-        col_ = col + 1;
+    if (p.last + 1 >= s.cols)
+        st.row = st.col = UNKNOWN;
+    else
+        st.col = p.last + 1;
+    return rewritten;
+}
+
+void ByteWriter::enter(WriterState& st, std::string& out) const
+{
+    out += caps_.smcup + caps_.enacs + caps_.rmkx + caps_.sgr0 + caps_.cnorm + caps_.clear;
+    st.blank = true;
+    st.row = st.col = 0;
+    st.attr = TermAttr{};
+    st.acs = UNKNOWN;
+    st.cursor_visible = 1;
+}
+
+std::string ByteWriter::leave_bytes() const
+{
+    return caps_.sgr0 + caps_.rmacs + caps_.cnorm + caps_.rmcup + caps_.rmkx;
+}
+
+void ByteWriter::leave(WriterState& st, std::string& out) const
+{
+    out += leave_bytes();
+    st = WriterState{};
+}
+
+// Writes the pieces in one of the orders (see update): 0 reading order, 1
+// cheapest next, 2 cheapest next with the way back counted.
+void ByteWriter::order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
+                       std::vector<Piece> pieces, int way, std::string& out) const
+{
+    size_t left = pieces.size(), start = 0;
+    while (left > 0) {
+        while (pieces[start].done)
+            ++start;
+        size_t best = start;
+        if (way > 0) {
+            size_t best_cost = SIZE_MAX;
+            const int row_limit =
+                pieces.size() <= GLOBAL_ORDER_LIMIT ? s.rows : pieces[start].row + 2;
+            const Piece& next = pieces[start];
+            size_t candidates = 0;
+            for (size_t i = start; i < pieces.size() && pieces[i].row < row_limit; ++i) {
+                if (pieces[i].done)
+                    continue;
+                if (pieces.size() > GLOBAL_ORDER_LIMIT && ++candidates > WINDOW_CANDIDATES)
+                    break;
+                bool rewrite = false;
+                size_t cost = reach_cost(st, s, pieces[i], &rewrite);
+                // Passing over the first piece not yet written costs a way
+                // back to it later.
+                if (way == 2 && i != start && cost < best_cost) {
+                    WriterState after = st;
+                    after.row = pieces[i].last + 1 < s.cols ? pieces[i].row : UNKNOWN;
+                    after.col = pieces[i].last + 1 < s.cols ? pieces[i].last + 1 : UNKNOWN;
+                    cost += move_size(after, next.row, next.first);
+                }
+                if (cost < best_cost) {
+                    best_cost = cost;
+                    best = i;
+                }
+            }
+        }
+        int covered = 0;
+        const int rewritten = write_piece(st, before, s, whole, pieces[best], &covered, out);
+        pieces[best].done = true;
+        --left;
+        // Changed cells rewritten on the way, or erased with the piece, are
+        // written.
+        const int from = rewritten >= 0 ? rewritten : pieces[best].first;
+        for (size_t i = start; i < pieces.size() && pieces[i].row <= pieces[best].row; ++i)
+            if (!pieces[i].done && pieces[i].row == pieces[best].row && pieces[i].first >= from &&
+                pieces[i].last <= covered &&
+                (pieces[i].last < pieces[best].first || pieces[i].first > pieces[best].last)) {
+                pieces[i].done = true;
+                --left;
+            }
     }
 }
 
-// Bytes it takes to write cells first .. last of a row from the current state,
-// or SIZE_MAX when they would need a change of rendition or character set
-// (then moving over them is always the better choice).
-size_t OwnWriter::cost_of_cells(const TermScreen& s, int row, int first, int last) const
+void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
+                        std::string& out) const
 {
-    size_t bytes = 0;
-    for (int c = first; c <= last; ++c) {
-        const Cell cell = s.at(row, c);
-        const Glyph& g = glyphs_[cell.ch];
-        if (!attr_ || !(attrs_[cell.attr] == *attr_))
-            return SIZE_MAX;
-        if (!utf8_ && acs_ != (g.acs ? 1 : 0))
-            return SIZE_MAX;
-        bytes += g.len;
-    }
-    return bytes;
-}
-
-// Blanks from (row, col) on, with the cursor there: cleared to the end of the
-// line or for a count of cells when that is shorter than writing the blanks
-// that need writing. Returns how many cells were cleared (0: none). The
-// terminal clears in the current background (bce) or, without bce, in its
-// default one, which only a blank without colours may show.
-int OwnWriter::erase(const TermScreen& s, int row, int col, const std::vector<char>& need,
-                     std::string& out)
-{
-    auto erasable = [&](int c) {
-        const Cell cell = s.at(row, c);
-        const TermAttr& a = attrs_[cell.attr];
-        return (cell.ch == ' ' || cell.ch == 0) && !a.reverse && (bce_ || a.bg < 0);
-    };
-    if (!erasable(col))
-        return 0;
-    TermAttr blank = attrs_[s.at(row, col).attr];
-    blank.bold = false;
-    blank.blink = false;
-    int k = 1;
-    while (col + k < s.cols && erasable(col + k) && attrs_[s.at(row, col + k).attr].bg == blank.bg)
-        ++k;
-    size_t writing = 0; // at least one byte for each blank that needs writing
-    for (int c = col; c < col + k; ++c)
-        writing += need[static_cast<size_t>(c)] ? 1 : 0;
-    const std::string colour = sgr(attr_, blank);
-    std::string clear;
-    size_t after = 0; // a short move on to the next cell of the row to write
-    if (col + k == s.cols && !el_.empty()) {
-        clear = el_;
-    } else if (!ech_.empty() && k > 1) {
-        clear = parm(Parm::ECH, k);
-        for (int c = col + k; c < s.cols && after == 0; ++c)
-            after = need[static_cast<size_t>(c)] ? 3 : 0;
-    }
-    if (clear.empty() || colour.size() + clear.size() + after >= writing)
-        return 0;
-    out += colour;
-    attr_ = blank;
-    out += clear;
-    return k;
-}
-
-void OwnWriter::enter()
-{
-    TTY_WRITE(enter_);
-    blank_ = true;
-    row_ = col_ = 0;
-    attr_ = TermAttr{};
-    acs_ = UNKNOWN;
-    cursor_visible_ = 1;
-}
-
-void OwnWriter::leave()
-{
-    TTY_WRITE(leave_);
-    row_ = col_ = UNKNOWN;
-    attr_.reset();
-    acs_ = UNKNOWN;
-    cursor_visible_ = UNKNOWN;
-}
-
-void OwnWriter::resize(int rows, int cols)
-{
-    rows_ = rows;
-    cols_ = cols;
-    row_ = col_ = UNKNOWN;
-}
-
-void OwnWriter::update(const TermScreen& s, const std::vector<ChangedRun>& runs, bool whole)
-{
-    rows_ = s.rows;
-    cols_ = s.cols;
-    std::string out;
+    whole = whole || before.rows != s.rows || before.cols != s.cols;
     // A whole screen is drawn with the cursor hidden, so that it does not
     // race across the terminal.
-    if (whole && cursor_visible_ != 0 && !civis_.empty()) {
-        out += civis_;
-        cursor_visible_ = 0;
+    if (whole && st.cursor_visible != 0 && !caps_.civis.empty()) {
+        out += caps_.civis;
+        st.cursor_visible = 0;
     }
-    if (whole && !blank_) {
-        out += clear_;
-        row_ = col_ = 0;
+    if (whole && !st.blank) {
+        out += caps_.clear;
+        st.row = st.col = 0;
     }
-    blank_ = false;
-    std::vector<char> need(static_cast<size_t>(s.cols), 0);
-    for (size_t i = 0; i < runs.size();) {
-        // The cells of one row that differ from what the terminal shows.
-        const int row = runs[i].row;
-        std::fill(need.begin(), need.end(), 0);
-        for (; i < runs.size() && runs[i].row == row; ++i)
-            for (int c = runs[i].first; c <= runs[i].last; ++c)
-                need[static_cast<size_t>(c)] = 1;
-        if (skip_last_cell_ && row == s.rows - 1 && s.cols > 0)
-            need[static_cast<size_t>(s.cols - 1)] = 0;
-        for (int c = 0; c < s.cols; ++c) {
-            if (!need[static_cast<size_t>(c)])
+    st.blank = false;
+
+    // The pieces, in reading order.
+    std::vector<Piece> pieces;
+    for (int r = 0; r < s.rows; ++r) {
+        int last_col = s.cols - 1;
+        // Writing the bottom-right cell of a terminal that wraps at once
+        // would scroll the screen: it is left as it is.
+        if (caps_.am && !caps_.xenl && r == s.rows - 1)
+            --last_col;
+        for (int c = 0; c <= last_col; ++c) {
+            const Cell cell = s.at(r, c);
+            if (!whole && before.at(r, c) == cell)
                 continue;
-            // Reach the cell: by moving, or by rewriting the unchanged cells
-            // in between when that is shorter.
-            const std::string m = move(row, c);
-            if (!m.empty() && row_ == row && col_ != UNKNOWN && col_ < c &&
-                cost_of_cells(s, row, col_, c - 1) <= m.size()) {
-                for (int g = col_; g < c; ++g)
-                    put(s, row, g, out);
-            } else {
-                out += m;
-                row_ = row;
-                col_ = c;
+            const TermAttr& a = attrs_[cell.attr];
+            const bool acs = !caps_.utf8 && glyphs_[cell.ch].acs;
+            const bool blank = cell.ch == ' ' || cell.ch == 0;
+            if (!pieces.empty()) {
+                Piece& p = pieces.back();
+                if (p.row == r && p.last == c - 1 && p.attr == a && p.acs == acs) {
+                    p.last = c;
+                    p.blanks = p.blanks && blank;
+                    continue;
+                }
             }
-            const int erased = erase(s, row, c, need, out);
-            if (erased > 0) {
-                std::fill(need.begin() + c, need.begin() + c + erased, 0);
-                c += erased - 1;
-                continue;
-            }
-            put(s, row, c, out);
+            pieces.push_back(Piece{r, c, c, a, acs, blank, false});
         }
     }
-    out += move(s.cursor_row, s.cursor_col);
-    row_ = s.cursor_row;
-    col_ = s.cursor_col;
+
+    // The order. Three ways are tried and the shortest kept: reading order;
+    // each time the piece cheapest to reach and switch to from where the
+    // last one left the terminal; and the same with passing over the first
+    // piece not yet written charged with the way back to it.
+    std::string best_out;
+    WriterState best_st;
+    bool have = false;
+    for (int way = 0; way < 3; ++way) {
+        if (way > 0 && pieces.size() < 2)
+            break;
+        WriterState t = st;
+        std::string o;
+        order(t, before, s, whole, pieces, way, o);
+        o += move(t, s.cursor_row, s.cursor_col);
+        if (!have || o.size() < best_out.size()) {
+            best_out.swap(o);
+            best_st = t;
+            have = true;
+        }
+    }
+    out += best_out;
+    st = best_st;
+    st.row = s.cursor_row;
+    st.col = s.cursor_col;
     const int visible = s.cursor_visible ? 1 : 0;
-    if (cursor_visible_ != visible) {
-        const std::string& v = visible ? cnorm_ : civis_;
+    if (st.cursor_visible != visible) {
+        const std::string& v = visible ? caps_.cnorm : caps_.civis;
         if (!v.empty()) {
             out += v;
-            cursor_visible_ = visible;
+            st.cursor_visible = visible;
         }
     }
-    TTY_WRITE(out);
 }
 
-bool OwnWriter::request_size(int rows, int cols)
-{
-    if (!TERM_RESIZES_ON_REQUEST(term_.c_str()))
-        return false;
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "\x1b[8;%d;%dt", rows, cols);
-    TTY_WRITE(buf, std::strlen(buf));
-    return true;
-}
+namespace {
 
-void OwnWriter::close()
-{
-    if (!open_)
-        return;
-    TERMINFO_UNLOAD();
-    open_ = false;
-}
+// The ScreenWriter on ByteWriter: updates go into a buffer that the
+// terminal layer takes and writes; the rare calls write at once.
+class OwnWriter final : public ScreenWriter {
+public:
+    ~OwnWriter() override { close(); }
+    bool open(const WriterOptions& options, std::string* error) override
+    {
+        term_ = options.term;
+        TermCaps caps;
+        if (!READ_TERM_CAPS(term_, options.utf8, options.colours, caps)) {
+            TERMINFO_UNLOAD();
+            if (error)
+                *error = "terminal type \"" + term_ + "\" cannot show a full screen";
+            return false;
+        }
+        open_ = true;
+        bytes_.emplace(caps);
+        return true;
+    }
+    void enter() override
+    {
+        std::string out;
+        bytes_->enter(state_, out);
+        TTY_WRITE(out);
+    }
+    void leave() override
+    {
+        std::string out;
+        bytes_->leave(state_, out);
+        TTY_WRITE(out);
+    }
+    std::string leave_bytes() const override
+    {
+        // CAN first, so that a sequence cut short by a signal cannot swallow ours.
+        std::string bytes(1, '\x18');
+        bytes += bytes_->leave_bytes();
+        return bytes;
+    }
+    void clear_after_leave() override { TTY_WRITE(bytes_->caps().clear); }
+    void resize(int, int) override { state_.row = state_.col = UNKNOWN; }
+    void update(const TermScreen& before, const TermScreen& screen, const std::vector<ChangedRun>&,
+                bool whole) override
+    {
+        bytes_->update(state_, before, screen, whole, pending_);
+    }
+    std::string take_output() override
+    {
+        std::string out;
+        out.swap(pending_);
+        return out;
+    }
+    void bell() override { TTY_WRITE(bytes_->caps().bel); }
+    bool request_size(int rows, int cols) override
+    {
+        if (!TERM_RESIZES_ON_REQUEST(term_.c_str()))
+            return false;
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "\x1b[8;%d;%dt", rows, cols);
+        TTY_WRITE(buf, std::strlen(buf));
+        return true;
+    }
+    void close() override
+    {
+        if (!open_)
+            return;
+        TERMINFO_UNLOAD();
+        open_ = false;
+    }
+    ColorDepth depth() const override { return bytes_ ? bytes_->caps().depth : ColorDepth::None; }
+
+private:
+    bool open_ = false;
+    std::string term_;
+    std::optional<ByteWriter> bytes_;
+    WriterState state_;
+    std::string pending_;
+};
 
 } // namespace
 

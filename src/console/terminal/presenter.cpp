@@ -115,7 +115,7 @@ void Presenter::draw(ScreenWriter& writer)
     } else {
         runs = CHANGES(shown_, want);
     }
-    writer.update(want, runs, whole);
+    writer.update(shown_, want, runs, whole);
     if (fits() && have_grid_)
         shown_ever_ = true;
     shown_ = std::move(want);

@@ -33,6 +33,57 @@ int64_t now_ms()
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+// How far the line to the terminal is behind: what the driver still holds
+// (its output queue) or, on a line whose speed is set low, what the clock
+// says cannot have gone yet; the larger of the two. On a fast terminal both
+// are 0 and nothing is ever held.
+class SlowLine {
+public:
+    void set_rate(long bytes_per_second)
+    {
+        rate_ = bytes_per_second;
+        estimate_ = 0;
+    }
+    void sent(size_t bytes, int64_t now)
+    {
+        drain(now);
+        if (rate_ > 0)
+            estimate_ += static_cast<double>(bytes);
+    }
+    // Bytes still on their way.
+    size_t behind(int64_t now)
+    {
+        drain(now);
+        const size_t queued = TTY_OUTPUT_QUEUED();
+        const size_t estimated = static_cast<size_t>(estimate_ + 0.5);
+        return queued > estimated ? queued : estimated;
+    }
+    // Milliseconds until the line has caught up (-1: it has).
+    int wait_ms(int64_t now)
+    {
+        const size_t bytes = behind(now);
+        if (bytes == 0)
+            return -1;
+        if (rate_ <= 0)
+            return 10; // a queue that the driver reports, at a speed not known
+        const int64_t ms = static_cast<int64_t>(bytes) * 1000 / rate_ + 1;
+        return ms > 200 ? 200 : static_cast<int>(ms);
+    }
+
+private:
+    void drain(int64_t now)
+    {
+        if (rate_ > 0 && now > at_ms_)
+            estimate_ -= static_cast<double>(now - at_ms_) * static_cast<double>(rate_) / 1000.0;
+        if (estimate_ < 0)
+            estimate_ = 0;
+        at_ms_ = now;
+    }
+    long rate_ = 0;
+    double estimate_ = 0;
+    int64_t at_ms_ = 0;
+};
+
 class TerminalBackend final : public ConsoleBackend {
 public:
     bool start(std::string* error);
@@ -68,6 +119,10 @@ private:
     bool suspended_ = false; // given back for a stop, not yet taken again
     bool asked_to_grow_ = false;
     bool sounding_ = false;
+    // While the line is behind, the newest picture waits here (merged with
+    // the ones before it) until the line has caught up.
+    SlowLine line_;
+    bool held_ = false;
 };
 
 bool TerminalBackend::start(std::string* error)
@@ -117,7 +172,14 @@ bool TerminalBackend::start(std::string* error)
     // QUORVEX_WRITER=ncurses falls back to the writer on ncurses.
     writer_ = which != nullptr && std::strcmp(which, "ncurses") == 0 ? MAKE_CURSES_WRITER()
                                                                      : MAKE_OWN_WRITER();
-    if (!writer_->open(options, error)) {
+    // A terminal whose cursor addressing our writer cannot express (numbers
+    // sent as characters, not digits) is drawn through ncurses instead.
+    bool opened = writer_->open(options, error);
+    if (!opened && (which == nullptr || std::strcmp(which, "ncurses") != 0)) {
+        writer_ = MAKE_CURSES_WRITER();
+        opened = writer_->open(options, error);
+    }
+    if (!opened) {
         writer_.reset();
         TTY_CLOSE();
         return false;
@@ -128,6 +190,7 @@ bool TerminalBackend::start(std::string* error)
     mouse_ = MOUSE_MODE_FROM_TERMINFO(std::getenv("QUORVEX_MOUSE"));
 
     TTY_RAW();
+    line_.set_rate(TTY_OUTPUT_RATE());
     writer_->enter();
     mouse_reports(true);
     // A signal that ends the program switches the mouse reports off first.
@@ -248,11 +311,21 @@ void TerminalBackend::draw()
         writer_->request_size(rows, cols);
     }
     presenter_.draw(*writer_);
+    const std::string out = writer_->take_output();
+    TTY_WRITE(out);
+    line_.sent(out.size(), now_ms());
+    held_ = false;
 }
 
 void TerminalBackend::present(const Grid& grid, int cursor_x, int cursor_y)
 {
     presenter_.set_grid(grid, cursor_x, cursor_y);
+    // A line still busy with what went before gets only the latest picture,
+    // once it has caught up (fetch() sees to that).
+    if (active_ && line_.behind(now_ms()) > 0) {
+        held_ = true;
+        return;
+    }
     draw();
 }
 
@@ -285,6 +358,7 @@ void TerminalBackend::resume()
         writer_->leave();
     }
     TTY_RAW();
+    line_.set_rate(TTY_OUTPUT_RATE());
     writer_->enter();
     mouse_reports(true);
     TTY_INSTALL_SIGNALS(); // none of a library's handlers is left in place
@@ -336,9 +410,20 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
     KeyQueue got;
     for (;;) {
         const bool event = handle_events();
+        // A held picture goes out as soon as the line has caught up; until
+        // then the wait wakes when it should have.
+        int line_wait = -1;
+        if (held_ && active_) {
+            line_wait = line_.wait_ms(now_ms());
+            if (line_wait < 0)
+                draw();
+        }
         int timeout = 0;
-        if (wait && !event)
+        if (wait && !event) {
             timeout = decoder_.pending() ? decoder_.wait_ms(now_ms()) : -1;
+            if (line_wait >= 0 && (timeout < 0 || line_wait < timeout))
+                timeout = line_wait;
+        }
         // Continued in the background, the terminal is not ours to read:
         // only a handler (the next SIGCONT) can wake the program then.
         const TtyReady r = TTY_WAIT(timeout, active_);

@@ -381,3 +381,29 @@ void TTY_WRITE(const char* bytes, size_t count)
 {
     write_all(bytes, count);
 }
+
+size_t TTY_OUTPUT_QUEUED()
+{
+    int queued = 0;
+    if (ioctl(TTY_OUT, TIOCOUTQ, &queued) != 0 || queued < 0)
+        return 0;
+    return static_cast<size_t>(queued);
+}
+
+long TTY_OUTPUT_RATE()
+{
+    struct termios t {};
+    if (tcgetattr(TTY_OUT, &t) != 0)
+        return 0;
+    static const struct {
+        speed_t speed;
+        long baud;
+    } speeds[] = {{B50, 50},     {B75, 75},     {B110, 110},   {B134, 134},    {B150, 150},
+                  {B200, 200},   {B300, 300},   {B600, 600},   {B1200, 1200},  {B1800, 1800},
+                  {B2400, 2400}, {B4800, 4800}, {B9600, 9600}, {B19200, 19200}};
+    const speed_t s = cfgetospeed(&t);
+    for (const auto& one : speeds)
+        if (one.speed == s)
+            return one.baud / 10; // a start bit, eight data bits, a stop bit
+    return 0;
+}

@@ -71,3 +71,10 @@ inline void TTY_WRITE(const std::string& bytes)
 {
     TTY_WRITE(bytes.data(), bytes.size());
 }
+
+// Bytes written to the terminal that its driver has not yet sent on (the
+// output queue; 0 where the driver cannot tell, as on a pseudo-terminal).
+size_t TTY_OUTPUT_QUEUED();
+// Bytes a second the line carries by the speed set on it; 0 for 38400 baud
+// and above, the nominal figure of pseudo-terminals and consoles.
+long TTY_OUTPUT_RATE();

@@ -1,8 +1,8 @@
 // What turns "these cells changed, the cursor goes here" into bytes for the
 // terminal. Two writers stand behind this interface: our own, which picks
 // every byte from the terminal's description, and one on ncurses, kept as
-// a fallback. Neither tracks changes: the presenter hands over only the
-// cells that differ from what the terminal shows.
+// a fallback. Neither tracks changes: the presenter hands over what the
+// terminal shows, what it should show and the runs of cells that differ.
 #pragma once
 
 #include <memory>
@@ -56,10 +56,14 @@ public:
     virtual void clear_after_leave() = 0;
     // The terminal's size changed; the next update repaints it whole.
     virtual void resize(int rows, int cols) = 0;
-    // Writes the runs of cells (of screen) that changed and places the cursor.
-    // whole: the screen's content is unknown (cleared first).
-    virtual void update(const TermScreen& screen, const std::vector<ChangedRun>& runs,
-                        bool whole) = 0;
+    // Brings the terminal from showing before to showing screen (runs: the
+    // cells that differ) and places the cursor. whole: the screen's content
+    // is unknown (cleared first).
+    virtual void update(const TermScreen& before, const TermScreen& screen,
+                        const std::vector<ChangedRun>& runs, bool whole) = 0;
+    // The bytes of the updates so far, for the terminal layer to write (a
+    // writer that writes for itself gives none).
+    virtual std::string take_output() { return {}; }
     virtual void bell() = 0;
     // Asks the terminal to grow to rows x cols where it understands the
     // request; false when it does not.

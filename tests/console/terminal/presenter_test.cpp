@@ -17,7 +17,8 @@ struct RecordingWriter : ScreenWriter {
     std::string leave_bytes() const override { return {}; }
     void clear_after_leave() override {}
     void resize(int, int) override {}
-    void update(const TermScreen& screen, const std::vector<ChangedRun>& r, bool w) override
+    void update(const TermScreen&, const TermScreen& screen, const std::vector<ChangedRun>& r,
+                bool w) override
     {
         last = screen;
         runs = r;

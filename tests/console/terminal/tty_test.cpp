@@ -46,10 +46,12 @@ public:
     // env: variables to set ("NAME=value") or to remove ("NAME"), after
     // TERM=xterm-256color and LC_ALL=C.UTF-8. own_session: see PtyOptions.
     explicit PtyChild(std::vector<std::string> env = {}, unsigned short cols = 80,
-                      unsigned short rows = 25, bool own_session = true)
+                      unsigned short rows = 25, bool own_session = true,
+                      std::function<void()> before_exec = {})
         : report_(report_path())
     {
         PtyOptions o;
+        o.before_exec = std::move(before_exec);
         o.cols = cols;
         o.rows = rows;
         o.own_session = own_session;
@@ -355,6 +357,49 @@ TEST(TerminalPty, OwnWriterSendsTheLeastForASmallChange)
     EXPECT_EQ(p.output().substr(before), "key 121\x1b[5d\r");
     p.send("q");
     EXPECT_NE(p.wait_exit(), -1);
+}
+
+TEST(TerminalPty, SlowLineGetsOnlyTheLatestPictureOnceItHasCaughtUp)
+{
+    // A line set to 300 baud carries 30 bytes a second: while the first
+    // answer is on its way, the pictures of the keys after it are held and
+    // merged; every key is still handled, and the last picture arrives whole.
+    // (The figures lean towards a loaded machine: a slower program only
+    // writes less in the time looked at.)
+    for (const char* writer : {"QUORVEX_WRITER=own", "QUORVEX_WRITER=ncurses"}) {
+        PtyChild p({writer}, 80, 25, true, [] {
+            termios t{};
+            if (tcgetattr(0, &t) == 0) {
+                cfsetospeed(&t, B300);
+                tcsetattr(0, TCSANOW, &t);
+            }
+        });
+        ASSERT_TRUE(p.ok());
+        ASSERT_TRUE(p.ready());
+        p.pump(3000); // the first screen has gone by now
+        const size_t before = p.output().size();
+        const auto start = std::chrono::steady_clock::now();
+        for (const char* key : {"1", "2", "3", "4", "5", "6", "7", "8"})
+            p.send(key);
+        ASSERT_EQ(p.keys(8).size(), 8u) << writer;
+        const auto handled = std::chrono::steady_clock::now();
+        p.pump(100);
+        const size_t early = p.output().size() - before;
+        if (std::string(writer) == "QUORVEX_WRITER=own" &&
+            handled - start < std::chrono::milliseconds(500)) {
+            // One answer (about 16 bytes) and what 30 bytes a second carry
+            // meanwhile, not eight answers (over 120 bytes).
+            EXPECT_LT(early, 60u) << without_sgr(p.output().substr(before));
+        }
+        EXPECT_TRUE(p.wait_for(
+            [&] {
+                return without_sgr(p.output().substr(before)).find("key 56") != std::string::npos;
+            },
+            10000))
+            << writer;
+        p.send("q");
+        EXPECT_NE(p.wait_exit(10000), -1);
+    }
 }
 
 TEST(TerminalPty, WithoutUtf8LinesUseTheAlternateSetOrAscii)

@@ -1,0 +1,80 @@
+// Our own screen writer's core: from the terminal's capabilities, the cells
+// the terminal shows, the cells it should show and the cursor, the bytes
+// that take it from one to the other. Nothing here writes to a terminal or
+// reads a terminal description; the backend flushes the bytes.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "console/terminal/term_caps.h"
+#include "console/terminal/writer.h"
+
+// What the terminal is known to show and do between updates.
+struct WriterState {
+    static constexpr int UNKNOWN = -1;
+    int row = UNKNOWN, col = UNKNOWN; // the cursor
+    std::optional<TermAttr> attr;     // the rendition, nullopt: unknown
+    int acs = UNKNOWN;                // the alternate character set on (1), off (0)
+    int cursor_visible = UNKNOWN;
+    bool blank = false; // cleared by enter and not written since
+};
+
+class ByteWriter {
+public:
+    explicit ByteWriter(const TermCaps& caps);
+    const TermCaps& caps() const { return caps_; }
+    // Takes the screen over and clears it.
+    void enter(WriterState& state, std::string& out) const;
+    // Gives the screen back (normal rendition, cursor shown, normal screen).
+    void leave(WriterState& state, std::string& out) const;
+    std::string leave_bytes() const;
+    // Appends to out the bytes that change the terminal from showing before to
+    // showing after, cursor included. whole: what it shows is unknown (it is
+    // cleared first; before is not looked at).
+    void update(WriterState& state, const TermScreen& before, const TermScreen& after, bool whole,
+                std::string& out) const;
+    // The same rendition change as update would send (for tests).
+    const std::string& sgr(const std::optional<TermAttr>& from, const TermAttr& to) const;
+
+private:
+    struct Glyph {
+        char bytes[4];
+        uint8_t len;
+        bool acs;
+    };
+    struct Piece;
+    struct Look {
+        TermAttr attr;
+        bool acs;
+    };
+    Look look_of(const WriterState& st, const Piece& p) const;
+    void prepare_glyphs();
+    const std::string& move(const WriterState& st, int row, int col) const;
+    std::string find_sgr(const std::optional<TermAttr>& from, const TermAttr& to) const;
+    size_t horizontal_size(int from, int to) const;
+    size_t vertical_size(int from, int to) const;
+    size_t move_size(const WriterState& st, int row, int col) const;
+    std::string find_move(const WriterState& st, int row, int col) const;
+    std::string horizontal(int from, int to) const;
+    std::string vertical(int from, int to) const;
+    std::string charset(const WriterState& st, bool acs) const;
+    size_t reach_cost(const WriterState& st, const TermScreen& s, const Piece& p,
+                      bool* rewrite) const;
+    int write_piece(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
+                    const Piece& p, int* covered, std::string& out) const;
+    void order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
+               std::vector<Piece> pieces, int way, std::string& out) const;
+    const std::string& parm(int which, const ParmCap& cap, int a, int b = 0) const;
+
+    TermCaps caps_;
+    std::array<Glyph, 256> glyphs_{};
+    std::array<TermAttr, 256> attrs_{};
+    mutable std::unordered_map<uint64_t, std::string> parms_;
+    mutable std::unordered_map<uint64_t, std::string> moves_;
+    mutable std::unordered_map<uint64_t, std::string> sgrs_;
+};

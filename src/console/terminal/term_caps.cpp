@@ -1,0 +1,187 @@
+// Reading a terminal's description into a TermCaps value.
+#include "console/terminal/term_caps.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "console/terminal/terminal_private.h"
+#include "console/terminal/writer.h"
+
+std::string ParmCap::operator()(int a, int b) const
+{
+    std::string out;
+    for (const Piece& p : pieces) {
+        out += p.text;
+        if (p.param >= 0) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "%d", (p.param == 0 ? a : b) + p.add);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+size_t ParmCap::size(int a, int b) const
+{
+    size_t n = 0;
+    for (const Piece& p : pieces) {
+        n += p.text.size();
+        if (p.param >= 0) {
+            int v = (p.param == 0 ? a : b) + p.add;
+            n += v < 0 ? 2 : 1;
+            for (v = v < 0 ? -v : v; v >= 10; v /= 10)
+                ++n;
+        }
+    }
+    return n;
+}
+
+ParmCap ParmCap::FROM_TEMPLATE(const std::string& text, int add)
+{
+    ParmCap cap;
+    Piece piece;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == '1' || text[i + 1] == '2')) {
+            piece.param = text[i + 1] - '1';
+            piece.add = add;
+            cap.pieces.push_back(piece);
+            piece = Piece{};
+            ++i;
+        } else {
+            piece.text += text[i];
+        }
+    }
+    if (!piece.text.empty())
+        cap.pieces.push_back(piece);
+    return cap;
+}
+
+namespace {
+
+// Learns the form of a parametrized capability from what it gives for sample
+// parameters: each decimal number in the result is a parameter plus 0 or 1.
+// The form is checked against further samples; one that does not hold (a
+// terminal that encodes numbers otherwise) counts as absent.
+ParmCap learn(const char* name)
+{
+    constexpr int A = 37, B = 52;
+    const std::string sample = TERMINFO_PARM(name, A, B);
+    ParmCap cap;
+    if (sample.empty())
+        return cap;
+    ParmCap::Piece piece;
+    for (size_t i = 0; i < sample.size();) {
+        if (sample[i] >= '0' && sample[i] <= '9') {
+            size_t j = i;
+            int n = 0;
+            while (j < sample.size() && sample[j] >= '0' && sample[j] <= '9' && n < 100000)
+                n = n * 10 + (sample[j++] - '0');
+            if (n - A == 0 || n - A == 1 || n - B == 0 || n - B == 1) {
+                piece.param = n - A == 0 || n - A == 1 ? 0 : 1;
+                piece.add = n - (piece.param == 0 ? A : B);
+                cap.pieces.push_back(piece);
+                piece = ParmCap::Piece{};
+            } else {
+                piece.text.append(sample, i, j - i);
+            }
+            i = j;
+        } else {
+            piece.text += sample[i++];
+        }
+    }
+    if (!piece.text.empty())
+        cap.pieces.push_back(piece);
+    for (const auto& [a, b] :
+         {std::pair{0, 0}, std::pair{5, 9}, std::pair{123, 4}, std::pair{299, 99}})
+        if (cap(a, b) != TERMINFO_PARM(name, a, b))
+            return ParmCap{};
+    return cap;
+}
+
+bool has_ansi_form(const std::string& cap, const std::string& ansi)
+{
+    return cap.empty() || cap == ansi;
+}
+
+} // namespace
+
+bool READ_TERM_CAPS(const std::string& term, bool utf8, bool colours, TermCaps& caps)
+{
+    if (!TERMINFO_LOAD(term.c_str(), 1))
+        return false;
+    caps = TermCaps{};
+    caps.term = term;
+    caps.utf8 = utf8;
+    auto s = TERMINFO_STRING;
+    caps.cup = learn("cup");
+    caps.hpa = learn("hpa");
+    caps.vpa = learn("vpa");
+    caps.cuf = learn("cuf");
+    caps.cub = learn("cub");
+    caps.cuu = learn("cuu");
+    caps.cud = learn("cud");
+    caps.ech = learn("ech");
+    caps.cuf1 = s("cuf1");
+    caps.cub1 = s("cub1");
+    caps.cuu1 = s("cuu1");
+    caps.cud1 = s("cud1");
+    caps.cr = s("cr");
+    caps.home = s("home");
+    caps.clear = s("clear");
+    caps.smcup = s("smcup");
+    caps.rmcup = s("rmcup");
+    caps.rmkx = s("rmkx");
+    caps.cnorm = s("cnorm");
+    caps.civis = s("civis");
+    caps.sgr0 = s("sgr0");
+    caps.bold = s("bold");
+    caps.rev = s("rev");
+    caps.blink = s("blink");
+    caps.smacs = s("smacs");
+    caps.rmacs = s("rmacs");
+    caps.enacs = s("enacs");
+    caps.bel = s("bel");
+    caps.el = s("el");
+    if (caps.bel.empty())
+        caps.bel.assign(1, '\a');
+    // A line feed is also a carriage return where the terminal driver adds
+    // one: the cursor is never moved down by it.
+    if (caps.cud1 == "\n")
+        caps.cud1.clear();
+    caps.am = TERMINFO_FLAG("am");
+    caps.xenl = TERMINFO_FLAG("xenl");
+    caps.bce = TERMINFO_FLAG("bce");
+
+    const int count_colours = TERMINFO_NUMBER("colors");
+    const bool can_colour =
+        colours && !TERMINFO_PARM("setaf", 1).empty() && !TERMINFO_PARM("setab", 1).empty();
+    caps.depth = CHOOSE_DEPTH(count_colours, can_colour, nullptr);
+    const int count = caps.depth == ColorDepth::Sixteen ? 16
+                      : caps.depth == ColorDepth::Eight ? 8
+                                                        : 0;
+    for (int i = 0; i < count; ++i) {
+        caps.setaf[static_cast<size_t>(i)] = TERMINFO_PARM("setaf", i);
+        caps.setab[static_cast<size_t>(i)] = TERMINFO_PARM("setab", i);
+    }
+    // ANSI renditions: one SGR sequence may carry several changes at once.
+    caps.ansi_sgr = (caps.sgr0.find("\x1b[m") != std::string::npos ||
+                     caps.sgr0.find("\x1b[0m") != std::string::npos ||
+                     caps.sgr0.find("\x1b[0;10m") != std::string::npos) &&
+                    has_ansi_form(caps.bold, "\x1b[1m") && has_ansi_form(caps.rev, "\x1b[7m") &&
+                    has_ansi_form(caps.blink, "\x1b[5m");
+    for (int i = 0; i < count && caps.ansi_sgr; ++i) {
+        char f[16], b[16];
+        std::snprintf(f, sizeof f, "\x1b[%d%dm", i < 8 ? 3 : 9, i & 7);
+        std::snprintf(b, sizeof b, "\x1b[4%dm", i & 7);
+        caps.ansi_sgr = caps.setaf[static_cast<size_t>(i)] == f &&
+                        (i >= 8 || caps.setab[static_cast<size_t>(i)] == b);
+    }
+    if (!caps.smacs.empty()) {
+        const std::string acsc = s("acsc");
+        for (size_t i = 0; i + 1 < acsc.size(); i += 2)
+            if (static_cast<unsigned char>(acsc[i]) < 128)
+                caps.acs[static_cast<unsigned char>(acsc[i])] = acsc[i + 1];
+    }
+    // The description stays loaded for the key sequences the backend reads next.
+    return !caps.cup.empty();
+}

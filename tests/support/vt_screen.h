@@ -1,0 +1,77 @@
+// A small VT interpreter: what a terminal shows after a stream of bytes.
+// Written from the terminals' documented behaviour, apart from any screen
+// writer, so that a writer's bytes can be checked by what they do: cursor
+// addressing and steps, carriage return, line feed and scrolling, auto-margin
+// with and without the deferred wrap of the newline glitch, erasing in the
+// current or the default background, SGR renditions (8 and 16 colours, the
+// 256-colour forms), the DEC line-drawing set (ESC ( 0, SO/SI) and the ANSI
+// one (SGR 11/10). Anything it does not know is noted in errors().
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "console/terminal/attr_map.h"
+
+struct VtCell {
+    char32_t ch = U' ';
+    bool acs = false; // drawn from the line-drawing set
+    TermAttr attr;
+};
+
+struct VtOptions {
+    int rows = 25, cols = 80;
+    bool am = true;   // writing the last column wraps
+    bool xenl = true; // ... deferred until the next character
+    bool bce = true;  // erasing fills with the current background
+};
+
+class VtScreen {
+public:
+    explicit VtScreen(const VtOptions& options);
+    void feed(const std::string& bytes);
+    // Shows cells (row-major, rows x cols), the cursor at (row, col) and
+    // rendition attr in force, as if drawn so.
+    void load(const std::vector<VtCell>& cells, int row, int col, const TermAttr& attr)
+    {
+        cells_ = cells;
+        row_ = row, col_ = col, attr_ = attr;
+        wrap_pending_ = false;
+    }
+    const VtCell& at(int row, int col) const
+    {
+        return cells_[static_cast<size_t>(row * options_.cols + col)];
+    }
+    int row() const { return row_; }
+    int col() const { return col_; }
+    bool cursor_visible() const { return cursor_visible_; }
+    int scrolls() const { return scrolls_; }
+    const std::string& errors() const { return errors_; }
+
+private:
+    void print(char32_t ch);
+    void csi(char private_mark, const std::vector<int>& params, char final);
+    void sgr(const std::vector<int>& params);
+    void erase(int row, int first, int last);
+    void line_feed();
+    void reverse_index();
+    void error(const std::string& what);
+    int param(const std::vector<int>& p, size_t i, int fallback) const;
+
+    VtOptions options_;
+    std::vector<VtCell> cells_;
+    int row_ = 0, col_ = 0;
+    bool wrap_pending_ = false;
+    bool cursor_visible_ = true;
+    bool insert_ = false;
+    TermAttr attr_;
+    bool g0_graphics_ = false, g1_graphics_ = true, shifted_ = false, sgr_graphics_ = false;
+    int scrolls_ = 0;
+    std::string errors_;
+    // Parser state.
+    enum class State { Ground, Esc, Csi, Charset, Osc } state_ = State::Ground;
+    std::string seq_;
+    char charset_target_ = '(';
+    char32_t utf8_ = 0;
+    int utf8_left_ = 0;
+};

@@ -6,10 +6,11 @@
 
 #include "console/console.h"
 
+StringsState STRINGS_STATE;
+
 namespace {
 
-// The buffer behind STRING_OF_CHAR, replaced on every call.
-HeapString STRING_BUFFER;
+constexpr auto& STRING_BUFFER = STRINGS_STATE.STRING_BUFFER;
 
 } // namespace
 

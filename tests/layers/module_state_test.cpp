@@ -44,8 +44,11 @@ std::set<std::string> writable_objects()
                 section == ".bss" || section == ".data" || section.rfind(".bss.", 0) == 0 ||
                 section.rfind(".data.rel.local", 0) == 0 ||
                 (section.rfind(".data.", 0) == 0 && section.rfind(".data.rel.ro", 0) != 0);
+            // Names starting with "__" belong to the compiler and its
+            // sanitizers (their source locations and counters), never to us.
             if (!writable || name.find("DW.ref.") != std::string::npos ||
-                name.rfind("guard variable", 0) == 0 || name.rfind(".hidden", 0) == 0)
+                name.rfind("guard variable", 0) == 0 || name.rfind(".hidden", 0) == 0 ||
+                name.rfind("__", 0) == 0 || name.rfind(".L", 0) == 0)
                 continue;
             found.insert(base + " " + name);
         }

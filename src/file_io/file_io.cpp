@@ -15,6 +15,7 @@ FileIoState FILE_IO_STATE;
 
 namespace {
 
+// Members of the module's state object, by their own names.
 constexpr auto& FILENAME = FILE_IO_STATE.FILENAME;
 constexpr auto& INITIALIZED = FILE_IO_STATE.INITIALIZED;
 constexpr auto& FILEPTR2 = FILE_IO_STATE.FILEPTR2;

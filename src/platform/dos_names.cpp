@@ -18,6 +18,7 @@ NamesState NAMES_STATE;
 
 namespace {
 
+// Members of the module's state object, by their own names.
 constexpr auto& scope_depth = NAMES_STATE.scope_depth;
 constexpr auto& listings = NAMES_STATE.listings;
 constexpr auto& name_watch = NAMES_STATE.name_watch;

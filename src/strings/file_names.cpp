@@ -18,6 +18,7 @@ namespace {
 constexpr size_t SLOT_SIZE = 15; // each listed name gets a buffer of this size
 constexpr size_t MESSAGE_SIZE = 80;
 
+// Members of the module's state object, by their own names.
 constexpr auto& show_message = FILE_NAMES_STATE.show_message;
 
 void store_name(char** list, int16_t index, const char* name, const char* function)

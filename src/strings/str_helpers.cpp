@@ -10,6 +10,7 @@ StringsState STRINGS_STATE;
 
 namespace {
 
+// Members of the module's state object, by their own names.
 constexpr auto& STRING_BUFFER = STRINGS_STATE.STRING_BUFFER;
 
 } // namespace

@@ -11,6 +11,7 @@
 
 namespace {
 
+// Members of the module's state object, by their own names.
 constexpr auto& NORMATTR = text_box_internal::TEXT_BOX.NORMATTR;
 constexpr auto& TEXT_COLORS_SET = text_box_internal::TEXT_BOX.TEXT_COLORS_SET;
 constexpr auto& TITLENORMATTR = text_box_internal::TEXT_BOX.TITLENORMATTR;

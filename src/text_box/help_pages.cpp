@@ -12,6 +12,7 @@
 
 namespace {
 
+// Members of the module's state object, by their own names.
 constexpr auto& LIST_HELP = text_box_internal::TEXT_BOX.LIST_HELP;
 
 // The rows inside the page's box: the title on the second, the lines from the

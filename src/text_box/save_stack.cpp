@@ -17,6 +17,7 @@ namespace {
 using text_box_internal::Block;
 using text_box_internal::TEXT_SLOTS;
 
+// Members of the module's state object, by their own names.
 constexpr auto& BUFFERS = text_box_internal::TEXT_BOX.BUFFERS;
 constexpr auto& SAVE_L = text_box_internal::TEXT_BOX.SAVE_L;
 constexpr auto& SAVE_T = text_box_internal::TEXT_BOX.SAVE_T;

@@ -15,6 +15,7 @@ namespace {
 
 using text_box_internal::STACK_SLOTS;
 
+// Members of the module's state object, by their own names.
 constexpr auto& CURSOR_X = text_box_internal::TEXT_BOX.CURSOR_X;
 constexpr auto& CURSOR_Y = text_box_internal::TEXT_BOX.CURSOR_Y;
 constexpr auto& CURRENT_CURSOR_BUFFER = text_box_internal::TEXT_BOX.CURRENT_CURSOR_BUFFER;

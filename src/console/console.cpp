@@ -19,20 +19,9 @@ namespace {
 std::atomic<ConsoleSignalCleanup> g_signal_cleanup{nullptr};
 static_assert(std::atomic<ConsoleSignalCleanup>::is_always_lock_free);
 
-struct ConsoleState {
-    Grid grid{};
-    int left = 1, top = 1, right = SCREEN_COLS, bottom = SCREEN_ROWS;
-    int x = 1, y = 1; // window-relative
-    uint8_t attr = 7;
-    KeyQueue keys;
-    bool scan_code_next = false; // the 0 of keys.front() has been delivered
-    ConsoleBackend* backend = nullptr;
-};
-
 ConsoleState& S()
 {
-    static ConsoleState state;
-    return state;
+    return CONSOLE_STATE();
 }
 
 Cell& at(int col, int row) // screen coordinates, 1-based
@@ -430,19 +419,10 @@ const Grid& CONSOLE_GRID()
     return S().grid;
 }
 
-void CONSOLE_RESET()
+ConsoleState& CONSOLE_STATE()
 {
-    ConsoleState& s = S();
-    s.grid.fill(Cell{' ', 7});
-    s.left = 1;
-    s.top = 1;
-    s.right = SCREEN_COLS;
-    s.bottom = SCREEN_ROWS;
-    s.x = 1;
-    s.y = 1;
-    s.attr = 7;
-    s.keys.clear();
-    s.scan_code_next = false;
+    static ConsoleState state;
+    return state;
 }
 
 void CONSOLE_SET_SIGNAL_CLEANUP(ConsoleSignalCleanup fn)

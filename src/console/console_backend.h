@@ -71,8 +71,20 @@ void CONSOLE_SET_BACKEND(ConsoleBackend* backend);
 ConsoleBackend* CONSOLE_BACKEND();
 // The grid, for backends and tests.
 const Grid& CONSOLE_GRID();
-// Whole screen as window, attribute 7, grid blank, cursor (1, 1), no keys.
-void CONSOLE_RESET();
+// Everything the console remembers: a fresh value is the start state (whole
+// screen as window, attribute 7, grid blank, cursor (1, 1), no keys, no
+// backend).
+struct ConsoleState {
+    Grid grid{};
+    int left = 1, top = 1, right = SCREEN_COLS, bottom = SCREEN_ROWS;
+    int x = 1, y = 1; // window-relative
+    uint8_t attr = 7;
+    KeyQueue keys;
+    bool scan_code_next = false; // the 0 of keys.front() has been delivered
+    ConsoleBackend* backend = nullptr;
+};
+// The console's one state.
+ConsoleState& CONSOLE_STATE();
 // The function CONSOLE_SET_SIGNAL_CLEANUP installed (null without one), for
 // the backend's handler of the signals that end the program.
 ConsoleSignalCleanup CONSOLE_SIGNAL_CLEANUP();

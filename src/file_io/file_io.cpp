@@ -11,24 +11,17 @@
 #include "console/console.h"
 #include "platform/dos_files.h"
 
+FileIoState FILE_IO_STATE;
+
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using Stream = std::unique_ptr<std::FILE, FileCloser>;
-
-constexpr size_t STREAM_NAME_SIZE = 20; // at most 19 characters and a NUL
-
-// Write stream.
-char FILENAME[STREAM_NAME_SIZE] = "ERROR.LOG";
-int16_t INITIALIZED = 0;
-Stream FILEPTR2;
-
-// Read stream.
-char LOCAL_READ_FILENAME[STREAM_NAME_SIZE] = "AUTOEXEC.BAT";
-int16_t LOCAL_READ_INITIALIZED = 0;
-Stream READ_FILEPTR2;
+// Members of the module's state object, by their own names.
+constexpr auto& FILENAME = FILE_IO_STATE.FILENAME;
+constexpr auto& INITIALIZED = FILE_IO_STATE.INITIALIZED;
+constexpr auto& FILEPTR2 = FILE_IO_STATE.FILEPTR2;
+constexpr auto& LOCAL_READ_FILENAME = FILE_IO_STATE.LOCAL_READ_FILENAME;
+constexpr auto& LOCAL_READ_INITIALIZED = FILE_IO_STATE.LOCAL_READ_INITIALIZED;
+constexpr auto& READ_FILEPTR2 = FILE_IO_STATE.READ_FILEPTR2;
 
 // Opens through the file layer so that a read-only file is refused (also for
 // root) and a FIFO or directory of that name never blocks or is written.

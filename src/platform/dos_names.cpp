@@ -14,13 +14,14 @@
 
 namespace platform_internal {
 
+NamesState NAMES_STATE;
+
 namespace {
 
-// The listings read while a NameScope is open, by folder.
-int scope_depth = 0;
-std::map<std::string, std::vector<std::string>> listings;
-
-PlatformNameWatch name_watch = nullptr;
+// Members of the module's state object, by their own names.
+constexpr auto& scope_depth = NAMES_STATE.scope_depth;
+constexpr auto& listings = NAMES_STATE.listings;
+constexpr auto& name_watch = NAMES_STATE.name_watch;
 
 } // namespace
 

@@ -4,13 +4,27 @@
 #pragma once
 
 #include <csignal>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 
+#include "platform/dos_files.h"
 #include "platform/system_calls.h"
 
 namespace platform_internal {
+
+// What the resolution of names remembers: the listings read while a
+// NameScope is open, by folder, and the watch on every resolution. (The
+// registry of durable saves and the table of system calls stay apart: the
+// fatal-signal handler reads them.)
+struct NamesState {
+    int scope_depth = 0;
+    std::map<std::string, std::vector<std::string>> listings;
+    PlatformNameWatch name_watch = nullptr;
+};
+extern NamesState NAMES_STATE;
 
 char upper(char c);
 bool same_ignoring_case(const char* a, const char* b);

@@ -16,7 +16,8 @@
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 
-OptionSet OPTIONS = {};
+StartupState STARTUP_STATE;
+constinit OptionSet& OPTIONS = STARTUP_STATE.OPTIONS;
 
 namespace {
 

@@ -6,7 +6,11 @@
 // The installation options of the run: all zero at the start, read from the
 // options file by READ_OPTIONS_FROM_DISK, changed and saved by the
 // Configuration menu, used by the mode selection and the EPROM files.
-extern OptionSet OPTIONS;
+struct StartupState {
+    OptionSet OPTIONS{};
+};
+extern StartupState STARTUP_STATE;
+extern OptionSet& OPTIONS; // STARTUP_STATE.OPTIONS
 
 int MAIN();
 void OPENING_SCREEN();

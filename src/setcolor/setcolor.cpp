@@ -16,7 +16,8 @@
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 
-ColorSet COLORSTRUCT;
+SetcolorState SETCOLOR_STATE;
+constinit ColorSet& COLORSTRUCT = SETCOLOR_STATE.COLORSTRUCT;
 
 namespace {
 

@@ -15,7 +15,13 @@ struct ColorSet {
 };
 static_assert(sizeof(ColorSet) == 16);
 
-extern ColorSet COLORSTRUCT;
+// What the colour setup remembers: the scheme in use, all zero until it has
+// been read or chosen.
+struct SetcolorState {
+    ColorSet COLORSTRUCT{};
+};
+extern SetcolorState SETCOLOR_STATE;
+extern ColorSet& COLORSTRUCT; // SETCOLOR_STATE.COLORSTRUCT
 
 void SET_COLORS();
 int16_t COLOR_MENU(int16_t background);

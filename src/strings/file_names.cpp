@@ -11,12 +11,15 @@
 #include "console/cp437.h"
 #include "platform/dos_files.h"
 
+FileNamesState FILE_NAMES_STATE;
+
 namespace {
 
 constexpr size_t SLOT_SIZE = 15; // each listed name gets a buffer of this size
 constexpr size_t MESSAGE_SIZE = 80;
 
-void (*show_message)(const char*) = nullptr;
+// Members of the module's state object, by their own names.
+constexpr auto& show_message = FILE_NAMES_STATE.show_message;
 
 void store_name(char** list, int16_t index, const char* name, const char* function)
 {

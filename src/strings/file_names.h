@@ -5,6 +5,13 @@
 #include <cstdlib>
 #include <string>
 
+// What the file-name lists remember: where their messages go (nothing shows
+// them while it is null).
+struct FileNamesState {
+    void (*show_message)(const char*) = nullptr;
+};
+extern FileNamesState FILE_NAMES_STATE;
+
 // Each filled slot gets a 15-byte heap buffer (std::malloc) owned by the caller.
 int16_t GET_FILENAMES(const char* pattern, char** list, int16_t maximum);
 int16_t GET_FILENAMES_SIZE(const char* pattern, char** list, int16_t maximum,

@@ -6,10 +6,12 @@
 
 #include "console/console.h"
 
+StringsState STRINGS_STATE;
+
 namespace {
 
-// The buffer behind STRING_OF_CHAR, replaced on every call.
-HeapString STRING_BUFFER;
+// Members of the module's state object, by their own names.
+constexpr auto& STRING_BUFFER = STRINGS_STATE.STRING_BUFFER;
 
 } // namespace
 

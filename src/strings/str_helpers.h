@@ -18,3 +18,10 @@ struct FreeDeleter {
     void operator()(void* p) const { std::free(p); }
 };
 using HeapString = std::unique_ptr<char, FreeDeleter>;
+
+// What the string helpers remember: the buffer behind STRING_OF_CHAR,
+// replaced on every call.
+struct StringsState {
+    HeapString STRING_BUFFER;
+};
+extern StringsState STRINGS_STATE;

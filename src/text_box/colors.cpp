@@ -11,31 +11,23 @@
 
 namespace {
 
-constexpr uint8_t DEFAULT_NORMATTR = 7;       // light grey on black
-constexpr uint8_t DEFAULT_TITLENORMATTR = 15; // white on black
-constexpr int16_t DEFAULT_FOR_HIGHLIGHT = 0;
-constexpr int16_t DEFAULT_BACK_HIGHLIGHT = 15;
-constexpr int16_t DEFAULT_FOR_BOX = 3; // cyan
-constexpr int16_t DEFAULT_BACK_BOX = 0;
-
-uint8_t NORMATTR = DEFAULT_NORMATTR;
-uint16_t TEXT_COLORS_SET = 0;
-uint8_t TITLENORMATTR = DEFAULT_TITLENORMATTR;
-uint16_t TITLE_COLORS_SET = 0;
-int16_t FOR_HIGHLIGHT_COLOR = DEFAULT_FOR_HIGHLIGHT;
-int16_t BACK_HIGHLIGHT_COLOR = DEFAULT_BACK_HIGHLIGHT;
-uint16_t HIGHLIGHT_COLORS_SET = 0;
-int16_t FOR_BOX_COLOR = DEFAULT_FOR_BOX;
-int16_t BACK_BOX_COLOR = DEFAULT_BACK_BOX;
-uint16_t BOX_COLORS_SET = 0;
-
-uint16_t TEXT_WARNED = 0;
-uint16_t TITLE_WARNED = 0;
-uint16_t HIGHLIGHT_WARNED = 0;
-uint16_t UNHIGHLIGHT_WARNED = 0;
-uint16_t BOX_WARNED = 0;
-
-text_info TEXTINFO{};
+// Members of the module's state object, by their own names.
+constexpr auto& NORMATTR = text_box_internal::TEXT_BOX.NORMATTR;
+constexpr auto& TEXT_COLORS_SET = text_box_internal::TEXT_BOX.TEXT_COLORS_SET;
+constexpr auto& TITLENORMATTR = text_box_internal::TEXT_BOX.TITLENORMATTR;
+constexpr auto& TITLE_COLORS_SET = text_box_internal::TEXT_BOX.TITLE_COLORS_SET;
+constexpr auto& FOR_HIGHLIGHT_COLOR = text_box_internal::TEXT_BOX.FOR_HIGHLIGHT_COLOR;
+constexpr auto& BACK_HIGHLIGHT_COLOR = text_box_internal::TEXT_BOX.BACK_HIGHLIGHT_COLOR;
+constexpr auto& HIGHLIGHT_COLORS_SET = text_box_internal::TEXT_BOX.HIGHLIGHT_COLORS_SET;
+constexpr auto& FOR_BOX_COLOR = text_box_internal::TEXT_BOX.FOR_BOX_COLOR;
+constexpr auto& BACK_BOX_COLOR = text_box_internal::TEXT_BOX.BACK_BOX_COLOR;
+constexpr auto& BOX_COLORS_SET = text_box_internal::TEXT_BOX.BOX_COLORS_SET;
+constexpr auto& TEXT_WARNED = text_box_internal::TEXT_BOX.TEXT_WARNED;
+constexpr auto& TITLE_WARNED = text_box_internal::TEXT_BOX.TITLE_WARNED;
+constexpr auto& HIGHLIGHT_WARNED = text_box_internal::TEXT_BOX.HIGHLIGHT_WARNED;
+constexpr auto& UNHIGHLIGHT_WARNED = text_box_internal::TEXT_BOX.UNHIGHLIGHT_WARNED;
+constexpr auto& BOX_WARNED = text_box_internal::TEXT_BOX.BOX_WARNED;
+constexpr auto& TEXTINFO = text_box_internal::TEXT_BOX.TEXTINFO;
 
 // Background shifted into the high nibble (a background of 8..15 reaches the
 // blink bit) plus the foreground, in 8 bits: a foreground above 15 carries
@@ -140,20 +132,4 @@ void TEXT_COLOR_CLRSCR()
     RESTORE_TEXT_COLORS();
     CLRSCR();
     RESTORE_COLORS();
-}
-
-void text_box_internal::reset_colors()
-{
-    NORMATTR = DEFAULT_NORMATTR;
-    TEXT_COLORS_SET = 0;
-    TITLENORMATTR = DEFAULT_TITLENORMATTR;
-    TITLE_COLORS_SET = 0;
-    FOR_HIGHLIGHT_COLOR = DEFAULT_FOR_HIGHLIGHT;
-    BACK_HIGHLIGHT_COLOR = DEFAULT_BACK_HIGHLIGHT;
-    HIGHLIGHT_COLORS_SET = 0;
-    FOR_BOX_COLOR = DEFAULT_FOR_BOX;
-    BACK_BOX_COLOR = DEFAULT_BACK_BOX;
-    BOX_COLORS_SET = 0;
-    TEXT_WARNED = TITLE_WARNED = HIGHLIGHT_WARNED = UNHIGHLIGHT_WARNED = BOX_WARNED = 0;
-    TEXTINFO = text_info{};
 }

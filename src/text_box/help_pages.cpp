@@ -12,8 +12,8 @@
 
 namespace {
 
-// The page the lists and menus open; nullptr while no screen has set one.
-const HelpPage* LIST_HELP = nullptr;
+// Members of the module's state object, by their own names.
+constexpr auto& LIST_HELP = text_box_internal::TEXT_BOX.LIST_HELP;
 
 // The rows inside the page's box: the title on the second, the lines from the
 // fourth, the closing words on the last but one.
@@ -68,9 +68,4 @@ bool text_box_internal::list_help(unsigned char key, int16_t extended, const cha
         return false;
     SHOW_HELP_PAGE(LIST_HELP);
     return true;
-}
-
-void text_box_internal::reset_list_help()
-{
-    LIST_HELP = nullptr;
 }

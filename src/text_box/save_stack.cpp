@@ -14,20 +14,17 @@
 
 namespace {
 
-struct BlockDeleter {
-    void operator()(uint8_t* p) const { std::free(p); }
-};
-using Block = std::unique_ptr<uint8_t[], BlockDeleter>;
+using text_box_internal::Block;
+using text_box_internal::TEXT_SLOTS;
 
-constexpr int16_t TEXT_SLOTS = 20;
-
-std::array<Block, TEXT_SLOTS> BUFFERS;
-std::array<int16_t, TEXT_SLOTS> SAVE_L{};
-std::array<int16_t, TEXT_SLOTS> SAVE_T{};
-std::array<int16_t, TEXT_SLOTS> SAVE_R{};
-std::array<int16_t, TEXT_SLOTS> SAVE_B{};
-TextStackWatch STACK_WATCH = nullptr;
-int16_t CURRENT_BUFFER = 0;
+// Members of the module's state object, by their own names.
+constexpr auto& BUFFERS = text_box_internal::TEXT_BOX.BUFFERS;
+constexpr auto& SAVE_L = text_box_internal::TEXT_BOX.SAVE_L;
+constexpr auto& SAVE_T = text_box_internal::TEXT_BOX.SAVE_T;
+constexpr auto& SAVE_R = text_box_internal::TEXT_BOX.SAVE_R;
+constexpr auto& SAVE_B = text_box_internal::TEXT_BOX.SAVE_B;
+constexpr auto& STACK_WATCH = text_box_internal::TEXT_BOX.STACK_WATCH;
+constexpr auto& CURRENT_BUFFER = text_box_internal::TEXT_BOX.CURRENT_BUFFER;
 
 [[noreturn]] void restore_failure(const char* message)
 {
@@ -109,16 +106,4 @@ int16_t TEXT_STACK_DEPTH()
 void WATCH_TEXT_STACK(TextStackWatch watch)
 {
     STACK_WATCH = watch;
-}
-
-void text_box_internal::reset_save_stack()
-{
-    STACK_WATCH = nullptr;
-    for (Block& block : BUFFERS)
-        block.reset();
-    SAVE_L.fill(0);
-    SAVE_T.fill(0);
-    SAVE_R.fill(0);
-    SAVE_B.fill(0);
-    CURRENT_BUFFER = 0;
 }

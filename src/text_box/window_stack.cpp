@@ -13,14 +13,14 @@
 
 namespace {
 
-constexpr int16_t STACK_SLOTS = 10;
+using text_box_internal::STACK_SLOTS;
 
-std::array<int16_t, STACK_SLOTS> CURSOR_X{};
-std::array<int16_t, STACK_SLOTS> CURSOR_Y{};
-int16_t CURRENT_CURSOR_BUFFER = 0;
-
-std::array<text_info, STACK_SLOTS> WINDOWINFO{};
-int16_t CURRENT_WINDOW_BUFFER = 0;
+// Members of the module's state object, by their own names.
+constexpr auto& CURSOR_X = text_box_internal::TEXT_BOX.CURSOR_X;
+constexpr auto& CURSOR_Y = text_box_internal::TEXT_BOX.CURSOR_Y;
+constexpr auto& CURRENT_CURSOR_BUFFER = text_box_internal::TEXT_BOX.CURRENT_CURSOR_BUFFER;
+constexpr auto& WINDOWINFO = text_box_internal::TEXT_BOX.WINDOWINFO;
+constexpr auto& CURRENT_WINDOW_BUFFER = text_box_internal::TEXT_BOX.CURRENT_WINDOW_BUFFER;
 
 // Reports an overflow of one of the stacks, waits for a key and ends.
 [[noreturn]] void out_of_buffers(const char* function_name)
@@ -87,13 +87,4 @@ int16_t CURSOR_STACK_DEPTH()
 int16_t WINDOW_STACK_DEPTH()
 {
     return CURRENT_WINDOW_BUFFER;
-}
-
-void text_box_internal::reset_window_stacks()
-{
-    CURSOR_X.fill(0);
-    CURSOR_Y.fill(0);
-    CURRENT_CURSOR_BUFFER = 0;
-    WINDOWINFO.fill(text_info{});
-    CURRENT_WINDOW_BUFFER = 0;
 }

@@ -7,6 +7,7 @@
 #include "console/console.h"
 #include "console/console_backend.h"
 #include "support/memory_backend.h"
+#include "support/program_state.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "keyboard/get_kbin.h"
 #include "strings/line_editor.h"
 #include "support/console_fixture.h"
+#include "support/program_state.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include "quorvex/app.h"
 #include "quorvex/config_files.h"
 #include "support/fault_calls.h"
+#include "support/program_state.h"
 
 namespace {
 

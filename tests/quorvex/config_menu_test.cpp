@@ -11,6 +11,7 @@
 #include "quorvex/startup.h"
 #include "support/screens_fixture.h"
 #include "support/fault_calls.h"
+#include "support/program_state.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include "quorvex/mode_edit.h"
 #include "quorvex/mode_screen.h"
 #include "support/screens_fixture.h"
+#include "support/program_state.h"
 #include "text_box/text_box.h"
 
 namespace {

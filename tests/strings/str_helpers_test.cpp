@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "strings/str_helpers.h"
 #include "support/console_fixture.h"
+#include "support/program_state.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QV_UNDER_SANITIZER 1

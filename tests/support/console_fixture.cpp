@@ -1,4 +1,5 @@
 #include "support/console_fixture.h"
+#include "support/program_state.h"
 
 #include <unistd.h>
 

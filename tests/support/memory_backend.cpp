@@ -1,4 +1,5 @@
 #include "support/memory_backend.h"
+#include "support/program_state.h"
 
 #include <cstdio>
 #include <cstdlib>

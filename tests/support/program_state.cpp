@@ -1,19 +1,30 @@
 #include "support/program_state.h"
 
-#include "console/console_backend.h"
-#include "platform/dos_files.h"
-#include "quorvex/model/configuration.h"
-#include "quorvex/startup.h"
-#include "setcolor/setcolor.h"
-#include "text_box/text_box.h"
 #include "support/fault_calls.h"
+
+void ProgramState::reset()
+{
+    CONSOLE_RESET();
+    names = platform_internal::NamesState{};
+    file_io = FileIoState{};
+    file_names = FileNamesState{};
+    strings = StringsState{};
+    toolkit = text_box_internal::TextBoxState{};
+    app_base = AppBaseState{};
+    setcolor = SetcolorState{};
+    startup = StartupState{};
+}
 
 void RESET_PROGRAM_STATE()
 {
-    TEXT_BOX_RESET();
-    CONSOLE_RESET();
-    OPTIONS = OptionSet{};
-    COLORSTRUCT = ColorSet{};
+    ProgramState{}.reset();
     FAULT_CALLS_RESET();
-    PLATFORM_WATCH_NAMES(nullptr);
+}
+
+void CONSOLE_RESET()
+{
+    ConsoleState& state = CONSOLE_STATE();
+    ConsoleBackend* const backend = state.backend;
+    state = ConsoleState{};
+    state.backend = backend;
 }

@@ -6,6 +6,7 @@
 
 #include "support/console_fixture.h"
 #include "support/toolkit_state.h"
+#include "support/program_state.h"
 #include "text_box/text_box.h"
 #include "text_box/toolkit_state.h"
 

@@ -89,9 +89,8 @@ uint64_t attr_key(const TermAttr& a)
 
 const std::string& ByteWriter::sgr(const std::optional<TermAttr>& from, const TermAttr& to) const
 {
-    static const std::string none;
     if (from && *from == to)
-        return none;
+        return no_change_;
     // Remembered for each pair: the order of the pieces asks many times.
     const uint64_t key = (from ? attr_key(*from) : 0) << 22 | attr_key(to);
     if (auto it = sgrs_.find(key); it != sgrs_.end())

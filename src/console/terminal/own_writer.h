@@ -77,4 +77,5 @@ private:
     mutable std::unordered_map<uint64_t, std::string> parms_;
     mutable std::unordered_map<uint64_t, std::string> moves_;
     mutable std::unordered_map<uint64_t, std::string> sgrs_;
+    const std::string no_change_; // the change from a rendition to itself
 };

@@ -6,6 +6,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -19,16 +20,21 @@ constexpr int TTY_IN = 0;
 constexpr int TTY_OUT = 1;
 
 // ---- state the signal handlers use (async-signal-safe access only) -------
+//
+// Free-standing, not in the tty's state object: the flags and the pipe are
+// lock-free atomics, and the saved modes, the leaving bytes and the old
+// dispositions are written only while no handler can read them (g_active is
+// clear, or before the handlers are installed).
 
-volatile sig_atomic_t g_open = 0;
-volatile sig_atomic_t g_active = 0; // the terminal is in the program's mode
-volatile sig_atomic_t g_resized = 0;
-volatile sig_atomic_t g_stop = 0;
-volatile sig_atomic_t g_continued = 0;
+std::atomic<int> g_active{0}; // the terminal is in the program's mode
+std::atomic<int> g_resized{0};
+std::atomic<int> g_stop{0};
+std::atomic<int> g_continued{0};
 struct termios g_saved_termios; // the modes to give back
 char g_leave[512];              // bytes that give the screen back
-volatile size_t g_leave_len = 0;
-int g_pipe[2] = {-1, -1}; // wakes poll() from a handler
+std::atomic<size_t> g_leave_len{0};
+std::atomic<int> g_pipe[2] = {-1, -1}; // wakes poll() from a handler
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<size_t>::is_always_lock_free);
 
 // Every signal whose default action ends the program: whichever of them comes,
 // the terminal is given back first. The faults come first; the others are sent
@@ -41,8 +47,14 @@ constexpr size_t FATAL_COUNT = std::size(FATAL_SIGNALS);
 struct sigaction g_old_actions[FATAL_COUNT];
 // The job-control signals and the resize, caught to be handled in the program.
 const int EVENT_SIGNALS[] = {SIGWINCH, SIGTSTP, SIGCONT};
-struct sigaction g_old_events[std::size(EVENT_SIGNALS)];
-bool g_installed = false;
+
+// What the tty remembers that no handler reads.
+struct TtyState {
+    bool open = false;
+    bool installed = false;                                  // our handlers are in place
+    struct sigaction old_events[std::size(EVENT_SIGNALS)]{}; // to give back
+};
+TtyState TTY;
 
 void write_all(const char* bytes, size_t count)
 {
@@ -132,8 +144,8 @@ void install_fatal_handlers()
 void wake()
 {
     const char c = 'w';
-    if (g_pipe[1] >= 0) {
-        const ssize_t ignored = write(g_pipe[1], &c, 1);
+    if (const int fd = g_pipe[1]; fd >= 0) {
+        const ssize_t ignored = write(fd, &c, 1);
         (void)ignored;
     }
 }
@@ -171,7 +183,7 @@ bool TTY_OPEN(std::string* error)
             *error = why;
         return false;
     };
-    if (g_open)
+    if (TTY.open)
         return true;
     if (!isatty(TTY_IN))
         return fail("standard input is not a terminal");
@@ -179,37 +191,38 @@ bool TTY_OPEN(std::string* error)
         return fail("standard output is not a terminal");
     if (tcgetattr(TTY_IN, &g_saved_termios) != 0)
         return fail(std::string("cannot read the terminal's settings: ") + std::strerror(errno));
-    if (pipe(g_pipe) != 0)
+    int fds[2];
+    if (pipe(fds) != 0)
         return fail(std::string("cannot create a pipe: ") + std::strerror(errno));
-    for (int fd : g_pipe) {
+    for (int fd : fds) {
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
         fcntl(fd, F_SETFD, FD_CLOEXEC);
     }
+    g_pipe[0] = fds[0];
+    g_pipe[1] = fds[1];
     // The dispositions to give back, and to hand a fault on to.
     for (size_t i = 0; i < FATAL_COUNT; ++i)
         sigaction(FATAL_SIGNALS[i], nullptr, &g_old_actions[i]);
     for (size_t i = 0; i < std::size(EVENT_SIGNALS); ++i)
-        sigaction(EVENT_SIGNALS[i], nullptr, &g_old_events[i]);
+        sigaction(EVENT_SIGNALS[i], nullptr, &TTY.old_events[i]);
     g_resized = 0;
     g_stop = 0;
     g_continued = 0;
-    g_open = 1;
+    TTY.open = true;
     return true;
 }
 
 void TTY_CLOSE()
 {
-    if (!g_open)
+    if (!TTY.open)
         return;
     TTY_SET_ACTIVE(false);
     TTY_REMOVE_SIGNALS();
     // Keys typed while the program was ending are not for the shell.
     tcsetattr(TTY_IN, TCSAFLUSH, &g_saved_termios);
-    for (int& fd : g_pipe) {
-        close(fd);
-        fd = -1;
-    }
-    g_open = 0;
+    for (std::atomic<int>& fd : g_pipe)
+        close(fd.exchange(-1));
+    TTY.open = false;
 }
 
 void TTY_DISCARD_INPUT()
@@ -260,12 +273,12 @@ void TTY_INSTALL_SIGNALS()
 {
     install_fatal_handlers();
     catch_events();
-    g_installed = true;
+    TTY.installed = true;
 }
 
 void TTY_CATCH_FATAL_SIGNALS()
 {
-    if (g_open)
+    if (TTY.open)
         return; // the terminal's own handlers are in place
     for (size_t i = 0; i < FATAL_COUNT; ++i)
         sigaction(FATAL_SIGNALS[i], nullptr, &g_old_actions[i]);
@@ -283,13 +296,13 @@ void TTY_HOLD_SIGNALS(bool hold)
 
 void TTY_REMOVE_SIGNALS()
 {
-    if (!g_installed)
+    if (!TTY.installed)
         return;
     for (size_t i = 0; i < FATAL_COUNT; ++i)
         sigaction(FATAL_SIGNALS[i], &g_old_actions[i], nullptr);
     for (size_t i = 0; i < std::size(EVENT_SIGNALS); ++i)
-        sigaction(EVENT_SIGNALS[i], &g_old_events[i], nullptr);
-    g_installed = false;
+        sigaction(EVENT_SIGNALS[i], &TTY.old_events[i], nullptr);
+    TTY.installed = false;
 }
 
 bool TTY_SIZE(int* rows, int* cols)

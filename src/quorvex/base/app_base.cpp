@@ -5,7 +5,8 @@
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 
-char JUNK_STRING[JUNK_STRING_SIZE];
+AppBaseState APP_BASE_STATE;
+constinit char (&JUNK_STRING)[JUNK_STRING_SIZE] = APP_BASE_STATE.JUNK_STRING;
 
 void PRINT_TITLE()
 {

@@ -11,7 +11,11 @@ constexpr const char* TITLE_FORMAT = "The Tarnwick Quorvex Mode Editor V%s";
 // Messages with a file name are formatted here (snprintf, never past its end)
 // before they are shown with CENTER_TEMP_MESSAGE_BOX.
 constexpr size_t JUNK_STRING_SIZE = 80;
-extern char JUNK_STRING[JUNK_STRING_SIZE];
+struct AppBaseState {
+    char JUNK_STRING[JUNK_STRING_SIZE]{};
+};
+extern AppBaseState APP_BASE_STATE;
+extern char (&JUNK_STRING)[JUNK_STRING_SIZE]; // APP_BASE_STATE.JUNK_STRING
 
 // Prints the title centred on the cursor's row in the title role, then
 // switches back to the text role.

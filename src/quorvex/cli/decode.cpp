@@ -146,20 +146,26 @@ int CLI_DECODE(int argc, char** argv)
         bool fallback_found = false, fallback_read = false;
         std::string inferred, untold;
         for (int p = 0; p < PORTS; ++p) {
-            char text[80];
-            if (votes[p][0] > 0 && votes[p][1] > 0) {
+            char text[96];
+            const bool contradictory = votes[p][0] > 0 && votes[p][1] > 0;
+            if (contradictory) {
                 CLI_ERROR("%s: the PTT bits of port %d contradict each other: %s needs "
                           "level High, %s needs Low",
                           pair.c_str(), p, where(first_address[p][1]).c_str(),
                           where(first_address[p][0]).c_str());
                 ++problems;
+            }
+            // The level most elements tell; as many for High as for Low (none
+            // at all, or a tie) decides nothing, and the port is treated as
+            // one the images do not tell.
+            if (votes[p][0] != votes[p][1]) {
                 level[p] = votes[p][1] > votes[p][0];
-                std::snprintf(text, sizeof text, "port %d %s (contradictory, the most told)", p,
-                              level_name(level[p]));
-            } else if (votes[p][0] + votes[p][1] > 0) {
-                level[p] = votes[p][1] > 0;
-                std::snprintf(text, sizeof text, "port %d %s (from the images)", p,
-                              level_name(level[p]));
+                if (contradictory)
+                    std::snprintf(text, sizeof text, "port %d %s (contradictory, the most told)", p,
+                                  level_name(level[p]));
+                else
+                    std::snprintf(text, sizeof text, "port %d %s (from the images)", p,
+                                  level_name(level[p]));
             } else {
                 if (!fallback_read) {
                     fallback_read = true;
@@ -167,9 +173,10 @@ int CLI_DECODE(int argc, char** argv)
                         return CLI_FAILED;
                 }
                 level[p] = fallback.ptt_active_level[p] != 0;
-                std::snprintf(text, sizeof text, "port %d %s (the images do not tell; %s%s)", p,
-                              level_name(level[p]), fallback_found ? "from " : "Low used",
-                              fallback_found ? OPTIONS_FILE_NAME : "");
+                std::snprintf(
+                    text, sizeof text, "port %d %s (%s; %s%s)", p, level_name(level[p]),
+                    contradictory ? "as many elements tell High as Low" : "the images do not tell",
+                    fallback_found ? "from " : "Low used", fallback_found ? OPTIONS_FILE_NAME : "");
                 if (!fallback_found) {
                     untold += untold.empty() ? "" : ", ";
                     untold += std::to_string(p);

@@ -77,11 +77,12 @@ void place_center_box(int16_t width, int16_t height, int16_t x_offset, int16_t y
     const int k = height - 2;
     const int t = 12 - k / 2 + y_offset;
     int top, bottom;
-    place_span(t <= 1, k / 2 + y_offset + 14 > SCREEN_ROWS, t, k + 2, SCREEN_ROWS, top, bottom);
+    place_span((t <= 1), (k / 2 + y_offset + 14 > SCREEN_ROWS), t, k + 2, SCREEN_ROWS, top, bottom);
 
     const int c = 38 - width / 2 + x_offset;
     int left, right;
-    place_span(c<1, width / 2 + x_offset + 42> SCREEN_COLS, c, width + 4, SCREEN_COLS, left, right);
+    place_span((c < 1), (width / 2 + x_offset + 42 > SCREEN_COLS), c, width + 4, SCREEN_COLS, left,
+               right);
 
     box = {static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
            static_cast<int16_t>(bottom)};

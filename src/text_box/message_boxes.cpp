@@ -20,14 +20,14 @@ const char PRESS_ANY_KEY[] = "Press any key to continue...";
 void place_rows(int height, int y_offset, int& top, int& bottom)
 {
     const int t = 12 - height / 2 + y_offset;
-    text_box_internal::place_span(t <= 1, height / 2 + y_offset + 14 > SCREEN_ROWS, t, height,
+    text_box_internal::place_span((t <= 1), (height / 2 + y_offset + 14 > SCREEN_ROWS), t, height,
                                   SCREEN_ROWS, top, bottom);
 }
 
 void place_columns(int width, int x_offset, int& left, int& right)
 {
     const int c = 40 - width / 2 + x_offset;
-    text_box_internal::place_span(c<1, width / 2 + x_offset + 40> SCREEN_COLS, c, width,
+    text_box_internal::place_span((c < 1), (width / 2 + x_offset + 40 > SCREEN_COLS), c, width,
                                   SCREEN_COLS, left, right);
 }
 

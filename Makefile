@@ -24,8 +24,10 @@ DESTDIR     ?=
 CMAKE_FLAGS ?=
 export CMAKE_FLAGS
 
-VERSION     := 1.10
-DEB_VERSION := $(VERSION)-1
+# The version as CMakeLists.txt sets it, the package's as debian/changelog
+# does (CMake checks that the changelog carries the same version).
+VERSION     := $(shell sed -n 's/^project.quorvex VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
+DEB_VERSION := $(shell sed -n '1s/^quorvex .\([0-9][-.+~0-9a-z]*\).*/\1/p' debian/changelog)
 
 # Debian packages, by what needs them.
 #   the editor: compiler, CMake, Ninja, ncurses (terminfo comes with ncurses-base)

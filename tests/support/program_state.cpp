@@ -4,7 +4,7 @@
 #include "platform/dos_files.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/startup.h"
-#include "setcolor/setcolor.h"
+#include "quorvex/setcolor/setcolor.h"
 #include "text_box/text_box.h"
 #include "support/fault_calls.h"
 

@@ -47,9 +47,10 @@ DEB_PACKAGES   := $(RUN_PACKAGES) build-essential debhelper dpkg-dev fakeroot li
 #   CI: all of the above but the benchmarks, clang with its sanitizer and
 #   libFuzzer runtime of the same version (added by ci-deps once clang is
 #   there), llvm, whose llvm-symbolizer gives sanitizer reports their
-#   function names and lines, and clang-format for the check of the tree's
-#   formatting
-CI_PACKAGES    := $(sort $(TEST_PACKAGES) $(DEB_PACKAGES) clang llvm clang-format)
+#   function names and lines, clang-format for the check of the tree's
+#   formatting and clang-tidy (with its run-clang-tidy) for the checks of
+#   .clang-tidy
+CI_PACKAGES    := $(sort $(TEST_PACKAGES) $(DEB_PACKAGES) clang llvm clang-format clang-tidy)
 
 .PHONY: all build run test bench deb install uninstall clean \
         run-deps test-deps bench-deps deb-deps ci-deps

@@ -147,7 +147,7 @@ int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
     const bool taken =
         text_box_internal::choice_loop(count, hotkeys, on_mouse, on_extended, move_to);
     RESTORE_CUR_WINDOW();
-    return taken ? selected : -1;
+    return taken ? selected : static_cast<int16_t>(-1);
 }
 
 } // namespace

@@ -73,7 +73,7 @@ int16_t horizontal_select(int16_t left, int16_t row, int16_t right, const char* 
     const auto on_mouse = [&](const MouseEvent& mouse) {
         const int16_t hit = mouse.action == MouseAction::Click && !mouse.repeat && mouse.y == row
                                 ? choice_at(mouse.x)
-                                : -1;
+                                : static_cast<int16_t>(-1);
         if (hit < 0)
             return false;
         select(hit);
@@ -92,7 +92,7 @@ int16_t horizontal_select(int16_t left, int16_t row, int16_t right, const char* 
     };
     const bool taken = text_box_internal::choice_loop(n, hotkeys, on_mouse, on_extended, select);
     RESTORE_CUR_WINDOW();
-    return taken ? selected : -1;
+    return taken ? selected : static_cast<int16_t>(-1);
 }
 
 } // namespace

@@ -966,6 +966,11 @@ TEST(TerminalPty, ContinuedInTheBackgroundLeavesTheTerminalAlone)
     };
     PtyChild p({}, 80, 25, true, other_job);
     close(cmd[0]);
+    // The other job ends when its pipe closes, whichever way the test ends.
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } const closer{cmd[1]};
     ASSERT_TRUE(p.ok());
     ASSERT_TRUE(p.ready());
     ASSERT_TRUE(
@@ -990,7 +995,6 @@ TEST(TerminalPty, ContinuedInTheBackgroundLeavesTheTerminalAlone)
     ASSERT_TRUE(p.wait_for([&] {
         return p.output().find("keyecho: press keys", before) != std::string::npos && p.raw();
     })) << testing::PrintToString(p.output().substr(before));
-    close(cmd[1]);
     p.send("q");
     const int status = p.wait_exit();
     ASSERT_TRUE(WIFEXITED(status)) << status;

@@ -24,8 +24,10 @@ DESTDIR     ?=
 CMAKE_FLAGS ?=
 export CMAKE_FLAGS
 
-VERSION     := 1.10
-DEB_VERSION := $(VERSION)-1
+# The version as CMakeLists.txt sets it, the package's as debian/changelog
+# does (CMake checks that the changelog carries the same version).
+VERSION     := $(shell sed -n 's/^project.quorvex VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
+DEB_VERSION := $(shell sed -n '1s/^quorvex .\([0-9][-.+~0-9a-z]*\).*/\1/p' debian/changelog)
 
 # Debian packages, by what needs them.
 #   the editor: compiler, CMake, Ninja, ncurses (terminfo comes with ncurses-base)
@@ -45,9 +47,10 @@ DEB_PACKAGES   := $(RUN_PACKAGES) build-essential debhelper dpkg-dev fakeroot li
 #   CI: all of the above but the benchmarks, clang with its sanitizer and
 #   libFuzzer runtime of the same version (added by ci-deps once clang is
 #   there), llvm, whose llvm-symbolizer gives sanitizer reports their
-#   function names and lines, and clang-format for the check of the tree's
-#   formatting
-CI_PACKAGES    := $(sort $(TEST_PACKAGES) $(DEB_PACKAGES) clang llvm clang-format)
+#   function names and lines, clang-format for the check of the tree's
+#   formatting and clang-tidy (with its run-clang-tidy) for the checks of
+#   .clang-tidy
+CI_PACKAGES    := $(sort $(TEST_PACKAGES) $(DEB_PACKAGES) clang llvm clang-format clang-tidy)
 
 .PHONY: all build run test bench deb install uninstall clean \
         run-deps test-deps bench-deps deb-deps ci-deps

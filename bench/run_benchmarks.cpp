@@ -27,7 +27,7 @@
 #include "quorvex/model/eprom.h"
 #include "console/terminal/terminal_private.h"
 #include "screen_cost.h"
-#include "setcolor/setcolor.h"
+#include "quorvex/setcolor/setcolor.h"
 #include "support/memory_run.h"
 #include "support/pty_process.h"
 #include "support/vt_screen.h"

@@ -29,7 +29,7 @@
 #include "platform/dos_files.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/startup.h"
-#include "setcolor/setcolor.h"
+#include "quorvex/setcolor/setcolor.h"
 #include "support/program_state.h"
 #include "support/toolkit_state.h"
 #include "text_box/text_box.h"

@@ -82,14 +82,17 @@ int GET_ONE_KEYSTROKE()
     return first;
 }
 
+void GET_NEXT_KEY(unsigned char* key, int16_t* extended)
+{
+    while (GET_KBIN(key, extended) == -1)
+        WAIT_FOR_KEY();
+}
+
 void GET_LAST_OF_BURST(unsigned char* key, int16_t* extended)
 {
-    for (;;) {
-        while (GET_KBIN(key, extended) == -1)
-            WAIT_FOR_KEY();
-        if (!KBHIT())
-            return;
-    }
+    do
+        GET_NEXT_KEY(key, extended);
+    while (KBHIT());
 }
 
 bool GET_LAST_INPUT_OF_BURST(unsigned char* key, int16_t* extended, MouseEvent* mouse)

@@ -16,6 +16,11 @@ int16_t KBIN2CTRL_FKEY(int16_t scan);
 int16_t KBIN2ALT_FKEY(int16_t scan);
 int16_t IS_FKEY(int16_t scan);
 
+// Waits for the next keystroke: polls GET_KBIN, sleeping in WAIT_FOR_KEY
+// after each empty poll. Keys typed ahead stay waiting (the line editor
+// keeps every one of them).
+void GET_NEXT_KEY(unsigned char* key, int16_t* extended);
+
 // The key loops' wait: polls GET_KBIN, sleeping in WAIT_FOR_KEY after each
 // empty poll, until a key arrives, and drops every key that has another one
 // already waiting behind it, so of a burst of keys typed ahead only the last

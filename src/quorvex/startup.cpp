@@ -11,7 +11,7 @@
 #include "quorvex/model/configuration.h"
 #include "quorvex/options_menu.h"
 #include "quorvex/usecases/options_file.h"
-#include "setcolor/setcolor.h"
+#include "quorvex/setcolor/setcolor.h"
 #include "strings/file_names.h"
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"

@@ -26,14 +26,6 @@ constexpr int16_t MAX_FIELD = 255;
     CONSOLE_FATAL(message, false);
 }
 
-// Polls the non-blocking keyboard reader, sleeping between empty polls,
-// until a keystroke arrives.
-void wait_for_key(unsigned char* key, int16_t* extended)
-{
-    while (GET_KBIN(key, extended) == -1)
-        WAIT_FOR_KEY();
-}
-
 // Prints count blanks at the cursor.
 void print_blanks(int16_t count)
 {
@@ -195,7 +187,7 @@ int16_t EDIT_STRING_SPACE(char* buffer, int16_t maxlen, int16_t no_spaces, unsig
                 break;
             }
         }
-        wait_for_key(&key, &extended);
+        GET_NEXT_KEY(&key, &extended);
     }
 }
 
@@ -250,7 +242,7 @@ int16_t EDIT_WORD_OR_STRING(char* buffer, int16_t maxlen, int16_t no_spaces)
     CPUTS(buffer);
     unsigned char key = 0;
     int16_t extended = 0;
-    wait_for_key(&key, &extended);
+    GET_NEXT_KEY(&key, &extended);
     GOTOXY(x0, y0);
     print_blanks(static_cast<int16_t>(length > 0x7fff ? 0x7fff : length));
     GOTOXY(x0, y0);

@@ -22,8 +22,6 @@ constexpr unsigned char FRAME_TOP_RIGHT = 0xBF;
 constexpr unsigned char FRAME_BOTTOM_LEFT = 0xC0;
 constexpr unsigned char FRAME_BOTTOM_RIGHT = 0xD9;
 
-const char PRESS_ANY_KEY[] = "Press any key to continue...";
-
 bool on_screen(int x, int y)
 {
     return x >= 1 && x <= SCREEN_COLS && y >= 1 && y <= SCREEN_ROWS;
@@ -77,11 +75,12 @@ void place_center_box(int16_t width, int16_t height, int16_t x_offset, int16_t y
     const int k = height - 2;
     const int t = 12 - k / 2 + y_offset;
     int top, bottom;
-    place_span(t <= 1, k / 2 + y_offset + 14 > SCREEN_ROWS, t, k + 2, SCREEN_ROWS, top, bottom);
+    place_span((t <= 1), (k / 2 + y_offset + 14 > SCREEN_ROWS), t, k + 2, SCREEN_ROWS, top, bottom);
 
     const int c = 38 - width / 2 + x_offset;
     int left, right;
-    place_span(c<1, width / 2 + x_offset + 42> SCREEN_COLS, c, width + 4, SCREEN_COLS, left, right);
+    place_span((c < 1), (width / 2 + x_offset + 42 > SCREEN_COLS), c, width + 4, SCREEN_COLS, left,
+               right);
 
     box = {static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
            static_cast<int16_t>(bottom)};
@@ -158,9 +157,7 @@ void CENTER_BOX_WINDOW(int16_t width, int16_t height, int16_t x_offset, int16_t 
 // afterwards. The stacks are not used: this box reports their overflows.
 void ERROR_BOX(const char* message, int16_t x_offset, int16_t y_offset)
 {
-    const int longest = std::max(static_cast<int>(std::strlen(message)),
-                                 static_cast<int>(std::strlen(PRESS_ANY_KEY)));
-    const auto width = static_cast<int16_t>(2 + longest);
+    const auto width = static_cast<int16_t>(text_box_internal::press_any_key_width(message));
 
     text_info caller{};
     GETTEXTINFO(&caller);
@@ -175,8 +172,7 @@ void ERROR_BOX(const char* message, int16_t x_offset, int16_t y_offset)
     GOTOXY(1, 1);
     CENTER_STRING(message);
     GOTOXY(1, 3);
-    CENTER_STRING(PRESS_ANY_KEY);
-    GET_ANY_KEY_OR_CLICK();
+    text_box_internal::press_any_key();
 
     WINDOW(caller.winleft, caller.wintop, caller.winright, caller.winbottom);
     GOTOXY(caller_x, caller_y);

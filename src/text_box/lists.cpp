@@ -107,69 +107,47 @@ int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
     // list that the window shows whole.
     const int notch = count > rows ? 3 : 1;
 
-    bool taken = false;
-    for (;;) {
-        unsigned char key = 0;
-        int16_t extended = 0;
-        MouseEvent mouse;
-        if (GET_LAST_INPUT_OF_BURST(&key, &extended, &mouse)) {
-            if (mouse.action == MouseAction::WheelUp) {
-                for (int i = 0; i < notch; ++i)
-                    up();
-                continue;
-            }
-            if (mouse.action == MouseAction::WheelDown) {
-                for (int i = 0; i < notch; ++i)
-                    down();
-                continue;
-            }
-            const int index = first + (mouse.y - top);
-            if (mouse.x < left || mouse.x > right || mouse.y < top || mouse.y > bottom ||
-                index >= count)
-                continue; // a click beside the lines does nothing
-            // A file list moves the bar to the line clicked; a second click on
-            // it, or a double click, takes it. A menu takes the line at once.
-            // The second press of a double click whose first press was seen
-            // already takes only the line that first press put the bar on.
-            if (mouse.repeat && (clicks == ListClicks::Take || index != selected))
-                continue;
-            const bool take = clicks == ListClicks::Take || index == selected || mouse.clicks >= 2;
-            UNHIGHLIGHT_LINE(selected, first, left, right, lines);
-            selected = static_cast<int16_t>(index);
-            HIGHLIGHT_LINE(selected, first, left, right, lines);
-            if (take) {
-                taken = true;
-                break;
-            }
-            continue;
-        }
-        if (text_box_internal::list_help(key, extended, hotkeys, count))
-            continue;
-        if (extended) {
-            if (key == SC_UP)
+    const auto move_to = [&](int16_t index) {
+        UNHIGHLIGHT_LINE(selected, first, left, right, lines);
+        selected = index;
+        HIGHLIGHT_LINE(selected, first, left, right, lines);
+    };
+    const auto on_mouse = [&](const MouseEvent& mouse) {
+        if (mouse.action == MouseAction::WheelUp) {
+            for (int i = 0; i < notch; ++i)
                 up();
-            else if (key == SC_DOWN)
+            return false;
+        }
+        if (mouse.action == MouseAction::WheelDown) {
+            for (int i = 0; i < notch; ++i)
                 down();
-            // PgUp, PgDn, Home, End, Left, Right and function keys do nothing.
-            continue;
+            return false;
         }
-        int16_t hit = text_box_internal::find_hotkey(hotkeys, count, key);
-        if (hit >= 0) {
-            UNHIGHLIGHT_LINE(selected, first, left, right, lines);
-            selected = hit;
-            HIGHLIGHT_LINE(selected, first, left, right, lines);
-            taken = true;
-            break;
-        }
-        if (key == KEY_ENTER) {
-            taken = true;
-            break;
-        }
-        if (key == KEY_ESC)
-            break;
-    }
+        const int index = first + (mouse.y - top);
+        if (mouse.x < left || mouse.x > right || mouse.y < top || mouse.y > bottom ||
+            index >= count)
+            return false; // a click beside the lines does nothing
+        // A file list moves the bar to the line clicked; a second click on
+        // it, or a double click, takes it. A menu takes the line at once.
+        // The second press of a double click whose first press was seen
+        // already takes only the line that first press put the bar on.
+        if (mouse.repeat && (clicks == ListClicks::Take || index != selected))
+            return false;
+        const bool take = clicks == ListClicks::Take || index == selected || mouse.clicks >= 2;
+        move_to(static_cast<int16_t>(index));
+        return take;
+    };
+    const auto on_extended = [&](unsigned char key) {
+        if (key == SC_UP)
+            up();
+        else if (key == SC_DOWN)
+            down();
+        // PgUp, PgDn, Home, End, Left, Right and function keys do nothing.
+    };
+    const bool taken =
+        text_box_internal::choice_loop(count, hotkeys, on_mouse, on_extended, move_to);
     RESTORE_CUR_WINDOW();
-    return taken ? selected : -1;
+    return taken ? selected : static_cast<int16_t>(-1);
 }
 
 } // namespace
@@ -281,6 +259,38 @@ void SCROLL_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom, const 
     SCROLL_TEXT(static_cast<int16_t>(left + 1), static_cast<int16_t>(top + 1),
                 static_cast<int16_t>(right - 1), static_cast<int16_t>(bottom - 1), lines, count,
                 first);
+}
+
+bool text_box_internal::choice_loop(int16_t count, const char* hotkeys,
+                                    const std::function<bool(const MouseEvent&)>& on_mouse,
+                                    const std::function<void(unsigned char)>& on_extended,
+                                    const std::function<void(int16_t)>& on_hotkey)
+{
+    for (;;) {
+        unsigned char key = 0;
+        int16_t extended = 0;
+        MouseEvent mouse;
+        if (GET_LAST_INPUT_OF_BURST(&key, &extended, &mouse)) {
+            if (on_mouse(mouse))
+                return true;
+            continue;
+        }
+        if (list_help(key, extended, hotkeys, count))
+            continue;
+        if (extended) {
+            on_extended(key);
+            continue;
+        }
+        const int16_t hit = find_hotkey(hotkeys, count, key);
+        if (hit >= 0) {
+            on_hotkey(hit);
+            return true;
+        }
+        if (key == KEY_ENTER)
+            return true;
+        if (key == KEY_ESC)
+            return false;
+    }
 }
 
 int16_t text_box_internal::find_hotkey(const char* hotkeys, int16_t count, unsigned char key)

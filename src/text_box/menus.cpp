@@ -64,56 +64,35 @@ int16_t horizontal_select(int16_t left, int16_t row, int16_t right, const char* 
         return -1;
     };
 
-    bool taken = false;
-    for (;;) {
-        unsigned char key = 0;
-        int16_t extended = 0;
-        MouseEvent mouse;
-        if (GET_LAST_INPUT_OF_BURST(&key, &extended, &mouse)) {
-            // A click on a choice takes it, as its hotkey (or Enter on it) would.
-            // The second press of a double click belongs to its first.
-            const int16_t hit =
-                mouse.action == MouseAction::Click && !mouse.repeat && mouse.y == row
-                    ? choice_at(mouse.x)
-                    : -1;
-            if (hit >= 0) {
-                selected = hit;
-                draw();
-                taken = true;
-                break;
-            }
-            continue;
-        }
-        if (text_box_internal::list_help(key, extended, hotkeys, n))
-            continue;
-        if (extended) {
-            if (key == SC_LEFT) {
-                if (selected > 0)
-                    --selected;
-                draw();
-            } else if (key == SC_RIGHT) {
-                if (selected < n - 1)
-                    ++selected;
-                draw();
-            }
-            continue;
-        }
-        int16_t hit = text_box_internal::find_hotkey(hotkeys, n, key);
-        if (hit >= 0) {
-            selected = hit;
+    const auto select = [&](int16_t index) {
+        selected = index;
+        draw();
+    };
+    // A click on a choice takes it, as its hotkey (or Enter on it) would.
+    // The second press of a double click belongs to its first.
+    const auto on_mouse = [&](const MouseEvent& mouse) {
+        const int16_t hit = mouse.action == MouseAction::Click && !mouse.repeat && mouse.y == row
+                                ? choice_at(mouse.x)
+                                : static_cast<int16_t>(-1);
+        if (hit < 0)
+            return false;
+        select(hit);
+        return true;
+    };
+    const auto on_extended = [&](unsigned char key) {
+        if (key == SC_LEFT) {
+            if (selected > 0)
+                --selected;
             draw();
-            taken = true;
-            break;
+        } else if (key == SC_RIGHT) {
+            if (selected < n - 1)
+                ++selected;
+            draw();
         }
-        if (key == KEY_ENTER) {
-            taken = true;
-            break;
-        }
-        if (key == KEY_ESC)
-            break;
-    }
+    };
+    const bool taken = text_box_internal::choice_loop(n, hotkeys, on_mouse, on_extended, select);
     RESTORE_CUR_WINDOW();
-    return taken ? selected : -1;
+    return taken ? selected : static_cast<int16_t>(-1);
 }
 
 } // namespace

@@ -12,22 +12,20 @@
 
 namespace {
 
-const char PRESS_ANY_KEY[] = "Press any key to continue...";
-
 // Rows of a box of full height H. The test of the bottom uses the same
 // expression as for the unsaved centred boxes, but on the full height, so boxes
 // ending on row 23 or 24 are moved down to end on row 25.
 void place_rows(int height, int y_offset, int& top, int& bottom)
 {
     const int t = 12 - height / 2 + y_offset;
-    text_box_internal::place_span(t <= 1, height / 2 + y_offset + 14 > SCREEN_ROWS, t, height,
+    text_box_internal::place_span((t <= 1), (height / 2 + y_offset + 14 > SCREEN_ROWS), t, height,
                                   SCREEN_ROWS, top, bottom);
 }
 
 void place_columns(int width, int x_offset, int& left, int& right)
 {
     const int c = 40 - width / 2 + x_offset;
-    text_box_internal::place_span(c<1, width / 2 + x_offset + 40> SCREEN_COLS, c, width,
+    text_box_internal::place_span((c < 1), (width / 2 + x_offset + 40 > SCREEN_COLS), c, width,
                                   SCREEN_COLS, left, right);
 }
 
@@ -84,16 +82,27 @@ void CENTER_STRINGS_BOX(const char* const* lines, int16_t n, int16_t x_offset, i
 
 void CENTER_TEMP_MESSAGE_BOX(const char* message, int16_t x_offset, int16_t y_offset)
 {
-    const int longest = std::max(static_cast<int>(std::strlen(message)),
-                                 static_cast<int>(std::strlen(PRESS_ANY_KEY)));
-    const int width = 2 + longest;
+    const int width = text_box_internal::press_any_key_width(message);
     SAVE_CUR_WINDOW();
     CENTER_SAVE_BOX_WINDOW(static_cast<int16_t>(width + 4), 7, x_offset, y_offset);
     PUTCH(10);
     CENTER_STRING(message);
     CPUTS("\n\n\r");
-    CENTER_STRING(PRESS_ANY_KEY);
-    GET_ANY_KEY_OR_CLICK();
+    text_box_internal::press_any_key();
     RESTORE_BOX();
     RESTORE_CUR_WINDOW();
+}
+
+const char text_box_internal::PRESS_ANY_KEY[] = "Press any key to continue...";
+
+int text_box_internal::press_any_key_width(const char* message)
+{
+    return 2 + std::max(static_cast<int>(std::strlen(message)),
+                        static_cast<int>(std::strlen(PRESS_ANY_KEY)));
+}
+
+void text_box_internal::press_any_key()
+{
+    CENTER_STRING(PRESS_ANY_KEY);
+    GET_ANY_KEY_OR_CLICK();
 }

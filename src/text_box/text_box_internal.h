@@ -98,7 +98,22 @@ void place_center_box(int16_t width, int16_t height, int16_t x_offset, int16_t y
 
 } // namespace text_box_internal
 
+#include <functional>
+
+#include "console/console.h"
+
 namespace text_box_internal {
+
+// The key loop of the lists and the menus: waits for the last input of each
+// burst; a mouse event goes to on_mouse (true: it took a choice), the help
+// key shows the help page, an extended key goes to on_extended (the moves),
+// a hotkey letter goes to on_hotkey with its choice and takes it, Enter takes
+// the choice under the highlight and Esc gives up. True when a choice was
+// taken, false for Esc; other keys do nothing.
+bool choice_loop(int16_t count, const char* hotkeys,
+                 const std::function<bool(const MouseEvent&)>& on_mouse,
+                 const std::function<void(unsigned char)>& on_extended,
+                 const std::function<void(int16_t)>& on_hotkey);
 
 // Index of the first of the first count hotkeys that matches key without
 // regard to letter case, or -1. A hotkey string shorter than the list ends
@@ -113,5 +128,14 @@ namespace text_box_internal {
 // '?' that is none of the first count hotkeys, shows the page and returns
 // true; otherwise false and nothing happens.
 bool list_help(unsigned char key, int16_t extended, const char* hotkeys, int16_t count);
+
+// The closing line of the message boxes and the error box, "Press any key to
+// continue...", and the interior width of such a box for a message: the
+// longer of the two, with a column on either side.
+extern const char PRESS_ANY_KEY[];
+int press_any_key_width(const char* message);
+// The closing line centred on the cursor's row, then the wait for a key or a
+// click.
+void press_any_key();
 
 } // namespace text_box_internal

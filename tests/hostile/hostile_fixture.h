@@ -20,7 +20,7 @@
 #include "platform/dos_files.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/startup.h"
-#include "setcolor/setcolor.h"
+#include "quorvex/setcolor/setcolor.h"
 #include "support/console_fixture.h"
 #include "support/memory_backend.h"
 #include "support/program_state.h"

@@ -196,8 +196,50 @@ std::string describe(const LayerTable& table, const std::string& folder)
            ")";
 }
 
+// One include between two folders of src/, and where it stands.
+struct FolderEdge {
+    std::string from, to, where;
+};
+
+// Is folder inside the folder tree of top (top itself or below it)?
+bool within(const std::string& folder, const std::string& top)
+{
+    return folder == top || folder.rfind(top + "/", 0) == 0;
+}
+
+// Two folders of src/, neither inside the other, whose trees include from each
+// other: the picture of the tree then has an arrow running both ways, even
+// where the table allows each include (a folder inside another one's tree is
+// placed below it).
+std::vector<std::string> folder_cycles(const std::vector<FolderEdge>& edges)
+{
+    std::set<std::string> folders;
+    for (const FolderEdge& e : edges)
+        for (std::string f : {e.from, e.to})
+            for (; f.find('/') != std::string::npos; f = f.substr(0, f.rfind('/')))
+                folders.insert(f);
+    const auto first_edge = [&edges](const std::string& from, const std::string& to) {
+        for (const FolderEdge& e : edges)
+            if (within(e.from, from) && within(e.to, to))
+                return e.where;
+        return std::string();
+    };
+    std::vector<std::string> problems;
+    for (const std::string& a : folders)
+        for (const std::string& b : folders) {
+            if (!(a < b) || within(a, b) || within(b, a))
+                continue;
+            const std::string there = first_edge(a, b), back = first_edge(b, a);
+            if (!there.empty() && !back.empty())
+                problems.push_back("`" + a + "` and `" + b + "` include from each other: " + there +
+                                   " and " + back);
+        }
+    return problems;
+}
+
 // Every problem of the tree below root: its guide's table, the folders of
-// src/ missing from it, and every include that the table does not allow.
+// src/ missing from it, every include that the table does not allow, and
+// folders that include from each other.
 std::vector<std::string> check_tree(const fs::path& root)
 {
     std::vector<std::string> problems;
@@ -214,6 +256,7 @@ std::vector<std::string> check_tree(const fs::path& root)
     std::sort(files.begin(), files.end());
 
     std::set<std::string> unlisted;
+    std::vector<FolderEdge> edges;
     for (const fs::path& file : files) {
         const std::string folder = folder_of(file);
         auto own = table.row_of.find(folder);
@@ -266,13 +309,20 @@ std::vector<std::string> check_tree(const fs::path& root)
                                    "\" is outside the layer table's folders");
                 continue;
             }
-            if (theirs->second == own->second || table.reach[own->second].count(theirs->second))
+            if (theirs->second == own->second || table.reach[own->second].count(theirs->second)) {
+                // Allowed; a cycle of allowed includes is checked below (one
+                // that is not allowed is reported here already).
+                if (to_folder != folder)
+                    edges.push_back({folder, to_folder, where});
                 continue;
+            }
             problems.push_back(where + ": includes \"" + name + "\" of " +
                                describe(table, to_folder) + ", which " + describe(table, folder) +
                                " does not build on");
         }
     }
+    for (const std::string& cycle : folder_cycles(edges))
+        problems.push_back(cycle);
     return problems;
 }
 
@@ -471,6 +521,10 @@ const BadEdge BAD_EDGES[] = {
      "src/mid/mid.cpp:1: <curses.h> belongs only in the terminal backend's sources\n"},
     {"include_of_no_file", "src/top/top.cpp", "#include \"top/gone.h\"\n",
      "src/top/top.cpp:1: \"top/gone.h\" names no file of src/\n"},
+    // Allowed by the table (one row), but the two folders include each other.
+    {"folders_including_each_other", "src/mid/mid.cpp", "#include \"side/side.h\"\n",
+     "`src/mid` and `src/side` include from each other: src/mid/mid.cpp:1 and "
+     "src/side/side.h:2\n"},
 };
 
 class IncludeCheckReports : public IncludeCheck, public ::testing::WithParamInterface<BadEdge> {};

@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "platform/dos_files.h"
 #include "quorvex/model/configuration.h"
-#include "setcolor/setcolor.h"
+#include "quorvex/setcolor/setcolor.h"
 #include "support/console_fixture.h"
 #include "support/memory_backend.h"
 #include "support/program_state.h"

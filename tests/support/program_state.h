@@ -8,7 +8,7 @@
 #include "platform/platform_internal.h"
 #include "quorvex/base/app_base.h"
 #include "quorvex/startup.h"
-#include "setcolor/setcolor.h"
+#include "quorvex/setcolor/setcolor.h"
 #include "strings/file_names.h"
 #include "strings/str_helpers.h"
 #include "text_box/text_box_internal.h"

@@ -1,5 +1,6 @@
-// The terminal backend: presents the console's grid through ncurses and decodes
-// the terminal's key sequences into PC keystrokes.
+// The terminal backend: presents the console's grid on the terminal through
+// one of its screen writers (our own on terminfo, or ncurses) and decodes the
+// terminal's key and mouse sequences into PC keystrokes and mouse events.
 #pragma once
 
 #include <string>

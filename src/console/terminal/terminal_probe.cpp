@@ -17,7 +17,9 @@ TerminalProbe TERMINAL_PROBE(const char* term, int fd)
     if (setupterm(term, fd, &err) != OK)
         return err == -1 ? TerminalProbe::NoDatabase : TerminalProbe::Unknown;
     const char* cup = tigetstr("cup");
-    const bool usable = cup != nullptr && cup != reinterpret_cast<char*>(-1);
+    // terminfo answers (char*)-1 for a name that is no string capability.
+    const bool usable =
+        cup != nullptr && cup != reinterpret_cast<char*>(-1); // NOLINT(performance-no-int-to-ptr)
     del_curterm(cur_term);
     return usable ? TerminalProbe::Usable : TerminalProbe::NoCursorAddressing;
 }
@@ -43,7 +45,7 @@ std::string without_padding(const char* s)
 const char* raw_string(const char* name)
 {
     char* s = tigetstr(const_cast<char*>(name));
-    if (s == nullptr || s == reinterpret_cast<char*>(-1))
+    if (s == nullptr || s == reinterpret_cast<char*>(-1)) // NOLINT(performance-no-int-to-ptr)
         return nullptr;
     return s;
 }

@@ -259,7 +259,8 @@ void TTY_SET_LEAVE_BYTES(const std::string& bytes)
     const sig_atomic_t was = g_active;
     g_active = 0;
     const size_t n = bytes.size() < sizeof g_leave ? bytes.size() : sizeof g_leave;
-    std::memcpy(g_leave, bytes.data(), n);
+    // Bytes with their count, not a string: no terminating NUL.
+    std::memcpy(g_leave, bytes.data(), n); // NOLINT(bugprone-not-null-terminated-result)
     g_leave_len = n;
     g_active = was;
 }

@@ -82,6 +82,7 @@ bool CLI_PARSE(const char* tool, const char* usage, int argc, char** argv, int f
     all.push_back({"--help", false});
     all.push_back({"--version", false});
     std::vector<option> table;
+    table.reserve(all.size() + 1);
     for (const CliOptionDef& d : all)
         table.push_back({d.name + 2, d.takes_value ? required_argument : no_argument, nullptr, 0});
     table.push_back({nullptr, 0, nullptr, 0});
@@ -441,13 +442,13 @@ std::string CLI_FIND_OPTIONS_FILE(const std::string& config_file, const char** w
     // with its configurations, and working on it from elsewhere must not
     // miss it.
     const std::string folder = folder_of(config_file);
-    const std::string beside = DOS_NAME_ON_DISK(
+    std::string beside = DOS_NAME_ON_DISK(
         ((folder == "." ? std::string() : folder + "/") + OPTIONS_FILE_NAME).c_str());
     if (CLI_EXISTS(beside)) {
         *where = " (beside the configuration)";
         return beside;
     }
-    const std::string here = DOS_NAME_ON_DISK(OPTIONS_FILE_NAME);
+    std::string here = DOS_NAME_ON_DISK(OPTIONS_FILE_NAME);
     if (!same_folder(folder, ".") && CLI_EXISTS(here)) {
         *where = " (in the current folder)";
         return here;

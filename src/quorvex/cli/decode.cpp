@@ -62,6 +62,174 @@ bool CLI_ELEMENT_CODE(uint16_t word, int port, int level, int16_t* code)
     return keyed == (field != AUDIO_MUTE);
 }
 
+namespace {
+
+using ImagePair = std::array<EpromImage, 2>;
+
+uint16_t word_at(const ImagePair& images, int n)
+{
+    return IMAGE_WORD(images[0][n], images[1][n]);
+}
+
+// Reads both images; false when one cannot be read. An image that is not
+// exactly 4096 bytes, and every byte below the tables that is not 0x00, is a
+// problem.
+bool read_images(const std::string (&names)[2], ImagePair& images, int& problems)
+{
+    for (int i = 0; i < 2; ++i) {
+        long length = 0;
+        if (!CLI_LOAD_IMAGE(names[i], images[i], length))
+            return false;
+        if (length != EPROM_SIZE) {
+            CLI_ERROR("%s: %ld bytes, an EPROM image holds exactly %d%s", names[i].c_str(), length,
+                      EPROM_SIZE, length < EPROM_SIZE ? " (the missing bytes count as 0x00)" : "");
+            ++problems;
+        }
+    }
+    for (int n = 0; n < EPROM_TABLE_START; ++n)
+        if (images[0][n] != 0 || images[1][n] != 0) {
+            CLI_ERROR("address 0x%03X: %s holds 0x%02X and %s 0x%02X, but below 0xE00 both "
+                      "images hold 0x00",
+                      n, names[0].c_str(), images[0][n], names[1].c_str(), images[1][n]);
+            ++problems;
+        }
+    return true;
+}
+
+// The PTT levels read off the images, each port's by the elements that tell
+// it, reported; false when OPTIONS.DEF is needed and cannot be read.
+bool levels_from_images(const ImagePair& images, const std::string& pair, bool force,
+                        int (&level)[PORTS], int& problems)
+{
+    int votes[PORTS][2] = {}, first_address[PORTS][2] = {};
+    for (int n = EPROM_TABLE_START; n < EPROM_SIZE; ++n)
+        for (int p = 0; p < PORTS; ++p) {
+            const int told = level_told(word_at(images, n), p);
+            if (told >= 0 && votes[p][told]++ == 0)
+                first_address[p][told] = n;
+        }
+    OptionSet fallback{};
+    bool fallback_found = false, fallback_read = false;
+    std::string inferred, untold;
+    for (int p = 0; p < PORTS; ++p) {
+        char text[96];
+        const bool contradictory = votes[p][0] > 0 && votes[p][1] > 0;
+        if (contradictory) {
+            CLI_ERROR("%s: the PTT bits of port %d contradict each other: %s needs "
+                      "level High, %s needs Low",
+                      pair.c_str(), p, where(first_address[p][1]).c_str(),
+                      where(first_address[p][0]).c_str());
+            ++problems;
+        }
+        // The level most elements tell; as many for High as for Low (none
+        // at all, or a tie) decides nothing, and the port is treated as
+        // one the images do not tell.
+        if (votes[p][0] != votes[p][1]) {
+            level[p] = votes[p][1] > votes[p][0];
+            if (contradictory)
+                std::snprintf(text, sizeof text, "port %d %s (contradictory, the most told)", p,
+                              level_name(level[p]));
+            else
+                std::snprintf(text, sizeof text, "port %d %s (from the images)", p,
+                              level_name(level[p]));
+        } else {
+            if (!fallback_read) {
+                fallback_read = true;
+                if (!CLI_LOAD_DEFAULT_OPTIONS(fallback, &fallback_found))
+                    return false;
+            }
+            level[p] = fallback.ptt_active_level[p] != 0;
+            std::snprintf(
+                text, sizeof text, "port %d %s (%s; %s%s)", p, level_name(level[p]),
+                contradictory ? "as many elements tell High as Low" : "the images do not tell",
+                fallback_found ? "from " : "Low used", fallback_found ? OPTIONS_FILE_NAME : "");
+            if (!fallback_found) {
+                untold += untold.empty() ? "" : ", ";
+                untold += std::to_string(p);
+            }
+        }
+        inferred += inferred.empty() ? "" : ", ";
+        inferred += text;
+    }
+    CLI_NOTE("PTT levels: %s", inferred.c_str());
+    // Off and "main, keyed" differ only in the PTT bit: without the level
+    // a wrong guess turns one into the other, so it is never made silently.
+    if (!untold.empty()) {
+        CLI_ERROR("%s: the images do not tell the PTT level of port%s %s - pass "
+                  "--options FILE%s",
+                  pair.c_str(), untold.size() > 1 ? "s" : "", untold.c_str(),
+                  force ? " (--force: Low used)" : " (--force uses Low)");
+        ++problems;
+    }
+    OptionSet here{};
+    bool here_found = false;
+    if (CLI_LOAD_DEFAULT_OPTIONS(here, &here_found) && here_found) {
+        bool same = true;
+        for (int p = 0; p < PORTS; ++p)
+            same = same && (here.ptt_active_level[p] != 0) == (level[p] != 0);
+        if (!same)
+            CLI_ERROR("%s here holds other PTT levels: compile with --options "
+                      "and these levels to get the same images back",
+                      OPTIONS_FILE_NAME);
+    }
+    return true;
+}
+
+// The PTT levels: as given, from the options file, or read off the images;
+// false when a file they come from cannot be read.
+bool tell_levels(const CliArgs& args, const ImagePair& images, const std::string& pair, bool force,
+                 int (&level)[PORTS], int& problems)
+{
+    if (const std::string* levels = args.value("--levels")) {
+        int16_t given[PORTS];
+        CLI_PARSE_LEVELS(*levels, given);
+        for (int p = 0; p < PORTS; ++p)
+            level[p] = given[p] != 0;
+        return true;
+    }
+    if (const std::string* file = args.value("--options")) {
+        OptionSet options{};
+        if (!CLI_LOAD_OPTIONS(*file, options))
+            return false;
+        for (int p = 0; p < PORTS; ++p)
+            level[p] = options.ptt_active_level[p] != 0;
+        return true;
+    }
+    return levels_from_images(images, pair, force, level, problems);
+}
+
+// The configuration behind the images under these levels; every element that
+// no code gives is a problem (its code keeps the audio field where it can).
+Configuration rebuild_config(const ImagePair& images, const std::string& pair,
+                             const int (&level)[PORTS], int& problems)
+{
+    Configuration config;
+    INIT_CONFIG(config);
+    for (int n = EPROM_TABLE_START; n < EPROM_SIZE; ++n) {
+        TableSelect s;
+        EPROM_ADDRESS_SELECT(n, &s);
+        const uint16_t word = word_at(images, n);
+        for (int p = 0; p < PORTS; ++p) {
+            int16_t& code = config.table[s.mode][s.combination].line[s.line].port[p];
+            if (CLI_ELEMENT_CODE(word, p, level[p], &code))
+                continue;
+            const bool keyed = (WORD_PTT_BIT(word, p) ^ level[p]) != 0;
+            if (WORD_AUDIO_FIELD(word, p) == 7)
+                CLI_ERROR("%s: %s, port %d: audio field 7 - no code gives this field", pair.c_str(),
+                          where(n).c_str(), p);
+            else
+                CLI_ERROR("%s: %s, port %d: audio field %d with the port %s - no code gives "
+                          "this",
+                          pair.c_str(), where(n).c_str(), p, WORD_AUDIO_FIELD(word, p),
+                          keyed ? "keyed" : "not keyed");
+            ++problems;
+        }
+    }
+    return config;
+}
+
+} // namespace
+
 int CLI_DECODE(int argc, char** argv)
 {
     CliArgs args;
@@ -100,129 +268,13 @@ int CLI_DECODE(int argc, char** argv)
             return CLI_FAILED;
         }
 
-    std::array<EpromImage, 2> images;
-    for (int i = 0; i < 2; ++i) {
-        long length = 0;
-        if (!CLI_LOAD_IMAGE(names[i], images[i], length))
-            return CLI_FAILED;
-        if (length != EPROM_SIZE) {
-            CLI_ERROR("%s: %ld bytes, an EPROM image holds exactly %d%s", names[i].c_str(), length,
-                      EPROM_SIZE, length < EPROM_SIZE ? " (the missing bytes count as 0x00)" : "");
-            ++problems;
-        }
-    }
-    const auto word_at = [&](int n) { return IMAGE_WORD(images[0][n], images[1][n]); };
-
-    for (int n = 0; n < EPROM_TABLE_START; ++n)
-        if (images[0][n] != 0 || images[1][n] != 0) {
-            CLI_ERROR("address 0x%03X: %s holds 0x%02X and %s 0x%02X, but below 0xE00 both "
-                      "images hold 0x00",
-                      n, names[0].c_str(), images[0][n], names[1].c_str(), images[1][n]);
-            ++problems;
-        }
-
-    // The PTT levels: as given, from the options file, or read off the images.
+    ImagePair images;
+    if (!read_images(names, images, problems))
+        return CLI_FAILED;
     int level[PORTS] = {0, 0, 0, 0};
-    if (const std::string* levels = args.value("--levels")) {
-        int16_t given[PORTS];
-        CLI_PARSE_LEVELS(*levels, given);
-        for (int p = 0; p < PORTS; ++p)
-            level[p] = given[p] != 0;
-    } else if (const std::string* file = args.value("--options")) {
-        OptionSet options{};
-        if (!CLI_LOAD_OPTIONS(*file, options))
-            return CLI_FAILED;
-        for (int p = 0; p < PORTS; ++p)
-            level[p] = options.ptt_active_level[p] != 0;
-    } else {
-        int votes[PORTS][2] = {}, first_address[PORTS][2] = {};
-        for (int n = EPROM_TABLE_START; n < EPROM_SIZE; ++n)
-            for (int p = 0; p < PORTS; ++p) {
-                const int told = level_told(word_at(n), p);
-                if (told >= 0 && votes[p][told]++ == 0)
-                    first_address[p][told] = n;
-            }
-        OptionSet fallback{};
-        bool fallback_found = false, fallback_read = false;
-        std::string inferred, untold;
-        for (int p = 0; p < PORTS; ++p) {
-            char text[80];
-            if (votes[p][0] > 0 && votes[p][1] > 0) {
-                CLI_ERROR("%s: the PTT bits of port %d contradict each other: %s needs "
-                          "level High, %s needs Low",
-                          pair.c_str(), p, where(first_address[p][1]).c_str(),
-                          where(first_address[p][0]).c_str());
-                ++problems;
-                level[p] = votes[p][1] > votes[p][0];
-                std::snprintf(text, sizeof text, "port %d %s (contradictory, the most told)", p,
-                              level_name(level[p]));
-            } else if (votes[p][0] + votes[p][1] > 0) {
-                level[p] = votes[p][1] > 0;
-                std::snprintf(text, sizeof text, "port %d %s (from the images)", p,
-                              level_name(level[p]));
-            } else {
-                if (!fallback_read) {
-                    fallback_read = true;
-                    if (!CLI_LOAD_DEFAULT_OPTIONS(fallback, &fallback_found))
-                        return CLI_FAILED;
-                }
-                level[p] = fallback.ptt_active_level[p] != 0;
-                std::snprintf(text, sizeof text, "port %d %s (the images do not tell; %s%s)", p,
-                              level_name(level[p]), fallback_found ? "from " : "Low used",
-                              fallback_found ? OPTIONS_FILE_NAME : "");
-                if (!fallback_found) {
-                    untold += untold.empty() ? "" : ", ";
-                    untold += std::to_string(p);
-                }
-            }
-            inferred += inferred.empty() ? "" : ", ";
-            inferred += text;
-        }
-        CLI_NOTE("PTT levels: %s", inferred.c_str());
-        // Off and "main, keyed" differ only in the PTT bit: without the level
-        // a wrong guess turns one into the other, so it is never made silently.
-        if (!untold.empty()) {
-            CLI_ERROR("%s: the images do not tell the PTT level of port%s %s - pass "
-                      "--options FILE%s",
-                      pair.c_str(), untold.size() > 1 ? "s" : "", untold.c_str(),
-                      force ? " (--force: Low used)" : " (--force uses Low)");
-            ++problems;
-        }
-        OptionSet here{};
-        bool here_found = false;
-        if (CLI_LOAD_DEFAULT_OPTIONS(here, &here_found) && here_found) {
-            bool same = true;
-            for (int p = 0; p < PORTS; ++p)
-                same = same && (here.ptt_active_level[p] != 0) == (level[p] != 0);
-            if (!same)
-                CLI_ERROR("%s here holds other PTT levels: compile with --options "
-                          "and these levels to get the same images back",
-                          OPTIONS_FILE_NAME);
-        }
-    }
-
-    Configuration config;
-    INIT_CONFIG(config);
-    for (int n = EPROM_TABLE_START; n < EPROM_SIZE; ++n) {
-        TableSelect s;
-        EPROM_ADDRESS_SELECT(n, &s);
-        const uint16_t word = word_at(n);
-        for (int p = 0; p < PORTS; ++p) {
-            int16_t& code = config.table[s.mode][s.combination].line[s.line].port[p];
-            if (CLI_ELEMENT_CODE(word, p, level[p], &code))
-                continue;
-            const bool keyed = (WORD_PTT_BIT(word, p) ^ level[p]) != 0;
-            if (WORD_AUDIO_FIELD(word, p) == 7)
-                CLI_ERROR("%s: %s, port %d: audio field 7 - no code gives this field", pair.c_str(),
-                          where(n).c_str(), p);
-            else
-                CLI_ERROR("%s: %s, port %d: audio field %d with the port %s - no code gives "
-                          "this",
-                          pair.c_str(), where(n).c_str(), p, WORD_AUDIO_FIELD(word, p),
-                          keyed ? "keyed" : "not keyed");
-            ++problems;
-        }
-    }
+    if (!tell_levels(args, images, pair, force, level, problems))
+        return CLI_FAILED;
+    const Configuration config = rebuild_config(images, pair, level, problems);
 
     if (problems > 0 && !force) {
         CLI_ERROR("%d problem%s found - nothing written (--force writes anyway)", problems,

@@ -57,15 +57,16 @@ std::string css_string(std::string_view s)
     std::string out;
     for (char c : valid_utf8(s)) {
         const auto u = static_cast<unsigned char>(c);
-        if ((u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') ||
-            u == '.' || u == '-' || u == '_' || u == ' ') {
-            out += c;
-        } else if (u < 0x80) {
+        // Letters, digits and a few marks stand as they are, and so does
+        // UTF-8 inside a CSS string once it is valid; other ASCII is escaped.
+        const bool plain = (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') ||
+                           (u >= 'a' && u <= 'z') || u == '.' || u == '-' || u == '_' || u == ' ';
+        if (!plain && u < 0x80) {
             char esc[8];
             std::snprintf(esc, sizeof esc, "\\%X ", u);
             out += esc;
         } else {
-            out += c; // UTF-8 inside a CSS string is fine once valid
+            out += c;
         }
     }
     return out;

@@ -140,4 +140,35 @@ TEST(Presenter, ATerminalTooSmallShowsTheRequestAndItsWayOutOnlyAtFirst)
     EXPECT_EQ(row_text(w.last, 2), std::string(20, ' ')) << "no way out once shown";
 }
 
+// One column or one row short of the grid is too small (the request, 42
+// characters, centred: from column (79 - 42) / 2 or (80 - 42) / 2, 0-based);
+// the smallest size that fits shows the grid whole, its last cell in the
+// terminal's last cell.
+TEST(Presenter, OneColumnOrOneRowShortIsTooSmall)
+{
+    const struct {
+        int rows, cols;
+        bool fits;
+        size_t request_at;
+    } cases[] = {{25, 79, false, 18}, {24, 80, false, 19}, {25, 80, true, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + " x " + std::to_string(c.rows));
+        Presenter p;
+        RecordingWriter w;
+        p.set_size(c.rows, c.cols);
+        Grid g = blank_grid();
+        g[static_cast<size_t>(24 * 80 + 79)] = Cell{'Z', 0x70};
+        p.set_grid(g, 1, 1);
+        p.draw(w);
+        EXPECT_EQ(p.fits(), c.fits);
+        ASSERT_EQ(w.last.cells.size(), static_cast<size_t>(c.rows * c.cols));
+        EXPECT_EQ(w.last.cursor_visible, c.fits);
+        if (c.fits)
+            EXPECT_EQ(w.last.at(24, 79), (Cell{'Z', 0x70}));
+        else
+            EXPECT_EQ(row_text(w.last, c.rows / 2 - 1).find("Please make the terminal"),
+                      c.request_at);
+    }
+}
+
 } // namespace

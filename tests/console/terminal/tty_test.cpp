@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <utility>
 #include <regex>
 #include <string>
 #include <thread>
@@ -78,6 +79,7 @@ public:
         return pty_.wait_for(cond, timeout_ms);
     }
     void send(const std::string& bytes) { pty_.send(bytes); }
+    int64_t cpu_ns() const { return pty_.cpu_ns(); }
     int wait_exit(int timeout_ms = 5000) { return pty_.wait_exit(timeout_ms); }
     bool wait_stopped(int timeout_ms = 5000) { return pty_.wait_stopped(timeout_ms); }
     bool raw() const { return pty_.raw(); }
@@ -541,6 +543,35 @@ TEST(TerminalPty, SignalsRestoreTheTerminalAndKeepTheirEffect)
         }
 }
 
+// Keys typed ahead, still unread when a signal ends the program, are thrown
+// away with the program's modes: none reaches the shell. (Stopped, the
+// program cannot read them; the ending signal is handled before it runs on.)
+TEST(TerminalPty, KeysTypedAheadOfAFatalSignalAreThrownAway)
+{
+    for (int sig : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        PtyChild p({"KEYECHO_QUIET_CLEANUP=1"});
+        ASSERT_TRUE(p.ok());
+        ASSERT_TRUE(p.ready());
+        ASSERT_TRUE(p.wait_for(
+            [&] { return p.output().find("keyecho: press keys") != std::string::npos; }));
+        ASSERT_EQ(kill(p.pid(), SIGSTOP), 0);
+        ASSERT_TRUE(p.wait_stopped());
+        p.send("abc");
+        p.pump(50);
+        int pending = -1;
+        ASSERT_EQ(ioctl(p.slave(), FIONREAD, &pending), 0);
+        ASSERT_EQ(pending, 3) << "the keys must wait unread";
+        ASSERT_EQ(kill(p.pid(), sig), 0);
+        ASSERT_EQ(kill(p.pid(), SIGCONT), 0);
+        const int status = p.wait_exit();
+        ASSERT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        expect_modes_restored(p);
+        expect_no_pending_input(p);
+    }
+}
+
 // Is the program waiting in a write() (the system call it is in, as the
 // kernel reports it)?
 bool waits_in_write(pid_t pid)
@@ -690,6 +721,72 @@ TEST(TerminalPty, TooSmallAfterTheScreenWasShownOffersNoWayOut)
     const int status = p.wait_exit();
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The sizes on either side of the smallest one: one column or one row short
+// is too small, whether the program starts in it or is resized into it after
+// its screen was shown (a size check letting 79 columns through would draw
+// the 80-column grid into a 79-column screen, past its end).
+TEST(TerminalPty, OneColumnOrOneRowShortIsTooSmall)
+{
+    const struct {
+        unsigned short cols, rows;
+        bool fits;
+    } sizes[] = {{79, 25, false}, {80, 24, false}, {80, 25, true}, {81, 26, true}};
+    for (const auto& c : sizes) {
+        const std::string now =
+            "It is now " + std::to_string(c.cols) + " x " + std::to_string(c.rows) + ".";
+        SCOPED_TRACE(now);
+        // Started in that size.
+        {
+            PtyChild p({}, c.cols, c.rows);
+            ASSERT_TRUE(p.ok());
+            ASSERT_TRUE(p.ready());
+            const char* const want = c.fits ? "keyecho: press keys" : "Press Esc to leave.";
+            ASSERT_TRUE(p.wait_for([&] { return p.output().find(want) != std::string::npos; }))
+                << testing::PrintToString(p.output());
+            EXPECT_EQ(p.output().find(now) != std::string::npos, !c.fits);
+            EXPECT_EQ(p.output().find("keyecho: press keys") != std::string::npos, c.fits);
+            p.send(c.fits ? "q" : "\x1b");
+            const int status = p.wait_exit();
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), c.fits ? 0 : 1);
+        }
+        // Resized into it from a larger one once the screen stood, and held there.
+        {
+            PtyChild p({}, 100, 30);
+            ASSERT_TRUE(p.ok());
+            ASSERT_TRUE(p.ready());
+            ASSERT_TRUE(p.wait_for(
+                [&] { return p.output().find("keyecho: press keys") != std::string::npos; }));
+            const size_t before = p.output().size();
+            struct winsize ws {};
+            ws.ws_col = c.cols;
+            ws.ws_row = c.rows;
+            ASSERT_EQ(ioctl(p.master(), TIOCSWINSZ, &ws), 0);
+            if (c.fits) {
+                ASSERT_TRUE(p.wait_for([&] {
+                    return p.output().find("keyecho: press keys", before) != std::string::npos;
+                }));
+            } else {
+                ASSERT_TRUE(p.wait_for([&] {
+                    return p.output().find(now, before) != std::string::npos;
+                })) << testing::PrintToString(p.output().substr(before));
+            }
+            p.pump(200);
+            EXPECT_EQ(p.output().find("keyecho: press keys", before) != std::string::npos, c.fits);
+            EXPECT_EQ(p.output().find("Please make the terminal", before) != std::string::npos,
+                      !c.fits);
+            ws.ws_col = 80;
+            ws.ws_row = 25;
+            ASSERT_EQ(ioctl(p.master(), TIOCSWINSZ, &ws), 0);
+            p.pump(200);
+            p.send("q");
+            const int status = p.wait_exit();
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), 0);
+        }
+    }
 }
 
 // Keys typed while the program is ending (here during a 300 ms pause between
@@ -850,6 +947,102 @@ TEST(TerminalPty, StopGivesTheTerminalBackAndContinueTakesItAgain)
         EXPECT_EQ(WEXITSTATUS(status), 0);
         expect_modes_restored(p);
     }
+}
+
+// CPU used over one second of waiting, in seconds.
+double idle_cpu(PtyChild& p)
+{
+    p.pump(200);
+    const int64_t cpu0 = p.cpu_ns();
+    p.pump(1000);
+    return static_cast<double>(p.cpu_ns() - cpu0) / 1e9;
+}
+
+// A resize wakes the program once; afterwards it sleeps again as before
+// (every wake-up it was sent has been taken).
+TEST(TerminalPty, SleepsWhileWaitingAfterAResizeAsBefore)
+{
+    PtyChild p;
+    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.ready());
+    ASSERT_TRUE(
+        p.wait_for([&] { return p.output().find("keyecho: press keys") != std::string::npos; }));
+    const double before = idle_cpu(p);
+    const size_t drawn = p.output().size();
+    struct winsize ws {};
+    ws.ws_col = 100;
+    ws.ws_row = 30;
+    ASSERT_EQ(ioctl(p.master(), TIOCSWINSZ, &ws), 0);
+    ASSERT_TRUE(p.wait_for(
+        [&] { return p.output().find("keyecho: press keys", drawn) != std::string::npos; }));
+    const double after = idle_cpu(p);
+    std::printf("[ figure ] CPU while waiting 1 s: %.3f s before a resize, %.3f s after\n", before,
+                after);
+    EXPECT_LT(before, 0.2);
+    EXPECT_LT(after, 0.2);
+    p.send("q");
+    EXPECT_NE(p.wait_exit(), -1);
+}
+
+// A program continued while another job holds the terminal (stopped by
+// SIGSTOP, which it cannot see, then sent on in the background) leaves the
+// terminal to that job: no output and the modes that job set. Once it is in
+// the foreground again, the next continue takes the terminal back. The other
+// job is a process of the program's session in a group of its own, forked
+// before the program starts; it takes the terminal on "f", gives it back on
+// "b" and ends when its command pipe closes.
+TEST(TerminalPty, ContinuedInTheBackgroundLeavesTheTerminalAlone)
+{
+    int cmd[2];
+    ASSERT_EQ(pipe2(cmd, O_CLOEXEC), 0);
+    auto other_job = [cmd] {
+        const pid_t leader = getpid();
+        if (fork() != 0)
+            return;
+        close(cmd[1]);
+        setpgid(0, 0);
+        signal(SIGTTOU, SIG_IGN);
+        char c;
+        while (read(cmd[0], &c, 1) == 1)
+            tcsetpgrp(0, c == 'f' ? getpgrp() : leader);
+        _exit(0);
+    };
+    PtyChild p({}, 80, 25, true, other_job);
+    close(cmd[0]);
+    // The other job ends when its pipe closes, whichever way the test ends.
+    struct Closer {
+        int fd;
+        ~Closer() { close(fd); }
+    } const closer{cmd[1]};
+    ASSERT_TRUE(p.ok());
+    ASSERT_TRUE(p.ready());
+    ASSERT_TRUE(
+        p.wait_for([&] { return p.output().find("keyecho: press keys") != std::string::npos; }));
+    ASSERT_TRUE(p.raw());
+    ASSERT_EQ(kill(p.pid(), SIGSTOP), 0);
+    ASSERT_TRUE(p.wait_stopped());
+    ASSERT_EQ(write(cmd[1], "f", 1), 1);
+    ASSERT_TRUE(p.wait_for([&] { return tcgetpgrp(p.master()) != p.pid(); }));
+    // The other job's modes: the shell's.
+    ASSERT_EQ(tcsetattr(p.slave(), TCSANOW, &p.before()), 0);
+    p.pump(50);
+    const size_t before = p.output().size();
+    ASSERT_EQ(kill(p.pid(), SIGCONT), 0);
+    p.pump(500);
+    EXPECT_EQ(p.output().substr(before), "");
+    expect_modes_restored(p);
+
+    ASSERT_EQ(write(cmd[1], "b", 1), 1);
+    ASSERT_TRUE(p.wait_for([&] { return tcgetpgrp(p.master()) == p.pid(); }));
+    ASSERT_EQ(kill(p.pid(), SIGCONT), 0);
+    ASSERT_TRUE(p.wait_for([&] {
+        return p.output().find("keyecho: press keys", before) != std::string::npos && p.raw();
+    })) << testing::PrintToString(p.output().substr(before));
+    p.send("q");
+    const int status = p.wait_exit();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    expect_modes_restored(p);
 }
 
 // Ctrl-Z typed on the terminal suspends like a stop from outside: the

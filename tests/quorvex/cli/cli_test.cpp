@@ -194,6 +194,62 @@ TEST_F(CliTest, DecodeThenCompileWhereTheImagesDoNotTell)
     }
 }
 
+// Contradictory PTT bits as many for High as for Low decide nothing: the
+// port is one the images do not tell, its level taken from OPTIONS.DEF here
+// or, without one, named and (under --force) Low; never High by a tie. The
+// pair is still refused without --force, as for every contradiction.
+TEST_F(CliTest, DecodeTieOfContradictoryLevelsDecidesNothing)
+{
+    Configuration good;
+    INIT_CONFIG(good);
+    const int16_t low[PORTS] = {0, 0, 0, 0}, high[PORTS] = {1, 1, 1, 1};
+    std::string pr1 = image(good, low, 1), pr2 = image(good, low, 2);
+    pr1[0xFFF] = 0x01; // port 0 field 1, PTT bit 0: needs High
+    pr1[0xFFE] = 0x01;
+    pr2[0xFFE] = 0x10; // port 0 field 1, PTT bit 1: needs Low
+    dir.write_file("T.PR1", pr1);
+    dir.write_file("T.PR2", pr2);
+    const struct {
+        bool options_file, force;
+        const char* level;
+        const char* bad_address; // the element that level leaves without a code
+    } cases[] = {
+        {false, false, nullptr, nullptr},
+        {false, true, "port 0 Low (as many elements tell High as Low; Low used)", "0xFFF"},
+        {true, false, "port 0 High (as many elements tell High as Low; from OPTIONS.DEF)", nullptr},
+        {true, true, "port 0 High (as many elements tell High as Low; from OPTIONS.DEF)", "0xFFE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.options_file ? "OPTIONS.DEF High" : "no OPTIONS.DEF") +
+                     (c.force ? ", --force" : ""));
+        if (c.options_file)
+            dir.write_file("OPTIONS.DEF", options_bytes(high));
+        else
+            std::remove("OPTIONS.DEF");
+        std::remove("T.CFG");
+        std::vector<std::string> args{"decode", "T.PR1", "T.PR2"};
+        if (c.force)
+            args.push_back("--force");
+        const CliRun r = quorvex(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("the PTT bits of port 0 contradict each other"), std::string::npos)
+            << r.err;
+        if (c.level) {
+            EXPECT_NE(r.err.find(c.level), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(r.err.find("contradictory, the most told"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("quorvex: T.PR1 and T.PR2: the images do not tell the PTT level of "
+                             "ports 0, 1, 2, 3 - pass --options FILE") != std::string::npos,
+                  !c.options_file)
+            << r.err;
+        if (c.bad_address) {
+            EXPECT_NE(r.err.find(std::string("address ") + c.bad_address), std::string::npos)
+                << r.err;
+        }
+        EXPECT_EQ(dir.exists("T.CFG"), c.force);
+    }
+}
+
 class CliEditorTest : public ConsoleDirTest {};
 
 // compile writes the same bytes under the same names as the editor's writer.

@@ -1,7 +1,7 @@
 // The colour scheme: loaded from "COLOR.DEF" (or the built-in colours), handed
 // to the toolkit's colour roles, and changed and saved on the setup screen.
 
-#include "setcolor/setcolor.h"
+#include "quorvex/setcolor/setcolor.h"
 
 #include <cstdarg>
 #include <cstddef>

@@ -10,6 +10,7 @@
 
 #include <langinfo.h>
 
+#include <cmath>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -55,7 +56,7 @@ public:
     {
         drain(now);
         const size_t queued = TTY_OUTPUT_QUEUED();
-        const size_t estimated = static_cast<size_t>(estimate_ + 0.5);
+        const size_t estimated = static_cast<size_t>(std::lround(estimate_));
         return queued > estimated ? queued : estimated;
     }
     // Milliseconds until the line has caught up (-1: it has).

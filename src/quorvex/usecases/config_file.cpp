@@ -5,23 +5,14 @@
 #include <cstdint>
 
 #include "platform/dos_files.h"
+#include "quorvex/usecases/usecases_internal.h"
 
 FileResult LOAD_CONFIG_FILE(const char* name, Configuration& config)
 {
     FileResult result;
-    result.name = DOS_NAME_ON_DISK(name);
-    if (ACCESS(result.name.c_str(), 0) != 0) {
-        result.failure = FileFailure::missing;
-        result.error = ENOENT;
+    FileHandle file(usecases_internal::open_for_reading(name, &result));
+    if (!file.ok())
         return result;
-    }
-    errno = 0;
-    FileHandle file(DOS_OPEN_READ(result.name.c_str()));
-    if (!file.ok()) {
-        result.failure = FileFailure::not_openable;
-        result.error = errno;
-        return result;
-    }
     result.length = FILELENGTH(file.get());
     if (result.length < 0) {
         result.failure = FileFailure::read_failed;

@@ -1,8 +1,12 @@
-// The same-entry check shared by the use cases and the tools.
+// The same-entry check shared by the use cases and the tools, and the
+// opening of a file that the reading use cases share.
 #include "quorvex/usecases/file_result.h"
+
+#include <cerrno>
 
 #include "platform/dos_files.h"
 #include "platform/file_pair.h"
+#include "quorvex/usecases/usecases_internal.h"
 
 bool SAME_ENTRY(const std::string& a, const std::string& b)
 {
@@ -11,4 +15,21 @@ bool SAME_ENTRY(const std::string& a, const std::string& b)
     const std::string on_disk_a = DOS_NAME_ON_DISK(a.c_str());
     const std::string on_disk_b = DOS_NAME_ON_DISK(b.c_str());
     return SAME_FILE(on_disk_a.c_str(), on_disk_b.c_str());
+}
+
+int usecases_internal::open_for_reading(const char* name, FileResult* result)
+{
+    result->name = DOS_NAME_ON_DISK(name);
+    if (ACCESS(result->name.c_str(), 0) != 0) {
+        result->failure = FileFailure::missing;
+        result->error = ENOENT;
+        return -1;
+    }
+    errno = 0;
+    const int handle = DOS_OPEN_READ(result->name.c_str());
+    if (handle < 0) {
+        result->failure = FileFailure::not_openable;
+        result->error = errno;
+    }
+    return handle;
 }

@@ -130,8 +130,8 @@ struct Pictures {
 };
 Pictures record(const std::string& dir)
 {
-    const ScriptKey enter = ScriptKey::ch(KEY_ENTER), esc = ScriptKey::ch(KEY_ESC);
-    const ScriptKey right = ScriptKey::ext(SC_RIGHT), left = ScriptKey::ext(SC_LEFT);
+    const ScriptKey enter = ScriptKey::ch(qv::key::enter), esc = ScriptKey::ch(qv::key::esc);
+    const ScriptKey right = ScriptKey::ext(qv::scan::right), left = ScriptKey::ext(qv::scan::left);
     const MemoryRun run = RUN_PROGRAM_IN_MEMORY({{enter},
                                                  {right}, // the Options menu's bar
                                                  {left},
@@ -142,8 +142,8 @@ Pictures record(const std::string& dir)
                                                  {ScriptKey::ch('2')},
                                                  {right}, // the mode screen
                                                  {left},
-                                                 {ScriptKey::ext(SC_DOWN)},
-                                                 {ScriptKey::ext(SC_UP)},
+                                                 {ScriptKey::ext(qv::scan::down)},
+                                                 {ScriptKey::ext(qv::scan::up)},
                                                  {esc},
                                                  {ScriptKey::ch('2')},
                                                  {esc},

@@ -212,12 +212,14 @@ void TerminalBackend::learn_terminfo_keys()
         const char* cap;
         uint8_t scan;
     } keys[] = {
-        {"kcuu1", SC_UP},   {"kcud1", SC_DOWN}, {"kcub1", SC_LEFT},     {"kcuf1", SC_RIGHT},
-        {"khome", SC_HOME}, {"kend", SC_END},   {"kpp", SC_PGUP},       {"knp", SC_PGDN},
-        {"kich1", SC_INS},  {"kdch1", SC_DEL},  {"kcbt", SC_SHIFT_TAB}, {"kf1", SC_F1},
-        {"kf2", SC_F2},     {"kf3", SC_F3},     {"kf4", SC_F4},         {"kf5", SC_F5},
-        {"kf6", SC_F6},     {"kf7", SC_F7},     {"kf8", SC_F8},         {"kf9", SC_F9},
-        {"kf10", SC_F10},   {"kf11", SC_F11},   {"kf12", SC_F12},
+        {"kcuu1", qv::scan::up},    {"kcud1", qv::scan::down},     {"kcub1", qv::scan::left},
+        {"kcuf1", qv::scan::right}, {"khome", qv::scan::home},     {"kend", qv::scan::end},
+        {"kpp", qv::scan::pgup},    {"knp", qv::scan::pgdn},       {"kich1", qv::scan::ins},
+        {"kdch1", qv::scan::del},   {"kcbt", qv::scan::shift_tab}, {"kf1", qv::scan::f1},
+        {"kf2", qv::scan::f2},      {"kf3", qv::scan::f3},         {"kf4", qv::scan::f4},
+        {"kf5", qv::scan::f5},      {"kf6", qv::scan::f6},         {"kf7", qv::scan::f7},
+        {"kf8", qv::scan::f8},      {"kf9", qv::scan::f9},         {"kf10", qv::scan::f10},
+        {"kf11", qv::scan::f11},    {"kf12", qv::scan::f12},
     };
     for (const auto& k : keys) {
         const std::string s = TERMINFO_STRING(k.cap);
@@ -454,7 +456,8 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
         if (!presenter_.fits()) {
             if (!presenter_.shown_ever())
                 for (const KeyPress& k : got)
-                    if (!k.extended && !k.mouse && (k.code == KEY_ESC || k.code == KEY_CTRL_C))
+                    if (!k.extended && !k.mouse &&
+                        (k.code == qv::key::esc || k.code == qv::key::ctrl_c))
                         TERMINAL_FATAL("The terminal is smaller than 80 x 25: the editor needs at "
                                        "least that.");
             got.clear();

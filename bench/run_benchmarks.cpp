@@ -32,6 +32,8 @@
 #include "support/pty_process.h"
 #include "support/vt_screen.h"
 
+using namespace qv;
+
 namespace {
 
 const char* const TERMS[] = {"xterm-256color", "screen-256color", "linux", "xterm", "vt220"};
@@ -99,11 +101,11 @@ struct Keys {
 Keys keys_of(const std::string& term)
 {
     Keys k;
-    if (TERMINFO_LOAD(term.c_str(), 1)) {
-        k.right = TERMINFO_STRING("kcuf1");
-        k.left = TERMINFO_STRING("kcub1");
-        k.down = TERMINFO_STRING("kcud1");
-        k.up = TERMINFO_STRING("kcuu1");
+    if (terminfo_load(term.c_str(), 1)) {
+        k.right = terminfo_string("kcuf1");
+        k.left = terminfo_string("kcub1");
+        k.down = terminfo_string("kcud1");
+        k.up = terminfo_string("kcuu1");
     }
     return k;
 }
@@ -242,10 +244,10 @@ ModelCheck check_model(LeastCost& m, const Pictures& p, const std::string& term)
         check.agree += brute == r.bytes ? 1 : 0;
         // The model's own bytes, from the before-picture, in the VT model.
         VtOptions o;
-        TERMINFO_LOAD(term.c_str(), 1);
-        o.am = TERMINFO_FLAG("am");
-        o.xenl = TERMINFO_FLAG("xenl");
-        o.bce = TERMINFO_FLAG("bce");
+        terminfo_load(term.c_str(), 1);
+        o.am = terminfo_flag("am");
+        o.xenl = terminfo_flag("xenl");
+        o.bce = terminfo_flag("bce");
         VtScreen vt(o);
         std::vector<VtCell> cells(static_cast<size_t>(SCREEN_ROWS * SCREEN_COLS));
         for (size_t i = 0; i < cells.size(); ++i) {

@@ -8,7 +8,9 @@
 #include "console/cp437.h"
 #include "console/scan_codes.h"
 
-namespace qv::scan {
+namespace qv {
+
+namespace scan {
 
 // PC extended codes of Alt with the grey cursor keys (not named elsewhere).
 constexpr uint8_t alt_home = 151, alt_up = 152, alt_pgup = 153, alt_left = 155, alt_right = 157,
@@ -16,7 +18,7 @@ constexpr uint8_t alt_home = 151, alt_up = 152, alt_pgup = 153, alt_left = 155, 
 constexpr uint8_t ctrl_tab = 148, alt_tab = 165, alt_backspace = 14, alt_enter = 28;
 constexpr uint8_t ctrl_at = 3; // Ctrl-@ (the NUL byte) is extended 3 on a PC
 
-} // namespace qv::scan
+} // namespace scan
 
 namespace {
 
@@ -812,3 +814,5 @@ bool KeyDecoder::add_sequence(std::string_view bytes, uint8_t scan_code)
     custom_.emplace(std::string(bytes), scan_code);
     return true;
 }
+
+} // namespace qv

@@ -9,6 +9,8 @@
 #include "console/scan_codes.h"
 #include "console/terminal/key_decoder.h"
 
+using namespace qv;
+
 namespace {
 
 using Keys = std::vector<int>;

@@ -28,7 +28,7 @@ int main(int argc, char** argv)
         // One run of a tool is one operation on its folder: the names it
         // looks up cost one pass over the folder, however many steps use them.
         NameScope scope;
-        return CLI_MAIN(argc, argv);
+        return cli_main(argc, argv);
     }
     std::string error;
     if (!terminal_start(&error)) {

@@ -32,6 +32,8 @@
 #include "support/pty_process.h"
 #include "support/vt_screen.h"
 
+using namespace qv;
+
 namespace {
 
 const char* const TERMS[] = {"xterm-256color", "screen-256color", "linux", "xterm", "vt220"};
@@ -99,11 +101,11 @@ struct Keys {
 Keys keys_of(const std::string& term)
 {
     Keys k;
-    if (TERMINFO_LOAD(term.c_str(), 1)) {
-        k.right = TERMINFO_STRING("kcuf1");
-        k.left = TERMINFO_STRING("kcub1");
-        k.down = TERMINFO_STRING("kcud1");
-        k.up = TERMINFO_STRING("kcuu1");
+    if (terminfo_load(term.c_str(), 1)) {
+        k.right = terminfo_string("kcuf1");
+        k.left = terminfo_string("kcub1");
+        k.down = terminfo_string("kcud1");
+        k.up = terminfo_string("kcuu1");
     }
     return k;
 }
@@ -130,8 +132,8 @@ struct Pictures {
 };
 Pictures record(const std::string& dir)
 {
-    const ScriptKey enter = ScriptKey::ch(KEY_ENTER), esc = ScriptKey::ch(KEY_ESC);
-    const ScriptKey right = ScriptKey::ext(SC_RIGHT), left = ScriptKey::ext(SC_LEFT);
+    const ScriptKey enter = ScriptKey::ch(qv::key::enter), esc = ScriptKey::ch(qv::key::esc);
+    const ScriptKey right = ScriptKey::ext(qv::scan::right), left = ScriptKey::ext(qv::scan::left);
     const MemoryRun run = RUN_PROGRAM_IN_MEMORY({{enter},
                                                  {right}, // the Options menu's bar
                                                  {left},
@@ -142,8 +144,8 @@ Pictures record(const std::string& dir)
                                                  {ScriptKey::ch('2')},
                                                  {right}, // the mode screen
                                                  {left},
-                                                 {ScriptKey::ext(SC_DOWN)},
-                                                 {ScriptKey::ext(SC_UP)},
+                                                 {ScriptKey::ext(qv::scan::down)},
+                                                 {ScriptKey::ext(qv::scan::up)},
                                                  {esc},
                                                  {ScriptKey::ch('2')},
                                                  {esc},
@@ -242,10 +244,10 @@ ModelCheck check_model(LeastCost& m, const Pictures& p, const std::string& term)
         check.agree += brute == r.bytes ? 1 : 0;
         // The model's own bytes, from the before-picture, in the VT model.
         VtOptions o;
-        TERMINFO_LOAD(term.c_str(), 1);
-        o.am = TERMINFO_FLAG("am");
-        o.xenl = TERMINFO_FLAG("xenl");
-        o.bce = TERMINFO_FLAG("bce");
+        terminfo_load(term.c_str(), 1);
+        o.am = terminfo_flag("am");
+        o.xenl = terminfo_flag("xenl");
+        o.bce = terminfo_flag("bce");
         VtScreen vt(o);
         std::vector<VtCell> cells(static_cast<size_t>(SCREEN_ROWS * SCREEN_COLS));
         for (size_t i = 0; i < cells.size(); ++i) {

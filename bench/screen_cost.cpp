@@ -9,6 +9,8 @@
 #include "console/cp437.h"
 #include "console/terminal/terminal_private.h"
 
+using namespace qv;
+
 namespace {
 
 constexpr size_t NONE = SIZE_MAX / 4;
@@ -42,24 +44,24 @@ void keep_shorter(std::string& best, bool& have, const std::string& s, bool ok =
 bool LeastCost::load(const std::string& term)
 {
     term_ = term;
-    if (!TERMINFO_LOAD(term.c_str(), 1))
+    if (!terminfo_load(term.c_str(), 1))
         return false;
-    const int colours = TERMINFO_NUMBER("colors");
-    const bool can = !TERMINFO_PARM("setaf", 1).empty() && !TERMINFO_PARM("setab", 1).empty();
+    const int colours = terminfo_number("colors");
+    const bool can = !terminfo_parm("setaf", 1).empty() && !terminfo_parm("setab", 1).empty();
     depth_ = colours >= 16 && can  ? ColorDepth::Sixteen
              : colours >= 8 && can ? ColorDepth::Eight
                                    : ColorDepth::None;
-    sgr0_ = TERMINFO_STRING("sgr0");
-    ansi_ = sgr0_.find("\x1b[") != std::string::npos && TERMINFO_STRING("rev") == "\x1b[7m" &&
-            (depth_ == ColorDepth::None || TERMINFO_PARM("setaf", 1) == "\x1b[31m");
-    cr_ = TERMINFO_STRING("cr");
-    cuf1_ = TERMINFO_STRING("cuf1");
-    cub1_ = TERMINFO_STRING("cub1");
-    cuu1_ = TERMINFO_STRING("cuu1");
-    cud1_ = TERMINFO_STRING("cud1");
+    sgr0_ = terminfo_string("sgr0");
+    ansi_ = sgr0_.find("\x1b[") != std::string::npos && terminfo_string("rev") == "\x1b[7m" &&
+            (depth_ == ColorDepth::None || terminfo_parm("setaf", 1) == "\x1b[31m");
+    cr_ = terminfo_string("cr");
+    cuf1_ = terminfo_string("cuf1");
+    cub1_ = terminfo_string("cub1");
+    cuu1_ = terminfo_string("cuu1");
+    cud1_ = terminfo_string("cud1");
     if (cud1_ == "\n") // a line feed may come out as a carriage return too
         cud1_.clear();
-    home_ = TERMINFO_STRING("home");
+    home_ = terminfo_string("home");
     moves_.clear();
     row_ = col_ = -1;
     attr_.reset();
@@ -73,7 +75,7 @@ std::string LeastCost::horizontal(int from, int to) const
     const int n = std::abs(to - from);
     std::string best;
     bool have = false;
-    keep_shorter(best, have, TERMINFO_PARM("hpa", to), !TERMINFO_PARM("hpa", to).empty());
+    keep_shorter(best, have, terminfo_parm("hpa", to), !terminfo_parm("hpa", to).empty());
     auto repeat = [](const std::string& s, int k) {
         std::string r;
         for (int i = 0; i < k; ++i)
@@ -81,19 +83,19 @@ std::string LeastCost::horizontal(int from, int to) const
         return r;
     };
     if (to > from) {
-        const std::string cuf = TERMINFO_PARM("cuf", n);
+        const std::string cuf = terminfo_parm("cuf", n);
         keep_shorter(best, have, cuf, !cuf.empty());
         keep_shorter(best, have, repeat(cuf1_, n), !cuf1_.empty());
     } else {
-        const std::string cub = TERMINFO_PARM("cub", n);
+        const std::string cub = terminfo_parm("cub", n);
         keep_shorter(best, have, cub, !cub.empty());
         keep_shorter(best, have, repeat(cub1_, n), !cub1_.empty());
     }
     if (!cr_.empty()) {
         if (to == 0)
             keep_shorter(best, have, cr_);
-        else if (!TERMINFO_PARM("cuf", to).empty())
-            keep_shorter(best, have, cr_ + TERMINFO_PARM("cuf", to));
+        else if (!terminfo_parm("cuf", to).empty())
+            keep_shorter(best, have, cr_ + terminfo_parm("cuf", to));
     }
     return best;
 }
@@ -105,7 +107,7 @@ std::string LeastCost::vertical(int from, int to) const
     const int n = std::abs(to - from);
     std::string best;
     bool have = false;
-    const std::string vpa = TERMINFO_PARM("vpa", to);
+    const std::string vpa = terminfo_parm("vpa", to);
     keep_shorter(best, have, vpa, !vpa.empty());
     auto repeat = [](const std::string& s, int k) {
         std::string r;
@@ -114,11 +116,11 @@ std::string LeastCost::vertical(int from, int to) const
         return r;
     };
     if (to > from) {
-        const std::string cud = TERMINFO_PARM("cud", n);
+        const std::string cud = terminfo_parm("cud", n);
         keep_shorter(best, have, cud, !cud.empty());
         keep_shorter(best, have, repeat(cud1_, n), !cud1_.empty());
     } else {
-        const std::string cuu = TERMINFO_PARM("cuu", n);
+        const std::string cuu = terminfo_parm("cuu", n);
         keep_shorter(best, have, cuu, !cuu.empty());
         keep_shorter(best, have, repeat(cuu1_, n), !cuu1_.empty());
     }
@@ -131,7 +133,7 @@ std::string LeastCost::move_bytes(int from_row, int from_col, int row, int col) 
     if (auto it = moves_.find(key); it != moves_.end())
         return it->second;
     std::string& memo = moves_[key];
-    std::string best = TERMINFO_PARM("cup", row, col);
+    std::string best = terminfo_parm("cup", row, col);
     if (row == 0 && col == 0 && !home_.empty() && home_.size() < best.size())
         best = home_;
     if (from_row < 0 || from_col < 0)
@@ -186,7 +188,7 @@ std::string LeastCost::rendition(const std::optional<TermAttr>& from, const Term
     std::string out = reset ? sgr0_ : std::string();
     for (const Part& p : parts)
         if (p.on)
-            out += p.parm < 0 ? TERMINFO_STRING(p.cap) : TERMINFO_PARM(p.cap, p.parm);
+            out += p.parm < 0 ? terminfo_string(p.cap) : terminfo_parm(p.cap, p.parm);
     return out;
 }
 

@@ -66,17 +66,17 @@ public:
     // The state carried on (for setting up a check).
     int row() const { return row_; }
     int col() const { return col_; }
-    const std::optional<TermAttr>& attr() const { return attr_; }
-    void set_state(int row, int col, const std::optional<TermAttr>& attr)
+    const std::optional<qv::TermAttr>& attr() const { return attr_; }
+    void set_state(int row, int col, const std::optional<qv::TermAttr>& attr)
     {
         row_ = row, col_ = col, attr_ = attr;
     }
     bool looks_same(const Cell& a, const Cell& b) const;
-    TermAttr look(uint8_t attr) const { return map_attribute(attr, depth_); }
+    qv::TermAttr look(uint8_t attr) const { return qv::map_attribute(attr, depth_); }
 
     struct Piece {
         int row, first, last;
-        TermAttr attr;
+        qv::TermAttr attr;
         bool blanks;
         size_t text;
     };
@@ -85,21 +85,21 @@ private:
     std::string move_bytes(int from_row, int from_col, int row, int col) const;
     std::string horizontal(int from, int to) const;
     std::string vertical(int from, int to) const;
-    std::string rendition(const std::optional<TermAttr>& from, const TermAttr& to) const;
+    std::string rendition(const std::optional<qv::TermAttr>& from, const qv::TermAttr& to) const;
     std::string glyph(uint8_t ch) const;
     std::vector<Piece> pieces(const Grid& before, const Grid& after) const;
     // Bytes to reach piece p from the cursor at (row, col) with rendition a:
     // moving, or rewriting the cells in between (gap set to their bytes).
-    std::string reach(const Grid& after, int row, int col, const std::optional<TermAttr>& a,
+    std::string reach(const Grid& after, int row, int col, const std::optional<qv::TermAttr>& a,
                       const Piece& p) const;
     size_t bound(const Grid& before, const Grid& after, const std::vector<Piece>& ps,
                  int cursor_row, int cursor_col) const;
 
-    ColorDepth depth_ = ColorDepth::None;
+    qv::ColorDepth depth_ = qv::ColorDepth::None;
     bool ansi_ = false;
     std::string term_;
     std::string cr_, cuf1_, cub1_, cuu1_, cud1_, home_, sgr0_;
     int row_ = -1, col_ = -1;
-    std::optional<TermAttr> attr_;
+    std::optional<qv::TermAttr> attr_;
     mutable std::map<std::array<int, 4>, std::string> moves_; // move_bytes, once each
 };

@@ -214,7 +214,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     con.key('E'); // Edit: the Configuration menu
     con.key('E'); // Edit Modes
     con.key(static_cast<uint8_t>('0' + w.mode));
-    con.ext(SC_F1); // help page over the mode screen, and back
+    con.ext(qv::scan::f1); // help page over the mode screen, and back
     con.key(' ');
     con.key(27); // back to the mode list
     con.key(27); // back to the Configuration menu

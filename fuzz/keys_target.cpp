@@ -40,12 +40,12 @@ size_t bursts_delivered = 0;
 // Eight codes a row.
 // clang-format off
 constexpr uint8_t EXTENDED[64] = {
-    SC_F1, SC_HOME, SC_UP, SC_PGUP, SC_LEFT, SC_RIGHT, SC_END, SC_DOWN,
-    SC_PGDN, SC_INS, SC_DEL, SC_F2, SC_F3, SC_F4, SC_F5, SC_F6,
-    SC_F7, SC_F8, SC_F9, SC_F10, SC_F11, SC_F12, SC_SHIFT_TAB, SC_SHIFT_F1,
-    89, 121, SC_CTRL_F1, SC_ALT_F1, SC_CTRL_LEFT, SC_CTRL_RIGHT, SC_CTRL_END, SC_CTRL_PGDN,
-    SC_CTRL_HOME, SC_ALT_1, 129, SC_ALT_MINUS, SC_CTRL_PGUP, SC_CTRL_UP, SC_CTRL_DOWN, SC_CTRL_INS,
-    SC_CTRL_DEL, 16, 30, 44, 50, 0, 1, 13,
+    qv::scan::f1, qv::scan::home, qv::scan::up, qv::scan::pgup, qv::scan::left, qv::scan::right, qv::scan::end, qv::scan::down,
+    qv::scan::pgdn, qv::scan::ins, qv::scan::del, qv::scan::f2, qv::scan::f3, qv::scan::f4, qv::scan::f5, qv::scan::f6,
+    qv::scan::f7, qv::scan::f8, qv::scan::f9, qv::scan::f10, qv::scan::f11, qv::scan::f12, qv::scan::shift_tab, qv::scan::shift_f1,
+    89, 121, qv::scan::ctrl_f1, qv::scan::alt_f1, qv::scan::ctrl_left, qv::scan::ctrl_right, qv::scan::ctrl_end, qv::scan::ctrl_pgdn,
+    qv::scan::ctrl_home, qv::scan::alt_1, 129, qv::scan::alt_minus, qv::scan::ctrl_pgup, qv::scan::ctrl_up, qv::scan::ctrl_down, qv::scan::ctrl_ins,
+    qv::scan::ctrl_del, 16, 30, 44, 50, 0, 1, 13,
     27, 32, 48, 55, 56, 65, 83 + 128, 200,
     255, 147 + 1, 14, 28, 57, 70, 76, 78,
 };

@@ -15,6 +15,8 @@
 
 #include "console/terminal/key_decoder.h"
 
+using namespace qv;
+
 namespace {
 
 struct Chunk {

@@ -10,6 +10,8 @@
 #include "quorvex/cli/cli.h"
 #include "quorvex/startup.h"
 
+using namespace qv;
+
 int main(int argc, char** argv)
 {
     // A file size limit must make a write fail, not end the program: the save
@@ -22,18 +24,18 @@ int main(int argc, char** argv)
     // wholly new. The tools have the same handlers, without a terminal.
     CONSOLE_SET_SIGNAL_CLEANUP(REMOVE_PENDING_TEMP_FILE);
     if (argc > 1) {
-        TERMINAL_CATCH_FATAL_SIGNALS();
+        terminal_catch_fatal_signals();
         // One run of a tool is one operation on its folder: the names it
         // looks up cost one pass over the folder, however many steps use them.
         NameScope scope;
-        return CLI_MAIN(argc, argv);
+        return cli_main(argc, argv);
     }
     std::string error;
-    if (!TERMINAL_START(&error)) {
+    if (!terminal_start(&error)) {
         std::fprintf(stderr, "quorvex: %s\n", error.c_str());
         return 1;
     }
     MAIN();
-    TERMINAL_STOP();
+    terminal_stop();
     return 0;
 }

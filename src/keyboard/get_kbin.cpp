@@ -55,21 +55,23 @@ int16_t map_fkey(int16_t scan, int first, int eleven)
 
 int16_t KBIN2FKEY(int16_t scan)
 {
-    return map_fkey(scan, SC_F1, SC_F11);
+    return map_fkey(scan, qv::scan::f1, qv::scan::f11);
 }
 int16_t KBIN2CTRL_FKEY(int16_t scan)
 {
-    return map_fkey(scan, SC_CTRL_F1, SC_CTRL_F11);
+    return map_fkey(scan, qv::scan::ctrl_f1, qv::scan::ctrl_f11);
 }
 int16_t KBIN2ALT_FKEY(int16_t scan)
 {
-    return map_fkey(scan, SC_ALT_F1, SC_ALT_F11);
+    return map_fkey(scan, qv::scan::alt_f1, qv::scan::alt_f11);
 }
 
 int16_t IS_FKEY(int16_t scan)
 {
     const int c = scan & 0xFF;
-    return (c >= SC_F1 && c <= SC_F10) || c == SC_F11 || c == SC_F12 ? 1 : 0;
+    return (c >= qv::scan::f1 && c <= qv::scan::f10) || c == qv::scan::f11 || c == qv::scan::f12
+               ? 1
+               : 0;
 }
 
 int GET_ONE_KEYSTROKE()

@@ -30,7 +30,7 @@ bool warning_abandoned(int16_t left, int16_t top, int16_t right, int16_t bottom,
         CPUTS(lines[i]);
     const int key = GET_ONE_KEYSTROKE();
     RESTORE_BOX();
-    return key == KEY_ESC;
+    return key == qv::key::esc;
 }
 
 } // namespace

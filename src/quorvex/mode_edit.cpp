@@ -93,8 +93,8 @@ void HELP_PAGE()
 void ORDINARY_KEY(EditState& s, unsigned char key)
 {
     switch (key) {
-    case KEY_ESC: s.leaving = true; break;
-    case KEY_SPACE: {
+    case qv::key::esc: s.leaving = true; break;
+    case qv::key::space: {
         int16_t code = static_cast<int16_t>(s.table->line[s.line].port[s.port] + 1);
         // Anything above off, an out-of-range code from a file included,
         // comes round to the main port again.
@@ -132,28 +132,32 @@ void ORDINARY_KEY(EditState& s, unsigned char key)
 void EXTENDED_KEY(EditState& s, unsigned char scan)
 {
     switch (scan) {
-    case SC_F1: HELP_PAGE(); break;
-    case SC_HOME: s.port = 0; break;
-    case SC_END: s.port = PORTS - 1; break;
-    case SC_LEFT:
+    case qv::scan::f1: HELP_PAGE(); break;
+    case qv::scan::home: s.port = 0; break;
+    case qv::scan::end: s.port = PORTS - 1; break;
+    case qv::scan::left:
         if (s.port > 0)
             --s.port;
         break;
-    case SC_RIGHT:
+    case qv::scan::right:
         if (s.port < PORTS - 1)
             ++s.port;
         break;
-    case SC_UP: LEAVE_LINE(s, static_cast<int16_t>(s.line == 0 ? LINES - 1 : s.line - 1)); break;
-    case SC_DOWN: LEAVE_LINE(s, static_cast<int16_t>(s.line == LINES - 1 ? 0 : s.line + 1)); break;
-    case SC_PGUP: LEAVE_LINE(s, 0); break;
-    case SC_PGDN: LEAVE_LINE(s, LINES - 1); break;
-    case SC_DEL:
+    case qv::scan::up:
+        LEAVE_LINE(s, static_cast<int16_t>(s.line == 0 ? LINES - 1 : s.line - 1));
+        break;
+    case qv::scan::down:
+        LEAVE_LINE(s, static_cast<int16_t>(s.line == LINES - 1 ? 0 : s.line + 1));
+        break;
+    case qv::scan::pgup: LEAVE_LINE(s, 0); break;
+    case qv::scan::pgdn: LEAVE_LINE(s, LINES - 1); break;
+    case qv::scan::del:
         s.remembered = s.table->line[s.line];
         s.has_remembered = true;
         s.table->line[s.line] = RESET_LINE;
         *s.saved = 0;
         break;
-    case SC_INS:
+    case qv::scan::ins:
         if (!s.has_remembered)
             break;
         s.table->line[s.line] = s.remembered;

@@ -39,7 +39,7 @@ enum OptionEntry : int16_t {
 
 bool is_yes(int answer)
 {
-    return answer == KEY_ENTER || answer == 'Y' || answer == 'y';
+    return answer == qv::key::enter || answer == 'Y' || answer == 'y';
 }
 
 struct OptionsState {
@@ -68,7 +68,7 @@ void load(OptionsState& state)
         CPRINTF("\n\r  Save current file %s [y]?", state.current_name);
         const int answer = GET_ONE_KEYSTROKE();
         RESTORE_BOX();
-        if (answer == KEY_ESC)
+        if (answer == qv::key::esc)
             return;
         // Whatever the save menu does - even nothing - the load follows.
         if (is_yes(answer))
@@ -158,7 +158,7 @@ bool confirm_exit()
     CENTER_STRING("\nAre you sure you want to exit [y]?");
     const int answer = std::toupper(GET_ONE_KEYSTROKE());
     RESTORE_BOX();
-    return answer == 'Y' || answer == KEY_ENTER;
+    return answer == 'Y' || answer == qv::key::enter;
 }
 
 } // namespace

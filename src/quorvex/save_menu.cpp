@@ -188,7 +188,7 @@ void save_to(int16_t* saved, char* current_name, const Configuration& config)
         CPRINTF("\n\r  key to replace it.");
         const int answer = GET_ONE_KEYSTROKE();
         RESTORE_BOX();
-        if (answer == KEY_ESC)
+        if (answer == qv::key::esc)
             return;
     }
     if (SAVE_CONFIG(config, new_name.c_str()) == 0) {

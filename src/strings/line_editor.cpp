@@ -93,7 +93,7 @@ struct Field {
         } else if (length < maxlen) {
             // At the end of a shorter text Right is a typed space.
             if (!no_spaces)
-                insert(KEY_SPACE);
+                insert(qv::key::space);
         } else {
             BEEP();
         }
@@ -155,30 +155,30 @@ int16_t EDIT_STRING_SPACE(char* buffer, int16_t maxlen, int16_t no_spaces, unsig
     for (;;) {
         if (extended) {
             switch (key) {
-            case SC_LEFT:
+            case qv::scan::left:
                 if (f.cursor > 0) {
                     --f.cursor;
                     f.reposition();
                 }
                 break;
-            case SC_RIGHT: f.right(); break;
-            case SC_DEL: f.del(); break;
+            case qv::scan::right: f.right(); break;
+            case qv::scan::del: f.del(); break;
             default: break; // Home, End, Up, Down, Ins, function keys: nothing
             }
         } else {
             switch (key) {
-            case KEY_ESC:
+            case qv::key::esc:
                 GOTOXY(f.x0, f.y0);
                 print_blanks(f.length);
                 GOTOXY(f.x0, f.y0);
                 return -1;
-            case KEY_ENTER:
+            case qv::key::enter:
                 CPUTS(f.text + f.cursor);
                 std::memcpy(buffer, f.text, static_cast<size_t>(f.length) + 1);
                 return f.length;
-            case KEY_BACKSPACE: f.backspace(); break;
+            case qv::key::backspace: f.backspace(); break;
             case 0: break; // no key
-            case KEY_SPACE:
+            case qv::key::space:
                 if (!f.no_spaces)
                     f.insert(key);
                 break;
@@ -249,8 +249,9 @@ int16_t EDIT_WORD_OR_STRING(char* buffer, int16_t maxlen, int16_t no_spaces)
 
     // Moving or accepting keeps the old text for editing; anything else
     // replaces it.
-    bool edits = extended ? (key == SC_LEFT || key == SC_RIGHT)
-                          : (key == KEY_BACKSPACE || key == KEY_ESC || key == KEY_ENTER);
+    bool edits = extended
+                     ? (key == qv::scan::left || key == qv::scan::right)
+                     : (key == qv::key::backspace || key == qv::key::esc || key == qv::key::enter);
     if (!edits)
         buffer[0] = '\0';
 

@@ -62,7 +62,7 @@ bool text_box_internal::list_help(unsigned char key, int16_t extended, const cha
 {
     if (!LIST_HELP)
         return false;
-    const bool f1 = extended && key == SC_F1;
+    const bool f1 = extended && key == qv::scan::f1;
     const bool question = !extended && key == '?' && find_hotkey(hotkeys, count, key) < 0;
     if (!f1 && !question)
         return false;

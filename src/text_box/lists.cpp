@@ -138,9 +138,9 @@ int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
         return take;
     };
     const auto on_extended = [&](unsigned char key) {
-        if (key == SC_UP)
+        if (key == qv::scan::up)
             up();
-        else if (key == SC_DOWN)
+        else if (key == qv::scan::down)
             down();
         // PgUp, PgDn, Home, End, Left, Right and function keys do nothing.
     };
@@ -235,17 +235,17 @@ void SCROLL_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom, const
         unsigned char key = 0;
         int16_t extended = 0;
         GET_LAST_OF_BURST(&key, &extended);
-        if (extended && key == SC_UP) {
+        if (extended && key == qv::scan::up) {
             if (first > 0) {
                 --first;
                 scroll_down(left, right, lines, first);
             }
-        } else if (extended && key == SC_DOWN) {
+        } else if (extended && key == qv::scan::down) {
             if (first + rows < count) {
                 ++first;
                 scroll_up(left, right, lines, first, rows);
             }
-        } else if (!extended && key == KEY_ESC) {
+        } else if (!extended && key == qv::key::esc) {
             RESTORE_CUR_WINDOW();
             return;
         }
@@ -286,9 +286,9 @@ bool text_box_internal::choice_loop(int16_t count, const char* hotkeys,
             on_hotkey(hit);
             return true;
         }
-        if (key == KEY_ENTER)
+        if (key == qv::key::enter)
             return true;
-        if (key == KEY_ESC)
+        if (key == qv::key::esc)
             return false;
     }
 }

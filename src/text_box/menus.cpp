@@ -80,11 +80,11 @@ int16_t horizontal_select(int16_t left, int16_t row, int16_t right, const char* 
         return true;
     };
     const auto on_extended = [&](unsigned char key) {
-        if (key == SC_LEFT) {
+        if (key == qv::scan::left) {
             if (selected > 0)
                 --selected;
             draw();
-        } else if (key == SC_RIGHT) {
+        } else if (key == qv::scan::right) {
             if (selected < n - 1)
                 ++selected;
             draw();

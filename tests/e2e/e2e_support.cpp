@@ -71,19 +71,19 @@ const char* glyph_text(AltGlyph g)
 const char* terminfo_name(uint8_t scan)
 {
     switch (scan) {
-    case SC_F1: return "kf1";
-    case SC_F2: return "kf2";
-    case SC_F10: return "kf10";
-    case SC_HOME: return "khome";
-    case SC_END: return "kend";
-    case SC_UP: return "kcuu1";
-    case SC_DOWN: return "kcud1";
-    case SC_LEFT: return "kcub1";
-    case SC_RIGHT: return "kcuf1";
-    case SC_PGUP: return "kpp";
-    case SC_PGDN: return "knp";
-    case SC_INS: return "kich1";
-    case SC_DEL: return "kdch1";
+    case qv::scan::f1: return "kf1";
+    case qv::scan::f2: return "kf2";
+    case qv::scan::f10: return "kf10";
+    case qv::scan::home: return "khome";
+    case qv::scan::end: return "kend";
+    case qv::scan::up: return "kcuu1";
+    case qv::scan::down: return "kcud1";
+    case qv::scan::left: return "kcub1";
+    case qv::scan::right: return "kcuf1";
+    case qv::scan::pgup: return "kpp";
+    case qv::scan::pgdn: return "knp";
+    case qv::scan::ins: return "kich1";
+    case qv::scan::del: return "kdch1";
     default: return nullptr;
     }
 }
@@ -91,19 +91,19 @@ const char* terminfo_name(uint8_t scan)
 const char* tmux_name(uint8_t scan)
 {
     switch (scan) {
-    case SC_F1: return "F1";
-    case SC_F2: return "F2";
-    case SC_F10: return "F10";
-    case SC_HOME: return "Home";
-    case SC_END: return "End";
-    case SC_UP: return "Up";
-    case SC_DOWN: return "Down";
-    case SC_LEFT: return "Left";
-    case SC_RIGHT: return "Right";
-    case SC_PGUP: return "PPage";
-    case SC_PGDN: return "NPage";
-    case SC_INS: return "IC";
-    case SC_DEL: return "DC";
+    case qv::scan::f1: return "F1";
+    case qv::scan::f2: return "F2";
+    case qv::scan::f10: return "F10";
+    case qv::scan::home: return "Home";
+    case qv::scan::end: return "End";
+    case qv::scan::up: return "Up";
+    case qv::scan::down: return "Down";
+    case qv::scan::left: return "Left";
+    case qv::scan::right: return "Right";
+    case qv::scan::pgup: return "PPage";
+    case qv::scan::pgdn: return "NPage";
+    case qv::scan::ins: return "IC";
+    case qv::scan::del: return "DC";
     default: return nullptr;
     }
 }

@@ -21,8 +21,8 @@ using Script = std::vector<Step>;
 Step KEY(uint8_t c);
 Step EXT(uint8_t scan);
 Step BURST(std::vector<ScriptKey> keys);
-constexpr uint8_t ENTER = KEY_ENTER;
-constexpr uint8_t ESC = KEY_ESC;
+constexpr uint8_t ENTER = qv::key::enter;
+constexpr uint8_t ESC = qv::key::esc;
 // One step per character.
 void TYPE(Script& script, const std::string& text);
 

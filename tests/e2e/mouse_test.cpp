@@ -38,22 +38,24 @@ std::vector<Part> session()
     return {
         {{CLICK(40, 12)}, {KEY(ENTER)}},                               // opening screen: any key
         {{CLICK(5, 5)}, {KEY('l')}},                                   // Options menu: Load
-        {{CLICK(10, 10)}, {EXT(SC_DOWN), EXT(SC_DOWN)}},               // the bar onto F03.CFG
+        {{CLICK(10, 10)}, {EXT(qv::scan::down), EXT(qv::scan::down)}}, // the bar onto F03.CFG
         {{CLICK(10, 10)}, {KEY(ENTER)}},                               // ... and it is loaded
         {{CLICK(13, 5)}, {KEY('e')}},                                  // Edit
         {{CLICK(30, 12)}, {KEY('e')}},                                 // Edit Modes
         {{CLICK(27, 14)}, {KEY('2')}},                                 // mode 2
-        {{CLICK(35, 9)}, {EXT(SC_DOWN), EXT(SC_DOWN), EXT(SC_RIGHT)}}, // line 2, port 1
-        {{KEY('3')}, {KEY('3')}},                                      // set by its key only
-        {{WHEEL_DOWN(40, 12), WHEEL_DOWN(40, 12)}, {EXT(SC_DOWN), EXT(SC_DOWN)}},
-        {{CLICK(68, 14)}, {EXT(SC_DOWN), EXT(SC_DOWN), EXT(SC_DOWN), EXT(SC_RIGHT)}},
+        {{CLICK(35, 9)},
+         {EXT(qv::scan::down), EXT(qv::scan::down), EXT(qv::scan::right)}}, // line 2, port 1
+        {{KEY('3')}, {KEY('3')}},                                           // set by its key only
+        {{WHEEL_DOWN(40, 12), WHEEL_DOWN(40, 12)}, {EXT(qv::scan::down), EXT(qv::scan::down)}},
+        {{CLICK(68, 14)},
+         {EXT(qv::scan::down), EXT(qv::scan::down), EXT(qv::scan::down), EXT(qv::scan::right)}},
         {{KEY(ESC), KEY(ESC), KEY(ESC)}, {KEY(ESC), KEY(ESC), KEY(ESC)}},
-        {{CLICK(21, 5)}, {KEY('s')}},                  // Save
-        {{CLICK(30, 9)}, {KEY('r')}},                  // Replace
-        {{CLICK(2, 5)}, {}},                           // beside the entries: nothing
-        {{CLICK(5, 5)}, {KEY('l')}},                   // Load again
-        {{DOUBLE(10, 9)}, {EXT(SC_DOWN), KEY(ENTER)}}, // F02.CFG at once
-        {{CLICK(74, 5)}, {KEY('x')}},                  // eXit
+        {{CLICK(21, 5)}, {KEY('s')}},                         // Save
+        {{CLICK(30, 9)}, {KEY('r')}},                         // Replace
+        {{CLICK(2, 5)}, {}},                                  // beside the entries: nothing
+        {{CLICK(5, 5)}, {KEY('l')}},                          // Load again
+        {{DOUBLE(10, 9)}, {EXT(qv::scan::down), KEY(ENTER)}}, // F02.CFG at once
+        {{CLICK(74, 5)}, {KEY('x')}},                         // eXit
     };
 }
 

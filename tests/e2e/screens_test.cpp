@@ -27,17 +27,17 @@ std::string config_file(char code)
 Script tour()
 {
     Script s;
-    s.push_back(KEY('s'));     // opening screen: colour setup
-    s.push_back(EXT(SC_DOWN)); // setup list
-    s.push_back(KEY(ENTER));   // the colour list of a background
-    s.push_back(EXT(SC_DOWN));
+    s.push_back(KEY('s'));            // opening screen: colour setup
+    s.push_back(EXT(qv::scan::down)); // setup list
+    s.push_back(KEY(ENTER));          // the colour list of a background
+    s.push_back(EXT(qv::scan::down));
     s.push_back(KEY(ESC));   // colour kept
     s.push_back(KEY(ESC));   // leave the list: save question
     s.push_back(KEY('n'));   // not saved; Options menu
     s.push_back(KEY('l'));   // Load: the file list
     s.push_back(KEY(ENTER)); // A.CFG
     s.push_back(KEY('d'));   // Delete: backups, then configurations
-    s.push_back(EXT(SC_DOWN));
+    s.push_back(EXT(qv::scan::down));
     s.push_back(KEY(ENTER)); // "Are You Sure You Want To Delete A.CFG [y]?"
     s.push_back(KEY('n'));
     s.push_back(KEY('c')); // Change Directory prompt
@@ -45,18 +45,18 @@ Script tour()
     s.push_back(KEY('b')); // Load Backup list
     s.push_back(KEY(ESC));
     s.push_back(KEY('s')); // save menu
-    s.push_back(EXT(SC_DOWN));
+    s.push_back(EXT(qv::scan::down));
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC)); // "Are you sure you want to exit [y]?"
     s.push_back(KEY('n'));
-    s.push_back(EXT(SC_RIGHT)); // menu bar to "Save"
-    s.push_back(KEY('e'));      // Configuration menu
-    s.push_back(EXT(SC_DOWN));
+    s.push_back(EXT(qv::scan::right)); // menu bar to "Save"
+    s.push_back(KEY('e'));             // Configuration menu
+    s.push_back(EXT(qv::scan::down));
     s.push_back(KEY('3')); // PTT of port 3
     s.push_back(KEY('e')); // mode list
-    s.push_back(EXT(SC_DOWN));
-    s.push_back(KEY(ENTER)); // mode 1
-    s.push_back(EXT(SC_F1)); // help page
+    s.push_back(EXT(qv::scan::down));
+    s.push_back(KEY(ENTER));        // mode 1
+    s.push_back(EXT(qv::scan::f1)); // help page
     s.push_back(KEY('z'));
     s.push_back(KEY('5')); // a change
     s.push_back(KEY('u')); // undo question
@@ -95,20 +95,21 @@ Script editing_keys()
     s.push_back(KEY('e'));
     s.push_back(KEY('e'));
     s.push_back(KEY('1'));
-    s.push_back(EXT(SC_F1));
+    s.push_back(EXT(qv::scan::f1));
     s.push_back(KEY('q'));
     for (uint8_t k :
-         {SC_RIGHT, SC_RIGHT, SC_END, SC_LEFT, SC_HOME, SC_DOWN, SC_DOWN, SC_PGDN, SC_UP, SC_PGUP})
+         {qv::scan::right, qv::scan::right, qv::scan::end, qv::scan::left, qv::scan::home,
+          qv::scan::down, qv::scan::down, qv::scan::pgdn, qv::scan::up, qv::scan::pgup})
         s.push_back(EXT(k));
     s.push_back(KEY('4'));
-    s.push_back(EXT(SC_RIGHT));
+    s.push_back(EXT(qv::scan::right));
     s.push_back(KEY('m'));
-    s.push_back(EXT(SC_DEL));
-    s.push_back(EXT(SC_DOWN));
-    s.push_back(EXT(SC_INS));
-    s.push_back(EXT(SC_PGDN));
-    s.push_back(EXT(SC_INS));
-    s.push_back(EXT(SC_F1));
+    s.push_back(EXT(qv::scan::del));
+    s.push_back(EXT(qv::scan::down));
+    s.push_back(EXT(qv::scan::ins));
+    s.push_back(EXT(qv::scan::pgdn));
+    s.push_back(EXT(qv::scan::ins));
+    s.push_back(EXT(qv::scan::f1));
     s.push_back(KEY(ESC)); // a lone Esc answers the help page
     s.push_back(KEY(ESC)); // and leaves the mode screen
     s.push_back(KEY(ESC));
@@ -212,11 +213,11 @@ TEST_P(E2eWriters, KeysTypedAheadArriveTogetherAndOnlyTheLastCounts)
     s.push_back(KEY('e'));
     s.push_back(KEY('e'));
     s.push_back(KEY('2'));
-    s.push_back(
-        BURST({ScriptKey::ext(SC_RIGHT), ScriptKey::ext(SC_RIGHT), ScriptKey::ext(SC_RIGHT)}));
+    s.push_back(BURST({ScriptKey::ext(qv::scan::right), ScriptKey::ext(qv::scan::right),
+                       ScriptKey::ext(qv::scan::right)}));
     s.push_back(BURST({ScriptKey::ch('1'), ScriptKey::ch('2'), ScriptKey::ch('3')}));
-    s.push_back(BURST({ScriptKey::ext(SC_DOWN), ScriptKey::ext(SC_DOWN), ScriptKey::ext(SC_DOWN),
-                       ScriptKey::ext(SC_DOWN)}));
+    s.push_back(BURST({ScriptKey::ext(qv::scan::down), ScriptKey::ext(qv::scan::down),
+                       ScriptKey::ext(qv::scan::down), ScriptKey::ext(qv::scan::down)}));
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC));
@@ -251,12 +252,12 @@ TEST_P(E2eWriters, LoneEscAtTheEndOfABurstIsItsLastKey)
     s.push_back(KEY('e'));
     s.push_back(KEY('e')); // mode list
     s.push_back(KEY('2'));
-    s.push_back(EXT(SC_DOWN));
+    s.push_back(EXT(qv::scan::down));
     s.push_back(BURST({ScriptKey::ch('3'), ScriptKey::ch(ESC)})); // the 3 is not stored
     s.push_back(KEY('2'));
-    s.push_back(EXT(SC_DOWN));
+    s.push_back(EXT(qv::scan::down));
     s.push_back(KEY('1'));
-    s.push_back(BURST({ScriptKey::ext(SC_DEL), ScriptKey::ext(SC_INS)})); // Ins alone
+    s.push_back(BURST({ScriptKey::ext(qv::scan::del), ScriptKey::ext(qv::scan::ins)})); // Ins alone
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC));

@@ -118,11 +118,11 @@ TEST_P(E2eWriters, ColourSchemeFromFileShowsOnEveryScreen)
         write_file(d, "COLOR.DEF", scheme);
     Script s;
     s.push_back(KEY(ENTER));
-    s.push_back(EXT(SC_RIGHT));
+    s.push_back(EXT(qv::scan::right));
     s.push_back(KEY('e'));
     s.push_back(KEY('e'));
     s.push_back(KEY('7'));
-    s.push_back(EXT(SC_END));
+    s.push_back(EXT(qv::scan::end));
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC));
@@ -173,7 +173,7 @@ TEST_P(E2eWriters, LocaleWithoutUtf8DrawsFramesWithTheAlternateCharacterSet)
     s.push_back(KEY('e'));
     s.push_back(KEY('e'));
     s.push_back(KEY('3'));
-    s.push_back(EXT(SC_RIGHT));
+    s.push_back(EXT(qv::scan::right));
     s.push_back(KEY('o'));
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC));
@@ -291,7 +291,7 @@ TEST_P(E2eWriters, StopResizeAndContinueLeaveTheScreenWhole)
     s.push_back(KEY('e'));
     s.push_back(KEY('e'));
     s.push_back(KEY('2'));
-    s.push_back(EXT(SC_RIGHT)); // typed after the stop and continue
+    s.push_back(EXT(qv::scan::right)); // typed after the stop and continue
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC));
     s.push_back(KEY(ESC));

@@ -26,9 +26,9 @@ Script typical_use()
     s.push_back(KEY('2'));   // PTT of port 2 -> High
     s.push_back(KEY('e'));   // Edit Modes
     s.push_back(KEY('2'));   // mode 2
-    s.push_back(EXT(SC_DOWN));
-    s.push_back(EXT(SC_DOWN));
-    s.push_back(EXT(SC_RIGHT));
+    s.push_back(EXT(qv::scan::down));
+    s.push_back(EXT(qv::scan::down));
+    s.push_back(EXT(qv::scan::right));
     s.push_back(KEY('3')); // line 2, port 1: audio of port 3
     s.push_back(KEY(ESC)); // back to the mode list
     s.push_back(KEY(ESC)); // back to the Configuration menu

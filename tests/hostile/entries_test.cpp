@@ -338,12 +338,12 @@ TEST_F(EntriesTest, CrowdedDirectoryFillsTheListsAndNoMore)
     key('x');
     key('D');
     for (int i = 0; i < 110; ++i)
-        ext(SC_DOWN); // to the end of the delete list
+        ext(qv::scan::down); // to the end of the delete list
     esc();
     key('L');
     for (int i = 0; i < 110; ++i)
-        ext(SC_DOWN); // to the end of the load list
-    enter();          // load the last one offered
+        ext(qv::scan::down); // to the end of the load list
+    enter();                 // load the last one offered
     key('X');
     run_main();
     // 99 backups, then the one configuration that the search's first find

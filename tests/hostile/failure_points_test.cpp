@@ -43,6 +43,8 @@
 #include "support/program_state.h"
 #include "text_box/text_box.h"
 
+using namespace qv;
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -233,7 +235,7 @@ bool failure_shown(const std::vector<Grid>& screens)
         arm();
         const int fd = open("/dev/null", O_WRONLY);
         dup2(fd, 2); // the tools' messages
-        ok = CLI_MAIN(static_cast<int>(argv.size() - 1), argv.data()) == 0;
+        ok = cli_main(static_cast<int>(argv.size() - 1), argv.data()) == 0;
     }
     const long n = FAULT_CALLS_COUNTED();
     send_record();

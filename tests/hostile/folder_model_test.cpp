@@ -148,7 +148,7 @@ void append(std::vector<ScriptKey>& keys, const std::vector<ScriptKey>& more)
 // Picks entry i of a list: Down i times, Enter.
 std::vector<ScriptKey> pick(size_t i)
 {
-    std::vector<ScriptKey> keys(i, ScriptKey::ext(SC_DOWN));
+    std::vector<ScriptKey> keys(i, ScriptKey::ext(qv::scan::down));
     keys.push_back(ScriptKey::ch('\r'));
     return keys;
 }

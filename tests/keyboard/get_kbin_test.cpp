@@ -39,12 +39,17 @@ TEST_F(KbinTest, KeystrokesAsDelivered)
         unsigned char key;
         int16_t extended;
     } cases[] = {
-        {ScriptKey::ch(27), 27, 0},      {ScriptKey::ch(13), 13, 0},
-        {ScriptKey::ch(' '), ' ', 0},    {ScriptKey::ch('Y'), 'Y', 0},
+        {ScriptKey::ch(27), 27, 0},
+        {ScriptKey::ch(13), 13, 0},
+        {ScriptKey::ch(' '), ' ', 0},
+        {ScriptKey::ch('Y'), 'Y', 0},
         {ScriptKey::ch(224), 224, 0}, // only a first 0 marks an extended key
-        {ScriptKey::ext(SC_UP), 72, 1},  {ScriptKey::ext(SC_DOWN), 80, 1},
-        {ScriptKey::ext(SC_F1), 59, 1},  {ScriptKey::ext(SC_F12), 134, 1},
-        {ScriptKey::ext(SC_DEL), 83, 1}, {ScriptKey::ext(SC_ALT_F12), 140, 1},
+        {ScriptKey::ext(qv::scan::up), 72, 1},
+        {ScriptKey::ext(qv::scan::down), 80, 1},
+        {ScriptKey::ext(qv::scan::f1), 59, 1},
+        {ScriptKey::ext(qv::scan::f12), 134, 1},
+        {ScriptKey::ext(qv::scan::del), 83, 1},
+        {ScriptKey::ext(qv::scan::alt_f12), 140, 1},
     };
     for (const Case& c : cases)
         con.burst({c.in});
@@ -80,9 +85,9 @@ struct ReadCase {
 
 TEST_F(KbinTest, ReadersTakeWholeKeystrokes)
 {
-    const ScriptKey a = ScriptKey::ch('a'), f1 = ScriptKey::ext(SC_F1), f2 = ScriptKey::ext(SC_F2),
-                    up = ScriptKey::ext(SC_UP), down = ScriptKey::ext(SC_DOWN),
-                    right = ScriptKey::ext(SC_RIGHT);
+    const ScriptKey a = ScriptKey::ch('a'), f1 = ScriptKey::ext(qv::scan::f1),
+                    f2 = ScriptKey::ext(qv::scan::f2), up = ScriptKey::ext(qv::scan::up),
+                    down = ScriptKey::ext(qv::scan::down), right = ScriptKey::ext(qv::scan::right);
     const ScriptKey click = ScriptKey::mouse_at(MouseAction::Click, 7, 3),
                     wheel = ScriptKey::mouse_at(MouseAction::WheelDown, 9, 3),
                     repeat = ScriptKey::mouse_at(MouseAction::Click, 7, 3, 2, true);
@@ -256,7 +261,7 @@ TEST(KbinWait, TheKeyLoopsSleepUntilAKeyComes)
              EXPECT_EQ(extended, 0);
          }},
         {"the line editor",
-         {KeyPress::ch('a'), KeyPress::ch('b'), KeyPress::ch(KEY_ENTER)},
+         {KeyPress::ch('a'), KeyPress::ch('b'), KeyPress::ch(qv::key::enter)},
          [] {
              char text[9] = "";
              EXPECT_EQ(GET_STRING(text, 8), 2);

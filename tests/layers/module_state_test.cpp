@@ -61,7 +61,7 @@ std::set<std::string> writable_objects()
 const std::map<std::string, std::string> ALLOWED = {
     // One state object per module.
     {"libqv_console.a CONSOLE_STATE()::state", "the console"},
-    {"libqv_terminal.a (anonymous namespace)::TTY", "the tty"},
+    {"libqv_terminal.a qv::(anonymous namespace)::TTY", "the tty"},
     {"libqv_platform.a platform_internal::NAMES_STATE", "the resolution of names"},
     {"libqv_kbd_str_file.a FILE_IO_STATE", "the file helpers and their streams"},
     {"libqv_kbd_str_file.a FILE_NAMES_STATE", "the file-name lists"},
@@ -72,22 +72,22 @@ const std::map<std::string, std::string> ALLOWED = {
     {"libqv_app.a STARTUP_STATE", "the options of the run"},
     // Read by a signal handler.
     {"libqv_console.a (anonymous namespace)::g_signal_cleanup", "atomic"},
-    {"libqv_terminal.a (anonymous namespace)::g_active", "atomic"},
-    {"libqv_terminal.a (anonymous namespace)::g_resized", "atomic"},
-    {"libqv_terminal.a (anonymous namespace)::g_stop", "atomic"},
-    {"libqv_terminal.a (anonymous namespace)::g_continued", "atomic"},
-    {"libqv_terminal.a (anonymous namespace)::g_leave_len", "atomic"},
-    {"libqv_terminal.a (anonymous namespace)::g_pipe", "atomics"},
-    {"libqv_terminal.a (anonymous namespace)::g_leave", "written while g_active is clear"},
-    {"libqv_terminal.a (anonymous namespace)::g_saved_termios", "written before the handlers"},
-    {"libqv_terminal.a (anonymous namespace)::g_old_actions", "written before the handlers"},
+    {"libqv_terminal.a qv::(anonymous namespace)::g_active", "atomic"},
+    {"libqv_terminal.a qv::(anonymous namespace)::g_resized", "atomic"},
+    {"libqv_terminal.a qv::(anonymous namespace)::g_stop", "atomic"},
+    {"libqv_terminal.a qv::(anonymous namespace)::g_continued", "atomic"},
+    {"libqv_terminal.a qv::(anonymous namespace)::g_leave_len", "atomic"},
+    {"libqv_terminal.a qv::(anonymous namespace)::g_pipe", "atomics"},
+    {"libqv_terminal.a qv::(anonymous namespace)::g_leave", "written while g_active is clear"},
+    {"libqv_terminal.a qv::(anonymous namespace)::g_saved_termios", "written before the handlers"},
+    {"libqv_terminal.a qv::(anonymous namespace)::g_old_actions", "written before the handlers"},
     {"libqv_platform.a (anonymous namespace)::slots", "the registry the handler rolls back"},
     {"libqv_platform.a (anonymous namespace)::used", "the registry the handler rolls back"},
     {"libqv_platform.a (anonymous namespace)::current", "the table of calls the handler uses"},
     // The terminal backend and its capabilities, to be gathered with the
     // screen writer's own rework.
-    {"libqv_terminal.a (anonymous namespace)::backend()::instance", "the terminal backend"},
-    {"libqv_terminal.a (anonymous namespace)::g_loaded", "the terminal's capabilities"},
+    {"libqv_terminal.a qv::(anonymous namespace)::backend()::instance", "the terminal backend"},
+    {"libqv_terminal.a qv::(anonymous namespace)::g_loaded", "the terminal's capabilities"},
 };
 
 TEST(ModuleState, EveryWritableObjectIsAModulesStateOrReadByASignalHandler)

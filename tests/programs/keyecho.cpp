@@ -22,6 +22,8 @@
 #include "console/console.h"
 #include "console/terminal/terminal.h"
 
+using namespace qv;
+
 namespace {
 
 void cleanup_on_signal()
@@ -40,7 +42,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string error;
-    if (!TERMINAL_START(&error)) {
+    if (!terminal_start(&error)) {
         std::fprintf(stderr, "keyecho: %s\n", error.c_str());
         return 1;
     }
@@ -48,7 +50,7 @@ int main(int argc, char** argv)
         CONSOLE_SET_SIGNAL_CLEANUP(cleanup_on_signal);
     std::FILE* report = std::fopen(argv[1], "w");
     if (!report) {
-        TERMINAL_STOP();
+        terminal_stop();
         std::fprintf(stderr, "keyecho: cannot write %s\n", argv[1]);
         return 1;
     }
@@ -109,6 +111,6 @@ int main(int argc, char** argv)
         }
     }
     std::fclose(report);
-    TERMINAL_STOP();
+    terminal_stop();
     return 0;
 }

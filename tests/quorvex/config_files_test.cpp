@@ -77,7 +77,7 @@ TEST_F(ConfigFilesTest, LoadOffersOnlyFilesOfExactly4096Bytes)
     dir->write_file("B.CFG", 4095);
     dir->write_file("C.CFG", 4097);
     dir->write_file("D.BAK", 4096);
-    rec.ext(SC_DOWN); // no second entry: stays on A.CFG
+    rec.ext(qv::scan::down); // no second entry: stays on A.CFG
     rec.key(ENTER);
     EXPECT_EQ(LOAD_EXISTING_CONFIG(config, name, 0), 0);
     EXPECT_TRUE(same(config, a));
@@ -104,7 +104,7 @@ TEST_F(ConfigFilesTest, LoadChoosesTheEntryTheUserMovesTo)
     const Configuration second = patterned_config(6);
     dir->write_file("A.CFG", 4096);
     dir->write_file("B.CFG", bytes_of(second));
-    rec.ext(SC_DOWN);
+    rec.ext(qv::scan::down);
     rec.key(ENTER);
     EXPECT_EQ(LOAD_EXISTING_CONFIG(config, name, 0), 1);
     EXPECT_TRUE(same(config, second));
@@ -223,7 +223,7 @@ TEST_P(SaveWarnings, EscAbandonsAnyOtherKeyWrites)
     const WarningCase& c = GetParam();
     const Configuration content = patterned_config(2);
     if (c.answer == 0)
-        rec.ext(SC_F1);
+        rec.ext(qv::scan::f1);
     else
         rec.key(c.answer);
     const std::string extension_box = expected_box(19, 8, 60, 16, EXTENSION_WARNING);

@@ -150,8 +150,8 @@ TEST_F(ModeSelectionTest, DigitOpensItsModeAtOnceAndTheListComesBackOnIt)
 
 TEST_F(ModeSelectionTest, EnterOnTheHighlightedMode)
 {
-    run({ScriptKey::ext(SC_DOWN), ScriptKey::ext(SC_DOWN), ScriptKey::ext(SC_DOWN), K(13), K('m'),
-         K(27), K(27)});
+    run({ScriptKey::ext(qv::scan::down), ScriptKey::ext(qv::scan::down),
+         ScriptKey::ext(qv::scan::down), K(13), K('m'), K(27), K(27)});
     // Hub and Voted: combination 0 of mode 3.
     EXPECT_EQ(config.table[3][0].line[0].port[0], 4);
     EXPECT_ALL_OFF_BUT(config, {3 * 512});
@@ -343,7 +343,7 @@ TEST_F(ConfigMenuTest, WriteErrorKeepsThePreviousFile)
     dir->write_file("OPTIONS.DEF", old);
     OPTIONS.audio = 1;
     FAULT_FAIL_WRITES_AFTER(0);
-    run({K('s'), ScriptKey::ext(SC_DOWN)});
+    run({K('s'), ScriptKey::ext(qv::scan::down)});
     FAULT_FAIL_WRITES_AFTER(-1);
     EXPECT_TRUE(SNAPSHOT_CONTAINS(snapshots[1], "Error writing to options file"))
         << SNAPSHOT_DUMP(snapshots[1]);

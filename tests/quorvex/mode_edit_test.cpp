@@ -107,26 +107,28 @@ struct MoveCase {
 TEST_F(ModeEditTest, CursorKeys)
 {
     const MoveCase cases[] = {
-        {"Up on line 0 wraps to 15", {{X(SC_UP)}}, {15, 0}},
-        {"Down", {{X(SC_DOWN)}}, {1, 0}},
-        {"Down on line 15 wraps to 0", {{X(SC_PGDN)}, {X(SC_DOWN)}}, {0, 0}},
-        {"Up then Down", {{X(SC_UP)}, {X(SC_DOWN)}}, {0, 0}},
-        {"Left on port 0 stays", {{X(SC_LEFT)}}, {0, 0}},
-        {"Right", {{X(SC_RIGHT)}}, {0, 1}},
-        {"Right on port 3 stays", {{X(SC_END)}, {X(SC_RIGHT)}}, {0, 3}},
-        {"four Rights", {{X(SC_RIGHT)}, {X(SC_RIGHT)}, {X(SC_RIGHT)}, {X(SC_RIGHT)}}, {0, 3}},
-        {"End", {{X(SC_END)}}, {0, 3}},
-        {"Home", {{X(SC_END)}, {X(SC_HOME)}}, {0, 0}},
-        {"PgDn", {{X(SC_PGDN)}}, {15, 0}},
-        {"PgUp", {{X(SC_DOWN)}, {X(SC_DOWN)}, {X(SC_PGUP)}}, {0, 0}},
+        {"Up on line 0 wraps to 15", {{X(qv::scan::up)}}, {15, 0}},
+        {"Down", {{X(qv::scan::down)}}, {1, 0}},
+        {"Down on line 15 wraps to 0", {{X(qv::scan::pgdn)}, {X(qv::scan::down)}}, {0, 0}},
+        {"Up then Down", {{X(qv::scan::up)}, {X(qv::scan::down)}}, {0, 0}},
+        {"Left on port 0 stays", {{X(qv::scan::left)}}, {0, 0}},
+        {"Right", {{X(qv::scan::right)}}, {0, 1}},
+        {"Right on port 3 stays", {{X(qv::scan::end)}, {X(qv::scan::right)}}, {0, 3}},
+        {"four Rights",
+         {{X(qv::scan::right)}, {X(qv::scan::right)}, {X(qv::scan::right)}, {X(qv::scan::right)}},
+         {0, 3}},
+        {"End", {{X(qv::scan::end)}}, {0, 3}},
+        {"Home", {{X(qv::scan::end)}, {X(qv::scan::home)}}, {0, 0}},
+        {"PgDn", {{X(qv::scan::pgdn)}}, {15, 0}},
+        {"PgUp", {{X(qv::scan::down)}, {X(qv::scan::down)}, {X(qv::scan::pgup)}}, {0, 0}},
         {"ports kept across lines",
-         {{X(SC_END)}, {X(SC_LEFT)}, {X(SC_DOWN)}, {X(SC_DOWN)}},
+         {{X(qv::scan::end)}, {X(qv::scan::left)}, {X(qv::scan::down)}, {X(qv::scan::down)}},
          {2, 2}},
         {"three Rights typed ahead move one port",
-         {{X(SC_RIGHT), X(SC_RIGHT), X(SC_RIGHT)}},
+         {{X(qv::scan::right), X(qv::scan::right), X(qv::scan::right)}},
          {0, 1}},
         {"a burst acts on its last key only",
-         {{X(SC_DOWN), X(SC_DOWN), K('7'), X(SC_UP)}},
+         {{X(qv::scan::down), X(qv::scan::down), K('7'), X(qv::scan::up)}},
          {15, 0}},
     };
     for (const MoveCase& c : cases) {
@@ -176,7 +178,10 @@ TEST_F(ModeEditTest, EveryLetterAndDigit)
         // Cursor to line 2, port 1, which holds 5 in the pattern.
         table = PATTERN();
         saved = 1;
-        run({{X(SC_DOWN)}, {X(SC_DOWN)}, {X(SC_RIGHT)}, {K(static_cast<uint8_t>(c))}});
+        run({{X(qv::scan::down)},
+             {X(qv::scan::down)},
+             {X(qv::scan::right)},
+             {K(static_cast<uint8_t>(c))}});
         ModeTable want = PATTERN();
         const int code = expected(c);
         if (code >= 0)
@@ -232,18 +237,18 @@ TEST_F(ModeEditTest, SpaceCycles)
 TEST_F(ModeEditTest, DelAndInsOnTheSameLine)
 {
     const ModeTable start = PATTERN();
-    run({{X(SC_PGDN)},
-         {X(SC_UP)},
-         {X(SC_UP)},
-         {X(SC_UP)},
-         {X(SC_UP)},
-         {X(SC_UP)},
-         {X(SC_UP)},
-         {X(SC_UP)},
-         {X(SC_UP)},
-         {X(SC_UP)},
-         {X(SC_UP)},
-         {X(SC_DEL)}});
+    run({{X(qv::scan::pgdn)},
+         {X(qv::scan::up)},
+         {X(qv::scan::up)},
+         {X(qv::scan::up)},
+         {X(qv::scan::up)},
+         {X(qv::scan::up)},
+         {X(qv::scan::up)},
+         {X(qv::scan::up)},
+         {X(qv::scan::up)},
+         {X(qv::scan::up)},
+         {X(qv::scan::up)},
+         {X(qv::scan::del)}});
     // Line 5 is reset.
     ModeTable want = start;
     want.line[5] = {{7, 7, 7, 7}};
@@ -253,13 +258,13 @@ TEST_F(ModeEditTest, DelAndInsOnTheSameLine)
     CONSOLE_RESET();
     table = start;
     saved = 1;
-    run({{X(SC_DOWN)},
-         {X(SC_DOWN)},
-         {X(SC_DOWN)},
-         {X(SC_DOWN)},
-         {X(SC_DOWN)},
-         {X(SC_DEL)},
-         {X(SC_INS)}});
+    run({{X(qv::scan::down)},
+         {X(qv::scan::down)},
+         {X(qv::scan::down)},
+         {X(qv::scan::down)},
+         {X(qv::scan::down)},
+         {X(qv::scan::del)},
+         {X(qv::scan::ins)}});
     EXPECT_TRUE(SAME(table, start));
     EXPECT_EQ(saved, 0);
 }
@@ -267,16 +272,16 @@ TEST_F(ModeEditTest, DelAndInsOnTheSameLine)
 TEST_F(ModeEditTest, DelThenInsOnFollowingLines)
 {
     const ModeTable start = PATTERN();
-    run({{X(SC_DOWN)},
-         {X(SC_DOWN)},
-         {X(SC_DOWN)},
-         {X(SC_DOWN)},
-         {X(SC_DOWN)},
-         {X(SC_DEL)},
-         {X(SC_DOWN)},
-         {X(SC_INS)},
-         {X(SC_DOWN)},
-         {X(SC_INS)}});
+    run({{X(qv::scan::down)},
+         {X(qv::scan::down)},
+         {X(qv::scan::down)},
+         {X(qv::scan::down)},
+         {X(qv::scan::down)},
+         {X(qv::scan::del)},
+         {X(qv::scan::down)},
+         {X(qv::scan::ins)},
+         {X(qv::scan::down)},
+         {X(qv::scan::ins)}});
     ModeTable want = start;
     want.line[5] = {{7, 7, 7, 7}};
     want.line[6] = start.line[5];
@@ -316,12 +321,14 @@ TEST_P(InsWithNothingRemembered, ChangesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, InsWithNothingRemembered,
-    ::testing::Values(NothingRemembered{"InsAlone", {{X(SC_INS)}}},
-                      NothingRemembered{"InsTwiceOnTwoLines",
-                                        {{X(SC_INS)}, {X(SC_DOWN)}, {X(SC_INS)}}},
-                      NothingRemembered{"DelAndInsInOneBurst", {{X(SC_DEL), X(SC_INS)}}},
-                      NothingRemembered{"DelAndInsInOneBurstThenIns",
-                                        {{X(SC_DOWN)}, {X(SC_DEL), X(SC_INS)}, {X(SC_INS)}}}),
+    ::testing::Values(
+        NothingRemembered{"InsAlone", {{X(qv::scan::ins)}}},
+        NothingRemembered{"InsTwiceOnTwoLines",
+                          {{X(qv::scan::ins)}, {X(qv::scan::down)}, {X(qv::scan::ins)}}},
+        NothingRemembered{"DelAndInsInOneBurst", {{X(qv::scan::del), X(qv::scan::ins)}}},
+        NothingRemembered{
+            "DelAndInsInOneBurstThenIns",
+            {{X(qv::scan::down)}, {X(qv::scan::del), X(qv::scan::ins)}, {X(qv::scan::ins)}}}),
     [](const ::testing::TestParamInfo<NothingRemembered>& info) { return info.param.label; });
 
 // Once a Del has remembered a line, an Ins that came before it does not stand
@@ -329,7 +336,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ModeEditTest, InsBeforeDelThenDelAndInsPaste)
 {
     const ModeTable start = PATTERN();
-    run({{X(SC_INS)}, {X(SC_DOWN)}, {X(SC_DEL)}, {X(SC_DOWN)}, {X(SC_INS)}});
+    run({{X(qv::scan::ins)},
+         {X(qv::scan::down)},
+         {X(qv::scan::del)},
+         {X(qv::scan::down)},
+         {X(qv::scan::ins)}});
     ModeTable want = start;
     want.line[1] = {{7, 7, 7, 7}};
     want.line[2] = start.line[1];
@@ -341,19 +352,19 @@ TEST_F(ModeEditTest, CommandsThatAreNoEditsLeaveSavedAlone)
 {
     // Cursor keys, F1, U and Esc never touch the flag; saved 0 stays 0 too.
     saved = 0;
-    run({{X(SC_DOWN)}, {K('u')}, {K('n')}, {X(SC_F1)}, {K(' ' + 1)}});
+    run({{X(qv::scan::down)}, {K('u')}, {K('n')}, {X(qv::scan::f1)}, {K(' ' + 1)}});
     EXPECT_EQ(saved, 0);
     CONSOLE_RESET();
     saved = 1;
-    run({{X(SC_DOWN)},
+    run({{X(qv::scan::down)},
          {K('u')},
          {K('y')},
-         {X(SC_F1)},
+         {X(qv::scan::f1)},
          {K('a')},
          {K('?')},
          {K('a')},
-         {X(SC_F5)},
-         {X(SC_CTRL_LEFT)}});
+         {X(qv::scan::f5)},
+         {X(qv::scan::ctrl_left)}});
     EXPECT_EQ(saved, 1);
     EXPECT_TRUE(SAME(table, PATTERN()));
 }
@@ -365,9 +376,9 @@ TEST_F(ModeEditTest, Undo)
         bool extended;
         bool restores;
     };
-    const Case cases[] = {{'y', false, true},  {'Y', false, true}, {'n', false, false},
-                          {13, false, false},  {27, false, false}, {'x', false, false},
-                          {SC_F1, true, false}};
+    const Case cases[] = {{'y', false, true},         {'Y', false, true}, {'n', false, false},
+                          {13, false, false},         {27, false, false}, {'x', false, false},
+                          {qv::scan::f1, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("answer " + std::to_string(c.answer));
         CONSOLE_RESET();
@@ -376,13 +387,13 @@ TEST_F(ModeEditTest, Undo)
         saved = 1;
         // Changes by a digit, Del and Ins on three lines, then undo from line 3 port 2.
         run({{K('5')},
-             {X(SC_DOWN)},
-             {X(SC_DEL)},
-             {X(SC_DOWN)},
-             {X(SC_INS)},
-             {X(SC_DOWN)},
-             {X(SC_RIGHT)},
-             {X(SC_RIGHT)},
+             {X(qv::scan::down)},
+             {X(qv::scan::del)},
+             {X(qv::scan::down)},
+             {X(qv::scan::ins)},
+             {X(qv::scan::down)},
+             {X(qv::scan::right)},
+             {X(qv::scan::right)},
              {K('T')},
              {K('U')},
              {c.extended ? X(c.answer) : K(c.answer)}});
@@ -420,20 +431,20 @@ TEST_F(ModeEditTest, UndoGoesBackToTheTableOnEntryOnly)
     run({{K('4')}});
     const ModeTable after_first = table;
     CONSOLE_RESET();
-    run({{X(SC_RIGHT)}, {K('2')}, {K('u')}, {K('y')}});
+    run({{X(qv::scan::right)}, {K('2')}, {K('u')}, {K('y')}});
     EXPECT_TRUE(SAME(table, after_first));
 }
 
 TEST_F(ModeEditTest, HelpPageOnF1AndQuestionMark)
 {
-    for (ScriptKey help : {X(SC_F1), K('?')}) {
+    for (ScriptKey help : {X(qv::scan::f1), K('?')}) {
         SCOPED_TRACE(help.extended ? "F1" : "?");
         CONSOLE_RESET();
         snapshots.clear();
         table = PATTERN();
         saved = 1;
         // An extended key closes the page and is not seen by the editor.
-        run({{X(SC_DOWN)}, {help}, {X(SC_DOWN)}});
+        run({{X(qv::scan::down)}, {help}, {X(qv::scan::down)}});
         ASSERT_EQ(snapshots.size(), 4u);
         const Grid& page = snapshots[2];
         EXPECT_EQ(AT(page, 1, 1).ch, 0xDA);
@@ -481,28 +492,32 @@ struct RedrawCase {
 TEST_F(ModeEditTest, RedrawOnlyTheCursorLineAndTheLineLeftBehind)
 {
     const RedrawCase cases[] = {
-        {"Right", {}, {{X(SC_RIGHT)}}, {7}, 20},
-        {"Left at port 0", {}, {{X(SC_LEFT)}}, {7}, 0},
-        {"End", {}, {{X(SC_END)}}, {7}, 20},
-        {"Home", {{X(SC_END)}}, {{X(SC_HOME)}}, {7}, 20},
-        {"Down", {}, {{X(SC_DOWN)}}, {7, 8}, 20},
-        {"Up from 0", {}, {{X(SC_UP)}}, {7, 22}, 20},
-        {"Up from 15", {{X(SC_PGDN)}}, {{X(SC_UP)}}, {22, 21}, 20},
-        {"Down from 15", {{X(SC_PGDN)}}, {{X(SC_DOWN)}}, {22, 7}, 20},
-        {"PgDn", {}, {{X(SC_PGDN)}}, {7, 22}, 20},
-        {"PgUp", {{X(SC_DOWN)}, {X(SC_DOWN)}}, {{X(SC_PGUP)}}, {9, 7}, 20},
-        {"PgUp on line 0", {}, {{X(SC_PGUP)}}, {7}, 0},
-        {"three Rights typed ahead", {}, {{X(SC_RIGHT), X(SC_RIGHT), X(SC_RIGHT)}}, {7}, 20},
+        {"Right", {}, {{X(qv::scan::right)}}, {7}, 20},
+        {"Left at port 0", {}, {{X(qv::scan::left)}}, {7}, 0},
+        {"End", {}, {{X(qv::scan::end)}}, {7}, 20},
+        {"Home", {{X(qv::scan::end)}}, {{X(qv::scan::home)}}, {7}, 20},
+        {"Down", {}, {{X(qv::scan::down)}}, {7, 8}, 20},
+        {"Up from 0", {}, {{X(qv::scan::up)}}, {7, 22}, 20},
+        {"Up from 15", {{X(qv::scan::pgdn)}}, {{X(qv::scan::up)}}, {22, 21}, 20},
+        {"Down from 15", {{X(qv::scan::pgdn)}}, {{X(qv::scan::down)}}, {22, 7}, 20},
+        {"PgDn", {}, {{X(qv::scan::pgdn)}}, {7, 22}, 20},
+        {"PgUp", {{X(qv::scan::down)}, {X(qv::scan::down)}}, {{X(qv::scan::pgup)}}, {9, 7}, 20},
+        {"PgUp on line 0", {}, {{X(qv::scan::pgup)}}, {7}, 0},
+        {"three Rights typed ahead",
+         {},
+         {{X(qv::scan::right), X(qv::scan::right), X(qv::scan::right)}},
+         {7},
+         20},
         {"digit", {}, {{K('3')}}, {7}, 6},
         {"key doing nothing", {}, {{K('z')}}, {7}, 0},
-        {"Del", {}, {{X(SC_DEL)}}, {7}, 0},
+        {"Del", {}, {{X(qv::scan::del)}}, {7}, 0},
         {"undo refused", {{K('1')}}, {{K('u')}, {K('n')}}, {7}, 0},
         {"undo taken",
          {{K('1')}},
          {{K('u')}, {K('y')}},
          {7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25},
          6},
-        {"help page", {}, {{X(SC_F1)}, {K(' ')}}, {7}, 0},
+        {"help page", {}, {{X(qv::scan::f1)}, {K(' ')}}, {7}, 0},
     };
     for (const RedrawCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LoadAnswerCase{"esc", ScriptKey::ch(27), false, false},
                       LoadAnswerCase{"n", ScriptKey::ch('n'), false, true},
                       LoadAnswerCase{"shift_f6", ScriptKey::ext(89), false, true},
-                      LoadAnswerCase{"down", ScriptKey::ext(SC_DOWN), false, true}),
+                      LoadAnswerCase{"down", ScriptKey::ext(qv::scan::down), false, true}),
     [](const ::testing::TestParamInfo<LoadAnswerCase>& info) { return info.param.label; });
 
 TEST_F(OptionsMenuTest, LoadWhenSavedAsksNothing)
@@ -358,8 +358,8 @@ TEST_F(OptionsMenuTest, DeleteListShowsBackupsFirstAndOnly4096Bytes)
     dir->write_file("D.CFG", 4095);
     dir->write_file("F.CFG", 4097);
     key('d');
-    ext(SC_DOWN);
-    ext(SC_DOWN);
+    ext(qv::scan::down);
+    ext(qv::scan::down);
     enter(); // the third entry
     key('y');
     key('x');
@@ -423,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteAnswerCase{"n", ScriptKey::ch('n'), false},
                       DeleteAnswerCase{"esc", ScriptKey::ch(27), false},
                       DeleteAnswerCase{"alt_2", ScriptKey::ext(121), false},
-                      DeleteAnswerCase{"right", ScriptKey::ext(SC_RIGHT), false}),
+                      DeleteAnswerCase{"right", ScriptKey::ext(qv::scan::right), false}),
     [](const ::testing::TestParamInfo<DeleteAnswerCase>& info) { return info.param.label; });
 
 TEST_F(OptionsMenuTest, DeleteOfCurrentFileKeepsNameAndSaved)

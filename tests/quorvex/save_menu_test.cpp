@@ -564,7 +564,7 @@ TEST_P(SaveWritten, NewContentUnderTheName)
     if (c.typed)
         word(c.typed);
     if (c.answer_f1)
-        ext(SC_F1); // an extended key is read whole and replaces
+        ext(qv::scan::f1); // an extended key is read whole and replaces
     run();
     EXPECT_EQ(dir->read_file(c.file), new_content());
     EXPECT_STREQ(name, c.file);

@@ -266,7 +266,7 @@ class ScreenHelp : public ::testing::TestWithParam<HelpCase> {};
 TEST_P(ScreenHelp, F1AndQuestionMarkShowThePageAndPutTheScreenBack)
 {
     const HelpCase& c = GetParam();
-    for (ScriptKey help : {ScriptKey::ext(SC_F1), K('?')}) {
+    for (ScriptKey help : {ScriptKey::ext(qv::scan::f1), K('?')}) {
         SCOPED_TRACE(help.extended ? "F1" : "?");
         TempDir dir;
         if (c.files) {

@@ -17,11 +17,11 @@ namespace {
 
 using Bursts = std::vector<std::vector<ScriptKey>>;
 
-const ScriptKey ENTER = ScriptKey::ch(KEY_ENTER);
-const ScriptKey ESC = ScriptKey::ch(KEY_ESC);
-const ScriptKey UP = ScriptKey::ext(SC_UP);
-const ScriptKey DOWN = ScriptKey::ext(SC_DOWN);
-const ScriptKey RIGHT = ScriptKey::ext(SC_RIGHT);
+const ScriptKey ENTER = ScriptKey::ch(qv::key::enter);
+const ScriptKey ESC = ScriptKey::ch(qv::key::esc);
+const ScriptKey UP = ScriptKey::ext(qv::scan::up);
+const ScriptKey DOWN = ScriptKey::ext(qv::scan::down);
+const ScriptKey RIGHT = ScriptKey::ext(qv::scan::right);
 ScriptKey K(char c)
 {
     return ScriptKey::ch(static_cast<uint8_t>(c));
@@ -206,10 +206,10 @@ const MouseCase CASES[] = {
      ONE_EACH({ESC, ESC, ESC, K('x')})},
     {"ModeScreenHelpPageClick", ONE_EACH({ENTER, K('e'), K('e'), K('0'), K('?')}),
      ONE_EACH({K(' ')}), ONE_EACH({CLICK(2, 2)}), ONE_EACH({ESC, ESC, ESC, K('x')})},
-    {"MenuHelpPageClick", ONE_EACH({ENTER, ScriptKey::ext(SC_F1)}), ONE_EACH({K(' ')}),
+    {"MenuHelpPageClick", ONE_EACH({ENTER, ScriptKey::ext(qv::scan::f1)}), ONE_EACH({K(' ')}),
      ONE_EACH({CLICK(2, 2)}), ONE_EACH({K('x')})},
-    {"LoadListHelpPageClick", ONE_EACH({ENTER, K('l'), ScriptKey::ext(SC_F1)}), ONE_EACH({K(' ')}),
-     ONE_EACH({CLICK(60, 20)}), ONE_EACH({ESC, K('x')})},
+    {"LoadListHelpPageClick", ONE_EACH({ENTER, K('l'), ScriptKey::ext(qv::scan::f1)}),
+     ONE_EACH({K(' ')}), ONE_EACH({CLICK(60, 20)}), ONE_EACH({ESC, K('x')})},
     {"UndoQuestionIgnoresClick",
      ONE_EACH({ENTER, K('e'), K('e'), K('0'), K('3'), K('u')}),
      {},

@@ -44,16 +44,16 @@ const std::string PROMPT = "Press 'S' for setup or any other key to continue..."
 
 TEST_F(StartupTest, TypicalUseFromFirstKeyToLast)
 {
-    enter();      // opening screen
-    key('e');     // Options menu: Edit
-    key('l');     // Configuration menu: linking Chain
-    key('a');     // audio Mixed
-    key('0');     // PTT of port 0 High
-    key('e');     // Edit Modes
-    key('2');     // mode 2
-    ext(SC_DOWN); // to line 3
-    ext(SC_DOWN);
-    ext(SC_DOWN);
+    enter();             // opening screen
+    key('e');            // Options menu: Edit
+    key('l');            // Configuration menu: linking Chain
+    key('a');            // audio Mixed
+    key('0');            // PTT of port 0 High
+    key('e');            // Edit Modes
+    key('2');            // mode 2
+    ext(qv::scan::down); // to line 3
+    ext(qv::scan::down);
+    ext(qv::scan::down);
     key('3'); // port 3's audio to port 0
     esc();    // mode screen
     esc();    // mode selection
@@ -149,18 +149,17 @@ TEST_P(OpeningKeyTable, OnlySOpensTheSetupAndNothingReachesTheMenu)
     expect_screen_cleared();
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, OpeningKeyTable,
-                         ::testing::Values(OpeningKeyCase{"upper_S", ScriptKey::ch('S'), true},
-                                           OpeningKeyCase{"lower_s", ScriptKey::ch('s'), true},
-                                           OpeningKeyCase{"X", ScriptKey::ch('X'), false},
-                                           OpeningKeyCase{"enter", ScriptKey::ch(13), false},
-                                           OpeningKeyCase{"esc", ScriptKey::ch(27), false},
-                                           OpeningKeyCase{"right", ScriptKey::ext(SC_RIGHT), false},
-                                           OpeningKeyCase{"del", ScriptKey::ext(SC_DEL), false},
-                                           OpeningKeyCase{"f10", ScriptKey::ext(SC_F10), false}),
-                         [](const ::testing::TestParamInfo<OpeningKeyCase>& info) {
-                             return info.param.label;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, OpeningKeyTable,
+    ::testing::Values(OpeningKeyCase{"upper_S", ScriptKey::ch('S'), true},
+                      OpeningKeyCase{"lower_s", ScriptKey::ch('s'), true},
+                      OpeningKeyCase{"X", ScriptKey::ch('X'), false},
+                      OpeningKeyCase{"enter", ScriptKey::ch(13), false},
+                      OpeningKeyCase{"esc", ScriptKey::ch(27), false},
+                      OpeningKeyCase{"right", ScriptKey::ext(qv::scan::right), false},
+                      OpeningKeyCase{"del", ScriptKey::ext(qv::scan::del), false},
+                      OpeningKeyCase{"f10", ScriptKey::ext(qv::scan::f10), false}),
+    [](const ::testing::TestParamInfo<OpeningKeyCase>& info) { return info.param.label; });
 
 // "OPTIONS.DEF" at start-up.
 struct OptionsFileCase {

@@ -16,9 +16,9 @@ constexpr int FX = 22;
 constexpr int FY = 6;
 
 using K = ScriptKey;
-const K LEFT = K::ext(SC_LEFT);
-const K RIGHT = K::ext(SC_RIGHT);
-const K DEL = K::ext(SC_DEL);
+const K LEFT = K::ext(qv::scan::left);
+const K RIGHT = K::ext(qv::scan::right);
+const K DEL = K::ext(qv::scan::del);
 const K BS = K::ch(8);
 const K ENTER = K::ch(13);
 const K ESC = K::ch(27);
@@ -83,8 +83,8 @@ std::vector<K> operator+(std::vector<K> a, const std::vector<K>& b)
 
 TEST_F(LineEditor, TypingIntoAnEmptyField)
 {
-    const K HOME = K::ext(SC_HOME), END = K::ext(SC_END), UP = K::ext(SC_UP),
-            DOWN = K::ext(SC_DOWN), INS = K::ext(SC_INS), F1 = K::ext(SC_F1);
+    const K HOME = K::ext(qv::scan::home), END = K::ext(qv::scan::end), UP = K::ext(qv::scan::up),
+            DOWN = K::ext(qv::scan::down), INS = K::ext(qv::scan::ins), F1 = K::ext(qv::scan::f1);
     const TypedCase cases[] = {
         {"abc to upper", true, 8, text("abc") + std::vector<K>{ENTER}, 3, "ABC", "abc     ", 0},
         {"Enter on empty", true, 8, {ENTER}, 0, "", "        ", 0},
@@ -212,7 +212,7 @@ TEST_F(LineEditor, FirstKeyOfTheCoreIsHandledBeforeTheKeyboard)
     EXPECT_STREQ(buf, "abcd");
     std::strcpy(buf, "abc");
     press({K::ch('x'), ENTER});
-    EXPECT_EQ(EDIT_STRING_SPACE(buf, 8, 1, SC_LEFT, 1), 4);
+    EXPECT_EQ(EDIT_STRING_SPACE(buf, 8, 1, qv::scan::left, 1), 4);
     EXPECT_STREQ(buf, "abxc");
     // The caller's buffer is written only on Enter.
     std::strcpy(buf, "abc");
@@ -240,7 +240,7 @@ TEST_F(LineEditor, EditWordReplacesOrEdits)
         {"Enter accepts", {ENTER}, 3, "OLD", "OLD "},
         {"Esc keeps OLD", {ESC}, -1, "OLD", "OLD "},
         {"Del empties", {DEL, ENTER}, 0, "", "    "},
-        {"Home empties too", {K::ext(SC_HOME), ENTER}, 0, "", "    "},
+        {"Home empties too", {K::ext(qv::scan::home), ENTER}, 0, "", "    "},
         {"Esc after replacing brings OLD back", {K::ch('x'), K::ch('y'), ESC}, -1, "OLD", "OLD "},
         {"space replaces but is not typed", {K::ch(' '), K::ch('a'), ENTER}, 1, "a", "a   "},
     };

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+using namespace qv;
+
 VtScreen::VtScreen(const VtOptions& options)
     : options_(options), cells_(static_cast<size_t>(options.rows * options.cols))
 {

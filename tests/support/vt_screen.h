@@ -16,7 +16,7 @@
 struct VtCell {
     char32_t ch = U' ';
     bool acs = false; // drawn from the line-drawing set
-    TermAttr attr;
+    qv::TermAttr attr;
 };
 
 struct VtOptions {
@@ -32,7 +32,7 @@ public:
     void feed(const std::string& bytes);
     // Shows cells (row-major, rows x cols), the cursor at (row, col) and
     // rendition attr in force, as if drawn so.
-    void load(const std::vector<VtCell>& cells, int row, int col, const TermAttr& attr)
+    void load(const std::vector<VtCell>& cells, int row, int col, const qv::TermAttr& attr)
     {
         cells_ = cells;
         row_ = row, col_ = col, attr_ = attr;
@@ -64,7 +64,7 @@ private:
     bool wrap_pending_ = false;
     bool cursor_visible_ = true;
     bool insert_ = false;
-    TermAttr attr_;
+    qv::TermAttr attr_;
     bool g0_graphics_ = false, g1_graphics_ = true, shifted_ = false, sgr_graphics_ = false;
     int scrolls_ = 0;
     std::string errors_;

@@ -167,7 +167,7 @@ TEST_F(TbBoxes, ErrorBoxShowsBothLinesAndPutsTheCallerBack)
     WINDOW(5, 3, 75, 22);
     GOTOXY(9, 4);
     const State before = capture();
-    con.burst({ScriptKey::ext(SC_DOWN), ScriptKey::ch('q')});
+    con.burst({ScriptKey::ext(qv::scan::down), ScriptKey::ch('q')});
     ERROR_BOX("File not saved", 0, 0);
     const Grid& g = CONSOLE_GRID();
     expect_frame(g, 23, 11, 56, 15, 0x03);

@@ -123,7 +123,7 @@ TEST_F(TbColors, UnsetRoleWarnsOnceThenUsesTheDefault)
         set_all_but(w.unset);
         WINDOW(10, 5, 70, 20);
         GOTOXY(4, 6);
-        con.ext(SC_F1); // an extended key closes the box whole
+        con.ext(qv::scan::f1); // an extended key closes the box whole
         con.key('n');
         w.call();
         EXPECT_EQ(con.bursts_left(), 1u) << "the box waited for one keystroke";

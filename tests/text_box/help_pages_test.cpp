@@ -42,12 +42,12 @@ struct KeyCase {
 TEST_F(HelpPages, WhichKeysOpenThePage)
 {
     const KeyCase cases[] = {
-        {"F1", true, nullptr, ScriptKey::ext(SC_F1), true, 1},
+        {"F1", true, nullptr, ScriptKey::ext(qv::scan::f1), true, 1},
         {"question mark", true, nullptr, ScriptKey::ch('?'), true, 1},
         {"question mark with hotkeys", true, "AB?", ScriptKey::ch('?'), false, 2},
-        {"F1 with hotkeys", true, "AB?", ScriptKey::ext(SC_F1), true, 1},
-        {"F2", true, nullptr, ScriptKey::ext(SC_F2), false, 1},
-        {"F1 without a page", false, nullptr, ScriptKey::ext(SC_F1), false, 1},
+        {"F1 with hotkeys", true, "AB?", ScriptKey::ext(qv::scan::f1), true, 1},
+        {"F2", true, nullptr, ScriptKey::ext(qv::scan::f2), false, 1},
+        {"F1 without a page", false, nullptr, ScriptKey::ext(qv::scan::f1), false, 1},
         {"question mark without a page", false, nullptr, ScriptKey::ch('?'), false, 1},
     };
     for (const KeyCase& c : cases) {
@@ -60,7 +60,7 @@ TEST_F(HelpPages, WhichKeysOpenThePage)
         if (c.shows_page)
             con.key('x'); // closes the page
         if (c.result != 2) {
-            con.ext(SC_DOWN);
+            con.ext(qv::scan::down);
             con.key(13);
         }
         int16_t result = -1;
@@ -81,9 +81,9 @@ TEST_F(HelpPages, MenuOpensThePageOnF1)
 {
     bool page_seen = false;
     con.on_burst(1, [&] { page_seen = con.row_text(3).find("Keys") != std::string::npos; });
-    con.ext(SC_F1);
+    con.ext(qv::scan::f1);
     con.key(' ');
-    con.ext(SC_RIGHT);
+    con.ext(qv::scan::right);
     con.key(13);
     ListHelp help(PAGE);
     EXPECT_EQ(HORIZONTAL_SELECT_TEXT(1, 4, 80, ENTRIES, 3, 0), 1);

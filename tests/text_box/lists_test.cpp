@@ -63,9 +63,9 @@ protected:
     void keys(int downs, int ups = 0)
     {
         for (int i = 0; i < downs; ++i)
-            con.ext(SC_DOWN);
+            con.ext(qv::scan::down);
         for (int i = 0; i < ups; ++i)
-            con.ext(SC_UP);
+            con.ext(qv::scan::up);
     }
     // Row (1-based, within the list) that carries the bar, 0 if none; fails
     // when more than one does.
@@ -218,7 +218,7 @@ TEST_F(Lists, HotkeysTakeTheirLineAtOnce)
         {{ScriptKey::ch('0')}, 3},
         {{ScriptKey::ch('s')}, 7},
         {{ScriptKey::ch('x'), ScriptKey::ch(13)}, 4}, // not a hotkey: ignored
-        {{ScriptKey::ext(SC_DOWN), ScriptKey::ch('1')}, 4},
+        {{ScriptKey::ext(qv::scan::down), ScriptKey::ch('1')}, 4},
         {{ScriptKey::ch(27)}, -1},
     };
     Lines lines(8);
@@ -256,7 +256,7 @@ TEST_F(Lists, EmptyListReadsOneKeystroke)
     GOTOXY(5, 6);
     const std::string screen = con.dump();
     const std::string attrs = con.dump_attrs();
-    con.ext(SC_DOWN); // both of its codes are taken
+    con.ext(qv::scan::down); // both of its codes are taken
     con.key(13);
     EXPECT_EQ(SELECT_TEXT(34, 12, 46, 19, nullptr, 0, 0), -1);
     EXPECT_EQ(con.dump(), screen);
@@ -270,7 +270,8 @@ TEST_F(Lists, EmptyListReadsOneKeystroke)
 TEST_F(Lists, OtherExtendedAndOrdinaryKeysDoNothing)
 {
     Lines lines(16);
-    for (uint8_t scan : {SC_PGDN, SC_PGUP, SC_HOME, SC_END, SC_LEFT, SC_RIGHT, SC_F1, SC_DEL})
+    for (uint8_t scan : {qv::scan::pgdn, qv::scan::pgup, qv::scan::home, qv::scan::end,
+                         qv::scan::left, qv::scan::right, qv::scan::f1, qv::scan::del})
         con.ext(scan);
     con.type("q 9\t");
     con.key(13);
@@ -282,8 +283,8 @@ TEST_F(Lists, OtherExtendedAndOrdinaryKeysDoNothing)
 // Only the last key of a burst typed ahead acts.
 TEST_F(Lists, TypeAheadOnlyTheLastKeyActs)
 {
-    const auto D = ScriptKey::ext(SC_DOWN);
-    const auto U = ScriptKey::ext(SC_UP);
+    const auto D = ScriptKey::ext(qv::scan::down);
+    const auto U = ScriptKey::ext(qv::scan::up);
     const auto ENTER = ScriptKey::ch(13);
     const auto ESC = ScriptKey::ch(27);
     struct Case {
@@ -309,7 +310,7 @@ TEST_F(Lists, TypeAheadOnlyTheLastKeyActs)
 TEST_F(Lists, SelectBoxDrawsItsBoxAndItStays)
 {
     Lines lines(16);
-    con.ext(SC_DOWN);
+    con.ext(qv::scan::down);
     con.key(13);
     EXPECT_EQ(SELECT_BOX(3, 7, 19, 21, lines.data(), 16, 0), 1);
     EXPECT_EQ(con.ch(3, 7), 0xDA);
@@ -345,7 +346,7 @@ TEST_F(Lists, TemporarySelectBoxesPutEverythingBack)
     const std::string attrs = con.dump_attrs();
     Lines lines(4);
 
-    con.ext(SC_DOWN);
+    con.ext(qv::scan::down);
     con.key(13);
     EXPECT_EQ(TEMP_SELECT_BOX(20, 7, 51, 12, lines.data(), 4, 0), 1);
     EXPECT_EQ(con.dump(), screen);
@@ -419,7 +420,7 @@ TEST_F(Lists, ScrollTextShorterThanItsWindowNeverScrolls)
 TEST_F(Lists, ScrollBoxViewsOneCellInsideTheFrame)
 {
     Lines lines(16);
-    con.ext(SC_DOWN);
+    con.ext(qv::scan::down);
     con.key(27);
     SCROLL_BOX(33, 11, 47, 20, lines.data(), 16, 0);
     EXPECT_EQ(con.ch(33, 11), 0xDA);

@@ -93,17 +93,30 @@ TEST_F(Menus, LeftRightEnterAndEsc)
         int shown;
     };
     const Case cases[] = {
-        {0, {{K::ext(SC_LEFT)}, {K::ch(13)}}, 0, 0},  // stops at the first
-        {6, {{K::ext(SC_RIGHT)}, {K::ch(13)}}, 6, 6}, // and at the last
-        {0, {{K::ext(SC_RIGHT)}, {K::ext(SC_RIGHT)}, {K::ext(SC_LEFT)}, {K::ch(13)}}, 1, 1},
-        {0, {{K::ext(SC_RIGHT), K::ext(SC_RIGHT), K::ext(SC_RIGHT)}, {K::ch(13)}}, 1, 1},
+        {0, {{K::ext(qv::scan::left)}, {K::ch(13)}}, 0, 0},  // stops at the first
+        {6, {{K::ext(qv::scan::right)}, {K::ch(13)}}, 6, 6}, // and at the last
+        {0,
+         {{K::ext(qv::scan::right)},
+          {K::ext(qv::scan::right)},
+          {K::ext(qv::scan::left)},
+          {K::ch(13)}},
+         1,
+         1},
+        {0,
+         {{K::ext(qv::scan::right), K::ext(qv::scan::right), K::ext(qv::scan::right)}, {K::ch(13)}},
+         1,
+         1},
         {4, {{K::ch(27)}}, -1, 4},
-        {2, {{K::ext(SC_RIGHT)}, {K::ch(27)}}, -1, 3},
+        {2, {{K::ext(qv::scan::right)}, {K::ch(27)}}, -1, 3},
         {3,
-         {{K::ext(SC_UP)}, {K::ext(SC_DOWN)}, {K::ext(SC_HOME)}, {K::ch('q')}, {K::ch(13)}},
+         {{K::ext(qv::scan::up)},
+          {K::ext(qv::scan::down)},
+          {K::ext(qv::scan::home)},
+          {K::ch('q')},
+          {K::ch(13)}},
          3,
          3},
-        {0, {{K::ext(SC_RIGHT), K::ch(13)}}, 0, 0}, // only the last key of a burst
+        {0, {{K::ext(qv::scan::right), K::ch(13)}}, 0, 0}, // only the last key of a burst
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "start " << c.start << " result " << c.result);
@@ -168,9 +181,9 @@ TEST_F(Menus, ChoicesThatSumExactlyTheWidth)
         }
         WINDOW(2, 10, 79, 20);
         GOTOXY(6, 3);
-        con.ext(SC_RIGHT);
-        con.ext(SC_LEFT);
-        con.ext(SC_RIGHT);
+        con.ext(qv::scan::right);
+        con.ext(qv::scan::left);
+        con.ext(qv::scan::right);
         con.key(13);
         EXPECT_EQ(HORIZONTAL_SELECT_TEXT(4, 5, 77, c.choices, c.n, 0), 1);
         EXPECT_EQ(con.row_text(5, 4, 77), all);

@@ -98,7 +98,7 @@ TEST_F(TbMessage, TempMessageBoxExtendedKeyIsNotLeftBehind)
 {
     fill_pattern();
     const State before = capture();
-    con.burst({ScriptKey::ext(SC_UP), ScriptKey::ch('m')});
+    con.burst({ScriptKey::ext(qv::scan::up), ScriptKey::ch('m')});
     CENTER_TEMP_MESSAGE_BOX("Error opening file", 0, 0);
     expect_same(before, capture());
     unsigned char key = 0;

@@ -1,5 +1,7 @@
 #include "console/terminal/attr_map.h"
 
+namespace qv {
+
 int pc_to_ansi(int pc)
 {
     static const int ansi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -60,3 +62,5 @@ int color_pairs_needed(ColorDepth depth)
     }
     return 0;
 }
+
+} // namespace qv

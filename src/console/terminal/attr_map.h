@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace qv {
+
 enum class ColorDepth { None, Eight, Sixteen };
 
 struct TermAttr {
@@ -28,3 +30,5 @@ TermAttr map_attribute(uint8_t attr, ColorDepth depth);
 int color_pair_index(const TermAttr& a, ColorDepth depth);
 // Colour pairs a depth needs (pair 0 included).
 int color_pairs_needed(ColorDepth depth);
+
+} // namespace qv

@@ -11,6 +11,8 @@
 #include "console/terminal/terminal_private.h"
 #include "console/terminal/writer.h"
 
+namespace qv {
+
 namespace {
 
 class CursesWriter final : public ScreenWriter {
@@ -69,17 +71,17 @@ bool CursesWriter::open(const WriterOptions& options, std::string* error)
     prepare_attributes(options.colours);
     // CAN first, so that a sequence cut short by a signal cannot swallow ours.
     leave_.assign(1, '\x18');
-    leave_ += TERMINFO_STRING("sgr0");
-    leave_ += TERMINFO_STRING("cnorm");
-    leave_ += TERMINFO_STRING("rmcup");
-    clear_ = TERMINFO_STRING("clear");
+    leave_ += terminfo_string("sgr0");
+    leave_ += terminfo_string("cnorm");
+    leave_ += terminfo_string("rmcup");
+    clear_ = terminfo_string("clear");
     return true;
 }
 
 void CursesWriter::prepare_attributes(bool colours)
 {
     const bool can = colours && has_colors() && start_color() == OK;
-    depth_ = CHOOSE_DEPTH(can ? COLORS : 0, can, nullptr);
+    depth_ = choose_depth(can ? COLORS : 0, can, nullptr);
     if (depth_ == ColorDepth::Sixteen && COLOR_PAIRS < color_pairs_needed(ColorDepth::Sixteen))
         depth_ = ColorDepth::Eight;
     if (depth_ == ColorDepth::Eight && COLOR_PAIRS < color_pairs_needed(ColorDepth::Eight))
@@ -110,7 +112,7 @@ void CursesWriter::prepare_attributes(bool colours)
     // Which line-drawing glyphs the terminal's alternate set really has; the
     // others show as ASCII rather than as curses' own substitutes.
     acs_.fill(false);
-    const std::string acsc = TERMINFO_STRING("acsc");
+    const std::string acsc = terminfo_string("acsc");
     for (size_t i = 0; i + 1 < acsc.size(); i += 2)
         if (static_cast<unsigned char>(acsc[i]) < 128)
             acs_[static_cast<unsigned char>(acsc[i])] = true;
@@ -163,7 +165,7 @@ void CursesWriter::put_cell(int y, int x, Cell c)
     }
     const Cp437Fallback f = cp437_fallback(c.ch);
     chtype ch = static_cast<unsigned char>(f.ascii);
-    const char letter = ACS_LETTER(f.glyph);
+    const char letter = acs_letter(f.glyph);
     if (letter != 0 && acs_[static_cast<unsigned char>(letter)])
         ch = NCURSES_ACS(letter);
     mvaddch(y, x, ch | attr | static_cast<chtype>(COLOR_PAIR(pair)));
@@ -190,7 +192,7 @@ void CursesWriter::update(const TermScreen&, const TermScreen& screen,
 
 bool CursesWriter::request_size(int rows, int cols)
 {
-    if (!TERM_RESIZES_ON_REQUEST(term_.c_str()))
+    if (!term_resizes_on_request(term_.c_str()))
         return false;
     char buf[32];
     std::snprintf(buf, sizeof buf, "\x1b[8;%d;%dt", rows, cols);
@@ -210,7 +212,9 @@ void CursesWriter::close()
 
 } // namespace
 
-std::unique_ptr<ScreenWriter> MAKE_CURSES_WRITER()
+std::unique_ptr<ScreenWriter> make_curses_writer()
 {
     return std::make_unique<CursesWriter>();
 }
+
+} // namespace qv

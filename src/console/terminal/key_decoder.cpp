@@ -8,6 +8,18 @@
 #include "console/cp437.h"
 #include "console/scan_codes.h"
 
+namespace qv {
+
+namespace scan {
+
+// PC extended codes of Alt with the grey cursor keys (not named elsewhere).
+constexpr uint8_t alt_home = 151, alt_up = 152, alt_pgup = 153, alt_left = 155, alt_right = 157,
+                  alt_end = 159, alt_down = 160, alt_pgdn = 161, alt_ins = 162, alt_del = 163;
+constexpr uint8_t ctrl_tab = 148, alt_tab = 165, alt_backspace = 14, alt_enter = 28;
+constexpr uint8_t ctrl_at = 3; // Ctrl-@ (the NUL byte) is extended 3 on a PC
+
+} // namespace scan
+
 namespace {
 
 // Longest parameter section kept; real keys need a handful of bytes.
@@ -15,13 +27,6 @@ constexpr size_t MAX_PARAMS = 24;
 // An escape sequence that has begun gets at least this long to complete, so a
 // sequence split by a slow connection is still read whole.
 constexpr int MIN_SEQUENCE_TIMEOUT_MS = 100;
-
-// PC extended codes of Alt with the grey cursor keys (not named elsewhere).
-constexpr uint8_t SC_ALT_HOME = 151, SC_ALT_UP = 152, SC_ALT_PGUP = 153, SC_ALT_LEFT = 155,
-                  SC_ALT_RIGHT = 157, SC_ALT_END = 159, SC_ALT_DOWN = 160, SC_ALT_PGDN = 161,
-                  SC_ALT_INS = 162, SC_ALT_DEL = 163;
-constexpr uint8_t SC_CTRL_TAB = 148, SC_ALT_TAB = 165, SC_ALT_BACKSPACE = 14, SC_ALT_ENTER = 28;
-constexpr uint8_t SC_CTRL_AT = 3; // Ctrl-@ (the NUL byte) is extended 3 on a PC
 
 enum Mod : unsigned { MOD_SHIFT = 1, MOD_ALT = 2, MOD_CTRL = 4 };
 
@@ -61,24 +66,35 @@ struct Codes {
 Codes codes_of(Base b)
 {
     switch (b) {
-    case Base::Up: return {SC_UP, SC_UP, SC_CTRL_UP, SC_ALT_UP};
-    case Base::Down: return {SC_DOWN, SC_DOWN, SC_CTRL_DOWN, SC_ALT_DOWN};
-    case Base::Left: return {SC_LEFT, SC_LEFT, SC_CTRL_LEFT, SC_ALT_LEFT};
-    case Base::Right: return {SC_RIGHT, SC_RIGHT, SC_CTRL_RIGHT, SC_ALT_RIGHT};
-    case Base::Home: return {SC_HOME, SC_HOME, SC_CTRL_HOME, SC_ALT_HOME};
-    case Base::End: return {SC_END, SC_END, SC_CTRL_END, SC_ALT_END};
-    case Base::PgUp: return {SC_PGUP, SC_PGUP, SC_CTRL_PGUP, SC_ALT_PGUP};
-    case Base::PgDn: return {SC_PGDN, SC_PGDN, SC_CTRL_PGDN, SC_ALT_PGDN};
-    case Base::Ins: return {SC_INS, SC_INS, SC_CTRL_INS, SC_ALT_INS};
-    case Base::Del: return {SC_DEL, SC_DEL, SC_CTRL_DEL, SC_ALT_DEL};
-    case Base::ShiftTab: return {SC_SHIFT_TAB, SC_SHIFT_TAB, SC_CTRL_TAB, SC_ALT_TAB};
-    case Base::F11: return {SC_F11, SC_SHIFT_F11, SC_CTRL_F11, SC_ALT_F11};
-    case Base::F12: return {SC_F12, SC_SHIFT_F12, SC_CTRL_F12, SC_ALT_F12};
+    case Base::Up: return {qv::scan::up, qv::scan::up, qv::scan::ctrl_up, qv::scan::alt_up};
+    case Base::Down:
+        return {qv::scan::down, qv::scan::down, qv::scan::ctrl_down, qv::scan::alt_down};
+    case Base::Left:
+        return {qv::scan::left, qv::scan::left, qv::scan::ctrl_left, qv::scan::alt_left};
+    case Base::Right:
+        return {qv::scan::right, qv::scan::right, qv::scan::ctrl_right, qv::scan::alt_right};
+    case Base::Home:
+        return {qv::scan::home, qv::scan::home, qv::scan::ctrl_home, qv::scan::alt_home};
+    case Base::End: return {qv::scan::end, qv::scan::end, qv::scan::ctrl_end, qv::scan::alt_end};
+    case Base::PgUp:
+        return {qv::scan::pgup, qv::scan::pgup, qv::scan::ctrl_pgup, qv::scan::alt_pgup};
+    case Base::PgDn:
+        return {qv::scan::pgdn, qv::scan::pgdn, qv::scan::ctrl_pgdn, qv::scan::alt_pgdn};
+    case Base::Ins: return {qv::scan::ins, qv::scan::ins, qv::scan::ctrl_ins, qv::scan::alt_ins};
+    case Base::Del: return {qv::scan::del, qv::scan::del, qv::scan::ctrl_del, qv::scan::alt_del};
+    case Base::ShiftTab:
+        return {qv::scan::shift_tab, qv::scan::shift_tab, qv::scan::ctrl_tab, qv::scan::alt_tab};
+    case Base::F11:
+        return {qv::scan::f11, qv::scan::shift_f11, qv::scan::ctrl_f11, qv::scan::alt_f11};
+    case Base::F12:
+        return {qv::scan::f12, qv::scan::shift_f12, qv::scan::ctrl_f12, qv::scan::alt_f12};
     case Base::None: return {0, 0, 0, 0};
     default: {
         const int n = static_cast<int>(b) - static_cast<int>(Base::F1); // 0 .. 9
-        return {static_cast<uint8_t>(SC_F1 + n), static_cast<uint8_t>(SC_SHIFT_F1 + n),
-                static_cast<uint8_t>(SC_CTRL_F1 + n), static_cast<uint8_t>(SC_ALT_F1 + n)};
+        return {static_cast<uint8_t>(qv::scan::f1 + n),
+                static_cast<uint8_t>(qv::scan::shift_f1 + n),
+                static_cast<uint8_t>(qv::scan::ctrl_f1 + n),
+                static_cast<uint8_t>(qv::scan::alt_f1 + n)};
     }
     }
 }
@@ -308,8 +324,8 @@ void KeyDecoder::expire(KeyQueue& keys)
     case State::Esc:
         // A lone Esc (and the first of ESC ESC, whose second is lone too).
         if (alt_)
-            keys.push_back(KeyPress::ch(KEY_ESC));
-        keys.push_back(KeyPress::ch(KEY_ESC));
+            keys.push_back(KeyPress::ch(qv::key::esc));
+        keys.push_back(KeyPress::ch(qv::key::esc));
         break;
     case State::Csi:
     case State::Ss3:
@@ -317,7 +333,7 @@ void KeyDecoder::expire(KeyQueue& keys)
         // beginning is a sequence cut short and is dropped.
         if (params_.empty() && !overflow_) {
             if (alt_)
-                keys.push_back(KeyPress::ch(KEY_ESC));
+                keys.push_back(KeyPress::ch(qv::key::esc));
             alt_char(state_ == State::Csi ? '[' : 'O', keys);
         }
         break;
@@ -332,11 +348,11 @@ void KeyDecoder::byte(uint8_t b, KeyQueue& keys)
     case State::Ground: ground(b, keys); return;
 
     case State::Esc:
-        if (b == KEY_ESC) {
+        if (b == qv::key::esc) {
             if (alt_)
-                keys.push_back(KeyPress::ch(KEY_ESC)); // ESC ESC ESC: the first was an Esc
+                keys.push_back(KeyPress::ch(qv::key::esc)); // ESC ESC ESC: the first was an Esc
             alt_ = true;
-            seq_.assign(1, static_cast<char>(KEY_ESC));
+            seq_.assign(1, static_cast<char>(qv::key::esc));
             return;
         }
         if (b == '[' || b == 'O') {
@@ -346,7 +362,7 @@ void KeyDecoder::byte(uint8_t b, KeyQueue& keys)
         }
         if (alt_) {
             // ESC ESC x: an Esc, then Alt-x.
-            keys.push_back(KeyPress::ch(KEY_ESC));
+            keys.push_back(KeyPress::ch(qv::key::esc));
         }
         to_ground();
         if (b >= 0x80)
@@ -410,7 +426,7 @@ void KeyDecoder::byte(uint8_t b, KeyQueue& keys)
         // plus 32. An Esc cannot be one of them: the report was cut short,
         // and the Esc begins what comes next. A byte below 32 makes the
         // report one that is dropped.
-        if (b == KEY_ESC) {
+        if (b == qv::key::esc) {
             to_ground();
             ground(b, keys);
             return;
@@ -443,10 +459,10 @@ void KeyDecoder::byte(uint8_t b, KeyQueue& keys)
 
 void KeyDecoder::ground(uint8_t b, KeyQueue& keys)
 {
-    if (b == KEY_ESC) {
+    if (b == qv::key::esc) {
         state_ = State::Esc;
         alt_ = false;
-        seq_.assign(1, static_cast<char>(KEY_ESC));
+        seq_.assign(1, static_cast<char>(qv::key::esc));
         params_.clear();
         overflow_ = false;
         return;
@@ -477,9 +493,10 @@ void KeyDecoder::ground(uint8_t b, KeyQueue& keys)
 void KeyDecoder::plain(uint8_t b, KeyQueue& keys)
 {
     if (b == 0) {
-        emit_ext(keys, SC_CTRL_AT);
+        emit_ext(keys, qv::scan::ctrl_at);
     } else if (b == 0x7F) {
-        keys.push_back(KeyPress::ch(KEY_BACKSPACE)); // Backspace, whichever code the terminal sends
+        keys.push_back(
+            KeyPress::ch(qv::key::backspace)); // Backspace, whichever code the terminal sends
     } else {
         keys.push_back(KeyPress::ch(b));
     }
@@ -506,7 +523,7 @@ void KeyDecoder::alt_char(uint8_t b, KeyQueue& keys)
         return;
     }
     if (b >= '1' && b <= '9') {
-        emit_ext(keys, static_cast<uint8_t>(SC_ALT_1 + (b - '1')));
+        emit_ext(keys, static_cast<uint8_t>(qv::scan::alt_1 + (b - '1')));
         return;
     }
     // The other keys of the main block, unshifted and shifted (US layout).
@@ -514,11 +531,26 @@ void KeyDecoder::alt_char(uint8_t b, KeyQueue& keys)
         const char* chars;
         uint8_t scan;
     } others[] = {
-        {"0)", 129}, {"!", 120},  {"@", 121},           {"#", 122},
-        {"$", 123},  {"%", 124},  {"^", 125},           {"&", 126},
-        {"*", 127},  {"(", 128},  {"-_", SC_ALT_MINUS}, {"=+", SC_ALT_EQUALS},
-        {"[{", 26},  {"]}", 27},  {";:", 39},           {"'\"", 40},
-        {"`~", 41},  {"\\|", 43}, {",<", 51},           {".>", 52},
+        {"0)", 129},
+        {"!", 120},
+        {"@", 121},
+        {"#", 122},
+        {"$", 123},
+        {"%", 124},
+        {"^", 125},
+        {"&", 126},
+        {"*", 127},
+        {"(", 128},
+        {"-_", qv::scan::alt_minus},
+        {"=+", qv::scan::alt_equals},
+        {"[{", 26},
+        {"]}", 27},
+        {";:", 39},
+        {"'\"", 40},
+        {"`~", 41},
+        {"\\|", 43},
+        {",<", 51},
+        {".>", 52},
         {"/?", 53},
     };
     for (const auto& o : others) {
@@ -529,9 +561,9 @@ void KeyDecoder::alt_char(uint8_t b, KeyQueue& keys)
     }
     switch (b) {
     case 0x7F:
-    case 0x08: emit_ext(keys, SC_ALT_BACKSPACE); return;
-    case 0x0D: emit_ext(keys, SC_ALT_ENTER); return;
-    case 0x09: emit_ext(keys, SC_ALT_TAB); return;
+    case 0x08: emit_ext(keys, qv::scan::alt_backspace); return;
+    case 0x0D: emit_ext(keys, qv::scan::alt_enter); return;
+    case 0x09: emit_ext(keys, qv::scan::alt_tab); return;
     case ' ': keys.push_back(KeyPress::ch(' ')); return;
     default: return; // Alt with a control character has no code: dropped
     }
@@ -701,7 +733,7 @@ void KeyDecoder::sgr_mouse_byte(uint8_t b, KeyQueue& keys)
             overflow_ = true; // longer than any real report
         return;
     }
-    if (b == KEY_ESC) {
+    if (b == qv::key::esc) {
         to_ground();
         ground(b, keys);
         return;
@@ -746,7 +778,7 @@ void KeyDecoder::mouse_report(int button, int x, int y, bool release, KeyQueue& 
     }
     // An Esc that came at once before the report is a key of its own.
     if (alt)
-        keys.push_back(KeyPress::ch(KEY_ESC));
+        keys.push_back(KeyPress::ch(qv::key::esc));
     int clicks = 1;
     bool repeat = false;
     if (action == MouseAction::Click) {
@@ -782,3 +814,5 @@ bool KeyDecoder::add_sequence(std::string_view bytes, uint8_t scan_code)
     custom_.emplace(std::string(bytes), scan_code);
     return true;
 }
+
+} // namespace qv

@@ -27,6 +27,8 @@
 
 #include "console/console_backend.h"
 
+namespace qv {
+
 // The few places where terminals disagree on what a sequence means.
 enum class TermFamily { Xterm, Screen, Linux, Rxvt, Putty };
 
@@ -117,3 +119,5 @@ private:
     bool click_was_double_ = false;
     std::map<std::string, uint8_t, std::less<>> custom_;
 };
+
+} // namespace qv

@@ -8,14 +8,16 @@
 
 #include <cstring>
 
-MouseMode MOUSE_MODE_FROM_TERMINFO(const char* setting)
+namespace qv {
+
+MouseMode mouse_mode_from_terminfo(const char* setting)
 {
     MouseMode mode;
     if (setting != nullptr && std::strcmp(setting, "0") == 0)
         return mode;
-    const std::string xm_on = TERMINFO_PARM("XM", 1);
-    const std::string xm_off = TERMINFO_PARM("XM", 0);
-    const std::string kmous = TERMINFO_STRING("kmous");
+    const std::string xm_on = terminfo_parm("XM", 1);
+    const std::string xm_off = terminfo_parm("XM", 0);
+    const std::string kmous = terminfo_string("kmous");
     if (!xm_on.empty() && !xm_off.empty() && xm_on != xm_off) {
         mode.on = xm_on;
         mode.off = xm_off;
@@ -28,3 +30,5 @@ MouseMode MOUSE_MODE_FROM_TERMINFO(const char* setting)
     }
     return mode;
 }
+
+} // namespace qv

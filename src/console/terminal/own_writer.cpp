@@ -18,6 +18,8 @@
 #include "console/terminal/terminal_private.h"
 #include "console/terminal/tty.h"
 
+namespace qv {
+
 namespace {
 
 constexpr int UNKNOWN = WriterState::UNKNOWN;
@@ -63,7 +65,7 @@ void ByteWriter::prepare_glyphs()
             continue;
         }
         const Cp437Fallback f = cp437_fallback(static_cast<uint8_t>(c));
-        const char letter = ACS_LETTER(f.glyph);
+        const char letter = acs_letter(f.glyph);
         if (letter != 0 && !caps_.smacs.empty() &&
             caps_.acs[static_cast<unsigned char>(letter)] != 0) {
             g.bytes[0] = caps_.acs[static_cast<unsigned char>(letter)];
@@ -634,8 +636,8 @@ public:
     {
         term_ = options.term;
         TermCaps caps;
-        if (!READ_TERM_CAPS(term_, options.utf8, options.colours, caps)) {
-            TERMINFO_UNLOAD();
+        if (!read_term_caps(term_, options.utf8, options.colours, caps)) {
+            terminfo_unload();
             if (error)
                 *error = "terminal type \"" + term_ + "\" cannot show a full screen";
             return false;
@@ -648,13 +650,13 @@ public:
     {
         std::string out;
         bytes_->enter(state_, out);
-        TTY_WRITE(out);
+        tty_write(out);
     }
     void leave() override
     {
         std::string out;
         bytes_->leave(state_, out);
-        TTY_WRITE(out);
+        tty_write(out);
     }
     std::string leave_bytes() const override
     {
@@ -663,7 +665,7 @@ public:
         bytes += bytes_->leave_bytes();
         return bytes;
     }
-    void clear_after_leave() override { TTY_WRITE(bytes_->caps().clear); }
+    void clear_after_leave() override { tty_write(bytes_->caps().clear); }
     void resize(int, int) override { state_.row = state_.col = UNKNOWN; }
     void update(const TermScreen& before, const TermScreen& screen, const std::vector<ChangedRun>&,
                 bool whole) override
@@ -676,21 +678,21 @@ public:
         out.swap(pending_);
         return out;
     }
-    void bell() override { TTY_WRITE(bytes_->caps().bel); }
+    void bell() override { tty_write(bytes_->caps().bel); }
     bool request_size(int rows, int cols) override
     {
-        if (!TERM_RESIZES_ON_REQUEST(term_.c_str()))
+        if (!term_resizes_on_request(term_.c_str()))
             return false;
         char buf[32];
         std::snprintf(buf, sizeof buf, "\x1b[8;%d;%dt", rows, cols);
-        TTY_WRITE(buf, std::strlen(buf));
+        tty_write(buf, std::strlen(buf));
         return true;
     }
     void close() override
     {
         if (!open_)
             return;
-        TERMINFO_UNLOAD();
+        terminfo_unload();
         open_ = false;
     }
     ColorDepth depth() const override { return bytes_ ? bytes_->caps().depth : ColorDepth::None; }
@@ -705,7 +707,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<ScreenWriter> MAKE_OWN_WRITER()
+std::unique_ptr<ScreenWriter> make_own_writer()
 {
     return std::make_unique<OwnWriter>();
 }
+
+} // namespace qv

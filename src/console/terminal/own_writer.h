@@ -14,6 +14,8 @@
 #include "console/terminal/term_caps.h"
 #include "console/terminal/writer.h"
 
+namespace qv {
+
 // What the terminal is known to show and do between updates.
 struct WriterState {
     static constexpr int UNKNOWN = -1;
@@ -79,3 +81,5 @@ private:
     mutable std::unordered_map<uint64_t, std::string> sgrs_;
     const std::string no_change_; // the change from a rendition to itself
 };
+
+} // namespace qv

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+namespace qv {
+
 namespace {
 
 constexpr uint8_t REQUEST_ATTR = 0x07;
@@ -85,7 +87,7 @@ bool Presenter::grid_cell(int col, int row, int* x, int* y) const
     return true;
 }
 
-std::vector<ChangedRun> Presenter::CHANGES(const TermScreen& before, const TermScreen& after)
+std::vector<ChangedRun> Presenter::changes(const TermScreen& before, const TermScreen& after)
 {
     std::vector<ChangedRun> runs;
     for (int r = 0; r < after.rows; ++r) {
@@ -113,7 +115,7 @@ void Presenter::draw(ScreenWriter& writer)
         for (int r = 0; r < want.rows; ++r)
             runs.push_back({r, 0, want.cols - 1});
     } else {
-        runs = CHANGES(shown_, want);
+        runs = changes(shown_, want);
     }
     writer.update(shown_, want, runs, whole);
     if (fits() && have_grid_)
@@ -121,3 +123,5 @@ void Presenter::draw(ScreenWriter& writer)
     shown_ = std::move(want);
     whole_ = false;
 }
+
+} // namespace qv

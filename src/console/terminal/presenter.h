@@ -9,6 +9,8 @@
 #include "console/screen.h"
 #include "console/terminal/writer.h"
 
+namespace qv {
+
 class Presenter {
 public:
     // The terminal's size; the next draw repaints everything.
@@ -30,7 +32,7 @@ public:
     // The screen as it was last handed to the writer (for tests).
     const TermScreen& shown() const { return shown_; }
     // The changed runs between two screens of one size (exposed for tests).
-    static std::vector<ChangedRun> CHANGES(const TermScreen& before, const TermScreen& after);
+    static std::vector<ChangedRun> changes(const TermScreen& before, const TermScreen& after);
 
 private:
     void build(TermScreen& out) const;
@@ -42,3 +44,5 @@ private:
     bool shown_ever_ = false;
     TermScreen shown_;
 };
+
+} // namespace qv

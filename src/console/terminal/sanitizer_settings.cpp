@@ -1,9 +1,13 @@
 // Settings for the leak checker of sanitizer builds. The sanitizer looks them
-// up by name only, so the backend calls TERMINAL_SANITIZER_SETTINGS to have
+// up by name only, so the backend calls terminal_sanitizer_settings to have
 // this file linked in from the library.
 #include "console/terminal/terminal_private.h"
 
-void TERMINAL_SANITIZER_SETTINGS() {}
+namespace qv {
+
+void terminal_sanitizer_settings() {}
+
+} // namespace qv
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QV_LEAK_CHECKED 1

@@ -7,6 +7,8 @@
 #include "console/terminal/terminal_private.h"
 #include "console/terminal/writer.h"
 
+namespace qv {
+
 std::string ParmCap::operator()(int a, int b) const
 {
     std::string out;
@@ -36,7 +38,7 @@ size_t ParmCap::size(int a, int b) const
     return n;
 }
 
-ParmCap ParmCap::FROM_TEMPLATE(const std::string& text, int add)
+ParmCap ParmCap::from_template(const std::string& text, int add)
 {
     ParmCap cap;
     Piece piece;
@@ -65,7 +67,7 @@ namespace {
 ParmCap learn(const char* name)
 {
     constexpr int A = 37, B = 52;
-    const std::string sample = TERMINFO_PARM(name, A, B);
+    const std::string sample = terminfo_parm(name, A, B);
     ParmCap cap;
     if (sample.empty())
         return cap;
@@ -93,7 +95,7 @@ ParmCap learn(const char* name)
         cap.pieces.push_back(piece);
     for (const auto& [a, b] :
          {std::pair{0, 0}, std::pair{5, 9}, std::pair{123, 4}, std::pair{299, 99}})
-        if (cap(a, b) != TERMINFO_PARM(name, a, b))
+        if (cap(a, b) != terminfo_parm(name, a, b))
             return ParmCap{};
     return cap;
 }
@@ -105,14 +107,14 @@ bool has_ansi_form(const std::string& cap, const std::string& ansi)
 
 } // namespace
 
-bool READ_TERM_CAPS(const std::string& term, bool utf8, bool colours, TermCaps& caps)
+bool read_term_caps(const std::string& term, bool utf8, bool colours, TermCaps& caps)
 {
-    if (!TERMINFO_LOAD(term.c_str(), 1))
+    if (!terminfo_load(term.c_str(), 1))
         return false;
     caps = TermCaps{};
     caps.term = term;
     caps.utf8 = utf8;
-    auto s = TERMINFO_STRING;
+    auto s = terminfo_string;
     caps.cup = learn("cup");
     caps.hpa = learn("hpa");
     caps.vpa = learn("vpa");
@@ -148,20 +150,20 @@ bool READ_TERM_CAPS(const std::string& term, bool utf8, bool colours, TermCaps& 
     // one: the cursor is never moved down by it.
     if (caps.cud1 == "\n")
         caps.cud1.clear();
-    caps.am = TERMINFO_FLAG("am");
-    caps.xenl = TERMINFO_FLAG("xenl");
-    caps.bce = TERMINFO_FLAG("bce");
+    caps.am = terminfo_flag("am");
+    caps.xenl = terminfo_flag("xenl");
+    caps.bce = terminfo_flag("bce");
 
-    const int count_colours = TERMINFO_NUMBER("colors");
+    const int count_colours = terminfo_number("colors");
     const bool can_colour =
-        colours && !TERMINFO_PARM("setaf", 1).empty() && !TERMINFO_PARM("setab", 1).empty();
-    caps.depth = CHOOSE_DEPTH(count_colours, can_colour, nullptr);
+        colours && !terminfo_parm("setaf", 1).empty() && !terminfo_parm("setab", 1).empty();
+    caps.depth = choose_depth(count_colours, can_colour, nullptr);
     const int count = caps.depth == ColorDepth::Sixteen ? 16
                       : caps.depth == ColorDepth::Eight ? 8
                                                         : 0;
     for (int i = 0; i < count; ++i) {
-        caps.setaf[static_cast<size_t>(i)] = TERMINFO_PARM("setaf", i);
-        caps.setab[static_cast<size_t>(i)] = TERMINFO_PARM("setab", i);
+        caps.setaf[static_cast<size_t>(i)] = terminfo_parm("setaf", i);
+        caps.setab[static_cast<size_t>(i)] = terminfo_parm("setab", i);
     }
     // ANSI renditions: one SGR sequence may carry several changes at once.
     caps.ansi_sgr = (caps.sgr0.find("\x1b[m") != std::string::npos ||
@@ -185,3 +187,5 @@ bool READ_TERM_CAPS(const std::string& term, bool utf8, bool colours, TermCaps& 
     // The description stays loaded for the key sequences the backend reads next.
     return !caps.cup.empty();
 }
+
+} // namespace qv

@@ -11,6 +11,8 @@
 
 #include "console/terminal/attr_map.h"
 
+namespace qv {
+
 // A capability with up to two numeric parameters, kept as literal text and
 // decimal numbers (parameter plus an offset) in between: the form every
 // ANSI-like terminal uses. Empty: the terminal has no such capability.
@@ -27,7 +29,7 @@ struct ParmCap {
     size_t size(int a, int b = 0) const;
     // Built from literal text with %1 and %2 for the parameters, for a
     // made-up terminal (tests): "\x1b[%1;%2H" with add 1 for cup.
-    static ParmCap FROM_TEMPLATE(const std::string& text, int add);
+    static ParmCap from_template(const std::string& text, int add);
 };
 
 struct TermCaps {
@@ -48,4 +50,6 @@ struct TermCaps {
 
 // Reads the capabilities of term from its description. False when it has
 // none, or when its cursor addressing cannot be expressed as above.
-bool READ_TERM_CAPS(const std::string& term, bool utf8, bool colours, TermCaps& caps);
+bool read_term_caps(const std::string& term, bool utf8, bool colours, TermCaps& caps);
+
+} // namespace qv

@@ -25,6 +25,8 @@
 #include "console/terminal/tty.h"
 #include "console/terminal/writer.h"
 
+namespace qv {
+
 namespace {
 
 int64_t now_ms()
@@ -55,7 +57,7 @@ public:
     size_t behind(int64_t now)
     {
         drain(now);
-        const size_t queued = TTY_OUTPUT_QUEUED();
+        const size_t queued = tty_output_queued();
         const size_t estimated = static_cast<size_t>(std::lround(estimate_));
         return queued > estimated ? queued : estimated;
     }
@@ -135,25 +137,25 @@ bool TerminalBackend::start(std::string* error)
     };
     if (started_)
         return true;
-    TERMINAL_SANITIZER_SETTINGS();
-    if (!TTY_OPEN(error))
+    terminal_sanitizer_settings();
+    if (!tty_open(error))
         return false;
     const char* term = std::getenv("TERM");
     if (term == nullptr || *term == '\0') {
-        TTY_CLOSE();
+        tty_close();
         return fail("TERM is not set, so the terminal type is unknown");
     }
     term_ = term;
-    switch (TERMINAL_PROBE(term, 1)) {
+    switch (terminal_probe(term, 1)) {
     case TerminalProbe::Usable: break;
     case TerminalProbe::Unknown:
-        TTY_CLOSE();
+        tty_close();
         return fail(std::string("unknown terminal type \"") + term + "\"");
     case TerminalProbe::NoDatabase:
-        TTY_CLOSE();
+        tty_close();
         return fail("no terminal descriptions (terminfo) found");
     case TerminalProbe::NoCursorAddressing:
-        TTY_CLOSE();
+        tty_close();
         return fail(std::string("terminal type \"") + term + "\" cannot place the cursor");
     }
 
@@ -168,40 +170,40 @@ bool TerminalBackend::start(std::string* error)
     // their default, and leaves SIGTSTP alone for good when it finds it
     // caught (otherwise it ignores it during every update, and a stop that
     // comes then is lost, or its handler resizes while ours runs).
-    TTY_INSTALL_SIGNALS();
+    tty_install_signals();
     const char* which = std::getenv("QUORVEX_WRITER");
     // QUORVEX_WRITER=ncurses falls back to the writer on ncurses.
-    writer_ = which != nullptr && std::strcmp(which, "ncurses") == 0 ? MAKE_CURSES_WRITER()
-                                                                     : MAKE_OWN_WRITER();
+    writer_ = which != nullptr && std::strcmp(which, "ncurses") == 0 ? make_curses_writer()
+                                                                     : make_own_writer();
     // A terminal whose cursor addressing our writer cannot express (numbers
     // sent as characters, not digits) is drawn through ncurses instead.
     bool opened = writer_->open(options, error);
     if (!opened && (which == nullptr || std::strcmp(which, "ncurses") != 0)) {
-        writer_ = MAKE_CURSES_WRITER();
+        writer_ = make_curses_writer();
         opened = writer_->open(options, error);
     }
     if (!opened) {
         writer_.reset();
-        TTY_CLOSE();
+        tty_close();
         return false;
     }
     decoder_ =
         KeyDecoder(term_family(term), esc_delay_from_env(std::getenv("ESCDELAY")), options.utf8);
     learn_terminfo_keys();
-    mouse_ = MOUSE_MODE_FROM_TERMINFO(std::getenv("QUORVEX_MOUSE"));
+    mouse_ = mouse_mode_from_terminfo(std::getenv("QUORVEX_MOUSE"));
 
-    TTY_RAW();
-    line_.set_rate(TTY_OUTPUT_RATE());
+    tty_raw();
+    line_.set_rate(tty_output_rate());
     writer_->enter();
     mouse_reports(true);
     // A signal that ends the program switches the mouse reports off first.
-    TTY_SET_LEAVE_BYTES(mouse_.off + writer_->leave_bytes());
+    tty_set_leave_bytes(mouse_.off + writer_->leave_bytes());
     take_size();
     presenter_.invalidate();
     started_ = true;
     active_ = true;
     suspended_ = false;
-    TTY_SET_ACTIVE(true);
+    tty_set_active(true);
     CONSOLE_SET_BACKEND(this);
     return true;
 }
@@ -212,15 +214,17 @@ void TerminalBackend::learn_terminfo_keys()
         const char* cap;
         uint8_t scan;
     } keys[] = {
-        {"kcuu1", SC_UP},   {"kcud1", SC_DOWN}, {"kcub1", SC_LEFT},     {"kcuf1", SC_RIGHT},
-        {"khome", SC_HOME}, {"kend", SC_END},   {"kpp", SC_PGUP},       {"knp", SC_PGDN},
-        {"kich1", SC_INS},  {"kdch1", SC_DEL},  {"kcbt", SC_SHIFT_TAB}, {"kf1", SC_F1},
-        {"kf2", SC_F2},     {"kf3", SC_F3},     {"kf4", SC_F4},         {"kf5", SC_F5},
-        {"kf6", SC_F6},     {"kf7", SC_F7},     {"kf8", SC_F8},         {"kf9", SC_F9},
-        {"kf10", SC_F10},   {"kf11", SC_F11},   {"kf12", SC_F12},
+        {"kcuu1", qv::scan::up},    {"kcud1", qv::scan::down},     {"kcub1", qv::scan::left},
+        {"kcuf1", qv::scan::right}, {"khome", qv::scan::home},     {"kend", qv::scan::end},
+        {"kpp", qv::scan::pgup},    {"knp", qv::scan::pgdn},       {"kich1", qv::scan::ins},
+        {"kdch1", qv::scan::del},   {"kcbt", qv::scan::shift_tab}, {"kf1", qv::scan::f1},
+        {"kf2", qv::scan::f2},      {"kf3", qv::scan::f3},         {"kf4", qv::scan::f4},
+        {"kf5", qv::scan::f5},      {"kf6", qv::scan::f6},         {"kf7", qv::scan::f7},
+        {"kf8", qv::scan::f8},      {"kf9", qv::scan::f9},         {"kf10", qv::scan::f10},
+        {"kf11", qv::scan::f11},    {"kf12", qv::scan::f12},
     };
     for (const auto& k : keys) {
-        const std::string s = TERMINFO_STRING(k.cap);
+        const std::string s = terminfo_string(k.cap);
         if (!s.empty())
             decoder_.add_sequence(s, k.scan);
     }
@@ -231,7 +235,7 @@ void TerminalBackend::learn_terminfo_keys()
 // that ends the program writes the same off request with its leave bytes).
 void TerminalBackend::mouse_reports(bool on)
 {
-    TTY_WRITE(on ? mouse_.on : mouse_.off);
+    tty_write(on ? mouse_.on : mouse_.off);
 }
 
 // Mouse events arrive at the terminal's cells: they are moved to the cells of
@@ -256,7 +260,7 @@ void TerminalBackend::map_mouse_events(KeyQueue& got) const
 void TerminalBackend::take_size()
 {
     int rows = 0, cols = 0;
-    if (!TTY_SIZE(&rows, &cols)) {
+    if (!tty_size(&rows, &cols)) {
         rows = SCREEN_ROWS;
         cols = SCREEN_COLS;
     }
@@ -271,12 +275,12 @@ void TerminalBackend::shutdown()
     const bool was_active = active_;
     active_ = false;
     suspended_ = false;
-    TTY_SET_ACTIVE(false);
+    tty_set_active(false);
     if (was_active) {
         mouse_reports(false);
         writer_->leave();
     }
-    TTY_CLOSE();
+    tty_close();
     decoder_.reset();
 }
 
@@ -291,7 +295,7 @@ void TerminalBackend::stop()
         writer_->clear_after_leave();
     // The last thing the program does to the terminal: keys typed while it
     // was ending go nowhere, not to the shell.
-    TTY_DISCARD_INPUT();
+    tty_discard_input();
     if (CONSOLE_BACKEND() == this)
         CONSOLE_SET_BACKEND(nullptr);
     writer_->close();
@@ -313,7 +317,7 @@ void TerminalBackend::draw()
     }
     presenter_.draw(*writer_);
     const std::string out = writer_->take_output();
-    TTY_WRITE(out);
+    tty_write(out);
     line_.sent(out.size(), now_ms());
     held_ = false;
 }
@@ -336,37 +340,37 @@ void TerminalBackend::suspend()
 {
     if (!active_)
         return;
-    TTY_HOLD_SIGNALS(true);
+    tty_hold_signals(true);
     active_ = false;
     suspended_ = true;
-    TTY_SET_ACTIVE(false);
+    tty_set_active(false);
     mouse_reports(false);
     writer_->leave();
-    TTY_COOKED(false);
+    tty_cooked(false);
     decoder_.reset();
-    TTY_HOLD_SIGNALS(false);
+    tty_hold_signals(false);
 }
 
 // Takes the terminal again after a stop (or after SIGCONT that followed a
 // stop we did not see): raw mode, the screen taken over and drawn whole.
 void TerminalBackend::resume()
 {
-    if (!TTY_IN_FOREGROUND())
+    if (!tty_in_foreground())
         return; // continued in the background: wait for the next SIGCONT
-    TTY_HOLD_SIGNALS(true);
+    tty_hold_signals(true);
     if (active_) {
         mouse_reports(false); // stopped by SIGSTOP: the shell may have reset it
         writer_->leave();
     }
-    TTY_RAW();
-    line_.set_rate(TTY_OUTPUT_RATE());
+    tty_raw();
+    line_.set_rate(tty_output_rate());
     writer_->enter();
     mouse_reports(true);
-    TTY_INSTALL_SIGNALS(); // none of a library's handlers is left in place
-    TTY_HOLD_SIGNALS(false);
+    tty_install_signals(); // none of a library's handlers is left in place
+    tty_hold_signals(false);
     active_ = true;
     suspended_ = false;
-    TTY_SET_ACTIVE(true);
+    tty_set_active(true);
     take_size();
     presenter_.invalidate();
     draw();
@@ -375,13 +379,13 @@ void TerminalBackend::resume()
 // Acts on what the handlers noted. Returns whether anything happened.
 bool TerminalBackend::handle_events()
 {
-    TtyEvents e = TTY_TAKE_EVENTS();
+    TtyEvents e = tty_take_events();
     if (e.stop) {
         suspend();
-        TTY_STOP_NOW();
+        tty_stop_now();
         // The SIGCONT that ended the stop, and any resize while stopped,
         // are met by this one resume, which takes the size anew.
-        TTY_TAKE_EVENTS();
+        tty_take_events();
         e.resized = false;
         resume();
     } else if (e.continued) {
@@ -396,7 +400,7 @@ bool TerminalBackend::handle_events()
 
 void TerminalBackend::hang_up()
 {
-    TERMINAL_FATAL("The terminal has gone away.");
+    terminal_fatal("The terminal has gone away.");
 }
 
 void TerminalBackend::fetch(KeyQueue& keys, bool wait)
@@ -405,7 +409,7 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
         // The terminal has been given back: no key can come any more, and a
         // wait would never end.
         if (wait)
-            TERMINAL_FATAL("A key was awaited after the terminal was given back.");
+            terminal_fatal("A key was awaited after the terminal was given back.");
         return;
     }
     KeyQueue got;
@@ -427,13 +431,13 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
         }
         // Continued in the background, the terminal is not ours to read:
         // only a handler (the next SIGCONT) can wake the program then.
-        const TtyReady r = TTY_WAIT(timeout, active_);
+        const TtyReady r = tty_wait(timeout, active_);
         if (r.failed)
             hang_up();
         const int64_t now = now_ms();
         if (r.input && active_) {
             unsigned char buf[1024];
-            const long n = TTY_READ(buf, sizeof buf);
+            const long n = tty_read(buf, sizeof buf);
             if (n > 0)
                 decoder_.feed(buf, static_cast<size_t>(n), now, got);
             else if (n == 0)
@@ -454,8 +458,9 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
         if (!presenter_.fits()) {
             if (!presenter_.shown_ever())
                 for (const KeyPress& k : got)
-                    if (!k.extended && !k.mouse && (k.code == KEY_ESC || k.code == KEY_CTRL_C))
-                        TERMINAL_FATAL("The terminal is smaller than 80 x 25: the editor needs at "
+                    if (!k.extended && !k.mouse &&
+                        (k.code == qv::key::esc || k.code == qv::key::ctrl_c))
+                        terminal_fatal("The terminal is smaller than 80 x 25: the editor needs at "
                                        "least that.");
             got.clear();
         }
@@ -498,17 +503,19 @@ TerminalBackend& backend()
 
 } // namespace
 
-bool TERMINAL_START(std::string* error)
+bool terminal_start(std::string* error)
 {
     return backend().start(error);
 }
 
-void TERMINAL_STOP()
+void terminal_stop()
 {
     backend().stop();
 }
 
-void TERMINAL_CATCH_FATAL_SIGNALS()
+void terminal_catch_fatal_signals()
 {
-    TTY_CATCH_FATAL_SIGNALS();
+    tty_catch_fatal_signals();
 }
+
+} // namespace qv

@@ -7,13 +7,17 @@
 
 class ConsoleBackend;
 
+namespace qv {
+
 // Starts curses on the controlling terminal and installs the backend. Returns
 // false, with a one-line reason, when there is no usable terminal (standard
 // input or output not a terminal, TERM unset or unknown).
-bool TERMINAL_START(std::string* error);
+bool terminal_start(std::string* error);
 // Gives the terminal back; safe to call more than once.
-void TERMINAL_STOP();
+void terminal_stop();
 // For the command-line tools, which take no terminal: the same handlers of the
 // signals that end the program as the editor has (the console's signal cleanup
 // runs first, then the signal ends the program), and nothing else.
-void TERMINAL_CATCH_FATAL_SIGNALS();
+void terminal_catch_fatal_signals();
+
+} // namespace qv

@@ -1,7 +1,11 @@
 #include "console/console.h"
 #include "console/terminal/terminal_private.h"
 
-void TERMINAL_FATAL(const char* message)
+namespace qv {
+
+void terminal_fatal(const char* message)
 {
     CONSOLE_FATAL(message, false);
 }
+
+} // namespace qv

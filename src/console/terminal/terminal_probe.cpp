@@ -11,7 +11,9 @@
 
 #include "console/terminal/terminal_private.h"
 
-TerminalProbe TERMINAL_PROBE(const char* term, int fd)
+namespace qv {
+
+TerminalProbe terminal_probe(const char* term, int fd)
 {
     int err = 0;
     if (setupterm(term, fd, &err) != OK)
@@ -52,13 +54,13 @@ const char* raw_string(const char* name)
 
 } // namespace
 
-std::string TERMINFO_STRING(const char* name)
+std::string terminfo_string(const char* name)
 {
     const char* s = raw_string(name);
     return s ? without_padding(s) : std::string();
 }
 
-std::string TERMINFO_PARM(const char* name, int a, int b)
+std::string terminfo_parm(const char* name, int a, int b)
 {
     const char* s = raw_string(name);
     if (s == nullptr)
@@ -67,7 +69,7 @@ std::string TERMINFO_PARM(const char* name, int a, int b)
     return out ? without_padding(out) : std::string();
 }
 
-int TERMINFO_NUMBER(const char* name)
+int terminfo_number(const char* name)
 {
     const int n = tigetnum(const_cast<char*>(name));
     return n < 0 ? -1 : n;
@@ -77,9 +79,9 @@ namespace {
 TERMINAL* g_loaded = nullptr;
 }
 
-bool TERMINFO_LOAD(const char* term, int fd)
+bool terminfo_load(const char* term, int fd)
 {
-    TERMINFO_UNLOAD();
+    terminfo_unload();
     int err = 0;
     if (setupterm(term, fd, &err) != OK)
         return false;
@@ -87,7 +89,7 @@ bool TERMINFO_LOAD(const char* term, int fd)
     return true;
 }
 
-void TERMINFO_UNLOAD()
+void terminfo_unload()
 {
     if (g_loaded != nullptr) {
         del_curterm(g_loaded);
@@ -95,7 +97,9 @@ void TERMINFO_UNLOAD()
     }
 }
 
-bool TERMINFO_FLAG(const char* name)
+bool terminfo_flag(const char* name)
 {
     return tigetflag(const_cast<char*>(name)) > 0;
 }
+
+} // namespace qv

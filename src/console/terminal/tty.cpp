@@ -14,6 +14,8 @@
 
 #include "console/console_backend.h"
 
+namespace qv {
+
 namespace {
 
 constexpr int TTY_IN = 0;
@@ -176,7 +178,7 @@ void catch_events()
 
 } // namespace
 
-bool TTY_OPEN(std::string* error)
+bool tty_open(std::string* error)
 {
     auto fail = [error](const std::string& why) {
         if (error)
@@ -212,12 +214,12 @@ bool TTY_OPEN(std::string* error)
     return true;
 }
 
-void TTY_CLOSE()
+void tty_close()
 {
     if (!TTY.open)
         return;
-    TTY_SET_ACTIVE(false);
-    TTY_REMOVE_SIGNALS();
+    tty_set_active(false);
+    tty_remove_signals();
     // Keys typed while the program was ending are not for the shell.
     tcsetattr(TTY_IN, TCSAFLUSH, &g_saved_termios);
     for (std::atomic<int>& fd : g_pipe)
@@ -225,12 +227,12 @@ void TTY_CLOSE()
     TTY.open = false;
 }
 
-void TTY_DISCARD_INPUT()
+void tty_discard_input()
 {
     tcflush(TTY_IN, TCIFLUSH);
 }
 
-void TTY_RAW()
+void tty_raw()
 {
     struct termios t = g_saved_termios;
     t.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | IXOFF | ISTRIP | BRKINT |
@@ -248,12 +250,12 @@ void TTY_RAW()
     tcsetattr(TTY_IN, TCSADRAIN, &t);
 }
 
-void TTY_COOKED(bool flush)
+void tty_cooked(bool flush)
 {
     tcsetattr(TTY_IN, flush ? TCSAFLUSH : TCSADRAIN, &g_saved_termios);
 }
 
-void TTY_SET_LEAVE_BYTES(const std::string& bytes)
+void tty_set_leave_bytes(const std::string& bytes)
 {
     // Not while a handler might read it.
     const sig_atomic_t was = g_active;
@@ -265,19 +267,19 @@ void TTY_SET_LEAVE_BYTES(const std::string& bytes)
     g_active = was;
 }
 
-void TTY_SET_ACTIVE(bool active)
+void tty_set_active(bool active)
 {
     g_active = active ? 1 : 0;
 }
 
-void TTY_INSTALL_SIGNALS()
+void tty_install_signals()
 {
     install_fatal_handlers();
     catch_events();
     TTY.installed = true;
 }
 
-void TTY_CATCH_FATAL_SIGNALS()
+void tty_catch_fatal_signals()
 {
     if (TTY.open)
         return; // the terminal's own handlers are in place
@@ -286,7 +288,7 @@ void TTY_CATCH_FATAL_SIGNALS()
     install_fatal_handlers();
 }
 
-void TTY_HOLD_SIGNALS(bool hold)
+void tty_hold_signals(bool hold)
 {
     sigset_t set;
     sigemptyset(&set);
@@ -295,7 +297,7 @@ void TTY_HOLD_SIGNALS(bool hold)
     sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &set, nullptr);
 }
 
-void TTY_REMOVE_SIGNALS()
+void tty_remove_signals()
 {
     if (!TTY.installed)
         return;
@@ -306,7 +308,7 @@ void TTY_REMOVE_SIGNALS()
     TTY.installed = false;
 }
 
-bool TTY_SIZE(int* rows, int* cols)
+bool tty_size(int* rows, int* cols)
 {
     struct winsize ws {};
     if (ioctl(TTY_OUT, TIOCGWINSZ, &ws) != 0 || ws.ws_row == 0 || ws.ws_col == 0)
@@ -316,13 +318,13 @@ bool TTY_SIZE(int* rows, int* cols)
     return true;
 }
 
-bool TTY_IN_FOREGROUND()
+bool tty_in_foreground()
 {
     const pid_t fg = tcgetpgrp(TTY_IN);
     return fg < 0 || fg == getpgrp();
 }
 
-TtyEvents TTY_TAKE_EVENTS()
+TtyEvents tty_take_events()
 {
     char buf[64];
     while (g_pipe[0] >= 0 && read(g_pipe[0], buf, sizeof buf) > 0) {
@@ -343,7 +345,7 @@ TtyEvents TTY_TAKE_EVENTS()
     return e;
 }
 
-void TTY_STOP_NOW()
+void tty_stop_now()
 {
     // The default action stops the program; SIGTSTP is blocked meanwhile so
     // that it comes exactly at the raise below.
@@ -366,7 +368,7 @@ void TTY_STOP_NOW()
     sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-TtyReady TTY_WAIT(int timeout_ms, bool terminal)
+TtyReady tty_wait(int timeout_ms, bool terminal)
 {
     TtyReady r;
     // A negative descriptor is left out by poll().
@@ -382,7 +384,7 @@ TtyReady TTY_WAIT(int timeout_ms, bool terminal)
     return r;
 }
 
-long TTY_READ(unsigned char* buffer, size_t size)
+long tty_read(unsigned char* buffer, size_t size)
 {
     const ssize_t n = read(TTY_IN, buffer, size);
     if (n >= 0)
@@ -391,12 +393,12 @@ long TTY_READ(unsigned char* buffer, size_t size)
     return errno == EINTR || errno == EAGAIN ? -1 : 0;
 }
 
-void TTY_WRITE(const char* bytes, size_t count)
+void tty_write(const char* bytes, size_t count)
 {
     write_all(bytes, count);
 }
 
-size_t TTY_OUTPUT_QUEUED()
+size_t tty_output_queued()
 {
     int queued = 0;
     if (ioctl(TTY_OUT, TIOCOUTQ, &queued) != 0 || queued < 0)
@@ -404,7 +406,7 @@ size_t TTY_OUTPUT_QUEUED()
     return static_cast<size_t>(queued);
 }
 
-long TTY_OUTPUT_RATE()
+long tty_output_rate()
 {
     struct termios t {};
     if (tcgetattr(TTY_OUT, &t) != 0)
@@ -421,3 +423,5 @@ long TTY_OUTPUT_RATE()
             return one.baud / 10; // a start bit, eight data bits, a stop bit
     return 0;
 }
+
+} // namespace qv

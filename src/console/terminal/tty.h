@@ -8,42 +8,44 @@
 #include <cstddef>
 #include <string>
 
+namespace qv {
+
 // Checks that standard input and output are a terminal, keeps the modes to
 // give back and makes the wake-up pipe. False, with a reason, when not.
-bool TTY_OPEN(std::string* error);
+bool tty_open(std::string* error);
 // Restores the modes (keys typed meanwhile thrown away), removes the
 // handlers and closes the pipe; safe to call more than once.
-void TTY_CLOSE();
+void tty_close();
 
 // Throws away the keys typed and not yet read.
-void TTY_DISCARD_INPUT();
+void tty_discard_input();
 
 // Raw mode: every key arrives as its byte, Ctrl-C and Ctrl-Z included.
-void TTY_RAW();
+void tty_raw();
 // The modes as they were before; flush also throws typed keys away.
-void TTY_COOKED(bool flush);
+void tty_cooked(bool flush);
 // The bytes a handler writes to give the screen back when a signal ends the
 // program (taken from the writer; empty to write none).
-void TTY_SET_LEAVE_BYTES(const std::string& bytes);
+void tty_set_leave_bytes(const std::string& bytes);
 // While the program's modes are on, a signal that ends the program gives the
 // terminal back first.
-void TTY_SET_ACTIVE(bool active);
+void tty_set_active(bool active);
 
-void TTY_INSTALL_SIGNALS();
-void TTY_REMOVE_SIGNALS();
+void tty_install_signals();
+void tty_remove_signals();
 // For a program that never takes the terminal: the handlers of the signals
 // that end it, alone. Each runs the console's signal cleanup and then ends
 // the program as the signal would; the terminal is not touched.
-void TTY_CATCH_FATAL_SIGNALS();
+void tty_catch_fatal_signals();
 // Holds the job-control and resize signals back (they stay pending) while
 // the terminal changes hands, so that none meets a disposition a library
 // set for the moment; released, they reach our handlers.
-void TTY_HOLD_SIGNALS(bool hold);
+void tty_hold_signals(bool hold);
 
 // The window size from the kernel (never from LINES or COLUMNS).
-bool TTY_SIZE(int* rows, int* cols);
+bool tty_size(int* rows, int* cols);
 // Is the program in the terminal's foreground (may it touch the terminal)?
-bool TTY_IN_FOREGROUND();
+bool tty_in_foreground();
 
 // What the handlers noted since the last call; the pipe is drained.
 struct TtyEvents {
@@ -51,9 +53,9 @@ struct TtyEvents {
     bool stop = false;      // SIGTSTP: give the terminal back and stop
     bool continued = false; // SIGCONT: the program runs again
 };
-TtyEvents TTY_TAKE_EVENTS();
+TtyEvents tty_take_events();
 // Stops the program as SIGTSTP by default would; returns once continued.
-void TTY_STOP_NOW();
+void tty_stop_now();
 
 // Waits up to timeout_ms (-1: without end) for input or a handler's wake-up;
 // without terminal, for the wake-up alone (while the terminal is not ours).
@@ -62,19 +64,21 @@ struct TtyReady {
     bool woken = false;
     bool failed = false; // the terminal has gone away
 };
-TtyReady TTY_WAIT(int timeout_ms, bool terminal = true);
+TtyReady tty_wait(int timeout_ms, bool terminal = true);
 // Reads what has arrived: the count, 0 at the terminal's end, -1 for none.
-long TTY_READ(unsigned char* buffer, size_t size);
+long tty_read(unsigned char* buffer, size_t size);
 // Writes all of it (a terminal that has gone away is not an error here).
-void TTY_WRITE(const char* bytes, size_t count);
-inline void TTY_WRITE(const std::string& bytes)
+void tty_write(const char* bytes, size_t count);
+inline void tty_write(const std::string& bytes)
 {
-    TTY_WRITE(bytes.data(), bytes.size());
+    tty_write(bytes.data(), bytes.size());
 }
 
 // Bytes written to the terminal that its driver has not yet sent on (the
 // output queue; 0 where the driver cannot tell, as on a pseudo-terminal).
-size_t TTY_OUTPUT_QUEUED();
+size_t tty_output_queued();
 // Bytes a second the line carries by the speed set on it; 0 for 38400 baud
 // and above, the nominal figure of pseudo-terminals and consoles.
-long TTY_OUTPUT_RATE();
+long tty_output_rate();
+
+} // namespace qv

@@ -13,6 +13,8 @@
 #include "console/screen.h"
 #include "console/terminal/attr_map.h"
 
+namespace qv {
+
 // The whole terminal as the program wants it shown: rows x cols cells (the
 // console's grid centred in it, or the request to enlarge it), and the cursor.
 struct TermScreen {
@@ -72,14 +74,16 @@ public:
     virtual ColorDepth depth() const = 0;
 };
 
-std::unique_ptr<ScreenWriter> MAKE_OWN_WRITER();
-std::unique_ptr<ScreenWriter> MAKE_CURSES_WRITER();
+std::unique_ptr<ScreenWriter> make_own_writer();
+std::unique_ptr<ScreenWriter> make_curses_writer();
 
 // Does a terminal of this TERM understand the xterm window-size request
 // (CSI 8 ; rows ; cols t)? The xterm family does.
-bool TERM_RESIZES_ON_REQUEST(const char* term);
+bool term_resizes_on_request(const char* term);
 // The letter by which the alternate character set names a glyph (0: none).
-char ACS_LETTER(AltGlyph glyph);
+char acs_letter(AltGlyph glyph);
 // The colour depth to draw with: None when NO_COLOR is set to a non-empty
 // value, otherwise what the terminal offers.
-ColorDepth CHOOSE_DEPTH(int colours, bool can_colour, const char* no_color);
+ColorDepth choose_depth(int colours, bool can_colour, const char* no_color);
+
+} // namespace qv

@@ -3,7 +3,9 @@
 
 #include "console/terminal/writer.h"
 
-char ACS_LETTER(AltGlyph g)
+namespace qv {
+
+char acs_letter(AltGlyph g)
 {
     switch (g) {
     case AltGlyph::HLine: return 'q';
@@ -36,7 +38,7 @@ char ACS_LETTER(AltGlyph g)
     return 0;
 }
 
-bool TERM_RESIZES_ON_REQUEST(const char* term)
+bool term_resizes_on_request(const char* term)
 {
     // xterm and the terminals that describe themselves as it (xterm-256color,
     // xterm-color, ...) carry out the window operations of CSI ... t; screen,
@@ -44,7 +46,7 @@ bool TERM_RESIZES_ON_REQUEST(const char* term)
     return term != nullptr && std::strncmp(term, "xterm", 5) == 0;
 }
 
-ColorDepth CHOOSE_DEPTH(int colours, bool can_colour, const char* no_color)
+ColorDepth choose_depth(int colours, bool can_colour, const char* no_color)
 {
     if (no_color != nullptr && *no_color != '\0')
         return ColorDepth::None;
@@ -56,3 +58,5 @@ ColorDepth CHOOSE_DEPTH(int colours, bool can_colour, const char* no_color)
         return ColorDepth::Eight;
     return ColorDepth::None;
 }
+
+} // namespace qv

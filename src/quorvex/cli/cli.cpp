@@ -8,6 +8,8 @@
 #include "quorvex/model/version.h"
 #include "quorvex/cli/cli_internal.h"
 
+namespace qv {
+
 namespace {
 
 const char HELP[] =
@@ -98,42 +100,42 @@ const char USAGE[] =
 int TOP_LEVEL(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "-h") == 0)
-        return CLI_PRINT_HELP();
+        return cli_print_help();
     CliArgs args;
-    if (!CLI_PARSE("quorvex", USAGE, argc, argv, 1, {}, 0, args))
-        return CLI_USAGE;
+    if (!cli_parse("quorvex", USAGE, argc, argv, 1, {}, 0, args))
+        return cli_usage;
     if (!args.answered)
-        return CLI_USAGE_ERROR(USAGE, "no command given");
+        return cli_usage_error(USAGE, "no command given");
     if (!args.positional.empty())
-        return CLI_USAGE_ERROR(USAGE, "unexpected argument '%s'", args.positional[0].c_str());
-    return CLI_ANSWER(args);
+        return cli_usage_error(USAGE, "unexpected argument '%s'", args.positional[0].c_str());
+    return cli_answer(args);
 }
 
 // The command and its tool; the exit status.
 int RUN(int argc, char** argv)
 {
     if (argc < 2)
-        return CLI_USAGE_ERROR(USAGE, "no command given");
+        return cli_usage_error(USAGE, "no command given");
     const char* command = argv[1];
     if (std::strcmp(command, "compile") == 0)
-        return CLI_COMPILE(argc, argv);
+        return cli_compile(argc, argv);
     if (std::strcmp(command, "verify") == 0)
-        return CLI_VERIFY(argc, argv);
+        return cli_verify(argc, argv);
     if (std::strcmp(command, "decode") == 0)
-        return CLI_DECODE(argc, argv);
+        return cli_decode(argc, argv);
     if (std::strcmp(command, "dump") == 0)
-        return CLI_DUMP(argc, argv);
+        return cli_dump(argc, argv);
     if (std::strcmp(command, "diff") == 0)
-        return CLI_DIFF(argc, argv);
+        return cli_diff(argc, argv);
     if (std::strcmp(command, "export") == 0)
-        return CLI_EXPORT(argc, argv);
+        return cli_export(argc, argv);
     if (std::strcmp(command, "import") == 0)
-        return CLI_IMPORT(argc, argv);
+        return cli_import(argc, argv);
     if (std::strcmp(command, "report") == 0)
-        return CLI_REPORT(argc, argv);
+        return cli_report(argc, argv);
     if (command[0] == '-' && command[1] != '\0')
         return TOP_LEVEL(argc, argv);
-    return CLI_USAGE_ERROR(USAGE, "unknown command '%s'", command);
+    return cli_usage_error(USAGE, "unknown command '%s'", command);
 }
 
 // What a tool printed must really have reached standard output (a full disk,
@@ -144,44 +146,46 @@ int FINISH_OUTPUT(int status, int error_status)
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
         return status;
     const int e = errno;
-    CLI_ERROR("error writing to standard output (%s)", e != 0 ? std::strerror(e) : "unknown error");
-    return status == CLI_OK || error_status > status ? error_status : status;
+    cli_error("error writing to standard output (%s)", e != 0 ? std::strerror(e) : "unknown error");
+    return status == cli_ok || error_status > status ? error_status : status;
 }
 
 } // namespace
 
-int CLI_PRINT_HELP()
+int cli_print_help()
 {
     std::fputs(HELP, stdout);
-    return CLI_OK;
+    return cli_ok;
 }
 
-int CLI_PRINT_VERSION()
+int cli_print_version()
 {
     std::printf("quorvex %s\n"
                 "Copyright (C) The Quorvex Mode Editor authors\n"
                 "License: MIT (see the LICENSE file)\n",
                 QUORVEX_VERSION);
-    return CLI_OK;
+    return cli_ok;
 }
 
-int CLI_ANSWER(const CliArgs& args)
+int cli_answer(const CliArgs& args)
 {
     // The first of the two given counts, as with most programs.
     for (const auto& [name, value] : args.options) {
         if (name == "--help")
-            return CLI_PRINT_HELP();
+            return cli_print_help();
         if (name == "--version")
-            return CLI_PRINT_VERSION();
+            return cli_print_version();
     }
-    return CLI_PRINT_HELP();
+    return cli_print_help();
 }
 
-int CLI_MAIN(int argc, char** argv)
+int cli_main(int argc, char** argv)
 {
     const int status = RUN(argc, argv);
     // diff and verify keep 1 for "they differ": any error there is 2.
     const bool two =
         argc >= 2 && (std::strcmp(argv[1], "diff") == 0 || std::strcmp(argv[1], "verify") == 0);
-    return FINISH_OUTPUT(status, two ? CLI_USAGE : CLI_FAILED);
+    return FINISH_OUTPUT(status, two ? cli_usage : cli_failed);
 }
+
+} // namespace qv

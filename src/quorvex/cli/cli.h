@@ -2,5 +2,9 @@
 // version). Used when quorvex is started with arguments.
 #pragma once
 
+namespace qv {
+
 // Returns the process exit status.
-int CLI_MAIN(int argc, char** argv);
+int cli_main(int argc, char** argv);
+
+} // namespace qv

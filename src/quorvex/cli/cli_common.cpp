@@ -15,6 +15,8 @@
 #include "quorvex/usecases/file_result.h"
 #include "quorvex/usecases/options_file.h"
 
+namespace qv {
+
 const std::string* CliArgs::value(const char* name) const
 {
     const std::string* found = nullptr;
@@ -45,7 +47,7 @@ const CliOptionDef* find_option(const std::vector<CliOptionDef>& defs, const std
 
 } // namespace
 
-void CLI_NOTE(const char* format, ...)
+void cli_note(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -53,7 +55,7 @@ void CLI_NOTE(const char* format, ...)
     va_end(args);
 }
 
-void CLI_ERROR(const char* format, ...)
+void cli_error(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
@@ -61,17 +63,17 @@ void CLI_ERROR(const char* format, ...)
     va_end(args);
 }
 
-int CLI_USAGE_ERROR(const char* usage, const char* format, ...)
+int cli_usage_error(const char* usage, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
     vreport(format, args);
     va_end(args);
     std::fprintf(stderr, "Usage: quorvex %s\nTry 'quorvex --help' for more information.\n", usage);
-    return CLI_USAGE;
+    return cli_usage;
 }
 
-bool CLI_PARSE(const char* tool, const char* usage, int argc, char** argv, int first,
+bool cli_parse(const char* tool, const char* usage, int argc, char** argv, int first,
                const std::vector<CliOptionDef>& defs, size_t positional, CliArgs& out)
 {
     // Every tool also knows --help and --version. getopt_long sees the tool
@@ -104,27 +106,27 @@ bool CLI_PARSE(const char* tool, const char* usage, int argc, char** argv, int f
                                 : "";
         typed = typed.substr(0, typed.find('='));
         if (r == ':') {
-            CLI_USAGE_ERROR(usage, "%s: option '%s' needs a value", tool, typed.c_str());
+            cli_usage_error(usage, "%s: option '%s' needs a value", tool, typed.c_str());
             return false;
         }
         if (r == '?' || index < 0) {
             const CliOptionDef* d = find_option(all, typed);
             if (d && !d->takes_value)
-                CLI_USAGE_ERROR(usage, "%s: option '%s' takes no value", tool, typed.c_str());
+                cli_usage_error(usage, "%s: option '%s' takes no value", tool, typed.c_str());
             else if (optopt != 0)
-                CLI_USAGE_ERROR(usage, "%s: unknown option '-%c'", tool, optopt);
+                cli_usage_error(usage, "%s: unknown option '-%c'", tool, optopt);
             else
-                CLI_USAGE_ERROR(usage, "%s: unknown option '%s'", tool, typed.c_str());
+                cli_usage_error(usage, "%s: unknown option '%s'", tool, typed.c_str());
             return false;
         }
         const CliOptionDef& d = all[static_cast<size_t>(index)];
         if (seen[static_cast<size_t>(index)]++ > 0) {
-            CLI_USAGE_ERROR(usage, "%s: option '%s' given more than once", tool, d.name);
+            cli_usage_error(usage, "%s: option '%s' given more than once", tool, d.name);
             return false;
         }
         const std::string value = d.takes_value && optarg ? optarg : "";
         if (d.takes_value && value.empty()) {
-            CLI_USAGE_ERROR(usage, "%s: option '%s' needs a value", tool, d.name);
+            cli_usage_error(usage, "%s: option '%s' needs a value", tool, d.name);
             return false;
         }
         out.options.emplace_back(d.name, value);
@@ -136,46 +138,46 @@ bool CLI_PARSE(const char* tool, const char* usage, int argc, char** argv, int f
         return true;
     }
     if (out.positional.size() < positional) {
-        CLI_USAGE_ERROR(usage, "%s: missing file name", tool);
+        cli_usage_error(usage, "%s: missing file name", tool);
         return false;
     }
     if (out.positional.size() > positional) {
-        CLI_USAGE_ERROR(usage, "%s: unexpected argument '%s'", tool,
+        cli_usage_error(usage, "%s: unexpected argument '%s'", tool,
                         out.positional[positional].c_str());
         return false;
     }
     return true;
 }
 
-bool CLI_EXISTS(const std::string& name)
+bool cli_exists(const std::string& name)
 {
     return ACCESS(name.c_str(), 0) == 0;
 }
 
-bool CLI_READ_ONLY(const std::string& name)
+bool cli_read_only(const std::string& name)
 {
-    return CLI_EXISTS(name) && ACCESS(name.c_str(), 2) != 0;
+    return cli_exists(name) && ACCESS(name.c_str(), 2) != 0;
 }
 
-bool CLI_READ_FILE(const std::string& name, size_t limit, std::vector<uint8_t>& bytes, long& length)
+bool cli_read_file(const std::string& name, size_t limit, std::vector<uint8_t>& bytes, long& length)
 {
     bytes.clear();
     length = 0;
-    if (!CLI_EXISTS(name)) {
-        CLI_ERROR("%s: no such file", name.c_str());
+    if (!cli_exists(name)) {
+        cli_error("%s: no such file", name.c_str());
         return false;
     }
     errno = 0;
     FileHandle file(DOS_OPEN_READ(name.c_str()));
     if (!file.ok()) {
         const int e = errno;
-        CLI_ERROR("%s: can not be opened for reading (%s)", name.c_str(),
+        cli_error("%s: can not be opened for reading (%s)", name.c_str(),
                   e == EACCES ? "not a readable ordinary file" : std::strerror(e));
         return false;
     }
     length = FILELENGTH(file.get());
     if (length < 0) {
-        CLI_ERROR("%s: can not be read", name.c_str());
+        cli_error("%s: can not be read", name.c_str());
         return false;
     }
     const size_t want = static_cast<size_t>(length) < limit ? static_cast<size_t>(length) : limit;
@@ -185,7 +187,7 @@ bool CLI_READ_FILE(const std::string& name, size_t limit, std::vector<uint8_t>& 
         const long got = DOS_READ(file.get(), bytes.data(), want);
         if (got != static_cast<long>(want)) {
             const int e = errno;
-            CLI_ERROR("%s: can not be read (%s)", name.c_str(),
+            cli_error("%s: can not be read (%s)", name.c_str(),
                       got < 0 && e != 0 ? std::strerror(e) : "file ended early");
             return false;
         }
@@ -201,18 +203,18 @@ void report_read_failure(const FileResult& r, const char* what)
     const char* name = r.name.c_str();
     switch (r.failure) {
     case FileFailure::none: break;
-    case FileFailure::missing: CLI_ERROR("%s: no such file", name); break;
+    case FileFailure::missing: cli_error("%s: no such file", name); break;
     case FileFailure::not_openable:
-        CLI_ERROR("%s: can not be opened for reading (%s)", name,
+        cli_error("%s: can not be opened for reading (%s)", name,
                   r.error == EACCES || r.error == 0 ? "not a readable ordinary file"
                                                     : std::strerror(r.error));
         break;
     case FileFailure::read_failed:
-        CLI_ERROR("%s: can not be read (%s)", name,
+        cli_error("%s: can not be read (%s)", name,
                   r.error != 0 ? std::strerror(r.error) : "file ended early");
         break;
     case FileFailure::wrong_size:
-        CLI_ERROR("%s: not %s: %ld bytes, %s holds exactly %zu", name, what, r.length, what,
+        cli_error("%s: not %s: %ld bytes, %s holds exactly %zu", name, what, r.length, what,
                   CONFIG_FILE_SIZE);
         break;
     }
@@ -220,7 +222,7 @@ void report_read_failure(const FileResult& r, const char* what)
 
 } // namespace
 
-bool CLI_LOAD_CONFIG(const std::string& name, Configuration& config, int* foreign,
+bool cli_load_config(const std::string& name, Configuration& config, int* foreign,
                      std::string* on_disk)
 {
     const FileResult loaded = LOAD_CONFIG_FILE(name.c_str(), config);
@@ -230,10 +232,10 @@ bool CLI_LOAD_CONFIG(const std::string& name, Configuration& config, int* foreig
         // Not 4096 bytes: it may be the text form, told apart by its content.
         std::vector<uint8_t> bytes;
         long length = 0;
-        if (!CLI_READ_FILE(loaded.name, CLI_TEXT_LIMIT, bytes, length))
+        if (!cli_read_file(loaded.name, cli_text_limit, bytes, length))
             return false;
         bool text = false;
-        if (!CLI_CONFIG_TEXT_HOOK(loaded.name, bytes, length, config, &text))
+        if (!cli_config_text_hook(loaded.name, bytes, length, config, &text))
             return false;
         if (!text) {
             report_read_failure(loaded, "a configuration file");
@@ -247,19 +249,19 @@ bool CLI_LOAD_CONFIG(const std::string& name, Configuration& config, int* foreig
     constexpr int shown = 20;
     FOR_EACH_INVALID_CODE(config, [&](int m, int c, int l, int p, int16_t code) {
         if (++count <= shown)
-            CLI_ERROR("%s: code %d outside 0..7 at mode %d, %s, line %d %s, "
+            cli_error("%s: code %d outside 0..7 at mode %d, %s, line %d %s, "
                       "port %d (byte offset %zu)",
                       loaded.name.c_str(), code, m, COMBINATION_NAME(c, " and ").c_str(), l,
-                      CLI_COR_TEXT(l).c_str(), p, ELEMENT_OFFSET(m, c, l, p));
+                      cli_cor_text(l).c_str(), p, ELEMENT_OFFSET(m, c, l, p));
     });
     if (count > shown)
-        CLI_ERROR("%s: %d more codes outside 0..7", loaded.name.c_str(), count - shown);
+        cli_error("%s: %d more codes outside 0..7", loaded.name.c_str(), count - shown);
     if (foreign)
         *foreign = count;
     return true;
 }
 
-bool CLI_LOAD_OPTIONS(const std::string& name, OptionSet& options, std::string* on_disk)
+bool cli_load_options(const std::string& name, OptionSet& options, std::string* on_disk)
 {
     // As the editor reads it: a file of any length gives its first 12 bytes,
     // a shorter one counts as padded with zeros.
@@ -275,16 +277,16 @@ bool CLI_LOAD_OPTIONS(const std::string& name, OptionSet& options, std::string* 
     return true;
 }
 
-bool CLI_LOAD_IMAGE(const std::string& name, EpromImage& image, long& length)
+bool cli_load_image(const std::string& name, EpromImage& image, long& length)
 {
     // Far more than the longest HEX or S-record file of 4096 bytes (about
     // 12 KB), so that any real image is read whole.
     constexpr size_t limit = 1 << 20;
     std::vector<uint8_t> bytes;
-    if (!CLI_READ_FILE(name, limit, bytes, length))
+    if (!cli_read_file(name, limit, bytes, length))
         return false;
     if (length > static_cast<long>(limit)) {
-        CLI_ERROR("%s: %ld bytes - not an EPROM image in any format", name.c_str(), length);
+        cli_error("%s: %ld bytes - not an EPROM image in any format", name.c_str(), length);
         return false;
     }
     const std::string content(bytes.begin(), bytes.end());
@@ -297,7 +299,7 @@ bool CLI_LOAD_IMAGE(const std::string& name, EpromImage& image, long& length)
     }
     std::string error;
     if (!EPROM_FROM_TEXT(content, format, image, error)) {
-        CLI_ERROR("%s: %s", name.c_str(),
+        cli_error("%s: %s", name.c_str(),
                   (std::string(format == EpromFormat::ihex ? "Intel HEX " : "S-record ") + error)
                       .c_str());
         return false;
@@ -306,22 +308,22 @@ bool CLI_LOAD_IMAGE(const std::string& name, EpromImage& image, long& length)
     return true;
 }
 
-bool CLI_SAME_FILE(const std::string& a, const std::string& b)
+bool cli_same_file(const std::string& a, const std::string& b)
 {
     return SAME_ENTRY(a, b);
 }
 
-bool CLI_LOAD_DEFAULT_OPTIONS(OptionSet& options, bool* found)
+bool cli_load_default_options(OptionSet& options, bool* found)
 {
     options = OptionSet{};
-    *found = CLI_EXISTS(OPTIONS_FILE_NAME);
-    return !*found || CLI_LOAD_OPTIONS(OPTIONS_FILE_NAME, options);
+    *found = cli_exists(OPTIONS_FILE_NAME);
+    return !*found || cli_load_options(OPTIONS_FILE_NAME, options);
 }
 
-bool CLI_SAVE(const std::string& name, const void* data, size_t n)
+bool cli_save(const std::string& name, const void* data, size_t n)
 {
-    if (CLI_READ_ONLY(name)) {
-        CLI_ERROR("can not overwrite read-only file %s - file not saved", name.c_str());
+    if (cli_read_only(name)) {
+        cli_error("can not overwrite read-only file %s - file not saved", name.c_str());
         return false;
     }
     errno = 0;
@@ -329,19 +331,19 @@ bool CLI_SAVE(const std::string& name, const void* data, size_t n)
     if (result == SaveResult::ok)
         return true;
     const int e = errno;
-    CLI_ERROR("%s %s - file not saved (%s)",
+    cli_error("%s %s - file not saved (%s)",
               result == SaveResult::open_failed ? "can not create" : "error writing", name.c_str(),
               e != 0 ? std::strerror(e) : "unknown error");
     return false;
 }
 
-std::string CLI_BASE_NAME(const std::string& path)
+std::string cli_base_name(const std::string& path)
 {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string CLI_COR_TEXT(int line)
+std::string cli_cor_text(int line)
 {
     if ((line & 15) == 0)
         return "(no COR)";
@@ -354,7 +356,7 @@ std::string CLI_COR_TEXT(int line)
     return text + ")";
 }
 
-bool CLI_PARSE_LEVELS(const std::string& text, int16_t levels[PORTS])
+bool cli_parse_levels(const std::string& text, int16_t levels[PORTS])
 {
     if (text.size() != PORTS)
         return false;
@@ -370,19 +372,19 @@ bool CLI_PARSE_LEVELS(const std::string& text, int16_t levels[PORTS])
     return true;
 }
 
-bool CLI_LEVEL_ARGS_OK(const char* tool, const char* usage, const CliArgs& args)
+bool cli_level_args_ok(const char* tool, const char* usage, const CliArgs& args)
 {
     const std::string* levels = args.value("--levels");
     if (!levels)
         return true;
     if (args.has("--options")) {
-        CLI_USAGE_ERROR(usage, "%s: --levels and --options both give the PTT levels - give one",
+        cli_usage_error(usage, "%s: --levels and --options both give the PTT levels - give one",
                         tool);
         return false;
     }
     int16_t ignored[PORTS];
-    if (!CLI_PARSE_LEVELS(*levels, ignored)) {
-        CLI_USAGE_ERROR(usage,
+    if (!cli_parse_levels(*levels, ignored)) {
+        cli_usage_error(usage,
                         "%s: invalid levels '%s' (one letter L or H per port 0..3, e.g. LHHL)",
                         tool, levels->c_str());
         return false;
@@ -390,7 +392,7 @@ bool CLI_LEVEL_ARGS_OK(const char* tool, const char* usage, const CliArgs& args)
     return true;
 }
 
-std::string CLI_LEVELS_TEXT(const int16_t levels[PORTS])
+std::string cli_levels_text(const int16_t levels[PORTS])
 {
     std::string letters, words;
     for (int p = 0; p < PORTS; ++p) {
@@ -425,9 +427,9 @@ bool levels_from_file(const std::string& name, const char* where, OptionSet& opt
                       std::string* used)
 {
     std::string on_disk;
-    if (!CLI_LOAD_OPTIONS(name, options, &on_disk))
+    if (!cli_load_options(name, options, &on_disk))
         return false;
-    CLI_NOTE("PTT levels %s from %s%s", CLI_LEVELS_TEXT(options.ptt_active_level).c_str(),
+    cli_note("PTT levels %s from %s%s", cli_levels_text(options.ptt_active_level).c_str(),
              on_disk.c_str(), where);
     if (used)
         *used = on_disk;
@@ -436,7 +438,7 @@ bool levels_from_file(const std::string& name, const char* where, OptionSet& opt
 
 } // namespace
 
-std::string CLI_FIND_OPTIONS_FILE(const std::string& config_file, const char** where)
+std::string cli_find_options_file(const std::string& config_file, const char** where)
 {
     // Beside the configuration first: a site folder keeps its options file
     // with its configurations, and working on it from elsewhere must not
@@ -444,42 +446,44 @@ std::string CLI_FIND_OPTIONS_FILE(const std::string& config_file, const char** w
     const std::string folder = folder_of(config_file);
     std::string beside = DOS_NAME_ON_DISK(
         ((folder == "." ? std::string() : folder + "/") + OPTIONS_FILE_NAME).c_str());
-    if (CLI_EXISTS(beside)) {
+    if (cli_exists(beside)) {
         *where = " (beside the configuration)";
         return beside;
     }
     std::string here = DOS_NAME_ON_DISK(OPTIONS_FILE_NAME);
-    if (!same_folder(folder, ".") && CLI_EXISTS(here)) {
+    if (!same_folder(folder, ".") && cli_exists(here)) {
         *where = " (in the current folder)";
         return here;
     }
     return std::string();
 }
 
-bool CLI_PTT_LEVELS(const CliArgs& args, const std::string& config_file, const char* nothing,
+bool cli_ptt_levels(const CliArgs& args, const std::string& config_file, const char* nothing,
                     OptionSet& options, std::string* used)
 {
     options = OptionSet{};
     if (const std::string* levels = args.value("--levels")) {
         // Checked by the tool's argument check; here only taken.
-        CLI_PARSE_LEVELS(*levels, options.ptt_active_level);
-        CLI_NOTE("PTT levels %s from --levels", CLI_LEVELS_TEXT(options.ptt_active_level).c_str());
+        cli_parse_levels(*levels, options.ptt_active_level);
+        cli_note("PTT levels %s from --levels", cli_levels_text(options.ptt_active_level).c_str());
         return true;
     }
     if (const std::string* file = args.value("--options"))
         return levels_from_file(*file, "", options, used);
     const char* where = "";
-    const std::string found = CLI_FIND_OPTIONS_FILE(config_file, &where);
+    const std::string found = cli_find_options_file(config_file, &where);
     if (!found.empty())
         return levels_from_file(found, where, options, used);
     // A guess would be burnt into the controller: every level Low keys the
     // transmitters of a High port the wrong way round.
     if (!same_folder(folder_of(config_file), "."))
-        CLI_ERROR("no %s beside %s or in the current folder - %s", OPTIONS_FILE_NAME,
+        cli_error("no %s beside %s or in the current folder - %s", OPTIONS_FILE_NAME,
                   config_file.c_str(), nothing);
     else
-        CLI_ERROR("no %s beside %s - %s", OPTIONS_FILE_NAME, config_file.c_str(), nothing);
-    CLI_ERROR("pass --options FILE, or the PTT levels as --levels followed by one letter L "
+        cli_error("no %s beside %s - %s", OPTIONS_FILE_NAME, config_file.c_str(), nothing);
+    cli_error("pass --options FILE, or the PTT levels as --levels followed by one letter L "
               "(Low) or H (High) per port 0..3, e.g. --levels LHHL");
     return false;
 }
+
+} // namespace qv

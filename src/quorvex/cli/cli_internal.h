@@ -10,9 +10,11 @@
 #include "quorvex/model/eprom.h"
 #include "quorvex/model/eprom_formats.h"
 
-constexpr int CLI_OK = 0;
-constexpr int CLI_FAILED = 1;
-constexpr int CLI_USAGE = 2;
+namespace qv {
+
+constexpr int cli_ok = 0;
+constexpr int cli_failed = 1;
+constexpr int cli_usage = 2;
 
 // ---- arguments -------------------------------------------------------------
 
@@ -37,53 +39,53 @@ struct CliArgs {
 // every tool (then `answered` is set and the operands are not counted). On a
 // usage error prints a message and the tool's usage line on stderr and
 // returns false.
-bool CLI_PARSE(const char* tool, const char* usage, int argc, char** argv, int first,
+bool cli_parse(const char* tool, const char* usage, int argc, char** argv, int first,
                const std::vector<CliOptionDef>& defs, size_t positional, CliArgs& out);
 
 // "quorvex: " + text on stderr: every message of the tools goes there, so
-// that standard output carries only data. CLI_NOTE for what went right.
-void CLI_NOTE(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void CLI_ERROR(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// that standard output carries only data. cli_note for what went right.
+void cli_note(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void cli_error(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A usage error: message, the usage line and the hint to --help, on stderr.
-int CLI_USAGE_ERROR(const char* usage, const char* format, ...)
+int cli_usage_error(const char* usage, const char* format, ...)
     __attribute__((format(printf, 2, 3)));
 
 // ---- files ---------------------------------------------------------------
 
 // Reads up to `limit` bytes of a regular file; `length` receives its full
 // length. On failure reports it (naming the file) and returns false.
-bool CLI_READ_FILE(const std::string& name, size_t limit, std::vector<uint8_t>& bytes,
+bool cli_read_file(const std::string& name, size_t limit, std::vector<uint8_t>& bytes,
                    long& length);
 
 // Loads a configuration file through the shared flow: exactly 4096 bytes.
 // Codes outside 0..7 are reported (naming the file) and counted in *foreign;
 // the configuration is still filled. *on_disk receives the file's name as on
 // disk. The one configuration loader of the tools.
-bool CLI_LOAD_CONFIG(const std::string& name, Configuration& config, int* foreign,
+bool cli_load_config(const std::string& name, Configuration& config, int* foreign,
                      std::string* on_disk = nullptr);
 
 // Loads an options file as the editor does: any length, its first 12 bytes,
 // a shorter file padded with zeros. *on_disk: its name as on disk.
-bool CLI_LOAD_OPTIONS(const std::string& name, OptionSet& options, std::string* on_disk = nullptr);
+bool cli_load_options(const std::string& name, OptionSet& options, std::string* on_disk = nullptr);
 
 // The options of "OPTIONS.DEF" in the current directory; *found tells whether
 // it was there (when not, every word is 0, as in the editor).
-bool CLI_LOAD_DEFAULT_OPTIONS(OptionSet& options, bool* found);
+bool cli_load_default_options(OptionSet& options, bool* found);
 
 // The PTT levels of --levels: four letters L or H (either case), port 0
 // first. False when the text is not that.
-bool CLI_PARSE_LEVELS(const std::string& text, int16_t levels[PORTS]);
+bool cli_parse_levels(const std::string& text, int16_t levels[PORTS]);
 // The tool's check of --levels and --options given together or --levels
 // that is not four letters L or H: a usage error (reported, false).
-bool CLI_LEVEL_ARGS_OK(const char* tool, const char* usage, const CliArgs& args);
+bool cli_level_args_ok(const char* tool, const char* usage, const CliArgs& args);
 // "LHHL (port 0 Low, port 1 High, port 2 High, port 3 Low)".
-std::string CLI_LEVELS_TEXT(const int16_t levels[PORTS]);
+std::string cli_levels_text(const int16_t levels[PORTS]);
 
 // The options file that belongs to a configuration: the one beside it, or
 // else the one in the current folder (as on disk; *where then says which,
 // " (beside the configuration)" or " (in the current folder)"). Empty when
 // there is none.
-std::string CLI_FIND_OPTIONS_FILE(const std::string& config_file, const char** where);
+std::string cli_find_options_file(const std::string& config_file, const char** where);
 
 // The PTT levels the images of a configuration are made with, never a guess:
 // --levels, or --options FILE, or the options file beside the configuration,
@@ -92,42 +94,42 @@ std::string CLI_FIND_OPTIONS_FILE(const std::string& config_file, const char** w
 // how to give the levels, `nothing` saying what is then not done) and
 // returns false, as on any fault reading the file found. *used receives the
 // options file read (as on disk; empty for --levels).
-bool CLI_PTT_LEVELS(const CliArgs& args, const std::string& config_file, const char* nothing,
+bool cli_ptt_levels(const CliArgs& args, const std::string& config_file, const char* nothing,
                     OptionSet& options, std::string* used = nullptr);
 
 // Loads an EPROM image written as raw binary, Intel HEX or S-records (told
 // apart by the content). A binary file of another length than 4096 is not
 // refused here: `length` tells it, missing bytes are 0x00. A HEX or S-record
 // file with any fault is reported naming the file and line, and refused.
-bool CLI_LOAD_IMAGE(const std::string& name, EpromImage& image, long& length);
+bool cli_load_image(const std::string& name, EpromImage& image, long& length);
 
 // Do the two names lead to the same existing file?
-bool CLI_SAME_FILE(const std::string& a, const std::string& b);
+bool cli_same_file(const std::string& a, const std::string& b);
 
-bool CLI_EXISTS(const std::string& name);
-bool CLI_READ_ONLY(const std::string& name); // exists and may not be written
+bool cli_exists(const std::string& name);
+bool cli_read_only(const std::string& name); // exists and may not be written
 
 // Writes a whole file so that nothing partly written ever sits under `name`.
 // Reports a failure naming the file.
-bool CLI_SAVE(const std::string& name, const void* data, size_t n);
+bool cli_save(const std::string& name, const void* data, size_t n);
 
 // The file name without its directory part.
-std::string CLI_BASE_NAME(const std::string& path);
+std::string cli_base_name(const std::string& path);
 
 // ---- labels (the audio labels and option names are the model's) ------------
 
 // "(COR 0 3)" or "(no COR)".
-std::string CLI_COR_TEXT(int line);
+std::string cli_cor_text(int line);
 
 // The code of port `port` in a table word under its PTT level (0 Low, 1
 // High); false when no code 0..7 gives that field and PTT bit (the code then
 // given keeps the audio field, 7 for the field no code has).
-bool CLI_ELEMENT_CODE(uint16_t word, int port, int level, int16_t* code);
+bool cli_element_code(uint16_t word, int port, int level, int16_t* code);
 
 // ---- the tools -------------------------------------------------------------
 
-// What compile and verify start from: the configuration (CLI_LOAD_CONFIG)
-// and its PTT levels (CLI_PTT_LEVELS). False (reported) on any fault, also
+// What compile and verify start from: the configuration (cli_load_config)
+// and its PTT levels (cli_ptt_levels). False (reported) on any fault, also
 // for codes outside 0..7, which have no encoding. The names of the files read,
 // as on disk, go to *config_file and *options_file (empty for --levels).
 struct CliSource {
@@ -135,34 +137,36 @@ struct CliSource {
     OptionSet options;
     std::string config_file, options_file;
 };
-bool CLI_LOAD_SOURCE(const std::string& input, const CliArgs& args, const char* nothing,
+bool cli_load_source(const std::string& input, const CliArgs& args, const char* nothing,
                      CliSource& source);
 
-// The help text and the version lines, on standard output; CLI_OK.
-int CLI_PRINT_HELP();
-int CLI_PRINT_VERSION();
+// The help text and the version lines, on standard output; cli_ok.
+int cli_print_help();
+int cli_print_version();
 // A tool's answer to --help or --version (args.answered).
-int CLI_ANSWER(const CliArgs& args);
+int cli_answer(const CliArgs& args);
 
-int CLI_COMPILE(int argc, char** argv);
-int CLI_VERIFY(int argc, char** argv);
-int CLI_DECODE(int argc, char** argv);
-int CLI_DUMP(int argc, char** argv);
-int CLI_DIFF(int argc, char** argv);
+int cli_compile(int argc, char** argv);
+int cli_verify(int argc, char** argv);
+int cli_decode(int argc, char** argv);
+int cli_dump(int argc, char** argv);
+int cli_diff(int argc, char** argv);
 
 // ---- the text form and the report ------------------------------------------
 
 // The most bytes read of a configuration given as text: far more than the
 // text of any configuration (about 30 KB).
-constexpr size_t CLI_TEXT_LIMIT = 1 << 20;
+constexpr size_t cli_text_limit = 1 << 20;
 
 // The configuration loader's way to the text form: when the content read
-// (`length` bytes, of which `bytes` holds at most CLI_TEXT_LIMIT) is the text
+// (`length` bytes, of which `bytes` holds at most cli_text_limit) is the text
 // form, *is_text is set and config read from it; a fault is reported as
 // "NAME:LINE:COLUMN: what" and false returned. Otherwise nothing is done.
-bool CLI_CONFIG_TEXT_HOOK(const std::string& name, const std::vector<uint8_t>& bytes, long length,
+bool cli_config_text_hook(const std::string& name, const std::vector<uint8_t>& bytes, long length,
                           Configuration& config, bool* is_text);
 
-int CLI_EXPORT(int argc, char** argv);
-int CLI_IMPORT(int argc, char** argv);
-int CLI_REPORT(int argc, char** argv);
+int cli_export(int argc, char** argv);
+int cli_import(int argc, char** argv);
+int cli_report(int argc, char** argv);
+
+} // namespace qv

@@ -8,6 +8,8 @@
 #include "quorvex/model/eprom_formats.h"
 #include "quorvex/usecases/eprom_pair.h"
 
+namespace qv {
+
 namespace {
 
 const char USAGE[] =
@@ -15,18 +17,18 @@ const char USAGE[] =
 
 } // namespace
 
-bool CLI_LOAD_SOURCE(const std::string& input, const CliArgs& args, const char* nothing,
+bool cli_load_source(const std::string& input, const CliArgs& args, const char* nothing,
                      CliSource& source)
 {
     int foreign = 0;
-    if (!CLI_LOAD_CONFIG(input, source.config, &foreign, &source.config_file))
+    if (!cli_load_config(input, source.config, &foreign, &source.config_file))
         return false;
     if (foreign > 0) {
-        CLI_ERROR("%s: %d %s outside 0..7 - no EPROM images made", source.config_file.c_str(),
+        cli_error("%s: %d %s outside 0..7 - no EPROM images made", source.config_file.c_str(),
                   foreign, foreign == 1 ? "code" : "codes");
         return false;
     }
-    return CLI_PTT_LEVELS(args, input, nothing, source.options, &source.options_file);
+    return cli_ptt_levels(args, input, nothing, source.options, &source.options_file);
 }
 
 namespace {
@@ -39,48 +41,48 @@ int report(const EpromPairResult& r, const CliSource& source)
     const char* name = r.file == 2 ? second : first;
     const char* error = r.error != 0 ? std::strerror(r.error) : "unknown error";
     switch (r.failure) {
-    case EpromFailure::none: CLI_NOTE("wrote %s and %s", first, second); return CLI_OK;
+    case EpromFailure::none: cli_note("wrote %s and %s", first, second); return cli_ok;
     case EpromFailure::bad_codes:
-        CLI_ERROR("%s: %d %s outside 0..7 - no EPROM images made", source.config_file.c_str(),
+        cli_error("%s: %d %s outside 0..7 - no EPROM images made", source.config_file.c_str(),
                   r.bad.count, r.bad.count == 1 ? "code" : "codes");
-        return CLI_FAILED;
+        return cli_failed;
     case EpromFailure::is_input:
         // Writing an image there would destroy the only copy of that input.
-        CLI_ERROR("%s is the %s read - no EPROM files written (choose another --out BASE)", name,
+        cli_error("%s is the %s read - no EPROM files written (choose another --out BASE)", name,
                   r.input == 0 ? "configuration" : "options file");
-        return CLI_FAILED;
+        return cli_failed;
     case EpromFailure::read_only:
-        CLI_ERROR("can not overwrite read-only file %s - no EPROM files written", name);
-        return CLI_FAILED;
+        cli_error("can not overwrite read-only file %s - no EPROM files written", name);
+        return cli_failed;
     case EpromFailure::not_openable:
-        CLI_ERROR("can not open %s for writing - no EPROM files written", name);
-        return CLI_FAILED;
+        cli_error("can not open %s for writing - no EPROM files written", name);
+        return cli_failed;
     case EpromFailure::create_failed:
     case EpromFailure::write_failed: break;
     }
-    CLI_ERROR("%s %s - no EPROM files written (%s)",
+    cli_error("%s %s - no EPROM files written (%s)",
               r.failure == EpromFailure::create_failed ? "can not create" : "error writing", name,
               error);
     if (r.restored)
-        CLI_NOTE("%s and %s left as they were", first, second);
+        cli_note("%s and %s left as they were", first, second);
     else
-        CLI_ERROR("%s could not be put back: it belongs to the new configuration", first);
-    return CLI_FAILED;
+        cli_error("%s could not be put back: it belongs to the new configuration", first);
+    return cli_failed;
 }
 
 } // namespace
 
-int CLI_COMPILE(int argc, char** argv)
+int cli_compile(int argc, char** argv)
 {
     CliArgs args;
-    if (!CLI_PARSE("compile", USAGE, argc, argv, 2,
+    if (!cli_parse("compile", USAGE, argc, argv, 2,
                    {{"--options", true}, {"--levels", true}, {"--out", true}, {"--format", true}},
                    1, args))
-        return CLI_USAGE;
+        return cli_usage;
     if (args.answered)
-        return CLI_ANSWER(args);
-    if (!CLI_LEVEL_ARGS_OK("compile", USAGE, args))
-        return CLI_USAGE;
+        return cli_answer(args);
+    if (!cli_level_args_ok("compile", USAGE, args))
+        return cli_usage;
 
     EpromPairTarget target;
     if (const std::string* f = args.value("--format")) {
@@ -91,13 +93,13 @@ int CLI_COMPILE(int argc, char** argv)
         else if (*f == "srec")
             target.format = EpromFormat::srec;
         else
-            return CLI_USAGE_ERROR(USAGE, "compile: unknown format '%s' (bin, ihex or srec)",
+            return cli_usage_error(USAGE, "compile: unknown format '%s' (bin, ihex or srec)",
                                    f->c_str());
     }
 
     CliSource source;
-    if (!CLI_LOAD_SOURCE(args.positional[0], args, "no EPROM files written", source))
-        return CLI_FAILED;
+    if (!cli_load_source(args.positional[0], args, "no EPROM files written", source))
+        return cli_failed;
     target.config_name = source.config_file;
     target.base = args.value("--out");
     target.inputs = {source.config_file};
@@ -105,3 +107,5 @@ int CLI_COMPILE(int argc, char** argv)
         target.inputs.push_back(source.options_file);
     return report(WRITE_EPROM_PAIR(source.config, source.options.ptt_active_level, target), source);
 }
+
+} // namespace qv

@@ -8,6 +8,8 @@
 #include "quorvex/cli/cli_internal.h"
 #include "quorvex/model/eprom.h"
 
+namespace qv {
+
 namespace {
 
 const char USAGE[] =
@@ -25,7 +27,7 @@ std::string where(int address)
     char text[96];
     std::snprintf(text, sizeof text, "address 0x%03X (mode %d, %s, line %d %s)", address, s.mode,
                   COMBINATION_NAME(s.combination, " and ").c_str(), s.line,
-                  CLI_COR_TEXT(s.line).c_str());
+                  cli_cor_text(s.line).c_str());
     return text;
 }
 
@@ -46,7 +48,7 @@ int level_told(uint16_t word, int port)
 
 // The code of an element under a PTT level; false when no code 0..7 gives it.
 // The code then given keeps the audio field (7 for the field no code has).
-bool CLI_ELEMENT_CODE(uint16_t word, int port, int level, int16_t* code)
+bool cli_element_code(uint16_t word, int port, int level, int16_t* code)
 {
     const int field = WORD_AUDIO_FIELD(word, port);
     const bool keyed = (WORD_PTT_BIT(word, port) ^ level) != 0;
@@ -78,17 +80,17 @@ bool read_images(const std::string (&names)[2], ImagePair& images, int& problems
 {
     for (int i = 0; i < 2; ++i) {
         long length = 0;
-        if (!CLI_LOAD_IMAGE(names[i], images[i], length))
+        if (!cli_load_image(names[i], images[i], length))
             return false;
         if (length != EPROM_SIZE) {
-            CLI_ERROR("%s: %ld bytes, an EPROM image holds exactly %d%s", names[i].c_str(), length,
+            cli_error("%s: %ld bytes, an EPROM image holds exactly %d%s", names[i].c_str(), length,
                       EPROM_SIZE, length < EPROM_SIZE ? " (the missing bytes count as 0x00)" : "");
             ++problems;
         }
     }
     for (int n = 0; n < EPROM_TABLE_START; ++n)
         if (images[0][n] != 0 || images[1][n] != 0) {
-            CLI_ERROR("address 0x%03X: %s holds 0x%02X and %s 0x%02X, but below 0xE00 both "
+            cli_error("address 0x%03X: %s holds 0x%02X and %s 0x%02X, but below 0xE00 both "
                       "images hold 0x00",
                       n, names[0].c_str(), images[0][n], names[1].c_str(), images[1][n]);
             ++problems;
@@ -115,7 +117,7 @@ bool levels_from_images(const ImagePair& images, const std::string& pair, bool f
         char text[96];
         const bool contradictory = votes[p][0] > 0 && votes[p][1] > 0;
         if (contradictory) {
-            CLI_ERROR("%s: the PTT bits of port %d contradict each other: %s needs "
+            cli_error("%s: the PTT bits of port %d contradict each other: %s needs "
                       "level High, %s needs Low",
                       pair.c_str(), p, where(first_address[p][1]).c_str(),
                       where(first_address[p][0]).c_str());
@@ -135,7 +137,7 @@ bool levels_from_images(const ImagePair& images, const std::string& pair, bool f
         } else {
             if (!fallback_read) {
                 fallback_read = true;
-                if (!CLI_LOAD_DEFAULT_OPTIONS(fallback, &fallback_found))
+                if (!cli_load_default_options(fallback, &fallback_found))
                     return false;
             }
             level[p] = fallback.ptt_active_level[p] != 0;
@@ -151,11 +153,11 @@ bool levels_from_images(const ImagePair& images, const std::string& pair, bool f
         inferred += inferred.empty() ? "" : ", ";
         inferred += text;
     }
-    CLI_NOTE("PTT levels: %s", inferred.c_str());
+    cli_note("PTT levels: %s", inferred.c_str());
     // Off and "main, keyed" differ only in the PTT bit: without the level
     // a wrong guess turns one into the other, so it is never made silently.
     if (!untold.empty()) {
-        CLI_ERROR("%s: the images do not tell the PTT level of port%s %s - pass "
+        cli_error("%s: the images do not tell the PTT level of port%s %s - pass "
                   "--options FILE%s",
                   pair.c_str(), untold.size() > 1 ? "s" : "", untold.c_str(),
                   force ? " (--force: Low used)" : " (--force uses Low)");
@@ -163,12 +165,12 @@ bool levels_from_images(const ImagePair& images, const std::string& pair, bool f
     }
     OptionSet here{};
     bool here_found = false;
-    if (CLI_LOAD_DEFAULT_OPTIONS(here, &here_found) && here_found) {
+    if (cli_load_default_options(here, &here_found) && here_found) {
         bool same = true;
         for (int p = 0; p < PORTS; ++p)
             same = same && (here.ptt_active_level[p] != 0) == (level[p] != 0);
         if (!same)
-            CLI_ERROR("%s here holds other PTT levels: compile with --options "
+            cli_error("%s here holds other PTT levels: compile with --options "
                       "and these levels to get the same images back",
                       OPTIONS_FILE_NAME);
     }
@@ -182,14 +184,14 @@ bool tell_levels(const CliArgs& args, const ImagePair& images, const std::string
 {
     if (const std::string* levels = args.value("--levels")) {
         int16_t given[PORTS];
-        CLI_PARSE_LEVELS(*levels, given);
+        cli_parse_levels(*levels, given);
         for (int p = 0; p < PORTS; ++p)
             level[p] = given[p] != 0;
         return true;
     }
     if (const std::string* file = args.value("--options")) {
         OptionSet options{};
-        if (!CLI_LOAD_OPTIONS(*file, options))
+        if (!cli_load_options(*file, options))
             return false;
         for (int p = 0; p < PORTS; ++p)
             level[p] = options.ptt_active_level[p] != 0;
@@ -211,14 +213,14 @@ Configuration rebuild_config(const ImagePair& images, const std::string& pair,
         const uint16_t word = word_at(images, n);
         for (int p = 0; p < PORTS; ++p) {
             int16_t& code = config.table[s.mode][s.combination].line[s.line].port[p];
-            if (CLI_ELEMENT_CODE(word, p, level[p], &code))
+            if (cli_element_code(word, p, level[p], &code))
                 continue;
             const bool keyed = (WORD_PTT_BIT(word, p) ^ level[p]) != 0;
             if (WORD_AUDIO_FIELD(word, p) == 7)
-                CLI_ERROR("%s: %s, port %d: audio field 7 - no code gives this field", pair.c_str(),
+                cli_error("%s: %s, port %d: audio field 7 - no code gives this field", pair.c_str(),
                           where(n).c_str(), p);
             else
-                CLI_ERROR("%s: %s, port %d: audio field %d with the port %s - no code gives "
+                cli_error("%s: %s, port %d: audio field %d with the port %s - no code gives "
                           "this",
                           pair.c_str(), where(n).c_str(), p, WORD_AUDIO_FIELD(word, p),
                           keyed ? "keyed" : "not keyed");
@@ -230,17 +232,17 @@ Configuration rebuild_config(const ImagePair& images, const std::string& pair,
 
 } // namespace
 
-int CLI_DECODE(int argc, char** argv)
+int cli_decode(int argc, char** argv)
 {
     CliArgs args;
-    if (!CLI_PARSE("decode", USAGE, argc, argv, 2,
+    if (!cli_parse("decode", USAGE, argc, argv, 2,
                    {{"--options", true}, {"--levels", true}, {"--out", true}, {"--force", false}},
                    2, args))
-        return CLI_USAGE;
+        return cli_usage;
     if (args.answered)
-        return CLI_ANSWER(args);
-    if (!CLI_LEVEL_ARGS_OK("decode", USAGE, args))
-        return CLI_USAGE;
+        return cli_answer(args);
+    if (!cli_level_args_ok("decode", USAGE, args))
+        return cli_usage;
     // Every file as it stands on disk, once: the checks, the reads, the save
     // and the messages all use these names.
     const std::string names[2] = {DOS_NAME_ON_DISK(args.positional[0].c_str()),
@@ -256,40 +258,42 @@ int CLI_DECODE(int argc, char** argv)
     // disk it means (in any letter case, through links).
     const std::string* out = args.value("--out");
     const std::string output = DOS_NAME_ON_DISK(
-        (out ? *out : EPROM_FILE_NAME(CLI_BASE_NAME(names[0]).c_str(), ".CFG")).c_str());
+        (out ? *out : EPROM_FILE_NAME(cli_base_name(names[0]).c_str(), ".CFG")).c_str());
     for (const std::string& name : names)
-        if (output == name || CLI_SAME_FILE(output, name)) {
-            CLI_ERROR("%s is one of the images read - choose another --out name", output.c_str());
-            return CLI_FAILED;
+        if (output == name || cli_same_file(output, name)) {
+            cli_error("%s is one of the images read - choose another --out name", output.c_str());
+            return cli_failed;
         }
     if (const std::string* file = args.value("--options"))
-        if (CLI_SAME_FILE(output, *file)) {
-            CLI_ERROR("%s is the options file read - choose another --out name", output.c_str());
-            return CLI_FAILED;
+        if (cli_same_file(output, *file)) {
+            cli_error("%s is the options file read - choose another --out name", output.c_str());
+            return cli_failed;
         }
 
     ImagePair images;
     if (!read_images(names, images, problems))
-        return CLI_FAILED;
+        return cli_failed;
     int level[PORTS] = {0, 0, 0, 0};
     if (!tell_levels(args, images, pair, force, level, problems))
-        return CLI_FAILED;
+        return cli_failed;
     const Configuration config = rebuild_config(images, pair, level, problems);
 
     if (problems > 0 && !force) {
-        CLI_ERROR("%d problem%s found - nothing written (--force writes anyway)", problems,
+        cli_error("%d problem%s found - nothing written (--force writes anyway)", problems,
                   problems == 1 ? "" : "s");
-        return CLI_FAILED;
+        return cli_failed;
     }
-    if (CLI_EXISTS(output) && !force) {
-        CLI_ERROR("%s exists - not replaced (--force replaces it, --out names another file)",
+    if (cli_exists(output) && !force) {
+        cli_error("%s exists - not replaced (--force replaces it, --out names another file)",
                   output.c_str());
-        return CLI_FAILED;
+        return cli_failed;
     }
     uint8_t bytes[CONFIG_FILE_SIZE];
     CONFIG_TO_BYTES(config, bytes);
-    if (!CLI_SAVE(output, bytes, sizeof bytes))
-        return CLI_FAILED;
-    CLI_NOTE("wrote %s", output.c_str());
-    return problems > 0 ? CLI_FAILED : CLI_OK;
+    if (!cli_save(output, bytes, sizeof bytes))
+        return cli_failed;
+    cli_note("wrote %s", output.c_str());
+    return problems > 0 ? cli_failed : cli_ok;
 }
+
+} // namespace qv

@@ -7,6 +7,8 @@
 
 #include "quorvex/cli/cli_internal.h"
 
+namespace qv {
+
 namespace {
 
 const char DUMP_USAGE[] = "dump NAME.CFG [--mode N] [--linking hub|chain] [--audio voted|mixed]";
@@ -79,39 +81,39 @@ std::string label_of(int16_t code)
 
 } // namespace
 
-int CLI_DUMP(int argc, char** argv)
+int cli_dump(int argc, char** argv)
 {
     CliArgs args;
-    if (!CLI_PARSE("dump", DUMP_USAGE, argc, argv, 2,
+    if (!cli_parse("dump", DUMP_USAGE, argc, argv, 2,
                    {{"--mode", true}, {"--linking", true}, {"--audio", true}}, 1, args))
-        return CLI_USAGE;
+        return cli_usage;
     if (args.answered)
-        return CLI_ANSWER(args);
+        return cli_answer(args);
     int only_mode = -1, only_linking = -1, only_audio = -1;
     if (const std::string* v = args.value("--mode")) {
         if (v->size() != 1 || (*v)[0] < '0' || (*v)[0] > '7')
-            return CLI_USAGE_ERROR(DUMP_USAGE, "dump: invalid mode '%s' (0..7)", v->c_str());
+            return cli_usage_error(DUMP_USAGE, "dump: invalid mode '%s' (0..7)", v->c_str());
         only_mode = (*v)[0] - '0';
     }
     if (const std::string* v = args.value("--linking")) {
         only_linking = choice(*v, "hub", "chain");
         if (only_linking < 0)
-            return CLI_USAGE_ERROR(DUMP_USAGE, "dump: invalid linking '%s' (hub or chain)",
+            return cli_usage_error(DUMP_USAGE, "dump: invalid linking '%s' (hub or chain)",
                                    v->c_str());
     }
     if (const std::string* v = args.value("--audio")) {
         only_audio = choice(*v, "voted", "mixed");
         if (only_audio < 0)
-            return CLI_USAGE_ERROR(DUMP_USAGE, "dump: invalid audio '%s' (voted or mixed)",
+            return cli_usage_error(DUMP_USAGE, "dump: invalid audio '%s' (voted or mixed)",
                                    v->c_str());
     }
 
     const std::string& input = args.positional[0];
     Configuration config;
     int foreign = 0;
-    if (!CLI_LOAD_CONFIG(input, config, &foreign))
-        return CLI_FAILED;
-    const std::string name = CLI_BASE_NAME(input);
+    if (!cli_load_config(input, config, &foreign))
+        return cli_failed;
+    const std::string name = cli_base_name(input);
     bool first = true;
     for (int m = 0; m < MODES; ++m)
         for (int c = 0; c < OPTION_COMBINATIONS; ++c) {
@@ -124,21 +126,21 @@ int CLI_DUMP(int argc, char** argv)
             first = false;
             print_table(name, m, c, config.table[m][c]);
         }
-    return foreign > 0 ? CLI_FAILED : CLI_OK;
+    return foreign > 0 ? cli_failed : cli_ok;
 }
 
-int CLI_DIFF(int argc, char** argv)
+int cli_diff(int argc, char** argv)
 {
     CliArgs args;
-    if (!CLI_PARSE("diff", DIFF_USAGE, argc, argv, 2, {}, 2, args))
-        return CLI_USAGE;
+    if (!cli_parse("diff", DIFF_USAGE, argc, argv, 2, {}, 2, args))
+        return cli_usage;
     if (args.answered)
-        return CLI_ANSWER(args);
+        return cli_answer(args);
     const std::string& a_name = args.positional[0];
     const std::string& b_name = args.positional[1];
     Configuration a, b;
     int foreign_a = 0, foreign_b = 0;
-    if (!CLI_LOAD_CONFIG(a_name, a, &foreign_a) || !CLI_LOAD_CONFIG(b_name, b, &foreign_b))
+    if (!cli_load_config(a_name, a, &foreign_a) || !cli_load_config(b_name, b, &foreign_b))
         return DIFF_ERROR;
     int differences = 0;
     for (int m = 0; m < MODES; ++m)
@@ -151,7 +153,7 @@ int CLI_DIFF(int argc, char** argv)
                         continue;
                     ++differences;
                     std::printf("mode %d, %s, line %d %s, port %d: %s -> %s\n", m,
-                                COMBINATION_NAME(c, " and ").c_str(), l, CLI_COR_TEXT(l).c_str(), p,
+                                COMBINATION_NAME(c, " and ").c_str(), l, cli_cor_text(l).c_str(), p,
                                 label_of(x).c_str(), label_of(y).c_str());
                 }
     if (differences > 0)
@@ -159,5 +161,7 @@ int CLI_DIFF(int argc, char** argv)
                     differences, differences == 1 ? "" : "s");
     if (foreign_a > 0 || foreign_b > 0)
         return DIFF_ERROR;
-    return differences > 0 ? CLI_FAILED : CLI_OK;
+    return differences > 0 ? cli_failed : cli_ok;
 }
+
+} // namespace qv

@@ -7,6 +7,8 @@
 #include "quorvex/model/config_text.h"
 #include "quorvex/model/eprom.h"
 
+namespace qv {
+
 namespace {
 
 const char USAGE[] = "import FILE [--out NAME.CFG] [--force]";
@@ -16,15 +18,15 @@ const char USAGE[] = "import FILE [--out NAME.CFG] [--force]";
 bool read_text(const std::string& name, const std::vector<uint8_t>& bytes, long length,
                Configuration& config)
 {
-    if (length > static_cast<long>(CLI_TEXT_LIMIT)) {
-        CLI_ERROR("%s: %ld bytes - far too long for the text form of a configuration", name.c_str(),
+    if (length > static_cast<long>(cli_text_limit)) {
+        cli_error("%s: %ld bytes - far too long for the text form of a configuration", name.c_str(),
                   length);
         return false;
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     ConfigTextError error;
     if (!CONFIG_FROM_TEXT(text, config, error)) {
-        CLI_ERROR("%s:%zu:%zu: %s", name.c_str(), error.line, error.column, error.message.c_str());
+        cli_error("%s:%zu:%zu: %s", name.c_str(), error.line, error.column, error.message.c_str());
         return false;
     }
     return true;
@@ -32,7 +34,7 @@ bool read_text(const std::string& name, const std::vector<uint8_t>& bytes, long 
 
 } // namespace
 
-bool CLI_CONFIG_TEXT_HOOK(const std::string& name, const std::vector<uint8_t>& bytes, long length,
+bool cli_config_text_hook(const std::string& name, const std::vector<uint8_t>& bytes, long length,
                           Configuration& config, bool* is_text)
 {
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -41,52 +43,54 @@ bool CLI_CONFIG_TEXT_HOOK(const std::string& name, const std::vector<uint8_t>& b
     return !*is_text || read_text(name, bytes, length, config);
 }
 
-int CLI_IMPORT(int argc, char** argv)
+int cli_import(int argc, char** argv)
 {
     CliArgs args;
-    if (!CLI_PARSE("import", USAGE, argc, argv, 2, {{"--out", true}, {"--force", false}}, 1, args))
-        return CLI_USAGE;
+    if (!cli_parse("import", USAGE, argc, argv, 2, {{"--out", true}, {"--force", false}}, 1, args))
+        return cli_usage;
     if (args.answered)
-        return CLI_ANSWER(args);
+        return cli_answer(args);
     const std::string& input = args.positional[0];
     const bool force = args.has("--force");
     const std::string* out = args.value("--out");
-    const std::string output = out ? *out : EPROM_FILE_NAME(CLI_BASE_NAME(input).c_str(), ".CFG");
+    const std::string output = out ? *out : EPROM_FILE_NAME(cli_base_name(input).c_str(), ".CFG");
     // Not even --force writes over the text being read: it may be the only
     // copy of the configuration.
-    if (output == input || CLI_SAME_FILE(output, input)) {
-        CLI_ERROR("%s is the file read - choose another --out name", output.c_str());
-        return CLI_FAILED;
+    if (output == input || cli_same_file(output, input)) {
+        cli_error("%s is the file read - choose another --out name", output.c_str());
+        return cli_failed;
     }
 
     std::vector<uint8_t> bytes;
     long length = 0;
-    if (!CLI_READ_FILE(input, CLI_TEXT_LIMIT, bytes, length))
-        return CLI_FAILED;
+    if (!cli_read_file(input, cli_text_limit, bytes, length))
+        return cli_failed;
     if (length == static_cast<long>(CONFIG_FILE_SIZE)) {
-        CLI_ERROR("%s: a configuration file (%zu bytes), not its text form - nothing to import",
+        cli_error("%s: a configuration file (%zu bytes), not its text form - nothing to import",
                   input.c_str(), CONFIG_FILE_SIZE);
-        return CLI_FAILED;
+        return cli_failed;
     }
     Configuration config;
     if (!read_text(input, bytes, length, config)) {
-        CLI_ERROR("nothing written");
-        return CLI_FAILED;
+        cli_error("nothing written");
+        return cli_failed;
     }
     const int foreign = FIND_INVALID_CODES(config).count;
     if (foreign > 0)
-        CLI_NOTE("%s: %d %s outside 0..7 kept as they are (the editor shows them as err, compile "
+        cli_note("%s: %d %s outside 0..7 kept as they are (the editor shows them as err, compile "
                  "refuses them)",
                  input.c_str(), foreign, foreign == 1 ? "code" : "codes");
-    if (CLI_EXISTS(output) && !force) {
-        CLI_ERROR("%s exists - not replaced (--force replaces it, --out names another file)",
+    if (cli_exists(output) && !force) {
+        cli_error("%s exists - not replaced (--force replaces it, --out names another file)",
                   output.c_str());
-        return CLI_FAILED;
+        return cli_failed;
     }
     uint8_t file[CONFIG_FILE_SIZE];
     CONFIG_TO_BYTES(config, file);
-    if (!CLI_SAVE(output, file, sizeof file))
-        return CLI_FAILED;
-    CLI_NOTE("wrote %s", output.c_str());
-    return CLI_OK;
+    if (!cli_save(output, file, sizeof file))
+        return cli_failed;
+    cli_note("wrote %s", output.c_str());
+    return cli_ok;
 }
+
+} // namespace qv

@@ -7,62 +7,66 @@
 #include "quorvex/cli/cli_internal.h"
 #include "quorvex/cli/report_writer.h"
 
+namespace qv {
+
 namespace {
 
 const char USAGE[] = "report NAME.CFG [--options FILE] [--out FILE.html]";
 
 } // namespace
 
-int CLI_REPORT(int argc, char** argv)
+int cli_report(int argc, char** argv)
 {
     CliArgs args;
-    if (!CLI_PARSE("report", USAGE, argc, argv, 2, {{"--options", true}, {"--out", true}}, 1, args))
-        return CLI_USAGE;
+    if (!cli_parse("report", USAGE, argc, argv, 2, {{"--options", true}, {"--out", true}}, 1, args))
+        return cli_usage;
     if (args.answered)
-        return CLI_ANSWER(args);
+        return cli_answer(args);
     const std::string& input = args.positional[0];
     const std::string* options_file = args.value("--options");
     const std::string* out = args.value("--out");
     // The report never takes the place of a file it is made from.
     if (out) {
         for (const std::string* read : {&input, options_file})
-            if (read && (*out == *read || CLI_SAME_FILE(*out, *read))) {
-                CLI_ERROR("%s is a file read - choose another --out name", out->c_str());
-                return CLI_FAILED;
+            if (read && (*out == *read || cli_same_file(*out, *read))) {
+                cli_error("%s is a file read - choose another --out name", out->c_str());
+                return cli_failed;
             }
     }
 
     ReportInput report;
-    report.name = CLI_BASE_NAME(input);
+    report.name = cli_base_name(input);
     // Codes outside 0..7 are named by the loader and shown in the report.
-    if (!CLI_LOAD_CONFIG(input, report.config, nullptr))
-        return CLI_FAILED;
+    if (!cli_load_config(input, report.config, nullptr))
+        return cli_failed;
     report.options = OptionSet{};
     if (options_file) {
-        if (!CLI_LOAD_OPTIONS(*options_file, report.options))
-            return CLI_FAILED;
+        if (!cli_load_options(*options_file, report.options))
+            return cli_failed;
         report.options_source = *options_file;
     } else {
         const char* where = "";
-        const std::string found = CLI_FIND_OPTIONS_FILE(input, &where);
+        const std::string found = cli_find_options_file(input, &where);
         if (!found.empty()) {
-            if (!CLI_LOAD_OPTIONS(found, report.options))
-                return CLI_FAILED;
+            if (!cli_load_options(found, report.options))
+                return cli_failed;
             report.options_source = found;
-            CLI_NOTE("options from %s%s", found.c_str(), where);
+            cli_note("options from %s%s", found.c_str(), where);
         } else {
-            CLI_NOTE("no %s beside %s or in the current directory - the report shows every PTT "
+            cli_note("no %s beside %s or in the current directory - the report shows every PTT "
                      "level Low, Hub and Voted",
                      OPTIONS_FILE_NAME, input.c_str());
         }
     }
-    const std::string page = REPORT_HTML(report);
+    const std::string page = report_html(report);
     if (!out) {
         std::fwrite(page.data(), 1, page.size(), stdout);
-        return CLI_OK;
+        return cli_ok;
     }
-    if (!CLI_SAVE(*out, page.data(), page.size()))
-        return CLI_FAILED;
-    CLI_NOTE("wrote %s", out->c_str());
-    return CLI_OK;
+    if (!cli_save(*out, page.data(), page.size()))
+        return cli_failed;
+    cli_note("wrote %s", out->c_str());
+    return cli_ok;
 }
+
+} // namespace qv

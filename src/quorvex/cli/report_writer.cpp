@@ -7,6 +7,8 @@
 
 #include "quorvex/model/version.h"
 
+namespace qv {
+
 namespace {
 
 // The name as UTF-8: a byte that is not part of a valid UTF-8 sequence (a
@@ -248,7 +250,7 @@ void append_table(std::string& out, const ReportInput& in, int m, int c)
         out += "<td class=\"gap\"></td>";
         for (int p = 0; p < PORTS; ++p) {
             const int16_t code = t.line[l].port[p];
-            out += std::string("<td class=\"") + route_class(code) + "\">" + REPORT_ROUTE(code) +
+            out += std::string("<td class=\"") + route_class(code) + "\">" + report_route(code) +
                    "</td>";
         }
         out += "<td class=\"gap\"></td>";
@@ -347,7 +349,7 @@ void append_cover(std::string& out, const ReportInput& in)
 
 } // namespace
 
-std::string REPORT_ROUTE(int16_t code)
+std::string report_route(int16_t code)
 {
     static const char* const ROUTES[8] = {"main", "link1", "link2", "link3",
                                           "mix",  "ext",   "mute",  DOT};
@@ -356,7 +358,7 @@ std::string REPORT_ROUTE(int16_t code)
     return "err=" + std::to_string(code);
 }
 
-std::string REPORT_HTML(const ReportInput& in)
+std::string report_html(const ReportInput& in)
 {
     std::string style = STYLE;
     const std::string marker = "%NAME%";
@@ -380,3 +382,5 @@ std::string REPORT_HTML(const ReportInput& in)
     out += "</body>\n</html>\n";
     return out;
 }
+
+} // namespace qv

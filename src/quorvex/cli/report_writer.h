@@ -10,6 +10,8 @@
 
 #include "quorvex/model/configuration.h"
 
+namespace qv {
+
 struct ReportInput {
     std::string name; // the configuration's name as shown (any bytes)
     Configuration config;
@@ -21,6 +23,8 @@ struct ReportInput {
 
 // The route of a code as the report shows it: "main", "link1" ... "mute",
 // the dot for off, "err=N" for a code outside 0..7.
-std::string REPORT_ROUTE(int16_t code);
+std::string report_route(int16_t code);
 
-std::string REPORT_HTML(const ReportInput& input);
+std::string report_html(const ReportInput& input);
+
+} // namespace qv

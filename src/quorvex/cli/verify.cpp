@@ -9,6 +9,8 @@
 #include "quorvex/cli/cli_internal.h"
 #include "quorvex/model/eprom.h"
 
+namespace qv {
+
 namespace {
 
 const char USAGE[] = "verify NAME.CFG IMAGE1 IMAGE2 [--options FILE | --levels LHHL]";
@@ -20,7 +22,7 @@ constexpr int VERIFY_ERROR = 2;
 std::string route(uint16_t word, int port, int level)
 {
     int16_t code = AUDIO_OFF;
-    if (CLI_ELEMENT_CODE(word, port, level, &code))
+    if (cli_element_code(word, port, level, &code))
         return std::string("[") + AUDIO_LABEL(code, MarkSet::ascii) + "]";
     const int field = WORD_AUDIO_FIELD(word, port);
     const bool keyed = (WORD_PTT_BIT(word, port) ^ level) != 0;
@@ -31,22 +33,22 @@ std::string route(uint16_t word, int port, int level)
 
 } // namespace
 
-int CLI_VERIFY(int argc, char** argv)
+int cli_verify(int argc, char** argv)
 {
     CliArgs args;
-    if (!CLI_PARSE("verify", USAGE, argc, argv, 2, {{"--options", true}, {"--levels", true}}, 3,
+    if (!cli_parse("verify", USAGE, argc, argv, 2, {{"--options", true}, {"--levels", true}}, 3,
                    args))
-        return CLI_USAGE;
+        return cli_usage;
     if (args.answered)
-        return CLI_ANSWER(args);
-    if (!CLI_LEVEL_ARGS_OK("verify", USAGE, args))
-        return CLI_USAGE;
+        return cli_answer(args);
+    if (!cli_level_args_ok("verify", USAGE, args))
+        return cli_usage;
     // The files as they stand on disk, in every step and every message.
     const std::string names[2] = {DOS_NAME_ON_DISK(args.positional[1].c_str()),
                                   DOS_NAME_ON_DISK(args.positional[2].c_str())};
 
     CliSource source;
-    if (!CLI_LOAD_SOURCE(args.positional[0], args, "nothing verified", source))
+    if (!cli_load_source(args.positional[0], args, "nothing verified", source))
         return VERIFY_ERROR;
     const std::string& input = source.config_file;
     const OptionSet& options = source.options;
@@ -55,10 +57,10 @@ int CLI_VERIFY(int argc, char** argv)
     EpromImage got[2];
     for (int i = 0; i < 2; ++i) {
         long length = 0;
-        if (!CLI_LOAD_IMAGE(names[i], got[i], length))
+        if (!cli_load_image(names[i], got[i], length))
             return VERIFY_ERROR;
         if (length != EPROM_SIZE) {
-            CLI_ERROR("%s: %ld bytes, an EPROM image holds exactly %d", names[i].c_str(), length,
+            cli_error("%s: %ld bytes, an EPROM image holds exactly %d", names[i].c_str(), length,
                       EPROM_SIZE);
             return VERIFY_ERROR;
         }
@@ -91,13 +93,15 @@ int CLI_VERIFY(int argc, char** argv)
         }
         std::printf("address 0x%03X: mode %d, %s, line %d %s: %s\n", n, s.mode,
                     COMBINATION_NAME(s.combination, " and ").c_str(), s.line,
-                    CLI_COR_TEXT(s.line).c_str(), ports.c_str());
+                    cli_cor_text(s.line).c_str(), ports.c_str());
     }
     if (differing > 0) {
         std::printf("%s and %s differ from %s at %d address%s\n", names[0].c_str(),
                     names[1].c_str(), input.c_str(), differing, differing == 1 ? "" : "es");
-        return CLI_FAILED;
+        return cli_failed;
     }
-    CLI_NOTE("%s and %s match %s", names[0].c_str(), names[1].c_str(), input.c_str());
-    return CLI_OK;
+    cli_note("%s and %s match %s", names[0].c_str(), names[1].c_str(), input.c_str());
+    return cli_ok;
 }
+
+} // namespace qv

@@ -215,6 +215,6 @@ void CHANGE_COLORS()
     WHOLE_SCREEN_WINDOW();
     // Only the character code counts, so the extended keys whose scan codes
     // read as 'Y' or 'y' (Shift-F6, Alt-2) answer yes as well.
-    if (key == KEY_ENTER || key == 'y' || key == 'Y')
+    if (key == qv::key::enter || key == 'y' || key == 'Y')
         save_color_file();
 }

@@ -5,6 +5,8 @@
 
 #include "console/terminal/attr_map.h"
 
+using namespace qv;
+
 namespace {
 
 TEST(AttrMap, PcColoursInPcOrder)

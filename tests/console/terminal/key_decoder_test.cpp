@@ -9,6 +9,8 @@
 #include "console/scan_codes.h"
 #include "console/terminal/key_decoder.h"
 
+using namespace qv;
+
 namespace {
 
 using Keys = std::vector<int>;
@@ -86,46 +88,46 @@ const std::vector<Case> common_cases = {
     {"\x1bx", ext(45)},
     {"\x1b"
      "1",
-     ext(SC_ALT_1)},
+     ext(qv::scan::alt_1)},
     {"\x1b"
      "2",
-     ext(SC_ALT_1 + 1)},
+     ext(qv::scan::alt_1 + 1)},
     {"\x1b"
      "9",
      ext(128)},
     {"\x1b"
      "0",
      ext(129)},
-    {"\x1b-", ext(SC_ALT_MINUS)},
-    {"\x1b=", ext(SC_ALT_EQUALS)},
+    {"\x1b-", ext(qv::scan::alt_minus)},
+    {"\x1b=", ext(qv::scan::alt_equals)},
     {"\x1b\x7f", ext(14)},
     {"\x1b\r", ext(28)},
     {"\x1b\x1bq", {27, 0, 16}}, // Esc, then Alt-Q
     {"\x1b[", ext(26)},
     {"\x1bO", ext(24)}, // Alt-[ and Alt-O, nothing following
-    {"\x1b[A", ext(SC_UP)},
-    {"\x1b[B", ext(SC_DOWN)},
-    {"\x1b[C", ext(SC_RIGHT)},
-    {"\x1b[D", ext(SC_LEFT)},
-    {"\x1bOA", ext(SC_UP)},
-    {"\x1bOB", ext(SC_DOWN)},
-    {"\x1bOC", ext(SC_RIGHT)},
-    {"\x1bOD", ext(SC_LEFT)},
-    {"\x1b[2~", ext(SC_INS)},
-    {"\x1b[3~", ext(SC_DEL)},
-    {"\x1b[5~", ext(SC_PGUP)},
-    {"\x1b[6~", ext(SC_PGDN)},
-    {"\x1b[1~", ext(SC_HOME)},
-    {"\x1b[4~", ext(SC_END)},
-    {"\x1b[15~", ext(SC_F5)},
-    {"\x1b[17~", ext(SC_F6)},
-    {"\x1b[18~", ext(SC_F7)},
-    {"\x1b[19~", ext(SC_F8)},
-    {"\x1b[20~", ext(SC_F9)},
-    {"\x1b[21~", ext(SC_F10)},
-    {"\x1b[23~", ext(SC_F11)},
-    {"\x1b[24~", ext(SC_F12)},
-    {"\x1b[Z", ext(SC_SHIFT_TAB)},
+    {"\x1b[A", ext(qv::scan::up)},
+    {"\x1b[B", ext(qv::scan::down)},
+    {"\x1b[C", ext(qv::scan::right)},
+    {"\x1b[D", ext(qv::scan::left)},
+    {"\x1bOA", ext(qv::scan::up)},
+    {"\x1bOB", ext(qv::scan::down)},
+    {"\x1bOC", ext(qv::scan::right)},
+    {"\x1bOD", ext(qv::scan::left)},
+    {"\x1b[2~", ext(qv::scan::ins)},
+    {"\x1b[3~", ext(qv::scan::del)},
+    {"\x1b[5~", ext(qv::scan::pgup)},
+    {"\x1b[6~", ext(qv::scan::pgdn)},
+    {"\x1b[1~", ext(qv::scan::home)},
+    {"\x1b[4~", ext(qv::scan::end)},
+    {"\x1b[15~", ext(qv::scan::f5)},
+    {"\x1b[17~", ext(qv::scan::f6)},
+    {"\x1b[18~", ext(qv::scan::f7)},
+    {"\x1b[19~", ext(qv::scan::f8)},
+    {"\x1b[20~", ext(qv::scan::f9)},
+    {"\x1b[21~", ext(qv::scan::f10)},
+    {"\x1b[23~", ext(qv::scan::f11)},
+    {"\x1b[24~", ext(qv::scan::f12)},
+    {"\x1b[Z", ext(qv::scan::shift_tab)},
     {"\xc3\xa9", {0x82}},     // e acute, UTF-8
     {"\xe2\x95\x94", {0xC9}}, // double top-left corner
     {"\xe2\x82\xac", {}},     // euro sign: no such code
@@ -144,7 +146,7 @@ const std::vector<Case> common_cases = {
     {"\x1b[12;24;36;48;60R", {}},
     {"\x1b[1;5Xq", {'q'}}, // the key after it is intact
     {"\x1b[1\r", {13}},    // a control byte ends a broken sequence
-    {"\x1b[1\x1b[A", ext(SC_UP)},
+    {"\x1b[1\x1b[A", ext(qv::scan::up)},
 };
 
 TEST(KeyDecoder, KeysAllFamiliesShare)
@@ -163,45 +165,45 @@ TEST(KeyDecoder, Xterm)
 {
     check_family(TermFamily::Xterm,
                  {
-                     {"\x1bOP", ext(SC_F1)},
-                     {"\x1bOQ", ext(SC_F2)},
-                     {"\x1bOR", ext(SC_F3)},
-                     {"\x1bOS", ext(SC_F4)},
-                     {"\x1b[H", ext(SC_HOME)},
-                     {"\x1b[F", ext(SC_END)},
-                     {"\x1bOH", ext(SC_HOME)},
-                     {"\x1bOF", ext(SC_END)},
+                     {"\x1bOP", ext(qv::scan::f1)},
+                     {"\x1bOQ", ext(qv::scan::f2)},
+                     {"\x1bOR", ext(qv::scan::f3)},
+                     {"\x1bOS", ext(qv::scan::f4)},
+                     {"\x1b[H", ext(qv::scan::home)},
+                     {"\x1b[F", ext(qv::scan::end)},
+                     {"\x1bOH", ext(qv::scan::home)},
+                     {"\x1bOF", ext(qv::scan::end)},
                      // Modifier parameters: 2 Shift, 3 Alt, 5 Ctrl, 7 Ctrl-Alt, 9 Meta.
-                     {"\x1b[1;2P", ext(SC_SHIFT_F1)},
-                     {"\x1b[1;5P", ext(SC_CTRL_F1)},
-                     {"\x1b[1;3P", ext(SC_ALT_F1)},
-                     {"\x1b[1;5S", ext(SC_CTRL_F1 + 3)},
-                     {"\x1b[1;7P", ext(SC_ALT_F1)},
-                     {"\x1b[1;6Q", ext(SC_CTRL_F1 + 1)},
-                     {"\x1b[15;2~", ext(SC_SHIFT_F1 + 4)},
-                     {"\x1b[15;5~", ext(SC_CTRL_F1 + 4)},
-                     {"\x1b[21;3~", ext(SC_ALT_F1 + 9)},
-                     {"\x1b[23;2~", ext(SC_SHIFT_F11)},
-                     {"\x1b[24;2~", ext(SC_SHIFT_F12)},
-                     {"\x1b[23;5~", ext(SC_CTRL_F11)},
-                     {"\x1b[24;5~", ext(SC_CTRL_F12)},
-                     {"\x1b[23;3~", ext(SC_ALT_F11)},
-                     {"\x1b[24;3~", ext(SC_ALT_F12)},
-                     {"\x1b[1;5A", ext(SC_CTRL_UP)},
-                     {"\x1b[1;5B", ext(SC_CTRL_DOWN)},
-                     {"\x1b[1;5C", ext(SC_CTRL_RIGHT)},
-                     {"\x1b[1;5D", ext(SC_CTRL_LEFT)},
-                     {"\x1b[1;5H", ext(SC_CTRL_HOME)},
-                     {"\x1b[1;5F", ext(SC_CTRL_END)},
-                     {"\x1b[5;5~", ext(SC_CTRL_PGUP)},
-                     {"\x1b[6;5~", ext(SC_CTRL_PGDN)},
-                     {"\x1b[2;5~", ext(SC_CTRL_INS)},
-                     {"\x1b[3;5~", ext(SC_CTRL_DEL)},
-                     {"\x1b[1;2A", ext(SC_UP)}, // Shift with an arrow is the arrow
+                     {"\x1b[1;2P", ext(qv::scan::shift_f1)},
+                     {"\x1b[1;5P", ext(qv::scan::ctrl_f1)},
+                     {"\x1b[1;3P", ext(qv::scan::alt_f1)},
+                     {"\x1b[1;5S", ext(qv::scan::ctrl_f1 + 3)},
+                     {"\x1b[1;7P", ext(qv::scan::alt_f1)},
+                     {"\x1b[1;6Q", ext(qv::scan::ctrl_f1 + 1)},
+                     {"\x1b[15;2~", ext(qv::scan::shift_f1 + 4)},
+                     {"\x1b[15;5~", ext(qv::scan::ctrl_f1 + 4)},
+                     {"\x1b[21;3~", ext(qv::scan::alt_f1 + 9)},
+                     {"\x1b[23;2~", ext(qv::scan::shift_f11)},
+                     {"\x1b[24;2~", ext(qv::scan::shift_f12)},
+                     {"\x1b[23;5~", ext(qv::scan::ctrl_f11)},
+                     {"\x1b[24;5~", ext(qv::scan::ctrl_f12)},
+                     {"\x1b[23;3~", ext(qv::scan::alt_f11)},
+                     {"\x1b[24;3~", ext(qv::scan::alt_f12)},
+                     {"\x1b[1;5A", ext(qv::scan::ctrl_up)},
+                     {"\x1b[1;5B", ext(qv::scan::ctrl_down)},
+                     {"\x1b[1;5C", ext(qv::scan::ctrl_right)},
+                     {"\x1b[1;5D", ext(qv::scan::ctrl_left)},
+                     {"\x1b[1;5H", ext(qv::scan::ctrl_home)},
+                     {"\x1b[1;5F", ext(qv::scan::ctrl_end)},
+                     {"\x1b[5;5~", ext(qv::scan::ctrl_pgup)},
+                     {"\x1b[6;5~", ext(qv::scan::ctrl_pgdn)},
+                     {"\x1b[2;5~", ext(qv::scan::ctrl_ins)},
+                     {"\x1b[3;5~", ext(qv::scan::ctrl_del)},
+                     {"\x1b[1;2A", ext(qv::scan::up)}, // Shift with an arrow is the arrow
                      {"\x1b[1;3A", ext(152)},
                      {"\x1b[1;9B", ext(160)}, // Alt/Meta-arrows
-                     {"\x1bO2P", ext(SC_SHIFT_F1)},
-                     {"\x1bO5R", ext(SC_CTRL_F1 + 2)}, // older xterms
+                     {"\x1bO2P", ext(qv::scan::shift_f1)},
+                     {"\x1bO5R", ext(qv::scan::ctrl_f1 + 2)}, // older xterms
                      {"\x1b[27;5;97~", {1}},
                      {"\x1b[27;3;120~", ext(45)}, // modifyOtherKeys
                      {"\x1b[97;5u", {1}},
@@ -216,22 +218,22 @@ TEST(KeyDecoder, Xterm)
                      {"\x1bOj", {'*'}},
                      {"\x1bOo", {'/'}},
                      {"\x1bOn", {'.'}},
-                     {"\x1b[25~", ext(SC_SHIFT_F1 + 2)},
+                     {"\x1b[25~", ext(qv::scan::shift_f1 + 2)},
                  });
 }
 
 TEST(KeyDecoder, ScreenAndTmux)
 {
     check_family(TermFamily::Screen, {
-                                         {"\x1bOP", ext(SC_F1)},
-                                         {"\x1bOS", ext(SC_F4)},
-                                         {"\x1b[1~", ext(SC_HOME)},
-                                         {"\x1b[4~", ext(SC_END)},
-                                         {"\x1bOA", ext(SC_UP)},
-                                         {"\x1b[A", ext(SC_UP)},
-                                         {"\x1b[1;5D", ext(SC_CTRL_LEFT)},
-                                         {"\x1b[1;2P", ext(SC_SHIFT_F1)},
-                                         {"\x1b[5;5~", ext(SC_CTRL_PGUP)},
+                                         {"\x1bOP", ext(qv::scan::f1)},
+                                         {"\x1bOS", ext(qv::scan::f4)},
+                                         {"\x1b[1~", ext(qv::scan::home)},
+                                         {"\x1b[4~", ext(qv::scan::end)},
+                                         {"\x1bOA", ext(qv::scan::up)},
+                                         {"\x1b[A", ext(qv::scan::up)},
+                                         {"\x1b[1;5D", ext(qv::scan::ctrl_left)},
+                                         {"\x1b[1;2P", ext(qv::scan::shift_f1)},
+                                         {"\x1b[5;5~", ext(qv::scan::ctrl_pgup)},
                                          {"\x1b[3;3~", ext(163)},
                                      });
 }
@@ -239,72 +241,73 @@ TEST(KeyDecoder, ScreenAndTmux)
 TEST(KeyDecoder, LinuxConsole)
 {
     check_family(TermFamily::Linux, {
-                                        {"\x1b[[A", ext(SC_F1)},
-                                        {"\x1b[[B", ext(SC_F2)},
-                                        {"\x1b[[C", ext(SC_F3)},
-                                        {"\x1b[[D", ext(SC_F4)},
-                                        {"\x1b[[E", ext(SC_F5)},
-                                        {"\x1b[17~", ext(SC_F6)},
-                                        {"\x1b[1~", ext(SC_HOME)},
-                                        {"\x1b[4~", ext(SC_END)},
-                                        {"\x1b[25~", ext(SC_SHIFT_F1)},
-                                        {"\x1b[26~", ext(SC_SHIFT_F1 + 1)},
-                                        {"\x1b[28~", ext(SC_SHIFT_F1 + 2)},
-                                        {"\x1b[34~", ext(SC_SHIFT_F1 + 7)},
+                                        {"\x1b[[A", ext(qv::scan::f1)},
+                                        {"\x1b[[B", ext(qv::scan::f2)},
+                                        {"\x1b[[C", ext(qv::scan::f3)},
+                                        {"\x1b[[D", ext(qv::scan::f4)},
+                                        {"\x1b[[E", ext(qv::scan::f5)},
+                                        {"\x1b[17~", ext(qv::scan::f6)},
+                                        {"\x1b[1~", ext(qv::scan::home)},
+                                        {"\x1b[4~", ext(qv::scan::end)},
+                                        {"\x1b[25~", ext(qv::scan::shift_f1)},
+                                        {"\x1b[26~", ext(qv::scan::shift_f1 + 1)},
+                                        {"\x1b[28~", ext(qv::scan::shift_f1 + 2)},
+                                        {"\x1b[34~", ext(qv::scan::shift_f1 + 7)},
                                         {"\x1b[[Z", {}}, // unknown in the F-key form
-                                        {"\x1b\x1b[[A", ext(SC_ALT_F1)},
+                                        {"\x1b\x1b[[A", ext(qv::scan::alt_f1)},
                                     });
 }
 
 TEST(KeyDecoder, Rxvt)
 {
-    check_family(TermFamily::Rxvt, {
-                                       {"\x1b[11~", ext(SC_F1)},
-                                       {"\x1b[12~", ext(SC_F2)},
-                                       {"\x1b[13~", ext(SC_F3)},
-                                       {"\x1b[14~", ext(SC_F4)},
-                                       {"\x1b[7~", ext(SC_HOME)},
-                                       {"\x1b[8~", ext(SC_END)},
-                                       {"\x1b[11^", ext(SC_CTRL_F1)},
-                                       {"\x1b[24^", ext(SC_CTRL_F12)},
-                                       {"\x1b[11@", ext(SC_CTRL_F1)}, // Ctrl-Shift
-                                       {"\x1b[25~", ext(SC_SHIFT_F1 + 2)},
-                                       {"\x1b[34~", ext(SC_SHIFT_F1 + 9)},
-                                       {"\x1b[23$", ext(SC_SHIFT_F11)},
-                                       {"\x1b[24$", ext(SC_SHIFT_F12)},
-                                       {"\x1b[2$", ext(SC_INS)},
-                                       {"\x1b[a", ext(SC_UP)},
-                                       {"\x1b[d", ext(SC_LEFT)}, // Shift-arrows
-                                       {"\x1bOa", ext(SC_CTRL_UP)},
-                                       {"\x1bOb", ext(SC_CTRL_DOWN)},
-                                       {"\x1bOc", ext(SC_CTRL_RIGHT)},
-                                       {"\x1bOd", ext(SC_CTRL_LEFT)},
-                                       {"\x1b[7^", ext(SC_CTRL_HOME)},
-                                       {"\x1b[8^", ext(SC_CTRL_END)},
-                                       {"\x1b[3^", ext(SC_CTRL_DEL)},
-                                       {"\x1b[5^", ext(SC_CTRL_PGUP)},
-                                       {"\x1b\x1b[A", ext(152)},
-                                       {"\x1b\x1b[11~", ext(SC_ALT_F1)}, // Alt as an Esc prefix
-                                       {"\x1b\x1bOP", ext(SC_ALT_F1)},
-                                   });
+    check_family(TermFamily::Rxvt,
+                 {
+                     {"\x1b[11~", ext(qv::scan::f1)},
+                     {"\x1b[12~", ext(qv::scan::f2)},
+                     {"\x1b[13~", ext(qv::scan::f3)},
+                     {"\x1b[14~", ext(qv::scan::f4)},
+                     {"\x1b[7~", ext(qv::scan::home)},
+                     {"\x1b[8~", ext(qv::scan::end)},
+                     {"\x1b[11^", ext(qv::scan::ctrl_f1)},
+                     {"\x1b[24^", ext(qv::scan::ctrl_f12)},
+                     {"\x1b[11@", ext(qv::scan::ctrl_f1)}, // Ctrl-Shift
+                     {"\x1b[25~", ext(qv::scan::shift_f1 + 2)},
+                     {"\x1b[34~", ext(qv::scan::shift_f1 + 9)},
+                     {"\x1b[23$", ext(qv::scan::shift_f11)},
+                     {"\x1b[24$", ext(qv::scan::shift_f12)},
+                     {"\x1b[2$", ext(qv::scan::ins)},
+                     {"\x1b[a", ext(qv::scan::up)},
+                     {"\x1b[d", ext(qv::scan::left)}, // Shift-arrows
+                     {"\x1bOa", ext(qv::scan::ctrl_up)},
+                     {"\x1bOb", ext(qv::scan::ctrl_down)},
+                     {"\x1bOc", ext(qv::scan::ctrl_right)},
+                     {"\x1bOd", ext(qv::scan::ctrl_left)},
+                     {"\x1b[7^", ext(qv::scan::ctrl_home)},
+                     {"\x1b[8^", ext(qv::scan::ctrl_end)},
+                     {"\x1b[3^", ext(qv::scan::ctrl_del)},
+                     {"\x1b[5^", ext(qv::scan::ctrl_pgup)},
+                     {"\x1b\x1b[A", ext(152)},
+                     {"\x1b\x1b[11~", ext(qv::scan::alt_f1)}, // Alt as an Esc prefix
+                     {"\x1b\x1bOP", ext(qv::scan::alt_f1)},
+                 });
 }
 
 TEST(KeyDecoder, Putty)
 {
     check_family(TermFamily::Putty, {
-                                        {"\x1b[11~", ext(SC_F1)},
-                                        {"\x1b[14~", ext(SC_F4)},
-                                        {"\x1b[15~", ext(SC_F5)},
-                                        {"\x1b[1~", ext(SC_HOME)},
-                                        {"\x1b[4~", ext(SC_END)},
-                                        {"\x1b[[A", ext(SC_F1)}, // its Linux keyboard mode
-                                        {"\x1bOP", ext(SC_F1)},  // its xterm R6 mode
-                                        {"\x1bOA", ext(SC_UP)},
-                                        {"\x1b[A", ext(SC_UP)},
+                                        {"\x1b[11~", ext(qv::scan::f1)},
+                                        {"\x1b[14~", ext(qv::scan::f4)},
+                                        {"\x1b[15~", ext(qv::scan::f5)},
+                                        {"\x1b[1~", ext(qv::scan::home)},
+                                        {"\x1b[4~", ext(qv::scan::end)},
+                                        {"\x1b[[A", ext(qv::scan::f1)}, // its Linux keyboard mode
+                                        {"\x1bOP", ext(qv::scan::f1)},  // its xterm R6 mode
+                                        {"\x1bOA", ext(qv::scan::up)},
+                                        {"\x1b[A", ext(qv::scan::up)},
                                         {"\x1b\x1b[A", ext(152)},
-                                        {"\x1b\x1b[11~", ext(SC_ALT_F1)},
-                                        {"\x1b[23~", ext(SC_F11)},
-                                        {"\x1b[25~", ext(SC_SHIFT_F1 + 2)},
+                                        {"\x1b\x1b[11~", ext(qv::scan::alt_f1)},
+                                        {"\x1b[23~", ext(qv::scan::f11)},
+                                        {"\x1b[25~", ext(qv::scan::shift_f1 + 2)},
                                     });
 }
 
@@ -366,7 +369,7 @@ TEST(KeyDecoder, SequenceSplitAcrossSlowReadsStaysWhole)
     d.advance(120, q);
     EXPECT_TRUE(q.empty());
     d.feed("A", 150, q);
-    EXPECT_EQ(to_keys(q), ext(SC_CTRL_UP));
+    EXPECT_EQ(to_keys(q), ext(qv::scan::ctrl_up));
 
     // Cut short and never finished: dropped, not turned into characters.
     KeyDecoder e;
@@ -410,18 +413,18 @@ TEST(KeyDecoder, OverlongSequenceIsDroppedWithBoundedState)
 TEST(KeyDecoder, AddedSequencesFillGapsOnly)
 {
     KeyDecoder d;
-    EXPECT_TRUE(d.add_sequence("\x1b[99~", SC_F1));
-    EXPECT_TRUE(d.add_sequence("\x1b[[F", SC_F12));
-    EXPECT_FALSE(d.add_sequence("\x1b[A", SC_DOWN)); // known already
-    EXPECT_FALSE(d.add_sequence("\x1bOP", SC_F2));
+    EXPECT_TRUE(d.add_sequence("\x1b[99~", qv::scan::f1));
+    EXPECT_TRUE(d.add_sequence("\x1b[[F", qv::scan::f12));
+    EXPECT_FALSE(d.add_sequence("\x1b[A", qv::scan::down)); // known already
+    EXPECT_FALSE(d.add_sequence("\x1bOP", qv::scan::f2));
     EXPECT_FALSE(d.add_sequence("\x1b"
                                 "ab",
-                                SC_F2));               // not one sequence
-    EXPECT_FALSE(d.add_sequence("\x1b[1;5Xy", SC_F2)); // ends before its last byte
-    EXPECT_FALSE(d.add_sequence("\x7f", SC_F2));
+                                qv::scan::f2));               // not one sequence
+    EXPECT_FALSE(d.add_sequence("\x1b[1;5Xy", qv::scan::f2)); // ends before its last byte
+    EXPECT_FALSE(d.add_sequence("\x7f", qv::scan::f2));
     KeyQueue q;
     d.feed("\x1b[99~\x1b[[F\x1b[A", 0, q);
-    EXPECT_EQ(to_keys(q), (Keys{0, SC_F1, 0, SC_F12, 0, SC_UP}));
+    EXPECT_EQ(to_keys(q), (Keys{0, qv::scan::f1, 0, qv::scan::f12, 0, qv::scan::up}));
 }
 
 // ---- fuzz ----------------------------------------------------------------
@@ -673,16 +676,16 @@ TEST(KeyDecoderFuzz, UnknownSequencesNeverLeakKeys)
     // order must give exactly the known keys and characters, however split.
     std::mt19937 rng(4711);
     const std::vector<Case> known = {
-        {"\x1b[A", ext(SC_UP)},
-        {"\x1bOB", ext(SC_DOWN)},
-        {"\x1bOP", ext(SC_F1)},
-        {"\x1b[3~", ext(SC_DEL)},
-        {"\x1b[1;5P", ext(SC_CTRL_F1)},
+        {"\x1b[A", ext(qv::scan::up)},
+        {"\x1bOB", ext(qv::scan::down)},
+        {"\x1bOP", ext(qv::scan::f1)},
+        {"\x1b[3~", ext(qv::scan::del)},
+        {"\x1b[1;5P", ext(qv::scan::ctrl_f1)},
         {"\x1b"
          "2",
          ext(121)},
-        {"\x1b[[A", ext(SC_F1)},
-        {"\x1b[24^", ext(SC_CTRL_F12)},
+        {"\x1b[[A", ext(qv::scan::f1)},
+        {"\x1b[24^", ext(qv::scan::ctrl_f12)},
         {"\x1b\x1b[A", ext(152)},
         {"q", {'q'}},
         {"x", {'x'}},

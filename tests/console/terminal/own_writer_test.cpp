@@ -14,12 +14,14 @@
 
 #include "support/vt_screen.h"
 
+using namespace qv;
+
 namespace {
 
 TermCaps caps_of(const std::string& term, bool utf8 = true)
 {
     TermCaps caps;
-    EXPECT_TRUE(READ_TERM_CAPS(term, utf8, true, caps)) << term;
+    EXPECT_TRUE(read_term_caps(term, utf8, true, caps)) << term;
     return caps;
 }
 

@@ -8,6 +8,8 @@
 
 #include "console/terminal/presenter.h"
 
+using namespace qv;
+
 namespace {
 
 struct RecordingWriter : ScreenWriter {

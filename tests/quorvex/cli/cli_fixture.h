@@ -37,7 +37,7 @@ inline CliRun quorvex(std::vector<std::string> args)
     argv.push_back(nullptr);
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    const int status = CLI_MAIN(static_cast<int>(args.size()), argv.data());
+    const int status = qv::cli_main(static_cast<int>(args.size()), argv.data());
     CliRun r;
     r.status = status;
     r.out = testing::internal::GetCapturedStdout();

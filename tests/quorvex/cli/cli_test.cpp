@@ -26,6 +26,8 @@
 #include "quorvex/cli/cli_fixture.h"
 #include "support/fault_calls.h"
 
+using namespace qv;
+
 using namespace clitest;
 
 TEST_F(CliTest, HelpAndVersion)

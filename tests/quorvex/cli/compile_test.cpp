@@ -13,6 +13,8 @@
 
 #include "quorvex/cli/cli_fixture.h"
 
+using namespace qv;
+
 namespace fs = std::filesystem;
 using namespace clitest;
 

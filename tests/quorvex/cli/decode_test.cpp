@@ -14,6 +14,8 @@
 #include "quorvex/cli/cli_fixture.h"
 #include "quorvex/model/eprom_formats.h"
 
+using namespace qv;
+
 namespace fs = std::filesystem;
 using namespace clitest;
 

@@ -14,6 +14,8 @@
 #include "quorvex/cli/cli_fixture.h"
 #include "quorvex/model/configuration.h"
 
+using namespace qv;
+
 using namespace clitest;
 
 namespace {

@@ -16,6 +16,8 @@
 
 #include "quorvex/cli/cli_fixture.h"
 
+using namespace qv;
+
 using namespace clitest;
 
 namespace {

@@ -11,6 +11,8 @@
 
 #include "quorvex/cli/cli_fixture.h"
 
+using namespace qv;
+
 using namespace clitest;
 
 TEST_F(CliTest, ReportOutputsOptionsAndRefusals)

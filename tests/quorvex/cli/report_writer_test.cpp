@@ -9,6 +9,8 @@
 #include "quorvex/model/configuration.h"
 #include "support/random_config.h"
 
+using namespace qv;
+
 namespace {
 
 size_t count(const std::string& text, const std::string& what)
@@ -34,7 +36,7 @@ ReportInput input_of(const Configuration& config, const std::string& name = "SIT
 TEST(ReportWriter, OneFileWithNothingFromOutside)
 {
     std::mt19937 rng(1);
-    const std::string page = REPORT_HTML(input_of(random_config(rng)));
+    const std::string page = report_html(input_of(random_config(rng)));
     EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
     EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
     for (const char* outside : {"<script", "src=", "href=", "url(", "@import", "<link", "<img",
@@ -55,7 +57,7 @@ TEST(ReportWriter, NamesAreEscaped)
     Configuration config;
     INIT_CONFIG(config);
     const std::string page =
-        REPORT_HTML(input_of(config, "<b>A&B</b>\"'; } body { display: none } \xFF.CFG"));
+        report_html(input_of(config, "<b>A&B</b>\"'; } body { display: none } \xFF.CFG"));
     EXPECT_EQ(page.find("<b>A"), std::string::npos);
     EXPECT_NE(page.find("<h1>&lt;b&gt;A&amp;B&lt;/b&gt;&quot;&#39;; } body { display: none } "
                         "\xEF\xBF\xBD.CFG</h1>"),
@@ -73,7 +75,7 @@ TEST(ReportWriter, SummaryNamesEmptyTablesAndEqualModes)
 {
     Configuration fresh;
     INIT_CONFIG(fresh);
-    std::string page = REPORT_HTML(input_of(fresh));
+    std::string page = report_html(input_of(fresh));
     EXPECT_NE(page.find("<li>32 of the 32 tables are empty (every port off on every line).</li>"),
               std::string::npos);
     for (int m = 1; m < MODES; ++m)
@@ -93,7 +95,7 @@ TEST(ReportWriter, SummaryNamesEmptyTablesAndEqualModes)
         for (auto& code : line.port)
             code = AUDIO_OFF;
     config.table[0][2].line[4].port[2] = 9;
-    page = REPORT_HTML(input_of(config));
+    page = report_html(input_of(config));
     EXPECT_NE(page.find("<li>2 of the 32 tables are empty"), std::string::npos);
     EXPECT_NE(page.find("<li>Mode 6 is the same as mode 2 (all four tables).</li>"),
               std::string::npos);
@@ -103,6 +105,6 @@ TEST(ReportWriter, SummaryNamesEmptyTablesAndEqualModes)
     // Hub and Mixed is the combination the options select.
     EXPECT_NE(page.find("<th class=\"inuse\">Hub and Mixed</th>"), std::string::npos);
     EXPECT_EQ(count(page, "<span class=\"badge inuse\">IN USE</span>"), 8u);
-    EXPECT_EQ(REPORT_ROUTE(7), "\xC2\xB7");
-    EXPECT_EQ(REPORT_ROUTE(-32768), "err=-32768");
+    EXPECT_EQ(report_route(7), "\xC2\xB7");
+    EXPECT_EQ(report_route(-32768), "err=-32768");
 }

@@ -15,6 +15,8 @@
 #include "quorvex/startup.h"
 #include "support/console_fixture.h"
 
+using namespace qv;
+
 using namespace clitest;
 
 namespace {

@@ -118,25 +118,24 @@ TEST_P(SaveQuestionTable, AnswerDecides)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, SaveQuestionTable,
-                         ::testing::Values(SaveKeyCase{"enter", ScriptKey::ch(13), true},
-                                           SaveKeyCase{"y", ScriptKey::ch('y'), true},
-                                           SaveKeyCase{"Y", ScriptKey::ch('Y'), true},
-                                           SaveKeyCase{"shift_f6", ScriptKey::ext(89), true},
-                                           SaveKeyCase{"alt_2", ScriptKey::ext(121), true},
-                                           SaveKeyCase{"n", ScriptKey::ch('n'), false},
-                                           SaveKeyCase{"esc", ScriptKey::ch(27), false},
-                                           SaveKeyCase{"f1", ScriptKey::ext(SC_F1), false},
-                                           SaveKeyCase{"down", ScriptKey::ext(SC_DOWN), false}),
-                         [](const ::testing::TestParamInfo<SaveKeyCase>& info) {
-                             return info.param.label;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SaveQuestionTable,
+    ::testing::Values(SaveKeyCase{"enter", ScriptKey::ch(13), true},
+                      SaveKeyCase{"y", ScriptKey::ch('y'), true},
+                      SaveKeyCase{"Y", ScriptKey::ch('Y'), true},
+                      SaveKeyCase{"shift_f6", ScriptKey::ext(89), true},
+                      SaveKeyCase{"alt_2", ScriptKey::ext(121), true},
+                      SaveKeyCase{"n", ScriptKey::ch('n'), false},
+                      SaveKeyCase{"esc", ScriptKey::ch(27), false},
+                      SaveKeyCase{"f1", ScriptKey::ext(qv::scan::f1), false},
+                      SaveKeyCase{"down", ScriptKey::ext(qv::scan::down), false}),
+    [](const ::testing::TestParamInfo<SaveKeyCase>& info) { return info.param.label; });
 
 TEST_F(ColorTest, ChosenColourIsShownAtOnceAndSaved)
 {
     SET_COLORS();
-    enter();      // item 0: text foreground
-    ext(SC_DOWN); // BLUE
+    enter();             // item 0: text foreground
+    ext(qv::scan::down); // BLUE
     enter();
     esc(); // item list
     key('y');
@@ -159,9 +158,9 @@ TEST_F(ColorTest, ChosenColourIsShownAtOnceAndSaved)
 TEST_F(ColorTest, NewTextBackgroundClearsTheWholeScreen)
 {
     SET_COLORS();
-    ext(SC_DOWN); // item 1: text background
+    ext(qv::scan::down); // item 1: text background
     enter();
-    ext(SC_DOWN); // BLUE
+    ext(qv::scan::down); // BLUE
     enter();
     esc(); // item list, redrawn in the new colours
     key('n');
@@ -176,10 +175,10 @@ TEST_F(ColorTest, NewTextBackgroundClearsTheWholeScreen)
 TEST_F(ColorTest, BackgroundListOffersEightColours)
 {
     SET_COLORS();
-    ext(SC_DOWN); // item 1: text background
+    ext(qv::scan::down); // item 1: text background
     enter();
     for (int i = 0; i < 10; ++i)
-        ext(SC_DOWN);
+        ext(qv::scan::down);
     enter(); // stops on the eighth name
     esc();
     key('n');
@@ -192,8 +191,8 @@ TEST_F(ColorTest, BackgroundListOffersEightColours)
 TEST_F(ColorTest, EscInColourListKeepsColourAndReopensOnItem)
 {
     SET_COLORS();
-    ext(SC_DOWN);
-    ext(SC_DOWN); // item 2: title foreground
+    ext(qv::scan::down);
+    ext(qv::scan::down); // item 2: title foreground
     enter();
     esc(); // colour list: nothing chosen
     esc(); // item list
@@ -208,10 +207,10 @@ TEST_F(ColorTest, EscInColourListKeepsColourAndReopensOnItem)
 TEST_F(ColorTest, SameForegroundAndBackgroundAccepted)
 {
     SET_COLORS();
-    ext(SC_DOWN); // text background
+    ext(qv::scan::down); // text background
     enter();
     for (int i = 0; i < 7; ++i)
-        ext(SC_DOWN);
+        ext(qv::scan::down);
     enter(); // LIGHTGRAY, the same as the foreground
     esc();
     key('y');
@@ -227,7 +226,7 @@ TEST_F(ColorTest, ReadOnlyFileKeepsOldSchemeButColoursStayInEffect)
     make_read_only("COLOR.DEF");
     SET_COLORS();
     enter();
-    ext(SC_DOWN);
+    ext(qv::scan::down);
     enter(); // text foreground BLUE
     esc();
     key('y');

@@ -41,21 +41,6 @@ const char* const WRITERS[] = {"own", "ncurses"};
 const std::string LANG_NAME = "C.UTF-8";
 bool trace = false; // --trace: show the bytes of the first answers
 
-std::string escaped(const std::string& bytes)
-{
-    std::string out;
-    for (unsigned char c : bytes) {
-        char buf[8];
-        if (c == 0x1b)
-            out += "\\e";
-        else if (c < 32 || c == 127)
-            std::snprintf(buf, sizeof buf, "\\x%02x", c), out += buf;
-        else
-            out += static_cast<char>(c);
-    }
-    return out;
-}
-
 // The figure with the given number of decimals.
 std::string fmt(double v, int decimals)
 {
@@ -170,7 +155,7 @@ size_t least_back_and_forth(LeastCost& m, const Pictures& p, int a, int b)
     const LeastCost::Result r = m.update(ga, gb, pos(b).first, pos(b).second);
     if (trace)
         std::fprintf(stderr, "least %d -> %d: %s\n", a, b,
-                     r.exact ? escaped(r.written).c_str() : "(a bound)");
+                     r.exact ? escaped_bytes(r.written).c_str() : "(a bound)");
     return r.bytes;
 }
 size_t least_after(LeastCost& m, const Pictures& p, int from, int a, int b)
@@ -307,7 +292,7 @@ std::array<Figures, 2> measure(const std::string& program, const std::string& di
     auto show = [&](size_t w, const char* what, int i, const Answer& a) {
         if (trace && i < 2)
             std::fprintf(stderr, "%s %s %s: %s\n", term.c_str(), WRITERS[w], what,
-                         escaped(a.bytes).c_str());
+                         escaped_bytes(a.bytes).c_str());
     };
     // A key and its opposite in turn: the bytes and the time of each answer.
     auto back_and_forth = [&](const std::string& there, const std::string& back, const char* what,

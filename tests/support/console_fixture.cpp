@@ -94,3 +94,13 @@ void ConsoleDirTest::TearDown()
     dir.reset();
     ConsoleTest::TearDown();
 }
+
+std::map<std::string, std::string> TempDir::snapshot() const
+{
+    std::map<std::string, std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(path_)) {
+        const std::string name = e.path().filename().string();
+        out[name] = e.is_directory() ? "<folder>" : read_file(name);
+    }
+    return out;
+}

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ public:
     void write_file(const std::string& name, size_t size, char fill = 0) const;
     std::string read_file(const std::string& name) const; // whole file
     bool exists(const std::string& name) const;
+    // Every entry of the directory: a file's name with its bytes, a folder's
+    // with "<folder>".
+    std::map<std::string, std::string> snapshot() const;
 
 private:
     std::string path_;

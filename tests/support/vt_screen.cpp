@@ -309,3 +309,18 @@ void VtScreen::feed(const std::string& bytes)
         }
     }
 }
+
+std::string escaped_bytes(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes) {
+        char buf[8];
+        if (c == 0x1b)
+            out += "\\e";
+        else if (c < 32 || c == 127)
+            std::snprintf(buf, sizeof buf, "\\x%02x", c), out += buf;
+        else
+            out += static_cast<char>(c);
+    }
+    return out;
+}

@@ -75,3 +75,7 @@ private:
     char32_t utf8_ = 0;
     int utf8_left_ = 0;
 };
+
+// Bytes a terminal is sent, readable in a message: Esc as \e, other control
+// bytes as \xNN.
+std::string escaped_bytes(const std::string& bytes);

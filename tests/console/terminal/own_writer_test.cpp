@@ -25,21 +25,6 @@ TermCaps caps_of(const std::string& term, bool utf8 = true)
     return caps;
 }
 
-std::string escaped(const std::string& bytes)
-{
-    std::string out;
-    for (unsigned char c : bytes) {
-        char buf[8];
-        if (c == 0x1b)
-            out += "\\e";
-        else if (c < 32 || c == 127)
-            std::snprintf(buf, sizeof buf, "\\x%02x", c), out += buf;
-        else
-            out += static_cast<char>(c);
-    }
-    return out;
-}
-
 TermScreen screen_of(int rows, int cols, const std::string& text, uint8_t attr)
 {
     TermScreen s;
@@ -289,7 +274,8 @@ std::vector<Case> cases()
 TEST(OwnWriterBytes, Table)
 {
     for (const Case& c : cases())
-        EXPECT_EQ(escaped(run_case(c)), escaped(c.expected)) << c.name << " (" << c.term << ")";
+        EXPECT_EQ(escaped_bytes(run_case(c)), escaped_bytes(c.expected))
+            << c.name << " (" << c.term << ")";
 }
 
 TEST(OwnWriterBytes, LineDrawingSet)
@@ -310,7 +296,7 @@ TEST(OwnWriterBytes, LineDrawingSet)
     st.cursor_visible = 1;
     std::string out;
     w.update(st, before, after, false, out);
-    EXPECT_EQ(escaped(out), escaped("\x1b(0q\x1b(Ba"));
+    EXPECT_EQ(escaped_bytes(out), escaped_bytes("\x1b(0q\x1b(Ba"));
 }
 
 // ---- the property --------------------------------------------------------
@@ -424,8 +410,8 @@ TEST(OwnWriterBytes, RandomPicturesShowInTheVtModel)
             out.clear();
             w.update(st, shown, want, round % 50 == 49, out);
             vt.feed(out);
-            ASSERT_EQ(compare(vt, want, caps), "")
-                << t.term << " " << t.cols << " columns, round " << round << ": " << escaped(out);
+            ASSERT_EQ(compare(vt, want, caps), "") << t.term << " " << t.cols << " columns, round "
+                                                   << round << ": " << escaped_bytes(out);
         }
     }
 }

@@ -20,16 +20,6 @@ using namespace clitest;
 
 namespace {
 
-std::map<std::string, std::string> snapshot(const TempDir& dir)
-{
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::directory_iterator(dir.path())) {
-        const std::string name = e.path().filename().string();
-        out[name] = e.is_directory() ? "<folder>" : dir.read_file(name);
-    }
-    return out;
-}
-
 const int16_t LEVELS[PORTS] = {0, 1, 1, 0};
 
 class CompileFilesTest : public CliTest {
@@ -97,7 +87,7 @@ TEST_P(CompileOntoInputTest, IsRefusedAndNothingChanges)
             ASSERT_EQ(symlink(f.substr(arrow + 2).c_str(), f.substr(0, arrow).c_str()), 0);
     }
     dir.write_file("LEV.PR2", options_bytes(LEVELS));
-    const auto before = snapshot(dir);
+    const auto before = dir.snapshot();
     const CliRun r = quorvex(c.args);
     if (c.message == nullptr) {
         // --out site gives site.PR1, which is no input: written.
@@ -106,7 +96,7 @@ TEST_P(CompileOntoInputTest, IsRefusedAndNothingChanges)
     }
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_EQ(dir.snapshot(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, CompileOntoInputTest, ::testing::ValuesIn(ONTO_INPUTS),
@@ -131,7 +121,7 @@ TEST_F(CompileFilesTest, WritesAndNamesTheFilesAsOnDisk)
     EXPECT_NE(r.err.find("quorvex: wrote rep1.PR1 and REP1.PR2\n"), std::string::npos) << r.err;
     EXPECT_TRUE(dir.read_file("rep1.PR1") == image(config, LEVELS, 1));
     EXPECT_TRUE(dir.read_file("REP1.PR2") == image(config, LEVELS, 2));
-    EXPECT_EQ(snapshot(dir).size(), 4u);
+    EXPECT_EQ(dir.snapshot().size(), 4u);
 }
 
 // The old pair is spelt REP1.PR1 and REP1.PR2, the configuration rep1.cfg;
@@ -142,7 +132,7 @@ TEST_F(CompileFilesTest, AnOldPairInAnotherCaseIsKeptWhenTheSecondFails)
     dir.write_file("rep1.cfg", config_bytes(config));
     dir.write_file("REP1.PR1", "old 1");
     dir.write_file("REP1.PR2", "old 2");
-    const auto before = snapshot(dir);
+    const auto before = dir.snapshot();
     FAULT_FAIL_WRITES_AFTER(4096 + 100); // full disk half-way through the second file
     const CliRun r = quorvex({"compile", "rep1.cfg", "--levels", "LHHL"});
     FAULT_FAIL_WRITES_AFTER(-1);
@@ -151,7 +141,7 @@ TEST_F(CompileFilesTest, AnOldPairInAnotherCaseIsKeptWhenTheSecondFails)
                          "on device)\nquorvex: REP1.PR1 and REP1.PR2 left as they were\n"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_EQ(dir.snapshot(), before);
 }
 
 } // namespace

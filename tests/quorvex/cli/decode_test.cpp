@@ -21,16 +21,6 @@ using namespace clitest;
 
 namespace {
 
-std::map<std::string, std::string> snapshot(const TempDir& dir)
-{
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::directory_iterator(dir.path())) {
-        const std::string name = e.path().filename().string();
-        out[name] = e.is_directory() ? "<folder>" : dir.read_file(name);
-    }
-    return out;
-}
-
 struct DecodeOnto {
     const char* what;
     std::vector<std::string> args;
@@ -72,11 +62,11 @@ TEST_P(DecodeOntoInputTest, IsRefusedAndNothingChanges)
     dir.write_file("LOW.DEF", options_bytes(low));
     ASSERT_EQ(symlink("READ1", "LINK.CFG"), 0);
     ASSERT_EQ(mkdir("sub", 0777), 0);
-    const auto before = snapshot(dir);
+    const auto before = dir.snapshot();
     const CliRun r = quorvex(GetParam().args);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
-    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_EQ(dir.snapshot(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, DecodeOntoInputTest, ::testing::ValuesIn(ONTO),

@@ -22,16 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::map<std::string, std::string> snapshot(const TempDir& dir)
-{
-    std::map<std::string, std::string> out;
-    for (const auto& e : fs::directory_iterator(dir.path())) {
-        const std::string name = e.path().filename().string();
-        out[name] = e.is_directory() ? "<folder>" : dir.read_file(name);
-    }
-    return out;
-}
-
 // The one place these tests make the file layer fail: every write after the
 // first file's 4096 bytes (and a little of the second) fails, as on a full
 // disk.
@@ -68,7 +58,7 @@ TEST_F(EpromPairTest, WritesBothUnderTheNamesOnDisk)
     EXPECT_EQ(r.names[1], "Rep1.PR2"); // formed: no such file yet
     EXPECT_TRUE(dir.read_file("rep1.PR1") == expected(1));
     EXPECT_TRUE(dir.read_file("Rep1.PR2") == expected(2));
-    EXPECT_EQ(snapshot(dir).size(), 2u);
+    EXPECT_EQ(dir.snapshot().size(), 2u);
 
     const std::string base = "OUT";
     target.base = &base;
@@ -183,7 +173,7 @@ TEST_P(EpromPairFailureTest, LeavesEveryFileAsItWas)
 {
     const PairFailure& c = GetParam();
     c.prepare(dir);
-    const auto before = snapshot(dir);
+    const auto before = dir.snapshot();
     if (c.fail_second)
         fail_during_the_second_file();
     EpromPairTarget target;
@@ -202,7 +192,7 @@ TEST_P(EpromPairFailureTest, LeavesEveryFileAsItWas)
     if (c.failure == EpromFailure::write_failed) {
         EXPECT_EQ(r.error, ENOSPC);
     }
-    EXPECT_EQ(snapshot(dir), before);
+    EXPECT_EQ(dir.snapshot(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, EpromPairFailureTest, ::testing::ValuesIn(FAILURES),
@@ -223,7 +213,7 @@ TEST_F(EpromPairTest, CodesOutsideTheRangeTouchNothing)
     EXPECT_EQ(r.bad.combination, 2);
     EXPECT_EQ(r.bad.line, 11);
     EXPECT_EQ(r.bad.port, 3);
-    EXPECT_TRUE(snapshot(dir).empty());
+    EXPECT_TRUE(dir.snapshot().empty());
 }
 
 } // namespace

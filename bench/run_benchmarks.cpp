@@ -49,7 +49,7 @@ std::string fmt(double v, int decimals)
     return buf;
 }
 
-double MEDIAN(std::vector<double> v)
+double median(std::vector<double> v)
 {
     if (v.empty())
         return 0;
@@ -119,7 +119,7 @@ Pictures record(const std::string& dir)
 {
     const ScriptKey enter = ScriptKey::ch(qv::key::enter), esc = ScriptKey::ch(qv::key::esc);
     const ScriptKey right = ScriptKey::ext(qv::scan::right), left = ScriptKey::ext(qv::scan::left);
-    const MemoryRun run = RUN_PROGRAM_IN_MEMORY({{enter},
+    const MemoryRun run = run_program_in_memory({{enter},
                                                  {right}, // the Options menu's bar
                                                  {left},
                                                  {ScriptKey::ch('l')}, // the Load list
@@ -329,10 +329,10 @@ std::array<Figures, 2> measure(const std::string& program, const std::string& di
     for (size_t w = 0; w < p.size(); ++w)
         for (int i = 0; idle && i < (quick ? 1 : 3); ++i) {
             const int64_t c0 = p[w].cpu_ns();
-            const int64_t t0 = NOW_NS();
+            const int64_t t0 = now_ns();
             p[w].read_answer(5000, 5000); // nothing should come
             const int64_t c1 = p[w].cpu_ns();
-            const int64_t t1 = NOW_NS();
+            const int64_t t1 = now_ns();
             if (c0 >= 0 && c1 >= 0)
                 f[w].idle.push_back(100.0 * static_cast<double>(c1 - c0) /
                                     static_cast<double>(t1 - t0));
@@ -445,7 +445,7 @@ void terminal_benchmarks(const std::string& program, bool quick)
             if (!row)
                 return;
             Row& r = *row;
-            const double mo = MEDIAN(a), mn = MEDIAN(b);
+            const double mo = median(a), mn = median(b);
             r.own = fmt(mo, 0);
             r.curses = fmt(mn, 0);
             r.least = fmt(least, 0);
@@ -466,10 +466,10 @@ void terminal_benchmarks(const std::string& program, bool quick)
             if (!row)
                 return;
             Row& r = *row;
-            r.own = fmt(MEDIAN(a), decimals);
-            r.curses = fmt(MEDIAN(b), decimals);
+            r.own = fmt(median(a), decimals);
+            r.curses = fmt(median(b), decimals);
             r.target = "own <= ncurses";
-            r.verdict = MEDIAN(a) <= MEDIAN(b) ? "met" : "MISSED";
+            r.verdict = median(a) <= median(b) ? "met" : "MISSED";
         };
         latency_row("latency ms, Left/Right", own.lr_ms, nc.lr_ms, 3);
         latency_row("latency ms, Up/Down", own.ud_ms, nc.ud_ms, 3);
@@ -542,11 +542,11 @@ void terminal_benchmarks(const std::string& program, bool quick)
     std::printf("TERM=xterm-256color, %s\n", LANG_NAME.c_str());
     if (!idle_own.empty() && !idle_curses.empty())
         std::printf("  %-36s own %.3f %%, ncurses %.3f %% of a core   target 0.000 %%: %s\n",
-                    "CPU while waiting 5 s for a key", MEDIAN(idle_own), MEDIAN(idle_curses),
-                    MEDIAN(idle_own) < 0.0005 ? "met" : "MISSED");
+                    "CPU while waiting 5 s for a key", median(idle_own), median(idle_curses),
+                    median(idle_own) < 0.0005 ? "met" : "MISSED");
     if (!startup_ms.empty())
         std::printf("  %-36s %.1f ms   target < 30 ms: %s\n", "start-up to first complete screen",
-                    MEDIAN(startup_ms), MEDIAN(startup_ms) < 30 ? "met" : "MISSED");
+                    median(startup_ms), median(startup_ms) < 30 ? "met" : "MISSED");
     double peak = 0;
     for (double v : rss_kb)
         peak = v > peak ? v : peak;
@@ -564,15 +564,15 @@ constexpr double LINE_BYTES_PER_S = 960;
 
 class SlowReader {
 public:
-    explicit SlowReader(PtyProcess& p) : p_(p), tick_(NOW_NS()) {}
+    explicit SlowReader(PtyProcess& p) : p_(p), tick_(now_ns()) {}
     // Reads as the line carries for ms milliseconds; key, if given, is sent
     // every every_ms meanwhile. Returns the time the last key was sent.
     int64_t run(int ms, const std::string& key = {}, int every_ms = 0)
     {
-        const int64_t end = NOW_NS() + static_cast<int64_t>(ms) * 1000000;
-        int64_t next_key = NOW_NS(), sent = 0;
-        while (NOW_NS() < end) {
-            if (!key.empty() && NOW_NS() >= next_key) {
+        const int64_t end = now_ns() + static_cast<int64_t>(ms) * 1000000;
+        int64_t next_key = now_ns(), sent = 0;
+        while (now_ns() < end) {
+            if (!key.empty() && now_ns() >= next_key) {
                 sent = p_.send(key);
                 next_key += static_cast<int64_t>(every_ms) * 1000000;
             }
@@ -585,14 +585,14 @@ public:
     int64_t until_quiet(int quiet_ms, int timeout_ms)
     {
         const int64_t start_bytes = static_cast<int64_t>(got_.size());
-        const int64_t end = NOW_NS() + static_cast<int64_t>(timeout_ms) * 1000000;
+        const int64_t end = now_ns() + static_cast<int64_t>(timeout_ms) * 1000000;
         int64_t last = 0;
-        while (NOW_NS() < end) {
+        while (now_ns() < end) {
             const size_t before = got_.size();
             step();
             if (got_.size() > before)
                 last = last_byte_ns_;
-            else if (last != 0 && NOW_NS() - last > static_cast<int64_t>(quiet_ms) * 1000000)
+            else if (last != 0 && now_ns() - last > static_cast<int64_t>(quiet_ms) * 1000000)
                 break;
         }
         return static_cast<int64_t>(got_.size()) > start_bytes ? last : 0;
@@ -603,7 +603,7 @@ private:
     void step()
     {
         ::usleep(1000);
-        const int64_t now = NOW_NS();
+        const int64_t now = now_ns();
         budget_ += static_cast<double>(now - tick_) / 1e9 * LINE_BYTES_PER_S;
         tick_ = now;
         if (budget_ > 4)
@@ -673,14 +673,14 @@ SlowFigures slow_line(const std::string& program, const std::string& dir, const 
     std::vector<double> lr;
     for (int i = 0; i < 4; ++i)
         lr.push_back(answer_ms(i % 2 ? k.left : k.right));
-    f.lr_ms = MEDIAN(lr);
+    f.lr_ms = median(lr);
     std::vector<double> one;
     for (int i = 0; i < 3; ++i) {
         const size_t before = line.got().size();
         one.push_back(answer_ms(k.down));
         f.one_down_bytes = line.got().size() - before;
     }
-    f.one_down_ms = MEDIAN(one);
+    f.one_down_ms = median(one);
     // Holding Down for 2 s: the keyboard repeats it 30 times a second.
     const size_t before = line.got().size();
     const int64_t last_key = line.run(2000, k.down, 33);

@@ -27,17 +27,17 @@ namespace {
 
 void check_round_trip(const Configuration& config)
 {
-    const std::string text = CONFIG_TO_TEXT(config);
+    const std::string text = config_to_text(config);
     Configuration back;
     INIT_CONFIG(back);
     ConfigTextError error;
-    if (!CONFIG_FROM_TEXT(text, back, error))
+    if (!config_from_text(text, back, error))
         finding("the writer's text is refused", error.line, error.column);
     if (std::memcmp(&back, &config, sizeof config) != 0)
         finding("the text does not give back the configuration");
-    if (CONFIG_TO_TEXT(back) != text)
+    if (config_to_text(back) != text)
         finding("the text of what was read differs");
-    if (CONFIG_CONTENT_KIND(text) != ConfigContent::text)
+    if (config_content_kind(text) != ConfigContent::text)
         finding("the writer's text is not told as text");
 }
 
@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     INIT_CONFIG(config);
     const Configuration before = config;
     ConfigTextError error;
-    if (CONFIG_FROM_TEXT(text, config, error)) {
+    if (config_from_text(text, config, error)) {
         check_round_trip(config);
     } else {
         if (std::memcmp(&config, &before, sizeof config) != 0)
@@ -74,10 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
 
     if (size == CONFIG_FILE_SIZE) {
-        if (CONFIG_CONTENT_KIND(text) != ConfigContent::file)
+        if (config_content_kind(text) != ConfigContent::file)
             finding("4096 bytes not told as a configuration file");
         Configuration file;
-        CONFIG_FROM_BYTES(file, data);
+        config_from_bytes(file, data);
         check_round_trip(file);
     }
     return 0;

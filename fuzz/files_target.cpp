@@ -187,7 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         uint8_t bytes[12] = {};
         std::memcpy(bytes, w.options.data(), std::min<size_t>(12, w.options.size()));
-        OPTIONS_FROM_BYTES(expected_options, bytes, std::min<size_t>(12, w.options.size()));
+        options_from_bytes(expected_options, bytes, std::min<size_t>(12, w.options.size()));
     }
     loaded = w.cfg.size() == 4096;
     for (size_t i = 0; i < 2048; ++i)

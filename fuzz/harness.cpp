@@ -56,8 +56,8 @@ void check_options_menu_state(const MemoryBackend& screen)
     if (!in_run || t.winleft != 4 || t.wintop != 5 || t.winright != 77 || t.winbottom != 7 ||
         screen.row_text(2).find("Options Menu") == std::string::npos)
         return;
-    const int text = TEXT_STACK_DEPTH(), cursor = CURSOR_STACK_DEPTH(),
-              window = WINDOW_STACK_DEPTH();
+    const int text = text_stack_depth(), cursor = cursor_stack_depth(),
+              window = window_stack_depth();
     if (text != 0 || cursor != 1 || window != 1)
         finding("stacks not empty when the Options menu waits for a key: text %d, cursor %d, "
                 "window %d beyond the menu's own",
@@ -96,12 +96,12 @@ struct Saved {
 };
 std::vector<Saved> saves;
 
-void watch_text_stack(bool saving, int16_t depth)
+void check_text_stack_depth(bool saving, int16_t depth)
 {
     if (!in_run)
         return;
     if (saving) {
-        saves.push_back({depth, TOOLKIT_STATE()});
+        saves.push_back({depth, toolkit_state()});
         return;
     }
     while (!saves.empty() && saves.back().depth > depth)
@@ -113,7 +113,7 @@ void watch_text_stack(bool saving, int16_t depth)
     ToolkitStateParts parts;
     parts.attribute = false; // a box may end in another colour role
     parts.depths = false;    // the text stack is back by construction
-    const std::string differences = TOOLKIT_STATE_DIFFERENCES(s.state, TOOLKIT_STATE(), parts);
+    const std::string differences = toolkit_state_differences(s.state, toolkit_state(), parts);
     if (!differences.empty())
         finding("a box did not put back what it covered: %s", differences.c_str());
 }
@@ -130,17 +130,17 @@ void watch_name(const char* function, const char* name)
 void reset_modules()
 {
     saves.clear();
-    RESET_PROGRAM_STATE(); // also removes the watches and the directory limit
+    reset_program_state(); // also removes the watches and the directory limit
 }
 
 // The program's hooks for one run, after the reset.
 void install_watches()
 {
-    WATCH_TEXT_STACK(watch_text_stack);
-    PLATFORM_WATCH_NAMES(watch_name);
+    watch_text_stack(check_text_stack_depth);
+    platform_watch_names(watch_name);
     // A change of directory that would leave the sandbox is refused: the
     // fuzzer must never wander over the machine's real directories.
-    FAULT_CONFINE_DIRECTORY(run_dir.c_str());
+    fault_confine_directory(run_dir.c_str());
 }
 
 void make_base()
@@ -247,8 +247,8 @@ bool run_main()
     } catch (const ScriptEnd&) {
         return false;
     }
-    const int text = TEXT_STACK_DEPTH(), cursor = CURSOR_STACK_DEPTH(),
-              window = WINDOW_STACK_DEPTH();
+    const int text = text_stack_depth(), cursor = cursor_stack_depth(),
+              window = window_stack_depth();
     if (text != 0 || cursor != 0 || window != 0)
         finding("stacks not empty when the program ends: text %d, cursor %d, window %d", text,
                 cursor, window);

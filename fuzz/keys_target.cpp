@@ -182,7 +182,7 @@ void apply_faults()
     // Called as each burst is handed over; the fault starts with the burst.
     for (const auto& [at, limit] : faults)
         if (at == bursts_delivered)
-            FAULT_FAIL_WRITES_AFTER(limit);
+            fault_fail_writes_after(limit);
     ++bursts_delivered;
 }
 
@@ -248,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::fprintf(stderr, " %s(%zu)", f.path.c_str(), f.bytes.size());
         std::fprintf(stderr, "\n");
     }
-    FAULT_FAIL_WRITES_AFTER(-1);
+    fault_fail_writes_after(-1);
     check_disk();
     qvfuzz::end_run();
     return 0;

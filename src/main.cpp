@@ -22,7 +22,7 @@ int main(int argc, char** argv)
     // hidden files removed, an old file kept aside put back), in the editor
     // before the terminal is given back, so that every file is as before or
     // wholly new. The tools have the same handlers, without a terminal.
-    CONSOLE_SET_SIGNAL_CLEANUP(REMOVE_PENDING_TEMP_FILE);
+    console_set_signal_cleanup(remove_pending_temp_file);
     if (argc > 1) {
         terminal_catch_fatal_signals();
         // One run of a tool is one operation on its folder: the names it

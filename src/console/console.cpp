@@ -21,7 +21,7 @@ static_assert(std::atomic<ConsoleSignalCleanup>::is_always_lock_free);
 
 ConsoleState& S()
 {
-    return CONSOLE_STATE();
+    return console_state();
 }
 
 Cell& at(int col, int row) // screen coordinates, 1-based
@@ -324,12 +324,12 @@ int KBHIT()
     return input_waits(false);
 }
 
-int INPUTHIT()
+int input_hit()
 {
     return input_waits(true);
 }
 
-int GET_MOUSE(MouseEvent* event)
+int get_mouse(MouseEvent* event)
 {
     ConsoleState& s = S();
     if (s.scan_code_next || s.keys.empty() || !s.keys.front().mouse)
@@ -344,7 +344,7 @@ int GET_MOUSE(MouseEvent* event)
     return 1;
 }
 
-void WAIT_FOR_KEY()
+void wait_for_key()
 {
     ConsoleState& s = S();
     if (!s.backend)
@@ -377,11 +377,11 @@ void DELAY(unsigned milliseconds)
     }
 }
 
-void CONSOLE_FATAL(const char* message, bool wait_for_key)
+void console_fatal(const char* message, bool ask_for_key)
 {
     ConsoleState& s = S();
     if (s.backend) {
-        if (wait_for_key) {
+        if (ask_for_key) {
             // The report stands on the screen while the program waits for
             // its one key, as it would on a console without a terminal.
             CPUTS(message);
@@ -402,40 +402,40 @@ void CONSOLE_FATAL(const char* message, bool wait_for_key)
     std::exit(1);
 }
 
-void CONSOLE_SET_BACKEND(ConsoleBackend* backend)
+void console_set_backend(ConsoleBackend* backend)
 {
     S().backend = backend;
     S().keys.clear();
     S().scan_code_next = false;
 }
 
-ConsoleBackend* CONSOLE_BACKEND()
+ConsoleBackend* console_backend()
 {
     return S().backend;
 }
 
-const Grid& CONSOLE_GRID()
+const Grid& console_grid()
 {
     return S().grid;
 }
 
-ConsoleState& CONSOLE_STATE()
+ConsoleState& console_state()
 {
     static ConsoleState state;
     return state;
 }
 
-void CONSOLE_SET_SIGNAL_CLEANUP(ConsoleSignalCleanup fn)
+void console_set_signal_cleanup(ConsoleSignalCleanup fn)
 {
     g_signal_cleanup.store(fn);
 }
 
-ConsoleSignalCleanup CONSOLE_SIGNAL_CLEANUP()
+ConsoleSignalCleanup console_signal_cleanup()
 {
     return g_signal_cleanup.load();
 }
 
-void CONSOLE_PRESENT()
+void console_present()
 {
     present_now();
 }

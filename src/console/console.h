@@ -42,7 +42,7 @@ int KBHIT();
 // The idle wait of a key loop: shows the screen and sleeps until input, a
 // resize or a signal arrives (at once when a keystroke already waits). A loop
 // that polls KBHIT for its next key calls it after each empty poll.
-void WAIT_FOR_KEY();
+void wait_for_key();
 
 // The mouse, a second way to press the keys a screen takes. GETCH and KBHIT
 // never see mouse events: a loop that does not ask for them drops them.
@@ -61,10 +61,10 @@ struct MouseEvent {
     bool repeat = false;
 };
 // Non-zero while a keystroke or a mouse event waits; never waits itself.
-int INPUTHIT();
+int input_hit();
 // Takes the mouse event at the front of the input: 1 when there was one,
 // 0 (event untouched) when a keystroke or nothing comes first.
-int GET_MOUSE(MouseEvent* event);
+int get_mouse(MouseEvent* event);
 void SOUND(unsigned hz);
 void NOSOUND();
 void DELAY(unsigned milliseconds);
@@ -73,10 +73,10 @@ void DELAY(unsigned milliseconds);
 // program calls first, before it gives the terminal back. It runs inside a
 // signal handler: it may use async-signal-safe calls only.
 using ConsoleSignalCleanup = void (*)();
-void CONSOLE_SET_SIGNAL_CLEANUP(ConsoleSignalCleanup fn);
+void console_set_signal_cleanup(ConsoleSignalCleanup fn);
 
 // Ends the program with exit status 1 after a programming error: the terminal
 // is given back first so that the message, written to standard output, can be
-// read. With wait_for_key the user is asked for one key before the end, as the
+// read. With ask_for_key the user is asked for one key before the end, as the
 // toolkit's overflow reports do.
-[[noreturn]] void CONSOLE_FATAL(const char* message, bool wait_for_key);
+[[noreturn]] void console_fatal(const char* message, bool ask_for_key);

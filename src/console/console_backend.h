@@ -61,16 +61,16 @@ public:
     virtual void delay(unsigned milliseconds) = 0;
     // Give the terminal back (normal end and fatal exits); idempotent.
     virtual void shutdown() {}
-    // Called by CONSOLE_FATAL after shutdown, with the message already printed.
+    // Called by console_fatal after shutdown, with the message already printed.
     virtual void fatal_message(const char* /*message*/) {}
 };
 
 // Install the backend that the console uses (not owned). Without one the
 // console draws into its grid only and has no keyboard.
-void CONSOLE_SET_BACKEND(ConsoleBackend* backend);
-ConsoleBackend* CONSOLE_BACKEND();
+void console_set_backend(ConsoleBackend* backend);
+ConsoleBackend* console_backend();
 // The grid, for backends and tests.
-const Grid& CONSOLE_GRID();
+const Grid& console_grid();
 // Everything the console remembers: a fresh value is the start state (whole
 // screen as window, attribute 7, grid blank, cursor (1, 1), no keys, no
 // backend).
@@ -84,9 +84,9 @@ struct ConsoleState {
     ConsoleBackend* backend = nullptr;
 };
 // The console's one state.
-ConsoleState& CONSOLE_STATE();
-// The function CONSOLE_SET_SIGNAL_CLEANUP installed (null without one), for
+ConsoleState& console_state();
+// The function console_set_signal_cleanup installed (null without one), for
 // the backend's handler of the signals that end the program.
-ConsoleSignalCleanup CONSOLE_SIGNAL_CLEANUP();
-// Hand the grid to the backend now (used before waits outside GETCH/WAIT_FOR_KEY).
-void CONSOLE_PRESENT();
+ConsoleSignalCleanup console_signal_cleanup();
+// Hand the grid to the backend now (used before waits outside GETCH/wait_for_key).
+void console_present();

@@ -11,28 +11,28 @@
 #include "console/console.h"
 #include "platform/dos_files.h"
 
-FileIoState FILE_IO_STATE;
+FileIoState file_io_state;
 
 namespace {
 
 // Members of the module's state object, by their own names.
-constexpr auto& FILENAME = FILE_IO_STATE.FILENAME;
-constexpr auto& INITIALIZED = FILE_IO_STATE.INITIALIZED;
-constexpr auto& FILEPTR2 = FILE_IO_STATE.FILEPTR2;
-constexpr auto& LOCAL_READ_FILENAME = FILE_IO_STATE.LOCAL_READ_FILENAME;
-constexpr auto& LOCAL_READ_INITIALIZED = FILE_IO_STATE.LOCAL_READ_INITIALIZED;
-constexpr auto& READ_FILEPTR2 = FILE_IO_STATE.READ_FILEPTR2;
+constexpr auto& FILENAME = file_io_state.FILENAME;
+constexpr auto& INITIALIZED = file_io_state.INITIALIZED;
+constexpr auto& FILEPTR2 = file_io_state.FILEPTR2;
+constexpr auto& LOCAL_READ_FILENAME = file_io_state.LOCAL_READ_FILENAME;
+constexpr auto& LOCAL_READ_INITIALIZED = file_io_state.LOCAL_READ_INITIALIZED;
+constexpr auto& READ_FILEPTR2 = file_io_state.READ_FILEPTR2;
 
 // Opens through the file layer so that a read-only file is refused (also for
 // root) and a FIFO or directory of that name never blocks or is written.
 Stream open_stream(const char* name, bool for_writing)
 {
-    int fd = for_writing ? DOS_OPEN_WRITE_TRUNC(name) : DOS_OPEN_READ(name);
+    int fd = for_writing ? dos_open_write_trunc(name) : dos_open_read(name);
     if (fd < 0)
         return nullptr;
     std::FILE* f = fdopen(fd, for_writing ? "wb" : "rb");
     if (!f) {
-        DOS_CLOSE(fd);
+        dos_close(fd);
         return nullptr;
     }
     return Stream(f);

@@ -24,7 +24,7 @@ struct FileIoState {
     int16_t LOCAL_READ_INITIALIZED = 0;
     Stream READ_FILEPTR2;
 };
-extern FileIoState FILE_IO_STATE;
+extern FileIoState file_io_state;
 
 // 1 when the file exists and may not be written, otherwise 0.
 int16_t EXIST_AND_RO(const char* name);

@@ -74,7 +74,7 @@ int16_t IS_FKEY(int16_t scan)
                : 0;
 }
 
-int GET_ONE_KEYSTROKE()
+int get_one_keystroke()
 {
     const int first = GETCH();
     if (first == 0) {
@@ -84,40 +84,40 @@ int GET_ONE_KEYSTROKE()
     return first;
 }
 
-void GET_NEXT_KEY(unsigned char* key, int16_t* extended)
+void get_next_key(unsigned char* key, int16_t* extended)
 {
     while (GET_KBIN(key, extended) == -1)
-        WAIT_FOR_KEY();
+        wait_for_key();
 }
 
-void GET_LAST_OF_BURST(unsigned char* key, int16_t* extended)
+void get_last_of_burst(unsigned char* key, int16_t* extended)
 {
     do
-        GET_NEXT_KEY(key, extended);
+        get_next_key(key, extended);
     while (KBHIT());
 }
 
-bool GET_LAST_INPUT_OF_BURST(unsigned char* key, int16_t* extended, MouseEvent* mouse)
+bool get_last_input_of_burst(unsigned char* key, int16_t* extended, MouseEvent* mouse)
 {
     for (;;) {
-        while (!INPUTHIT())
-            WAIT_FOR_KEY();
-        const bool is_mouse = GET_MOUSE(mouse) != 0;
+        while (!input_hit())
+            wait_for_key();
+        const bool is_mouse = get_mouse(mouse) != 0;
         if (!is_mouse && GET_KBIN(key, extended) == -1)
             continue; // only mouse events were waiting, and GET_KBIN dropped them
-        if (!INPUTHIT())
+        if (!input_hit())
             return is_mouse;
     }
 }
 
-int GET_ANY_KEY_OR_CLICK()
+int get_any_key_or_click()
 {
     for (;;) {
-        while (!INPUTHIT())
-            WAIT_FOR_KEY();
+        while (!input_hit())
+            wait_for_key();
         MouseEvent event;
-        if (!GET_MOUSE(&event))
-            return GET_ONE_KEYSTROKE();
+        if (!get_mouse(&event))
+            return get_one_keystroke();
         if (event.action == MouseAction::Click && !event.repeat)
             return 0;
     }

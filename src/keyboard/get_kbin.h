@@ -16,28 +16,28 @@ int16_t KBIN2CTRL_FKEY(int16_t scan);
 int16_t KBIN2ALT_FKEY(int16_t scan);
 int16_t IS_FKEY(int16_t scan);
 
-// Waits for the next keystroke: polls GET_KBIN, sleeping in WAIT_FOR_KEY
+// Waits for the next keystroke: polls GET_KBIN, sleeping in wait_for_key
 // after each empty poll. Keys typed ahead stay waiting (the line editor
 // keeps every one of them).
-void GET_NEXT_KEY(unsigned char* key, int16_t* extended);
+void get_next_key(unsigned char* key, int16_t* extended);
 
-// The key loops' wait: polls GET_KBIN, sleeping in WAIT_FOR_KEY after each
+// The key loops' wait: polls GET_KBIN, sleeping in wait_for_key after each
 // empty poll, until a key arrives, and drops every key that has another one
 // already waiting behind it, so of a burst of keys typed ahead only the last
 // one is delivered.
-void GET_LAST_OF_BURST(unsigned char* key, int16_t* extended);
+void get_last_of_burst(unsigned char* key, int16_t* extended);
 
 // A one-keystroke answer: waits for one whole keystroke and returns its first
 // character; an extended key is consumed with its scan code and answers 0.
-int GET_ONE_KEYSTROKE();
+int get_one_keystroke();
 
-// GET_LAST_OF_BURST for a key loop that takes the mouse as well: the last of
+// get_last_of_burst for a key loop that takes the mouse as well: the last of
 // the keys and mouse events waiting. True for a mouse event (in *mouse; key
 // and extended untouched), false for a key.
-bool GET_LAST_INPUT_OF_BURST(unsigned char* key, int16_t* extended, MouseEvent* mouse);
+bool get_last_input_of_burst(unsigned char* key, int16_t* extended, MouseEvent* mouse);
 
 // The wait for "any key": one whole keystroke or a click. Returns what
-// GET_ONE_KEYSTROKE would; a click answers 0, as an extended key does. The
+// get_one_keystroke would; a click answers 0, as an extended key does. The
 // wheel is no key here, nor the second press of a double click whose first
 // was seen already, and a yes/no question never calls this.
-int GET_ANY_KEY_OR_CLICK();
+int get_any_key_or_click();

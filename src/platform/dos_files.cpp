@@ -19,7 +19,7 @@ namespace {
 // the handle back into blocking mode.
 int open_regular(const char* name, int flags)
 {
-    const SystemCalls& sys = SYSTEM_CALLS();
+    const SystemCalls& sys = system_calls();
     const int fd = sys.open(name, flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0)
         return -1;
@@ -42,7 +42,7 @@ int open_for_writing(const char* given, int access_flags)
         return -1;
     const char* name = e.path.c_str();
     struct stat st;
-    if (SYSTEM_CALLS().stat(name, &st) == 0) {
+    if (system_calls().stat(name, &st) == 0) {
         if (!S_ISREG(st.st_mode) || read_only(name, st)) {
             errno = EACCES;
             return -1;
@@ -58,7 +58,7 @@ int ACCESS(const char* name, int mode)
 {
     if (name == nullptr)
         return -1;
-    const SystemCalls& sys = SYSTEM_CALLS();
+    const SystemCalls& sys = system_calls();
     const Entry e = resolve(name);
     if (e.failed)
         return mode == 0 ? 0 : -1; // as after any other error, below
@@ -81,29 +81,29 @@ int ACCESS(const char* name, int mode)
     return 0;
 }
 
-int DOS_OPEN_READ(const char* name)
+int dos_open_read(const char* name)
 {
     return open_regular(resolve(name).path.c_str(), O_RDONLY);
 }
 
-int DOS_OPEN_WRITE_TRUNC(const char* name)
+int dos_open_write_trunc(const char* name)
 {
-    watch("DOS_OPEN_WRITE_TRUNC", name);
+    watch("dos_open_write_trunc", name);
     return open_for_writing(name, O_WRONLY);
 }
 
-int DOS_OPEN_READWRITE_TRUNC(const char* name)
+int dos_open_readwrite_trunc(const char* name)
 {
-    watch("DOS_OPEN_READWRITE_TRUNC", name);
+    watch("dos_open_readwrite_trunc", name);
     return open_for_writing(name, O_RDWR);
 }
 
-long DOS_READ(int handle, void* buffer, size_t n)
+long dos_read(int handle, void* buffer, size_t n)
 {
     auto* p = static_cast<char*>(buffer);
     size_t got = 0;
     while (got < n) {
-        const ssize_t r = SYSTEM_CALLS().read(handle, p + got, n - got);
+        const ssize_t r = system_calls().read(handle, p + got, n - got);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -116,12 +116,12 @@ long DOS_READ(int handle, void* buffer, size_t n)
     return static_cast<long>(got);
 }
 
-long DOS_WRITE(int handle, const void* buffer, size_t n)
+long dos_write(int handle, const void* buffer, size_t n)
 {
     const auto* p = static_cast<const char*>(buffer);
     size_t put = 0;
     while (put < n) {
-        const ssize_t r = SYSTEM_CALLS().write(handle, p + put, n - put);
+        const ssize_t r = system_calls().write(handle, p + put, n - put);
         if (r < 0) {
             if (errno == EINTR)
                 continue;
@@ -137,35 +137,35 @@ long DOS_WRITE(int handle, const void* buffer, size_t n)
 long FILELENGTH(int handle)
 {
     struct stat st;
-    if (SYSTEM_CALLS().fstat(handle, &st) != 0)
+    if (system_calls().fstat(handle, &st) != 0)
         return -1;
     return static_cast<long>(st.st_size);
 }
 
-int DOS_CLOSE(int handle)
+int dos_close(int handle)
 {
     if (handle < 0) {
         errno = EBADF;
         return -1;
     }
-    return SYSTEM_CALLS().close(handle) == 0 ? 0 : -1;
+    return system_calls().close(handle) == 0 ? 0 : -1;
 }
 
 int FileHandle::close()
 {
     if (handle_ < 0)
         return 0;
-    const int r = DOS_CLOSE(handle_);
+    const int r = dos_close(handle_);
     handle_ = -1;
     return r;
 }
 
-int DOS_RENAME(const char* given_from, const char* given_to)
+int dos_rename(const char* given_from, const char* given_to)
 {
-    watch("DOS_RENAME", given_from);
-    watch("DOS_RENAME", given_to);
+    watch("dos_rename", given_from);
+    watch("dos_rename", given_to);
     NameScope scope;
-    const SystemCalls& sys = SYSTEM_CALLS();
+    const SystemCalls& sys = system_calls();
     const Entry from = resolve(given_from);
     const Entry to = resolve(given_to);
     if (from.failed || to.failed)
@@ -211,10 +211,10 @@ int DOS_RENAME(const char* given_from, const char* given_to)
     return sys.rename(source, target) == 0 ? 0 : -1;
 }
 
-int DELETE_FILE(const char* given)
+int dos_delete_file(const char* given)
 {
-    watch("DELETE_FILE", given);
-    const SystemCalls& sys = SYSTEM_CALLS();
+    watch("dos_delete_file", given);
+    const SystemCalls& sys = system_calls();
     const Entry e = resolve(given);
     if (e.failed)
         return -1;

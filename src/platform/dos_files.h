@@ -40,9 +40,9 @@ public:
 
 // The name as it stands on disk (the given one when no file of that name
 // exists in any case), and the comparison that the layer uses for names.
-std::string DOS_NAME_ON_DISK(const char* name);
-bool DOS_SAME_NAME(const char* a, const char* b);
-bool DOS_IS_DIRECTORY(const char* name);
+std::string dos_name_on_disk(const char* name);
+bool dos_same_name(const char* a, const char* b);
+bool dos_is_directory(const char* name);
 
 // mode 0: does the file exist; mode 2: may it be written; mode 4: may it be
 // read; mode 6: both. 0 = yes, -1 = no (errno set).
@@ -53,16 +53,16 @@ int ACCESS(const char* name, int mode);
 // Handles: -1 on error. Only regular files are opened (a directory, FIFO or
 // device of that name gives -1 and never blocks). Opening for writing refuses
 // a read-only file and leaves it untouched.
-int DOS_OPEN_READ(const char* name);
-int DOS_OPEN_WRITE_TRUNC(const char* name);     // write-only, create, truncate
-int DOS_OPEN_READWRITE_TRUNC(const char* name); // read-write, create, truncate
+int dos_open_read(const char* name);
+int dos_open_write_trunc(const char* name);     // write-only, create, truncate
+int dos_open_readwrite_trunc(const char* name); // read-write, create, truncate
 // Block transfers: as many bytes as possible, retrying short transfers. The
 // result is the count transferred (less than n only at the end of the file or
 // when the device is full), or -1 when nothing could be transferred.
-long DOS_READ(int handle, void* buffer, size_t n);
-long DOS_WRITE(int handle, const void* buffer, size_t n);
+long dos_read(int handle, void* buffer, size_t n);
+long dos_write(int handle, const void* buffer, size_t n);
 long FILELENGTH(int handle); // -1 on error
-int DOS_CLOSE(int handle);   // 0, or -1 on error
+int dos_close(int handle);   // 0, or -1 on error
 
 // Closes the handle when it goes out of scope.
 class FileHandle {
@@ -81,16 +81,16 @@ private:
 
 // 0 on success. Never replaces an existing target (in any case); at no moment
 // can either file be lost.
-int DOS_RENAME(const char* from, const char* to);
+int dos_rename(const char* from, const char* to);
 // 0 on success; a read-only file, a directory or a missing file is not
 // deleted (-1).
-int DELETE_FILE(const char* name);
+int dos_delete_file(const char* name);
 // 0 on success. When the path does not exist as typed, each component is
 // looked up without regard to case, as on the original file system (the
 // program turns typed directory names to upper case), and a backslash counts
 // as a separator. An ambiguous name (two directories differing only in case)
 // is not guessed.
-int CHANGE_DIR(const char* path);
+int dos_change_dir(const char* path);
 
 // Whole-file save: the new content is written completely into a file beside
 // the old file (unnamed where the file system allows, otherwise hidden as
@@ -109,16 +109,16 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n);
 // and both files stay as they were (write_failed, *why says why). A name that
 // does not exist yet is simply saved.
 enum class BackupFailure { none, read_only, not_kept };
-SaveResult SAVE_WITH_BACKUP(const char* name, const char* backup_name, const void* data, size_t n,
+SaveResult save_with_backup(const char* name, const char* backup_name, const void* data, size_t n,
                             BackupFailure* why);
 // Only the backup step: the old content of name also under backup, replacing
 // an older backup in one step. 0 on success; on failure both as before.
-int KEEP_OLD_AS(const char* name, const char* backup);
+int keep_old_as(const char* name, const char* backup);
 // Rolls back every save in progress: its hidden files removed, an old file
 // kept aside put back, so that each file is old or new whole and a pair is
 // both old or both new. Async-signal-safe: for the handler of a signal that
 // ends the program.
-void REMOVE_PENDING_TEMP_FILE();
+void remove_pending_temp_file();
 
 // Wildcard search for ordinary files: regular files only (no directories,
 // no hidden dot files), the pattern ('*' any run, '?' one character, a final
@@ -141,10 +141,10 @@ struct FindData {
 int FINDFIRST(const char* pattern, FindData* data, int attributes); // 0 = found
 int FINDNEXT(FindData* data);                                       // 0 = found
 // The pattern matcher of the search, for its own tests.
-bool DOS_WILDCARD_MATCH(const char* pattern, const char* name);
+bool dos_wildcard_match(const char* pattern, const char* name);
 
 // For tests and fuzzing, watching only: every name the layer is given to create, replace,
 // rename or delete a file is first shown to watch, with the function's name
-// ("DOS_RENAME" ...); nullptr = none.
+// ("dos_rename" ...); nullptr = none.
 using PlatformNameWatch = void (*)(const char* function, const char* name);
-void PLATFORM_WATCH_NAMES(PlatformNameWatch watch);
+void platform_watch_names(PlatformNameWatch watch);

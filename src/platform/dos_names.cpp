@@ -14,14 +14,14 @@
 
 namespace platform_internal {
 
-NamesState NAMES_STATE;
+NamesState names_state;
 
 namespace {
 
 // Members of the module's state object, by their own names.
-constexpr auto& scope_depth = NAMES_STATE.scope_depth;
-constexpr auto& listings = NAMES_STATE.listings;
-constexpr auto& name_watch = NAMES_STATE.name_watch;
+constexpr auto& scope_depth = names_state.scope_depth;
+constexpr auto& listings = names_state.listings;
+constexpr auto& name_watch = names_state.name_watch;
 
 } // namespace
 
@@ -87,7 +87,7 @@ std::string join(const std::string& dir, const std::string& name)
 // an operation works on the entry found here and never on the name again.
 Entry resolve(const char* name)
 {
-    const SystemCalls& sys = SYSTEM_CALLS();
+    const SystemCalls& sys = system_calls();
     Entry e;
     e.path = name ? name : "";
     if (e.path.empty())
@@ -147,7 +147,7 @@ Entry resolve(const char* name)
 std::string file_behind(const Entry& e)
 {
     std::string real;
-    if (e.exists && e.is_link && SYSTEM_CALLS().real_path(e.path.c_str(), &real) == 0)
+    if (e.exists && e.is_link && system_calls().real_path(e.path.c_str(), &real) == 0)
         return real;
     return e.path;
 }
@@ -161,7 +161,7 @@ bool read_only(const char* name, const struct stat& st)
 {
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return true;
-    return SYSTEM_CALLS().access(name, W_OK) != 0;
+    return system_calls().access(name, W_OK) != 0;
 }
 
 void watch(const char* function, const char* name)
@@ -197,33 +197,33 @@ NameScope::~NameScope()
         forget_listings();
 }
 
-std::string DOS_NAME_ON_DISK(const char* name)
+std::string dos_name_on_disk(const char* name)
 {
     return resolve(name).path;
 }
 
-bool DOS_SAME_NAME(const char* a, const char* b)
+bool dos_same_name(const char* a, const char* b)
 {
     return same_ignoring_case(a, b);
 }
 
-bool DOS_IS_DIRECTORY(const char* name)
+bool dos_is_directory(const char* name)
 {
     struct stat st;
-    return SYSTEM_CALLS().stat(resolve(name).path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return system_calls().stat(resolve(name).path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool SAME_FILE(const char* a, const char* b)
+bool same_file(const char* a, const char* b)
 {
     NameScope scope;
-    const SystemCalls& sys = SYSTEM_CALLS();
+    const SystemCalls& sys = system_calls();
     struct stat sa, sb;
     return sys.stat(resolve(a).path.c_str(), &sa) == 0 &&
            sys.stat(resolve(b).path.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
            sa.st_ino == sb.st_ino;
 }
 
-bool DOS_WILDCARD_MATCH(const char* pattern, const char* name)
+bool dos_wildcard_match(const char* pattern, const char* name)
 {
     // A final ".*" also matches a name without any extension ("*.*" is every
     // file, "READ.*" also matches "READ").
@@ -231,7 +231,7 @@ bool DOS_WILDCARD_MATCH(const char* pattern, const char* name)
     if (plen >= 2 && pattern[plen - 2] == '.' && pattern[plen - 1] == '*' &&
         std::strchr(name, '.') == nullptr) {
         const std::string stem(pattern, plen - 2);
-        if (DOS_WILDCARD_MATCH(stem.c_str(), name))
+        if (dos_wildcard_match(stem.c_str(), name))
             return true;
     }
     const char* p = pattern;
@@ -257,7 +257,7 @@ bool DOS_WILDCARD_MATCH(const char* pattern, const char* name)
     return *p == '\0';
 }
 
-void PLATFORM_WATCH_NAMES(PlatformNameWatch watch_function)
+void platform_watch_names(PlatformNameWatch watch_function)
 {
     name_watch = watch_function;
 }

@@ -19,7 +19,7 @@ int deliver_next(FindData* data)
     while (data->next < data->matches.size()) {
         const std::string& name = data->matches[data->next++];
         struct stat st;
-        if (SYSTEM_CALLS().stat(join(data->directory, name).c_str(), &st) != 0 ||
+        if (system_calls().stat(join(data->directory, name).c_str(), &st) != 0 ||
             !S_ISREG(st.st_mode))
             continue;
         std::snprintf(data->name, sizeof data->name, "%s", name.c_str());
@@ -36,7 +36,7 @@ int deliver_next(FindData* data)
 // and which is a directory; empty when there is none or more than one.
 std::string find_directory_ignoring_case(const std::string& dir, const std::string& component)
 {
-    const SystemCalls& sys = SYSTEM_CALLS();
+    const SystemCalls& sys = system_calls();
     std::vector<std::string> names;
     if (sys.list_directory(dir.c_str(), &names) != 0)
         return {};
@@ -56,9 +56,9 @@ std::string find_directory_ignoring_case(const std::string& dir, const std::stri
 
 } // namespace
 
-int CHANGE_DIR(const char* path)
+int dos_change_dir(const char* path)
 {
-    const SystemCalls& sys = SYSTEM_CALLS();
+    const SystemCalls& sys = system_calls();
     if (path == nullptr || *path == '\0') {
         errno = ENOENT;
         return -1;
@@ -108,7 +108,7 @@ int FINDFIRST(const char* pattern, FindData* data, int /*attributes*/)
     const std::string mask = base_of(pat);
 
     std::vector<std::string> names;
-    if (SYSTEM_CALLS().list_directory(data->directory.c_str(), &names) != 0) {
+    if (system_calls().list_directory(data->directory.c_str(), &names) != 0) {
         errno = ENOENT;
         return -1;
     }
@@ -120,7 +120,7 @@ int FINDFIRST(const char* pattern, FindData* data, int /*attributes*/)
         if (std::any_of(n.begin(), n.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
             continue; // a control character would move the cursor when shown
-        if (!DOS_WILDCARD_MATCH(mask.c_str(), n.c_str()))
+        if (!dos_wildcard_match(mask.c_str(), n.c_str()))
             continue;
         data->matches.push_back(std::move(n));
     }

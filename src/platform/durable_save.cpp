@@ -53,7 +53,7 @@ volatile sig_atomic_t used = 0;
 // unlink and rename). False when a step could not be undone.
 bool undo_all()
 {
-    const SystemCalls& sys = SYSTEM_CALLS();
+    const SystemCalls& sys = system_calls();
     bool ok = true;
     for (int i = used - 1; i >= 0; --i) {
         Slot& s = slots[i];
@@ -131,7 +131,7 @@ public:
     void commit()
     {
         SignalsHeld held;
-        const SystemCalls& sys = SYSTEM_CALLS();
+        const SystemCalls& sys = system_calls();
         for (int i = used - 1; i >= 0; --i) {
             if (slots[i].undo == drop_at_end || slots[i].undo == put_back) {
                 while (sys.unlink(slots[i].path) != 0 && errno == EINTR) {
@@ -156,7 +156,7 @@ std::string hidden(const std::string& target, const char* kind)
 // What a killed save of target may have left: removed before a new save.
 void clean_leftovers(const std::string& target)
 {
-    const SystemCalls& sys = SYSTEM_CALLS();
+    const SystemCalls& sys = system_calls();
     for (const char* kind : {".qv-new", ".qv-old"}) {
         const std::string name = hidden(target, kind);
         struct stat st;
@@ -167,7 +167,7 @@ void clean_leftovers(const std::string& target)
 
 bool sync_to_disk(int fd)
 {
-    while (SYSTEM_CALLS().fsync(fd) != 0) {
+    while (system_calls().fsync(fd) != 0) {
         if (errno != EINTR)
             return false;
     }
@@ -176,7 +176,7 @@ bool sync_to_disk(int fd)
 
 void sync_directory(const std::string& dir)
 {
-    const SystemCalls& sys = SYSTEM_CALLS();
+    const SystemCalls& sys = system_calls();
     const int fd = sys.open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd >= 0) {
         // The entries are in place whether or not this succeeds; it only
@@ -188,7 +188,7 @@ void sync_directory(const std::string& dir)
 
 bool write_all(int fd, const void* data, size_t n)
 {
-    return DOS_WRITE(fd, data, n) == static_cast<long>(n);
+    return dos_write(fd, data, n) == static_cast<long>(n);
 }
 
 // The permissions (and, where allowed, the owner) of the file replaced, or
@@ -196,7 +196,7 @@ bool write_all(int fd, const void* data, size_t n)
 // (the file would not be the one it replaces).
 bool take_permissions(int fd, const struct stat* old)
 {
-    const SystemCalls& sys = SYSTEM_CALLS();
+    const SystemCalls& sys = system_calls();
     if (old) {
         if (sys.fchmod(fd, old->st_mode & 07777) != 0)
             return false;
@@ -214,7 +214,7 @@ bool take_permissions(int fd, const struct stat* old)
 void close_quietly(int fd)
 {
     const int saved = errno;
-    SYSTEM_CALLS().close(fd);
+    system_calls().close(fd);
     errno = saved;
 }
 
@@ -227,7 +227,7 @@ void close_quietly(int fd)
 int put_new_content(Transaction& t, const std::string& target, const void* data, size_t n,
                     const struct stat* old, const std::string& temp, SaveResult* how)
 {
-    const SystemCalls& sys = SYSTEM_CALLS();
+    const SystemCalls& sys = system_calls();
     const std::string dir = directory_of(target);
     for (bool unnamed : {true, false}) {
         int fd = -1;
@@ -275,7 +275,7 @@ int put_new_content(Transaction& t, const std::string& target, const void* data,
 // content copied and flushed. Returns the slot, or -1.
 int keep_copy(Transaction& t, const std::string& from, const std::string& copy)
 {
-    const SystemCalls& sys = SYSTEM_CALLS();
+    const SystemCalls& sys = system_calls();
     {
         SignalsHeld held;
         if (sys.link(from.c_str(), copy.c_str()) == 0)
@@ -295,7 +295,7 @@ int keep_copy(Transaction& t, const std::string& from, const std::string& copy)
     std::string content;
     char block[8192];
     for (;;) {
-        const long got = DOS_READ(in, block, sizeof block);
+        const long got = dos_read(in, block, sizeof block);
         if (got < 0) {
             close_quietly(in);
             return -1;
@@ -316,7 +316,7 @@ template <typename Then>
 bool rename_step(const std::string& from, const std::string& to, int from_slot, Then then)
 {
     SignalsHeld held;
-    if (SYSTEM_CALLS().rename(from.c_str(), to.c_str()) != 0)
+    if (system_calls().rename(from.c_str(), to.c_str()) != 0)
         return false;
     Transaction::set(from_slot, unused);
     then();
@@ -330,7 +330,7 @@ bool writable_target(const Entry& e, struct stat* st)
         return false;
     if (!e.exists)
         return true;
-    if (SYSTEM_CALLS().stat(e.path.c_str(), st) != 0) {
+    if (system_calls().stat(e.path.c_str(), st) != 0) {
         // A symbolic link that leads nowhere is replaced itself.
         *st = e.st;
         return S_ISLNK(e.st.st_mode);
@@ -357,7 +357,7 @@ bool keep_old(Transaction& t, const std::string& from, const char* backup_name, 
     const std::string backup = file_behind(b);
     clean_leftovers(backup);
     struct stat fst {};
-    if (b.exists && SYSTEM_CALLS().stat(from.c_str(), &fst) == 0 && fst.st_ino == bst.st_ino &&
+    if (b.exists && system_calls().stat(from.c_str(), &fst) == 0 && fst.st_ino == bst.st_ino &&
         fst.st_dev == bst.st_dev) {
         if (b.is_link) {
             errno = EINVAL; // the backup would be the file itself
@@ -436,11 +436,11 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n)
     return save_whole(name, data, n, nullptr, &why);
 }
 
-SaveResult SAVE_WITH_BACKUP(const char* name, const char* backup_name, const void* data, size_t n,
+SaveResult save_with_backup(const char* name, const char* backup_name, const void* data, size_t n,
                             BackupFailure* why)
 {
-    watch("SAVE_WITH_BACKUP", name);
-    watch("SAVE_WITH_BACKUP", backup_name);
+    watch("save_with_backup", name);
+    watch("save_with_backup", backup_name);
     BackupFailure ignored = BackupFailure::none;
     if (!why)
         why = &ignored;
@@ -448,10 +448,10 @@ SaveResult SAVE_WITH_BACKUP(const char* name, const char* backup_name, const voi
     return save_whole(name, data, n, backup_name, why);
 }
 
-int KEEP_OLD_AS(const char* name, const char* backup)
+int keep_old_as(const char* name, const char* backup)
 {
-    watch("KEEP_OLD_AS", name);
-    watch("KEEP_OLD_AS", backup);
+    watch("keep_old_as", name);
+    watch("keep_old_as", backup);
     NameScope scope;
     const Entry e = resolve(name);
     if (e.failed)
@@ -475,7 +475,7 @@ int KEEP_OLD_AS(const char* name, const char* backup)
     return 0;
 }
 
-void REMOVE_PENDING_TEMP_FILE()
+void remove_pending_temp_file()
 {
     if (used == 0)
         return;
@@ -484,22 +484,22 @@ void REMOVE_PENDING_TEMP_FILE()
     errno = saved;
 }
 
-bool SAVE_TARGET_OPENABLE(const char* name)
+bool save_target_openable(const char* name)
 {
     const Entry e = resolve(name);
     if (e.failed)
         return false;
     if (!e.exists)
         return true;
-    FileHandle file(DOS_OPEN_READ(e.path.c_str()));
+    FileHandle file(dos_open_read(e.path.c_str()));
     return file.ok();
 }
 
-PairSaveResult SAVE_FILE_PAIR(const char* const names[2], const void* const data[2],
+PairSaveResult save_file_pair(const char* const names[2], const void* const data[2],
                               const size_t sizes[2])
 {
-    watch("SAVE_FILE_PAIR", names[0]);
-    watch("SAVE_FILE_PAIR", names[1]);
+    watch("save_file_pair", names[0]);
+    watch("save_file_pair", names[1]);
     NameScope scope;
     const Entry e[2] = {resolve(names[0]), resolve(names[1])};
     struct stat old[2]{};

@@ -11,12 +11,12 @@
 // For the checks made before anything is written: true when nothing of that
 // name exists, or it is a regular file this process can open (a directory, a
 // FIFO or an unreadable file is refused).
-bool SAVE_TARGET_OPENABLE(const char* name);
+bool save_target_openable(const char* name);
 
 // True when both names, each resolved as every name of the layer is (letter
 // case ignored, symbolic links followed), lead to one existing file: the same
 // file under two spellings, through a link or another path.
-bool SAME_FILE(const char* a, const char* b);
+bool same_file(const char* a, const char* b);
 
 struct PairSaveResult {
     int failed;     // 0 = both saved, 1 or 2 = the file that could not be saved
@@ -30,5 +30,5 @@ struct PairSaveResult {
 // failure of the second rename puts the first file back. On failure errno
 // tells why, and (unless `restored` is false, which only a rename refused in
 // the folder can cause) both files are as before and no hidden file is left.
-PairSaveResult SAVE_FILE_PAIR(const char* const names[2], const void* const data[2],
+PairSaveResult save_file_pair(const char* const names[2], const void* const data[2],
                               const size_t sizes[2]);

@@ -24,7 +24,7 @@ struct NamesState {
     std::map<std::string, std::vector<std::string>> listings;
     PlatformNameWatch name_watch = nullptr;
 };
-extern NamesState NAMES_STATE;
+extern NamesState names_state;
 
 char upper(char c);
 bool same_ignoring_case(const char* a, const char* b);

@@ -107,17 +107,17 @@ const SystemCalls* volatile current = &real_calls;
 
 } // namespace
 
-const SystemCalls& SYSTEM_CALLS()
+const SystemCalls& system_calls()
 {
     return *current;
 }
 
-const SystemCalls& REAL_SYSTEM_CALLS()
+const SystemCalls& real_system_calls()
 {
     return real_calls;
 }
 
-void USE_SYSTEM_CALLS(const SystemCalls* table)
+void use_system_calls(const SystemCalls* table)
 {
     current = table ? table : &real_calls;
 }

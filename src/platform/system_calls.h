@@ -1,6 +1,6 @@
 // The one door through which the file layer reaches the system: a table of
 // the calls it makes, the real ones unless another table has been put in
-// their place. Every function of the layer goes through SYSTEM_CALLS(), so a
+// their place. Every function of the layer goes through system_calls(), so a
 // table that fails, interrupts or records calls sees all of them.
 #pragma once
 
@@ -37,10 +37,10 @@ struct SystemCalls {
 };
 
 // The table in use.
-const SystemCalls& SYSTEM_CALLS();
+const SystemCalls& system_calls();
 // The real calls.
-const SystemCalls& REAL_SYSTEM_CALLS();
+const SystemCalls& real_system_calls();
 // Puts table in place of the real calls (nullptr: the real ones again). The
 // table must outlive its use; its functions may be called from a signal
 // handler that rolls back a save in progress.
-void USE_SYSTEM_CALLS(const SystemCalls* table);
+void use_system_calls(const SystemCalls* table);

@@ -28,7 +28,7 @@ bool warning_abandoned(int16_t left, int16_t top, int16_t right, int16_t bottom,
     SAVE_BOX_WINDOW(left, top, right, bottom);
     for (size_t i = 0; i < count; ++i)
         CPUTS(lines[i]);
-    const int key = GET_ONE_KEYSTROKE();
+    const int key = get_one_keystroke();
     RESTORE_BOX();
     return key == qv::key::esc;
 }
@@ -51,7 +51,7 @@ int16_t LOAD_EXISTING_CONFIG(Configuration& config, char* current_name, int16_t 
     // The shared load reads into a scratch copy: a short or failed read (or
     // a file that has grown or shrunk since the list was made) leaves the
     // table as it was instead of half overwritten.
-    const FileResult loaded = LOAD_CONFIG_FILE(list.slot[chosen], config);
+    const FileResult loaded = load_config_file(list.slot[chosen], config);
     switch (loaded.failure) {
     case FileFailure::none: std::snprintf(current_name, NAME_SIZE, "%s", list.slot[chosen]); break;
     case FileFailure::missing:
@@ -79,7 +79,7 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name, const char* b
         CENTER_TEMP_MESSAGE_BOX("Invalid filename (no '.') in function save_config", 0, 0);
         return 1;
     }
-    if (!DOS_SAME_NAME(dot + 1, "CFG")) {
+    if (!dos_same_name(dot + 1, "CFG")) {
         // The longest line is 36 characters: the box has 40 columns inside, as
         // the UNNAMED.CFG warning has, and every line starts at its left edge,
         // so nothing wraps or scrolls out of the box.
@@ -107,9 +107,9 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name, const char* b
     // replaces it only once it is on disk: a failed write never leaves the
     // previous configuration short or lost.
     uint8_t bytes[CONFIG_FILE_SIZE];
-    CONFIG_TO_BYTES(config, bytes);
+    config_to_bytes(config, bytes);
     const SaveResult saved = backup_name
-                                 ? SAVE_WITH_BACKUP(name, backup_name, bytes, sizeof bytes, why)
+                                 ? save_with_backup(name, backup_name, bytes, sizeof bytes, why)
                                  : SAVE_WHOLE_FILE(name, bytes, sizeof bytes);
     switch (saved) {
     case SaveResult::ok: return 0;

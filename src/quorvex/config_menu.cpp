@@ -23,11 +23,11 @@ constexpr int16_t MENU_ENTRIES = 8;
 
 // Whole screen as window, cleared in the text role, the title on row 1 and the
 // menu's name under it, both in the title role; ends in the text role.
-void MENU_HEADING(const char* name)
+void menu_heading(const char* name)
 {
-    WHOLE_SCREEN_WINDOW();
+    whole_screen_window();
     TEXT_COLOR_CLRSCR();
-    PRINT_TITLE();
+    print_title();
     RESTORE_TITLE_COLORS();
     CPUTS("\n");
     CENTER_STRING(name);
@@ -49,10 +49,10 @@ constexpr char MODE_TEXTS[MENU_ENTRIES][MODE_TEXT_SLOT] = {
     "Edit Mode #7       \xB3 x \xB3 x \xB3 x \xB3",
 };
 
-void SAVE_OPTIONS_TO_DISK()
+void save_options_to_disk()
 {
     uint8_t bytes[OPTIONS_FILE_SIZE];
-    OPTIONS_TO_BYTES(OPTIONS, bytes);
+    options_to_bytes(OPTIONS, bytes);
     // The new file is written whole beside the old one and only then takes
     // its place, so a failed write leaves the previous options intact.
     switch (SAVE_WHOLE_FILE(OPTIONS_FILE_NAME, bytes, sizeof bytes)) {
@@ -76,12 +76,12 @@ void EDIT_CONFIG(Configuration& config, int16_t* saved, const char* current_name
 
     int16_t choice = 0;
     for (;;) {
-        MENU_HEADING("Mode Selection Menu");
+        menu_heading("Mode Selection Menu");
         CENTER_BOX_WINDOW(60, 17, 0, 1);
         CPUTS("\n");
         CENTER_STRING("Please select the mode you would like to edit.");
 
-        WHOLE_SCREEN_WINDOW();
+        whole_screen_window();
         GOTOXY(23, 10);
         CPUTS("                 Active USR Lines");
         GOTOXY(23, 11);
@@ -98,8 +98,8 @@ void EDIT_CONFIG(Configuration& config, int16_t* saved, const char* current_name
             return;
         choice = mode;
 
-        const int combination = OPTION_COMBINATION(OPTIONS);
-        INIT_SCREEN(current_name, mode, AUDIO_NAME(OPTIONS.audio), LINKING_LABEL(OPTIONS.linking));
+        const int combination = option_combination(OPTIONS);
+        INIT_SCREEN(current_name, mode, audio_name(OPTIONS.audio), linking_label(OPTIONS.linking));
         EDIT_SCREEN(&config.table[mode][combination], saved);
     }
 }
@@ -117,9 +117,9 @@ void SET_CONFIG(Configuration& config, int16_t* saved, const char* current_name)
     for (;;) {
         // The option entries show the values in force at every draw.
         snprintf(texts[1].data(), texts[1].size(), "Linking - Hub or Chain:  %s",
-                 LINKING_NAME(OPTIONS.linking));
+                 linking_name(OPTIONS.linking));
         snprintf(texts[2].data(), texts[2].size(), "Audio - Voted or Mixed:  %s",
-                 AUDIO_NAME(OPTIONS.audio));
+                 audio_name(OPTIONS.audio));
         for (int port = 0; port < PORTS; ++port) {
             auto& text = texts[3 + port];
             int n = snprintf(text.data(), text.size(), "Link %d PTT Active Level:  ", port);
@@ -128,7 +128,7 @@ void SET_CONFIG(Configuration& config, int16_t* saved, const char* current_name)
                          OPTIONS.ptt_active_level[port] == 0 ? "Low " : "High");
         }
 
-        MENU_HEADING("Configuration Menu");
+        menu_heading("Configuration Menu");
         CENTER_BOX_WINDOW(60, 15, 0, 1);
         CPUTS("\n");
         CENTER_STRING("Please specify your linking and audio options");
@@ -163,7 +163,7 @@ void SET_CONFIG(Configuration& config, int16_t* saved, const char* current_name)
             level = level == 0 ? 1 : 0;
             break;
         }
-        case 7: SAVE_OPTIONS_TO_DISK(); break;
+        case 7: save_options_to_disk(); break;
         default: break;
         }
     }

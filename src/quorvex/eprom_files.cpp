@@ -42,7 +42,7 @@ void show_bad_codes(const InvalidCodes& bad)
     std::snprintf(JUNK_STRING, sizeof JUNK_STRING,
                   "%d bad code%s (first: mode %d, %s, line %d, port %d) - not written", bad.count,
                   bad.count == 1 ? "" : "s", bad.mode,
-                  COMBINATION_NAME(bad.combination, " ").c_str(), bad.line, bad.port);
+                  combination_name(bad.combination, " ").c_str(), bad.line, bad.port);
     CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
 }
 
@@ -52,7 +52,7 @@ void WRITE_EPROM_FILES(const char* config_name, const Configuration& config)
 {
     EpromPairTarget target;
     target.config_name = config_name;
-    const EpromPairResult result = WRITE_EPROM_PAIR(config, OPTIONS.ptt_active_level, target);
+    const EpromPairResult result = write_eprom_pair(config, OPTIONS.ptt_active_level, target);
     const std::string& name = result.file == 2 ? result.names[1] : result.names[0];
     switch (result.failure) {
     case EpromFailure::none: return; // no message on success

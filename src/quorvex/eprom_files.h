@@ -2,6 +2,6 @@
 #pragma once
 
 #include "quorvex/model/configuration.h"
-#include "quorvex/model/eprom.h" // EPROM_FILE_NAME
+#include "quorvex/model/eprom.h" // eprom_file_name
 
 void WRITE_EPROM_FILES(const char* config_name, const Configuration& config);

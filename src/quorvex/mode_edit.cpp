@@ -29,24 +29,24 @@ struct EditState {
     bool leaving = false;
 };
 
-void SET_CODE(EditState& s, int16_t code)
+void set_code(EditState& s, int16_t code)
 {
     s.table->line[s.line].port[s.port] = code;
     *s.saved = 0;
 }
 
 // Before the cursor leaves its line, that line is drawn without the cursor.
-void LEAVE_LINE(EditState& s, int16_t new_line)
+void leave_line(EditState& s, int16_t new_line)
 {
     DISPLAY_LINE(s.line, s.table, -1);
     s.line = new_line;
 }
 
-void UNDO(EditState& s)
+void undo(EditState& s)
 {
     CENTER_SAVE_BOX_WINDOW(40, 5, 0, -2);
     CPUTS("\n\r  Lose all changes to this mode [n]?");
-    int answer = GET_ONE_KEYSTROKE();
+    int answer = get_one_keystroke();
     RESTORE_BOX();
     if (answer == 'Y' || answer == 'y') {
         *s.table = s.undo_copy;
@@ -55,10 +55,10 @@ void UNDO(EditState& s)
     }
 }
 
-void HELP_PAGE()
+void help_page()
 {
     SAVE_TEXT(1, 1, SCREEN_COLS, SCREEN_ROWS);
-    WHOLE_SCREEN_WINDOW();
+    whole_screen_window();
     TEXT_COLOR_CLRSCR();
     CENTER_BOX_WINDOW(79, 24, 0, 0);
 
@@ -85,12 +85,12 @@ void HELP_PAGE()
     CPUTS("\n\r       ");
     CPUTS("\n\r");
     CENTER_STRING("Press any key to continue editing...");
-    GET_ANY_KEY_OR_CLICK();
+    get_any_key_or_click();
 
     RESTORE_TEXT();
 }
 
-void ORDINARY_KEY(EditState& s, unsigned char key)
+void ordinary_key(EditState& s, unsigned char key)
 {
     switch (key) {
     case qv::key::esc: s.leaving = true; break;
@@ -98,7 +98,7 @@ void ORDINARY_KEY(EditState& s, unsigned char key)
         int16_t code = static_cast<int16_t>(s.table->line[s.line].port[s.port] + 1);
         // Anything above off, an out-of-range code from a file included,
         // comes round to the main port again.
-        SET_CODE(s, (code > AUDIO_OFF || code < 0) ? int16_t{AUDIO_MAIN} : code);
+        set_code(s, (code > AUDIO_OFF || code < 0) ? int16_t{AUDIO_MAIN} : code);
         break;
     }
     case '0':
@@ -108,31 +108,31 @@ void ORDINARY_KEY(EditState& s, unsigned char key)
     case '4':
     case '5':
     case '6':
-    case '7': SET_CODE(s, static_cast<int16_t>(key - '0')); break;
+    case '7': set_code(s, static_cast<int16_t>(key - '0')); break;
     case 'M':
-    case 'm': SET_CODE(s, AUDIO_MIXED); break;
+    case 'm': set_code(s, AUDIO_MIXED); break;
     case 'E':
     case 'e':
     case 'X':
-    case 'x': SET_CODE(s, AUDIO_EXTERNAL); break;
+    case 'x': set_code(s, AUDIO_EXTERNAL); break;
     case 'T':
-    case 't': SET_CODE(s, AUDIO_MUTE); break;
+    case 't': set_code(s, AUDIO_MUTE); break;
     case 'O':
-    case 'o': SET_CODE(s, AUDIO_OFF); break;
+    case 'o': set_code(s, AUDIO_OFF); break;
     case 'U':
-    case 'u': UNDO(s); break;
+    case 'u': undo(s); break;
     case '?':
         // Some terminals keep F1 for their own help; '?' always reaches us.
-        HELP_PAGE();
+        help_page();
         break;
     default: break;
     }
 }
 
-void EXTENDED_KEY(EditState& s, unsigned char scan)
+void extended_key(EditState& s, unsigned char scan)
 {
     switch (scan) {
-    case qv::scan::f1: HELP_PAGE(); break;
+    case qv::scan::f1: help_page(); break;
     case qv::scan::home: s.port = 0; break;
     case qv::scan::end: s.port = PORTS - 1; break;
     case qv::scan::left:
@@ -144,13 +144,13 @@ void EXTENDED_KEY(EditState& s, unsigned char scan)
             ++s.port;
         break;
     case qv::scan::up:
-        LEAVE_LINE(s, static_cast<int16_t>(s.line == 0 ? LINES - 1 : s.line - 1));
+        leave_line(s, static_cast<int16_t>(s.line == 0 ? LINES - 1 : s.line - 1));
         break;
     case qv::scan::down:
-        LEAVE_LINE(s, static_cast<int16_t>(s.line == LINES - 1 ? 0 : s.line + 1));
+        leave_line(s, static_cast<int16_t>(s.line == LINES - 1 ? 0 : s.line + 1));
         break;
-    case qv::scan::pgup: LEAVE_LINE(s, 0); break;
-    case qv::scan::pgdn: LEAVE_LINE(s, LINES - 1); break;
+    case qv::scan::pgup: leave_line(s, 0); break;
+    case qv::scan::pgdn: leave_line(s, LINES - 1); break;
     case qv::scan::del:
         s.remembered = s.table->line[s.line];
         s.has_remembered = true;
@@ -170,27 +170,27 @@ void EXTENDED_KEY(EditState& s, unsigned char scan)
 // The mouse moves the cursor only: a click on a port's cell puts it there, a
 // notch of the wheel moves it one line (stopping at the first and the last,
 // where Up and Down would wrap round). Nothing is set by the mouse.
-void MOUSE_INPUT(EditState& s, const MouseEvent& mouse)
+void mouse_input(EditState& s, const MouseEvent& mouse)
 {
     switch (mouse.action) {
     case MouseAction::Click: {
         int16_t line = 0, port = 0;
         // The second press of a double click belongs to its first, which may
         // have opened this screen.
-        if (mouse.repeat || !MODE_CELL_AT(mouse.x, mouse.y, &line, &port))
+        if (mouse.repeat || !mode_cell_at(mouse.x, mouse.y, &line, &port))
             return;
         if (line != s.line)
-            LEAVE_LINE(s, line);
+            leave_line(s, line);
         s.port = port;
         return;
     }
     case MouseAction::WheelUp:
         if (s.line > 0)
-            LEAVE_LINE(s, static_cast<int16_t>(s.line - 1));
+            leave_line(s, static_cast<int16_t>(s.line - 1));
         return;
     case MouseAction::WheelDown:
         if (s.line < LINES - 1)
-            LEAVE_LINE(s, static_cast<int16_t>(s.line + 1));
+            leave_line(s, static_cast<int16_t>(s.line + 1));
         return;
     }
 }
@@ -212,12 +212,12 @@ void EDIT_SCREEN(ModeTable* table, int16_t* saved)
         int16_t extended = 0;
         MouseEvent mouse;
         // Of a run of keys typed ahead only the last one acts.
-        if (GET_LAST_INPUT_OF_BURST(&key, &extended, &mouse))
-            MOUSE_INPUT(s, mouse);
+        if (get_last_input_of_burst(&key, &extended, &mouse))
+            mouse_input(s, mouse);
         else if (extended)
-            EXTENDED_KEY(s, key);
+            extended_key(s, key);
         else
-            ORDINARY_KEY(s, key);
+            ordinary_key(s, key);
 
         DISPLAY_LINE(s.line, table, s.port);
     }

@@ -26,7 +26,7 @@ constexpr int RULE_LAST_COLUMN = 79;
 constexpr int FIRST_AUDIO_COLUMN = 24, AUDIO_WIDTH = 7;
 constexpr int FIRST_PTT_COLUMN = 59, PTT_WIDTH = 3;
 
-void BOX_PIECE(const char* piece)
+void box_piece(const char* piece)
 {
     RESTORE_BOX_COLORS();
     CPUTS(piece);
@@ -34,7 +34,7 @@ void BOX_PIECE(const char* piece)
 }
 
 // A cell in the text role, or in the highlight role when it is the cursor's.
-void CELL(const char* text, bool highlighted)
+void cell(const char* text, bool highlighted)
 {
     if (highlighted)
         HIGHLIGHT();
@@ -45,20 +45,20 @@ void CELL(const char* text, bool highlighted)
 
 } // namespace
 
-void INIT_SCREEN(const char* file_name, int16_t mode, const char* audio_label,
-                 const char* linking_label)
+void INIT_SCREEN(const char* file_name, int16_t mode, const char* audio_text,
+                 const char* linking_text)
 {
-    WHOLE_SCREEN_WINDOW();
+    whole_screen_window();
     TEXT_COLOR_CLRSCR();
     RESTORE_TEXT_COLORS();
 
     // Row 1: the title.
-    PRINT_TITLE();
+    print_title();
 
     // Rows 2 to 4: rule, header, rule.
     LINE_H(1, static_cast<int16_t>(WHEREY() + 1), RULE_LAST_COLUMN);
     CPRINTF("\r\n  Configuration: %-12s    Mode: %d      Audio: %s     Linking: %s", file_name,
-            mode, audio_label, linking_label);
+            mode, audio_text, linking_text);
     LINE_H(1, static_cast<int16_t>(WHEREY() + 1), RULE_LAST_COLUMN);
 
     // Row 5: the column headings.
@@ -75,18 +75,18 @@ void INIT_SCREEN(const char* file_name, int16_t mode, const char* audio_label,
     static const char* const PTT_PIECES[4] = {"\xC4\xC4\xC4\xC2\xC4\xC4\xC2\xC4", "\xC4\xC2\xC4",
                                               "\xC4\xC2\xC4", "\xC4\xC2\xC4"};
     for (int p = 0; p < PORTS; ++p) {
-        BOX_PIECE(COR_PIECES[p]);
+        box_piece(COR_PIECES[p]);
         CPUTS(DIGITS[p]);
     }
     for (int p = 0; p < PORTS; ++p) {
-        BOX_PIECE(AUDIO_PIECES[p]);
+        box_piece(AUDIO_PIECES[p]);
         CPUTS(DIGITS[p]);
     }
     for (int p = 0; p < PORTS; ++p) {
-        BOX_PIECE(PTT_PIECES[p]);
+        box_piece(PTT_PIECES[p]);
         CPUTS(DIGITS[p]);
     }
-    BOX_PIECE("\xC4\xBF");
+    box_piece("\xC4\xBF");
 }
 
 void DISPLAY_LINE(int16_t line, const ModeTable* table, int16_t cursor_port)
@@ -96,32 +96,32 @@ void DISPLAY_LINE(int16_t line, const ModeTable* table, int16_t cursor_port)
     const ModeLine& codes = table->line[line];
 
     GOTOXY(1, line + FIRST_GRID_ROW);
-    BOX_PIECE("\r   \xB3");
+    box_piece("\r   \xB3");
 
     // COR cells: bit 3 of the line index is port 0, bit 0 is port 3.
     for (int p = 0; p < PORTS; ++p) {
         CPUTS((line & (8 >> p)) ? MARK_ON : MARK_OFF);
-        BOX_PIECE(p == PORTS - 1 ? BAR_GAP : BAR);
+        box_piece(p == PORTS - 1 ? BAR_GAP : BAR);
     }
 
     // Audio cells.
     char label[8];
     for (int p = 0; p < PORTS; ++p) {
-        BOX_PIECE(BAR);
-        snprintf(label, sizeof label, " %s ", AUDIO_LABEL(codes.port[p]));
-        CELL(label, p == cursor_port);
+        box_piece(BAR);
+        snprintf(label, sizeof label, " %s ", audio_label(codes.port[p]));
+        cell(label, p == cursor_port);
     }
 
     // The two blank columns 56, 57 in the text role.
-    BOX_PIECE(BAR);
+    box_piece(BAR);
     CPUTS("  ");
 
     // PTT cells: keyed for every code but mute and off.
     for (int p = 0; p < PORTS; ++p) {
-        BOX_PIECE(BAR);
-        CELL(PTT_KEYED(codes.port[p]) ? MARK_ON : MARK_OFF, p == cursor_port);
+        box_piece(BAR);
+        cell(ptt_keyed(codes.port[p]) ? MARK_ON : MARK_OFF, p == cursor_port);
     }
-    BOX_PIECE(BAR);
+    box_piece(BAR);
 }
 
 void DISPLAY_SCREEN(const ModeTable* table)
@@ -129,7 +129,7 @@ void DISPLAY_SCREEN(const ModeTable* table)
     for (int16_t line = 0; line < LINES; ++line)
         DISPLAY_LINE(line, table, -1);
 
-    BOX_PIECE("\r\n   \xC0\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC1\xC4\xC4"
+    box_piece("\r\n   \xC0\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC1\xC4\xC4"
               "\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4"
               "\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC4\xC4\xC4\xC4\xC1\xC4\xC4\xC1\xC4\xC4\xC4\xC1"
               "\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xC1\xC4\xC4\xC4\xD9");
@@ -140,7 +140,7 @@ void DISPLAY_SCREEN(const ModeTable* table)
     CENTER_STRING("Press <ESC> when through editing this mode");
 }
 
-bool MODE_CELL_AT(int x, int y, int16_t* line, int16_t* port)
+bool mode_cell_at(int x, int y, int16_t* line, int16_t* port)
 {
     const int l = y - FIRST_GRID_ROW;
     if (l < 0 || l >= LINES)

@@ -50,9 +50,9 @@ struct OptionsState {
 
 void draw_screen(const OptionsState& state)
 {
-    WHOLE_SCREEN_WINDOW();
+    whole_screen_window();
     TEXT_COLOR_CLRSCR();
-    PRINT_TITLE();
+    print_title();
     CPRINTF("\n");
     RESTORE_TITLE_COLORS();
     CENTER_STRING("Options Menu");
@@ -66,7 +66,7 @@ void load(OptionsState& state)
     if (state.saved == 0) {
         CENTER_SAVE_BOX_WINDOW(40, 5, 0, -2);
         CPRINTF("\n\r  Save current file %s [y]?", state.current_name);
-        const int answer = GET_ONE_KEYSTROKE();
+        const int answer = get_one_keystroke();
         RESTORE_BOX();
         if (answer == qv::key::esc)
             return;
@@ -101,10 +101,10 @@ void delete_file()
     const char* name = names.slot[choice];
     CENTER_SAVE_BOX_WINDOW(58, 5, 0, -2);
     CPRINTF("\n\r  Are You Sure You Want To Delete %s [y]?", name);
-    const int answer = GET_ONE_KEYSTROKE();
+    const int answer = get_one_keystroke();
     RESTORE_BOX();
     if (is_yes(answer))
-        DELETE_FILE(name); // a file that cannot be deleted is silently kept
+        dos_delete_file(name); // a file that cannot be deleted is silently kept
 }
 
 void change_directory()
@@ -118,7 +118,7 @@ void change_directory()
         return;
     // The typed word goes to the system's change of directory as it is; it is
     // never handed to a command interpreter.
-    if (CHANGE_TO_TYPED_DIR(directory) != 0)
+    if (change_to_typed_dir(directory) != 0)
         CENTER_TEMP_MESSAGE_BOX("Error changing directories", 0, 0);
 }
 
@@ -156,7 +156,7 @@ bool confirm_exit()
 {
     CENTER_SAVE_BOX_WINDOW(44, 5, 0, -2);
     CENTER_STRING("\nAre you sure you want to exit [y]?");
-    const int answer = std::toupper(GET_ONE_KEYSTROKE());
+    const int answer = std::toupper(get_one_keystroke());
     RESTORE_BOX();
     return answer == 'Y' || answer == qv::key::enter;
 }

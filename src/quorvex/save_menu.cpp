@@ -103,7 +103,7 @@ void backup(int16_t* saved, const char* current_name, const Configuration& confi
     // away before the save has even started. So the file is simply saved in
     // place; SAVE_CONFIG replaces a file only once the new content is complete,
     // so an abandoned or failed save leaves it as it was.
-    if (DOS_SAME_NAME(backup_name.c_str(), current_name)) {
+    if (dos_same_name(backup_name.c_str(), current_name)) {
         save_under_current_name(saved, current_name, config);
         return;
     }
@@ -120,7 +120,7 @@ void backup(int16_t* saved, const char* current_name, const Configuration& confi
     }
     if (why == BackupFailure::read_only)
         show_name_message("Can not overwrite read-only file %s - backup not made",
-                          DOS_NAME_ON_DISK(backup_name.c_str()).c_str());
+                          dos_name_on_disk(backup_name.c_str()).c_str());
     else if (why == BackupFailure::not_kept)
         show_message("Error renaming *.CFG to *.BAK");
     show_name_message("Error saving file %s", current_name);
@@ -174,7 +174,7 @@ void save_to(int16_t* saved, char* current_name, const Configuration& config)
     // A file of that name in another letter case is the same file, as on the
     // original file system: it is warned about and replaced, under the name it
     // has on disk, and never joined by a second one.
-    const std::string new_name = DOS_NAME_ON_DISK(typed_name.c_str());
+    const std::string new_name = dos_name_on_disk(typed_name.c_str());
     if (EXIST_AND_RO(new_name.c_str())) {
         show_name_message("Can not overwrite read-only file %s - file not saved", new_name.c_str());
         return;
@@ -186,7 +186,7 @@ void save_to(int16_t* saved, char* current_name, const Configuration& config)
         CPRINTF("\n\r  then 'Save to' menu options if you");
         CPRINTF("\n\r  wish to change it, or any other");
         CPRINTF("\n\r  key to replace it.");
-        const int answer = GET_ONE_KEYSTROKE();
+        const int answer = get_one_keystroke();
         RESTORE_BOX();
         if (answer == qv::key::esc)
             return;

@@ -16,8 +16,8 @@
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 
-StartupState STARTUP_STATE;
-constinit OptionSet& OPTIONS = STARTUP_STATE.OPTIONS;
+StartupState startup_state;
+constinit OptionSet& OPTIONS = startup_state.OPTIONS;
 
 namespace {
 
@@ -42,11 +42,11 @@ void clear_options()
 
 void OPENING_SCREEN()
 {
-    WHOLE_SCREEN_WINDOW();
+    whole_screen_window();
     TEXT_COLOR_CLRSCR();
     BOX_WINDOW(2, 2, 79, 24);
     CPRINTF("\n\n\n\r");
-    PRINT_TITLE();
+    print_title();
     CPRINTF("\n\n\n\n\r");
     CENTER_STRING(MAKER_NOTICE);
     CPRINTF("\n\r");
@@ -59,14 +59,14 @@ void OPENING_SCREEN()
     CENTER_STRING(MAKER_TELEPHONE);
     CPRINTF("\n\n\n\n\r");
     CENTER_STRING("Press 'S' for setup or any other key to continue...");
-    WHOLE_SCREEN_WINDOW();
+    whole_screen_window();
 }
 
 void READ_OPTIONS_FROM_DISK()
 {
     // A short file replaces only the words it holds; a missing one means
     // every word 0, without a message.
-    const FileResult read = READ_OPTIONS_FILE(OPTIONS_FILE_NAME, OPTIONS);
+    const FileResult read = read_options_file(OPTIONS_FILE_NAME, OPTIONS);
     switch (read.failure) {
     case FileFailure::none: return;
     case FileFailure::missing: break;
@@ -83,17 +83,17 @@ void READ_OPTIONS_FROM_DISK()
 
 int MAIN()
 {
-    SET_FILE_NAMES_MESSAGE_BOX(show_file_names_message);
+    set_file_names_message_box(show_file_names_message);
     SET_COLORS();
     OPENING_SCREEN();
     READ_OPTIONS_FROM_DISK();
-    const int answer = GET_ANY_KEY_OR_CLICK();
+    const int answer = get_any_key_or_click();
     if (answer == 'S' || answer == 's')
         CHANGE_COLORS();
     CONFIGURATION_OPTION_SCREEN();
     // Leave the screen cleared in plain light grey on black, as a fresh command
     // prompt would show it.
-    WHOLE_SCREEN_WINDOW();
+    whole_screen_window();
     TEXTATTR(7);
     CLRSCR();
     return 0;

@@ -9,8 +9,8 @@
 struct StartupState {
     OptionSet OPTIONS{};
 };
-extern StartupState STARTUP_STATE;
-extern OptionSet& OPTIONS; // STARTUP_STATE.OPTIONS
+extern StartupState startup_state;
+extern OptionSet& OPTIONS; // startup_state.OPTIONS
 
 int MAIN();
 void OPENING_SCREEN();

@@ -11,7 +11,7 @@
 #include "console/cp437.h"
 #include "platform/dos_files.h"
 
-FileNamesState FILE_NAMES_STATE;
+FileNamesState file_names_state;
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr size_t SLOT_SIZE = 15; // each listed name gets a buffer of this size
 constexpr size_t MESSAGE_SIZE = 80;
 
 // Members of the module's state object, by their own names.
-constexpr auto& show_message = FILE_NAMES_STATE.show_message;
+constexpr auto& show_message = file_names_state.show_message;
 
 void store_name(char** list, int16_t index, const char* name, const char* function)
 {
@@ -28,7 +28,7 @@ void store_name(char** list, int16_t index, const char* name, const char* functi
         char message[MESSAGE_SIZE];
         std::snprintf(message, sizeof message, "Error in malloc in function %s - out of memory?",
                       function);
-        CONSOLE_FATAL(message, false);
+        console_fatal(message, false);
     }
     std::snprintf(slot, SLOT_SIZE, "%s", name);
     list[index] = slot;
@@ -59,7 +59,7 @@ int16_t collect(const char* pattern, char** list, int16_t maximum, const char* f
 
 } // namespace
 
-void SET_FILE_NAMES_MESSAGE_BOX(void (*show)(const char* message))
+void set_file_names_message_box(void (*show)(const char* message))
 {
     show_message = show;
 }
@@ -74,7 +74,7 @@ int16_t GET_FILENAMES_SIZE(const char* pattern, char** list, int16_t maximum,
 {
     return collect(pattern, list, maximum, "get_filenames_size",
                    [required_length](const FindData& found) {
-                       FileHandle file(DOS_OPEN_READ(found.name));
+                       FileHandle file(dos_open_read(found.name));
                        if (!file.ok()) {
                            char message[MESSAGE_SIZE];
                            std::snprintf(message, sizeof message,
@@ -88,7 +88,7 @@ int16_t GET_FILENAMES_SIZE(const char* pattern, char** list, int16_t maximum,
                    });
 }
 
-std::string TYPED_NAME_UTF8(const char* typed)
+std::string typed_name_utf8(const char* typed)
 {
     std::string host;
     for (const char* p = typed; *p != '\0'; ++p) {
@@ -101,12 +101,12 @@ std::string TYPED_NAME_UTF8(const char* typed)
     return host;
 }
 
-int CHANGE_TO_TYPED_DIR(const char* typed)
+int change_to_typed_dir(const char* typed)
 {
-    if (CHANGE_DIR(typed) == 0)
+    if (dos_change_dir(typed) == 0)
         return 0;
-    const std::string host = TYPED_NAME_UTF8(typed);
+    const std::string host = typed_name_utf8(typed);
     if (host == typed)
         return -1; // nothing beyond ASCII: the name as typed was the only try
-    return CHANGE_DIR(host.c_str()) == 0 ? 0 : -1;
+    return dos_change_dir(host.c_str()) == 0 ? 0 : -1;
 }

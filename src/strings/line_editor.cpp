@@ -18,12 +18,12 @@ namespace {
 // width of a few screen rows, and the callers' buffers are sized from it.
 constexpr int16_t MAX_FIELD = 255;
 
-[[noreturn]] void console_fatal(const char* message)
+[[noreturn]] void fatal_in_field(const char* message)
 {
     // Shown in the field's window first, then handed on so that it can still
     // be read once the terminal has been given back.
     CPUTS(message);
-    CONSOLE_FATAL(message, false);
+    console_fatal(message, false);
 }
 
 // Prints count blanks at the cursor.
@@ -136,13 +136,13 @@ int16_t EDIT_STRING_SPACE(char* buffer, int16_t maxlen, int16_t no_spaces, unsig
     // Any text, even an empty one, is longer than a negative maximum.
     size_t initial = std::strlen(buffer);
     if (maxlen < 0 || initial > static_cast<size_t>(maxlen))
-        console_fatal("\n\rInitial String Longer than Maxlen in function edit_string_space. ");
+        fatal_in_field("\n\rInitial String Longer than Maxlen in function edit_string_space. ");
     if (maxlen > MAX_FIELD)
-        console_fatal("\n\rMaxlen out of range in function edit_string_space. ");
+        fatal_in_field("\n\rMaxlen out of range in function edit_string_space. ");
 
     HeapString work(static_cast<char*>(std::malloc(static_cast<size_t>(maxlen) + 1)));
     if (!work)
-        CONSOLE_FATAL("\nError in malloc in function edit_string_space. \n ", false);
+        console_fatal("\nError in malloc in function edit_string_space. \n ", false);
     std::memcpy(work.get(), buffer, initial + 1);
     f.text = work.get();
     f.maxlen = maxlen;
@@ -187,7 +187,7 @@ int16_t EDIT_STRING_SPACE(char* buffer, int16_t maxlen, int16_t no_spaces, unsig
                 break;
             }
         }
-        GET_NEXT_KEY(&key, &extended);
+        get_next_key(&key, &extended);
     }
 }
 
@@ -236,13 +236,13 @@ int16_t EDIT_WORD_OR_STRING(char* buffer, int16_t maxlen, int16_t no_spaces)
     size_t length = std::strlen(buffer);
     HeapString kept(static_cast<char*>(std::malloc(length + 1)));
     if (!kept)
-        CONSOLE_FATAL("\nError in malloc in function edit_word. \n ", false);
+        console_fatal("\nError in malloc in function edit_word. \n ", false);
     std::memcpy(kept.get(), buffer, length + 1);
 
     CPUTS(buffer);
     unsigned char key = 0;
     int16_t extended = 0;
-    GET_NEXT_KEY(&key, &extended);
+    get_next_key(&key, &extended);
     GOTOXY(x0, y0);
     print_blanks(static_cast<int16_t>(length > 0x7fff ? 0x7fff : length));
     GOTOXY(x0, y0);

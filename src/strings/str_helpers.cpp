@@ -6,12 +6,12 @@
 
 #include "console/console.h"
 
-StringsState STRINGS_STATE;
+StringsState strings_state;
 
 namespace {
 
 // Members of the module's state object, by their own names.
-constexpr auto& STRING_BUFFER = STRINGS_STATE.STRING_BUFFER;
+constexpr auto& string_buffer = strings_state.string_buffer;
 
 } // namespace
 
@@ -23,7 +23,7 @@ char* MALLOC_STRING(char** slot, const char* src)
         static const char message[] =
             "\n\rError in malloc in function malloc_string - out of memory?\n\r";
         CPUTS(message);
-        CONSOLE_FATAL(message, false);
+        console_fatal(message, false);
     }
     std::memcpy(copy, src, length + 1);
     *slot = copy;
@@ -35,13 +35,13 @@ char* STRING_OF_CHAR(char c, int16_t count)
     // A negative count would write in front of the buffer: it gives an empty
     // string instead.
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-    STRING_BUFFER.reset();
-    STRING_BUFFER.reset(static_cast<char*>(std::malloc(n + 1)));
-    if (!STRING_BUFFER)
-        CONSOLE_FATAL("Error in malloc in function string_of_char - aborting", false);
-    std::memset(STRING_BUFFER.get(), static_cast<unsigned char>(c), n);
-    STRING_BUFFER.get()[n] = '\0';
-    return STRING_BUFFER.get();
+    string_buffer.reset();
+    string_buffer.reset(static_cast<char*>(std::malloc(n + 1)));
+    if (!string_buffer)
+        console_fatal("Error in malloc in function string_of_char - aborting", false);
+    std::memset(string_buffer.get(), static_cast<unsigned char>(c), n);
+    string_buffer.get()[n] = '\0';
+    return string_buffer.get();
 }
 
 // Centres s on the cursor's row; the extra column of an odd difference goes to

@@ -22,6 +22,6 @@ using HeapString = std::unique_ptr<char, FreeDeleter>;
 // What the string helpers remember: the buffer behind STRING_OF_CHAR,
 // replaced on every call.
 struct StringsState {
-    HeapString STRING_BUFFER;
+    HeapString string_buffer;
 };
-extern StringsState STRINGS_STATE;
+extern StringsState strings_state;

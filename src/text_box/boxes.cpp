@@ -108,7 +108,7 @@ void BOX(int16_t left, int16_t top, int16_t right, int16_t bottom)
         WINDOW(left + 1, top + 1, right - 1, bottom - 1);
         TEXT_COLOR_CLRSCR();
     }
-    WHOLE_SCREEN_WINDOW();
+    whole_screen_window();
     for (int x = left + 1; x <= right - 1; ++x) {
         frame_char(x, top, FRAME_HORIZONTAL);
         frame_char(x, bottom, FRAME_HORIZONTAL);
@@ -178,7 +178,7 @@ void ERROR_BOX(const char* message, int16_t x_offset, int16_t y_offset)
     GOTOXY(caller_x, caller_y);
 }
 
-void WHOLE_SCREEN_WINDOW()
+void whole_screen_window()
 {
     WINDOW(1, 1, SCREEN_COLS, SCREEN_ROWS);
 }
@@ -186,7 +186,7 @@ void WHOLE_SCREEN_WINDOW()
 void LINE_H(int16_t first_column, int16_t row, int16_t last_column)
 {
     RESTORE_BOX_COLORS();
-    WHOLE_SCREEN_WINDOW();
+    whole_screen_window();
     for (int x = first_column; x <= last_column; ++x)
         frame_char(x, row, FRAME_HORIZONTAL);
     GOTOXY(1, row);
@@ -216,5 +216,5 @@ void FILL_TEXT_WINDOW(int16_t left, int16_t top, int16_t right, int16_t bottom,
         CPRINTF("\r\n");
         FILL_LINE(left, right, lines[i]);
     }
-    WHOLE_SCREEN_WINDOW();
+    whole_screen_window();
 }

@@ -22,11 +22,11 @@ constexpr auto& HIGHLIGHT_COLORS_SET = text_box_internal::TEXT_BOX.HIGHLIGHT_COL
 constexpr auto& FOR_BOX_COLOR = text_box_internal::TEXT_BOX.FOR_BOX_COLOR;
 constexpr auto& BACK_BOX_COLOR = text_box_internal::TEXT_BOX.BACK_BOX_COLOR;
 constexpr auto& BOX_COLORS_SET = text_box_internal::TEXT_BOX.BOX_COLORS_SET;
-constexpr auto& TEXT_WARNED = text_box_internal::TEXT_BOX.TEXT_WARNED;
-constexpr auto& TITLE_WARNED = text_box_internal::TEXT_BOX.TITLE_WARNED;
-constexpr auto& HIGHLIGHT_WARNED = text_box_internal::TEXT_BOX.HIGHLIGHT_WARNED;
-constexpr auto& UNHIGHLIGHT_WARNED = text_box_internal::TEXT_BOX.UNHIGHLIGHT_WARNED;
-constexpr auto& BOX_WARNED = text_box_internal::TEXT_BOX.BOX_WARNED;
+constexpr auto& text_warned = text_box_internal::TEXT_BOX.text_warned;
+constexpr auto& title_warned = text_box_internal::TEXT_BOX.title_warned;
+constexpr auto& highlight_warned = text_box_internal::TEXT_BOX.highlight_warned;
+constexpr auto& unhighlight_warned = text_box_internal::TEXT_BOX.unhighlight_warned;
+constexpr auto& box_warned = text_box_internal::TEXT_BOX.box_warned;
 constexpr auto& TEXTINFO = text_box_internal::TEXT_BOX.TEXTINFO;
 
 // Background shifted into the high nibble (a background of 8..15 reaches the
@@ -46,7 +46,7 @@ void check_role(uint16_t set_flag, uint16_t& warned, const char* message)
         return;
     warned = 1;
     ERROR_BOX(message, 0, 0);
-    WHOLE_SCREEN_WINDOW();
+    whole_screen_window();
 }
 
 } // namespace
@@ -81,21 +81,21 @@ void SET_BOX_COLORS(int16_t foreground, int16_t background)
 
 void RESTORE_TEXT_COLORS()
 {
-    check_role(TEXT_COLORS_SET, TEXT_WARNED,
+    check_role(TEXT_COLORS_SET, text_warned,
                "Set_text_colors has not been called - using default colors");
     TEXTATTR(NORMATTR);
 }
 
 void RESTORE_TITLE_COLORS()
 {
-    check_role(TITLE_COLORS_SET, TITLE_WARNED,
+    check_role(TITLE_COLORS_SET, title_warned,
                "Set_title_colors has not been called - using default colors");
     TEXTATTR(TITLENORMATTR);
 }
 
 void HIGHLIGHT()
 {
-    check_role(HIGHLIGHT_COLORS_SET, HIGHLIGHT_WARNED,
+    check_role(HIGHLIGHT_COLORS_SET, highlight_warned,
                "Set_highlight_colors has not been called - using default colors");
     TEXTCOLOR(FOR_HIGHLIGHT_COLOR);
     TEXTBACKGROUND(BACK_HIGHLIGHT_COLOR);
@@ -103,14 +103,14 @@ void HIGHLIGHT()
 
 void UNHIGHLIGHT()
 {
-    check_role(TEXT_COLORS_SET, UNHIGHLIGHT_WARNED,
+    check_role(TEXT_COLORS_SET, unhighlight_warned,
                "Set_text_colors has not been called - using default colors to unhighlight");
     RESTORE_TEXT_COLORS();
 }
 
 void RESTORE_BOX_COLORS()
 {
-    check_role(BOX_COLORS_SET, BOX_WARNED,
+    check_role(BOX_COLORS_SET, box_warned,
                "Set_box_colors has not been called - using default colors");
     TEXTCOLOR(FOR_BOX_COLOR);
     TEXTBACKGROUND(BACK_BOX_COLOR);

@@ -22,12 +22,12 @@ constexpr int16_t CLOSING_ROW = 21;
 
 } // namespace
 
-void SHOW_HELP_PAGE(const HelpPage* page)
+void show_help_page(const HelpPage* page)
 {
     text_info before{};
     GETTEXTINFO(&before);
     SAVE_TEXT(1, 1, SCREEN_COLS, SCREEN_ROWS);
-    WHOLE_SCREEN_WINDOW();
+    whole_screen_window();
     TEXT_COLOR_CLRSCR();
     CENTER_BOX_WINDOW(79, 24, 0, 0);
 
@@ -44,13 +44,13 @@ void SHOW_HELP_PAGE(const HelpPage* page)
     }
     GOTOXY(1, CLOSING_ROW);
     CENTER_STRING(page->closing);
-    GET_ANY_KEY_OR_CLICK(); // a key or a left click closes the page
+    get_any_key_or_click(); // a key or a left click closes the page
 
     RESTORE_TEXT();
     TEXTATTR(before.attribute);
 }
 
-const HelpPage* SET_LIST_HELP(const HelpPage* page)
+const HelpPage* set_list_help(const HelpPage* page)
 {
     const HelpPage* previous = LIST_HELP;
     LIST_HELP = page;
@@ -66,6 +66,6 @@ bool text_box_internal::list_help(unsigned char key, int16_t extended, const cha
     const bool question = !extended && key == '?' && find_hotkey(hotkeys, count, key) < 0;
     if (!f1 && !question)
         return false;
-    SHOW_HELP_PAGE(LIST_HELP);
+    show_help_page(LIST_HELP);
     return true;
 }

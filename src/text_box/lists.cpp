@@ -53,10 +53,10 @@ int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
         // Any one keystroke or click closes an empty list; the help key
         // shows its help first.
         for (;;) {
-            while (!INPUTHIT())
-                WAIT_FOR_KEY();
+            while (!input_hit())
+                wait_for_key();
             MouseEvent event;
-            if (GET_MOUSE(&event)) {
+            if (get_mouse(&event)) {
                 if (event.action == MouseAction::Click && !event.repeat)
                     break;
                 continue;
@@ -234,7 +234,7 @@ void SCROLL_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom, const
     for (;;) {
         unsigned char key = 0;
         int16_t extended = 0;
-        GET_LAST_OF_BURST(&key, &extended);
+        get_last_of_burst(&key, &extended);
         if (extended && key == qv::scan::up) {
             if (first > 0) {
                 --first;
@@ -270,7 +270,7 @@ bool text_box_internal::choice_loop(int16_t count, const char* hotkeys,
         unsigned char key = 0;
         int16_t extended = 0;
         MouseEvent mouse;
-        if (GET_LAST_INPUT_OF_BURST(&key, &extended, &mouse)) {
+        if (get_last_input_of_burst(&key, &extended, &mouse)) {
             if (on_mouse(mouse))
                 return true;
             continue;

@@ -16,7 +16,7 @@ namespace {
 [[noreturn]] void menu_fatal(const char* message)
 {
     ERROR_BOX(message, 0, 0);
-    CONSOLE_FATAL(message, false);
+    console_fatal(message, false);
 }
 
 int16_t horizontal_select(int16_t left, int16_t row, int16_t right, const char* const* choices,

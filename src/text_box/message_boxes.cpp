@@ -104,5 +104,5 @@ int text_box_internal::press_any_key_width(const char* message)
 void text_box_internal::press_any_key()
 {
     CENTER_STRING(PRESS_ANY_KEY);
-    GET_ANY_KEY_OR_CLICK();
+    get_any_key_or_click();
 }

@@ -7,7 +7,7 @@
 
 text_box_internal::TextBoxState text_box_internal::TEXT_BOX;
 
-void TEXT_BOX_RESET()
+void text_box_reset()
 {
     text_box_internal::TEXT_BOX = text_box_internal::TextBoxState{};
 }

@@ -23,39 +23,39 @@ constexpr auto& SAVE_L = text_box_internal::TEXT_BOX.SAVE_L;
 constexpr auto& SAVE_T = text_box_internal::TEXT_BOX.SAVE_T;
 constexpr auto& SAVE_R = text_box_internal::TEXT_BOX.SAVE_R;
 constexpr auto& SAVE_B = text_box_internal::TEXT_BOX.SAVE_B;
-constexpr auto& STACK_WATCH = text_box_internal::TEXT_BOX.STACK_WATCH;
+constexpr auto& stack_watch = text_box_internal::TEXT_BOX.stack_watch;
 constexpr auto& CURRENT_BUFFER = text_box_internal::TEXT_BOX.CURRENT_BUFFER;
 
 [[noreturn]] void restore_failure(const char* message)
 {
     ERROR_BOX(message, 0, 0);
-    CONSOLE_FATAL(message, false);
+    console_fatal(message, false);
 }
 
 } // namespace
 
 void SAVE_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom)
 {
-    if (STACK_WATCH)
-        STACK_WATCH(true, CURRENT_BUFFER);
+    if (stack_watch)
+        stack_watch(true, CURRENT_BUFFER);
     SAVE_CUR_WINDOW();
     if (CURRENT_BUFFER >= TEXT_SLOTS - 1) {
         char message[80];
         std::snprintf(message, sizeof message,
                       "\nError:  Out of buffers (%d) in function save_text.",
                       static_cast<int>(TEXT_SLOTS));
-        CONSOLE_FATAL(message, true);
+        console_fatal(message, true);
     }
     // The size is kept to 16 bits: an inverted rectangle gives a size of zero
     // or less and is refused.
     const auto size = static_cast<int16_t>((right - left + 1) * (bottom - top + 1) * 2);
     if (size <= 0)
-        CONSOLE_FATAL("\nError in malloc for function save_text: size of block <= 0\n", true);
+        console_fatal("\nError in malloc for function save_text: size of block <= 0\n", true);
     // Zeroed, so that a rectangle the console refuses to copy leaves no stale
     // heap contents behind.
     Block block(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size), 1)));
     if (!block)
-        CONSOLE_FATAL("\nError in malloc for function save_text: out of memory?\n", true);
+        console_fatal("\nError in malloc for function save_text: out of memory?\n", true);
     GETTEXT(left, top, right, bottom, block.get());
     BUFFERS[CURRENT_BUFFER] = std::move(block);
     SAVE_L[CURRENT_BUFFER] = left;
@@ -77,8 +77,8 @@ void RESTORE_TEXT()
             SAVE_B[CURRENT_BUFFER], block.get());
     block.reset();
     RESTORE_CUR_WINDOW();
-    if (STACK_WATCH)
-        STACK_WATCH(false, CURRENT_BUFFER);
+    if (stack_watch)
+        stack_watch(false, CURRENT_BUFFER);
 }
 
 void SAVE_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom)
@@ -98,12 +98,12 @@ void RESTORE_BOX()
     RESTORE_TEXT();
 }
 
-int16_t TEXT_STACK_DEPTH()
+int16_t text_stack_depth()
 {
     return CURRENT_BUFFER;
 }
 
-void WATCH_TEXT_STACK(TextStackWatch watch)
+void watch_text_stack(TextStackWatch watch)
 {
-    STACK_WATCH = watch;
+    stack_watch = watch;
 }

@@ -21,7 +21,7 @@ void TEXT_COLOR_CLRSCR();
 
 // Boxes and lines ------------------------------------------------------------
 // The whole screen (columns 1 to 80, rows 1 to 25) as the active window.
-void WHOLE_SCREEN_WINDOW();
+void whole_screen_window();
 int16_t WINDOW_PARAMETERS_OK(int16_t left, int16_t top, int16_t right, int16_t bottom);
 void BOX(int16_t left, int16_t top, int16_t right, int16_t bottom);
 void BOX_WINDOW(int16_t left, int16_t top, int16_t right, int16_t bottom);
@@ -108,16 +108,16 @@ struct HelpPage {
 };
 // Shows the page in a box over the whole screen, waits for one keystroke and
 // puts the screen, window, cursor and attribute back as they were.
-void SHOW_HELP_PAGE(const HelpPage* page);
+void show_help_page(const HelpPage* page);
 // The page the lists and menus show on F1, and on '?' where '?' is not one of
 // their hotkeys; nullptr for none (those keys then do what they did before).
 // Returns the page set before.
-const HelpPage* SET_LIST_HELP(const HelpPage* page);
+const HelpPage* set_list_help(const HelpPage* page);
 // Sets a page for as long as it lives, then puts the one before back.
 class ListHelp {
 public:
-    explicit ListHelp(const HelpPage& page) : previous_(SET_LIST_HELP(&page)) {}
-    ~ListHelp() { SET_LIST_HELP(previous_); }
+    explicit ListHelp(const HelpPage& page) : previous_(set_list_help(&page)) {}
+    ~ListHelp() { set_list_help(previous_); }
     ListHelp(const ListHelp&) = delete;
     ListHelp& operator=(const ListHelp&) = delete;
 
@@ -136,14 +136,14 @@ void RESTORE_CUR_WINDOW();
 // Introspection for tests and the fuzz targets: the depths of the three stacks,
 // and a reset of the whole module to its start state (roles unset, stacks
 // empty, saved blocks released).
-int16_t TEXT_STACK_DEPTH();
-int16_t CURSOR_STACK_DEPTH();
-int16_t WINDOW_STACK_DEPTH();
-void TEXT_BOX_RESET();
+int16_t text_stack_depth();
+int16_t cursor_stack_depth();
+int16_t window_stack_depth();
+void text_box_reset();
 // Called at the start of every save onto the screen save stack, before
 // anything is saved or drawn (saving true, the depth before the save), and at
 // the end of every restore, once screen, window and cursor are back (saving
 // false, the depth after it): the fuzz targets check there that each box
-// leaves everything as it found it. nullptr = none; TEXT_BOX_RESET removes it.
+// leaves everything as it found it. nullptr = none; text_box_reset removes it.
 using TextStackWatch = void (*)(bool saving, int16_t depth);
-void WATCH_TEXT_STACK(TextStackWatch watch);
+void watch_text_stack(TextStackWatch watch);

@@ -43,11 +43,11 @@ struct TextBoxState {
     int16_t FOR_BOX_COLOR = DEFAULT_FOR_BOX;
     int16_t BACK_BOX_COLOR = DEFAULT_BACK_BOX;
     uint16_t BOX_COLORS_SET = 0;
-    uint16_t TEXT_WARNED = 0;
-    uint16_t TITLE_WARNED = 0;
-    uint16_t HIGHLIGHT_WARNED = 0;
-    uint16_t UNHIGHLIGHT_WARNED = 0;
-    uint16_t BOX_WARNED = 0;
+    uint16_t text_warned = 0;
+    uint16_t title_warned = 0;
+    uint16_t highlight_warned = 0;
+    uint16_t unhighlight_warned = 0;
+    uint16_t box_warned = 0;
     text_info TEXTINFO{};
 
     // The screen save stack (save_stack.cpp).
@@ -56,7 +56,7 @@ struct TextBoxState {
     std::array<int16_t, TEXT_SLOTS> SAVE_T{};
     std::array<int16_t, TEXT_SLOTS> SAVE_R{};
     std::array<int16_t, TEXT_SLOTS> SAVE_B{};
-    TextStackWatch STACK_WATCH = nullptr;
+    TextStackWatch stack_watch = nullptr;
     int16_t CURRENT_BUFFER = 0;
 
     // The cursor and the window stacks (window_stack.cpp).

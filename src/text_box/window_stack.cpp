@@ -28,7 +28,7 @@ constexpr auto& CURRENT_WINDOW_BUFFER = text_box_internal::TEXT_BOX.CURRENT_WIND
     char message[96];
     std::snprintf(message, sizeof message, "\nError:  Out of buffers (%d) in function %s.",
                   static_cast<int>(STACK_SLOTS), function_name);
-    CONSOLE_FATAL(message, true);
+    console_fatal(message, true);
 }
 
 } // namespace
@@ -45,7 +45,7 @@ void SAVE_CURSOR_POSITION()
 void RESTORE_CURSOR_POSITION()
 {
     if (CURRENT_CURSOR_BUFFER <= 0)
-        CONSOLE_FATAL("\nError in restore_cursor_position - no more buffers to restore.\n", false);
+        console_fatal("\nError in restore_cursor_position - no more buffers to restore.\n", false);
     --CURRENT_CURSOR_BUFFER;
     GOTOXY(CURSOR_X[CURRENT_CURSOR_BUFFER], CURSOR_Y[CURRENT_CURSOR_BUFFER]);
 }
@@ -61,7 +61,7 @@ void SAVE_WINDOW()
 void RESTORE_WINDOW()
 {
     if (CURRENT_WINDOW_BUFFER <= 0)
-        CONSOLE_FATAL("\nError in restore_window - no more buffers to restore.\n", false);
+        console_fatal("\nError in restore_window - no more buffers to restore.\n", false);
     --CURRENT_WINDOW_BUFFER;
     const text_info& saved = WINDOWINFO[CURRENT_WINDOW_BUFFER];
     WINDOW(saved.winleft, saved.wintop, saved.winright, saved.winbottom);
@@ -80,11 +80,11 @@ void RESTORE_CUR_WINDOW()
     RESTORE_CURSOR_POSITION();
 }
 
-int16_t CURSOR_STACK_DEPTH()
+int16_t cursor_stack_depth()
 {
     return CURRENT_CURSOR_BUFFER;
 }
-int16_t WINDOW_STACK_DEPTH()
+int16_t window_stack_depth()
 {
     return CURRENT_WINDOW_BUFFER;
 }

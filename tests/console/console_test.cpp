@@ -221,7 +221,7 @@ TEST_F(Console, ScriptThatRunsOutFailsWithTheScreen)
 
 TEST_F(Console, FatalEndsWithStatusOneAndTheMessage)
 {
-    EXPECT_EXIT(CONSOLE_FATAL("\nError in something.", false), ::testing::ExitedWithCode(1),
+    EXPECT_EXIT(console_fatal("\nError in something.", false), ::testing::ExitedWithCode(1),
                 "Error in something\\.");
 }
 
@@ -288,19 +288,19 @@ TEST(ConsoleKeys, AnEscStillDecidingCountsAsAKeyWaiting)
     };
     for (const auto& c : cases) {
         EscDecidingBackend b(c.before, c.esc);
-        CONSOLE_SET_BACKEND(&b);
-        CONSOLE_RESET();
+        console_set_backend(&b);
+        console_reset();
         std::vector<int> got;
         while (KBHIT())
             got.push_back(GETCH());
         EXPECT_EQ(got, c.codes);
         EXPECT_EQ(b.blocking_fetches > 0, c.esc) << "only a pending Esc is waited for";
-        CONSOLE_SET_BACKEND(nullptr);
+        console_set_backend(nullptr);
     }
 }
 
 // KBHIT only looks: however often an empty keyboard is polled, nothing waits.
-// The wait is WAIT_FOR_KEY's, which shows the screen first, and which returns
+// The wait is wait_for_key's, which shows the screen first, and which returns
 // at once while a key, or a lone Esc still deciding, is there.
 TEST(ConsoleKeys, OnlyWaitForKeySleeps)
 {
@@ -309,7 +309,7 @@ TEST(ConsoleKeys, OnlyWaitForKeySleeps)
         std::vector<KeyPress> before;
         bool esc;
         int polls;       // KBHIT calls before the wait
-        bool wait;       // then WAIT_FOR_KEY
+        bool wait;       // then wait_for_key
         int blocking;    // blocking fetches expected
         int shown_first; // presents before the blocking fetch
     } cases[] = {
@@ -320,14 +320,14 @@ TEST(ConsoleKeys, OnlyWaitForKeySleeps)
     };
     for (const auto& c : cases) {
         EscDecidingBackend b(c.before, c.esc);
-        CONSOLE_SET_BACKEND(&b);
-        CONSOLE_RESET();
+        console_set_backend(&b);
+        console_reset();
         for (int i = 0; i < c.polls; ++i)
             KBHIT();
         if (c.wait)
-            WAIT_FOR_KEY();
+            wait_for_key();
         EXPECT_EQ(b.blocking_fetches, c.blocking) << c.what;
         EXPECT_EQ(b.presents_before_wait, c.shown_first) << c.what;
-        CONSOLE_SET_BACKEND(nullptr);
+        console_set_backend(nullptr);
     }
 }

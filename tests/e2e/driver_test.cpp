@@ -7,7 +7,7 @@
 
 TEST(TmuxDriver, ReadsCharactersColoursAndLineDrawing)
 {
-    if (!TMUX_AVAILABLE())
+    if (!tmux_available())
         GTEST_SKIP() << "tmux is not installed";
     TmuxSession t;
     PaneOptions o;
@@ -34,7 +34,7 @@ TEST(TmuxDriver, ReadsCharactersColoursAndLineDrawing)
 
 TEST(TmuxDriver, TypesBytesAndResizes)
 {
-    if (!TMUX_AVAILABLE())
+    if (!tmux_available())
         GTEST_SKIP() << "tmux is not installed";
     TmuxSession t;
     PaneOptions o;

@@ -24,10 +24,10 @@ std::string make_dir()
 
 void E2eTest::SetUp()
 {
-    if (!TMUX_AVAILABLE())
+    if (!tmux_available())
         GTEST_SKIP() << "tmux is not installed";
-    if (::access(QUORVEX_BIN().c_str(), X_OK) != 0)
-        GTEST_SKIP() << "no program at " << QUORVEX_BIN();
+    if (::access(quorvex_bin().c_str(), X_OK) != 0)
+        GTEST_SKIP() << "no program at " << quorvex_bin();
     mem_dir = make_dir();
     pty_dir = make_dir();
     ASSERT_FALSE(mem_dir.empty());
@@ -52,7 +52,7 @@ PaneOptions E2eTest::pane(const std::string& term, const std::string& lang) cons
     o.lang = lang;
     o.cwd = pty_dir;
     // The shell stays the program's parent to note its exit status.
-    o.command = SHELL_QUOTE(QUORVEX_BIN()) + "; echo $? > " + SHELL_QUOTE(status_file());
+    o.command = shell_quote(quorvex_bin()) + "; echo $? > " + shell_quote(status_file());
     o.env.push_back("QUORVEX_WRITER=" + writer);
     return o;
 }
@@ -86,29 +86,29 @@ void E2eTest::write_file(const std::string& dir, const std::string& name,
 void E2eTest::run_compared(const Script& script, const PaneOptions& options, KeyMode mode,
                            bool colours, bool acs)
 {
-    grids = RUN_IN_MEMORY(script, mem_dir);
+    grids = run_in_memory(script, mem_dir);
     ASSERT_EQ(grids.size(), script.size() + 1) << "the script does not fit the program";
     ASSERT_TRUE(tmux->start(options));
     for (size_t i = 0; i < script.size(); ++i) {
-        const std::string diff = WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[i], acs), colours);
+        const std::string diff = wait_for_screen(*tmux, expected_cells(grids[i], acs), colours);
         ASSERT_EQ(diff, "") << "before step " << i << " (TERM=" << options.term << ")";
         // A key that changed nothing cannot be seen to have been read; give the
         // program time to take it before the next, which would otherwise count
         // as typed ahead.
         if (i > 0 && grids[i] == grids[i - 1])
             std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        ASSERT_TRUE(TYPE_STEP(*tmux, script[i], mode)) << "step " << i;
+        ASSERT_TRUE(type_step(*tmux, script[i], mode)) << "step " << i;
     }
     ASSERT_TRUE(tmux->wait_dead(5000)) << "the program did not end:\n" << tmux->text();
     // At the end the screen is cleared; the colours of an empty screen are the
     // terminal's own.
-    const std::string diff = WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids.back(), acs), false);
+    const std::string diff = wait_for_screen(*tmux, expected_cells(grids.back(), acs), false);
     ASSERT_EQ(diff, "") << "after the last step";
 }
 
 const char* const WRITER_NAMES[2] = {"own", "ncurses"};
 
-std::string TEST_NAME_PART(std::string text)
+std::string test_name_part(std::string text)
 {
     for (char& c : text)
         if (!std::isalnum(static_cast<unsigned char>(c)))
@@ -116,7 +116,7 @@ std::string TEST_NAME_PART(std::string text)
     return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, E2eWriters, ALL_WRITERS(),
+INSTANTIATE_TEST_SUITE_P(Writers, E2eWriters, all_writers(),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });

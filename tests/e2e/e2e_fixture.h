@@ -41,7 +41,7 @@ protected:
 
 // The screen writers every end-to-end case runs with.
 extern const char* const WRITER_NAMES[2];
-inline auto ALL_WRITERS()
+inline auto all_writers()
 {
     return ::testing::ValuesIn(WRITER_NAMES);
 }
@@ -57,4 +57,4 @@ protected:
 };
 
 // A test name part made of a parameter (letters, digits and underscores).
-std::string TEST_NAME_PART(std::string text);
+std::string test_name_part(std::string text);

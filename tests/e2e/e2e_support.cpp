@@ -14,23 +14,23 @@
 #include "quorvex/model/configuration.h"
 #include "support/memory_run.h"
 
-Step KEY(uint8_t c)
+Step plain_key(uint8_t c)
 {
     return Step{{ScriptKey::ch(c)}};
 }
-Step EXT(uint8_t scan)
+Step ext_key(uint8_t scan)
 {
     return Step{{ScriptKey::ext(scan)}};
 }
-Step BURST(std::vector<ScriptKey> keys)
+Step burst(std::vector<ScriptKey> keys)
 {
     return Step{std::move(keys)};
 }
 
-void TYPE(Script& script, const std::string& text)
+void type(Script& script, const std::string& text)
 {
     for (char c : text)
-        script.push_back(KEY(static_cast<uint8_t>(c)));
+        script.push_back(plain_key(static_cast<uint8_t>(c)));
 }
 
 namespace {
@@ -115,17 +115,17 @@ bool blank(const std::string& ch)
 
 } // namespace
 
-std::vector<Grid> RUN_IN_MEMORY(const Script& script, const std::string& dir)
+std::vector<Grid> run_in_memory(const Script& script, const std::string& dir)
 {
     std::vector<std::vector<ScriptKey>> bursts;
     for (const Step& s : script)
         bursts.push_back(s.keys);
-    MemoryRun run = RUN_PROGRAM_IN_MEMORY(bursts, dir);
+    MemoryRun run = run_program_in_memory(bursts, dir);
     run.screens.push_back(run.last);
     return std::move(run.screens);
 }
 
-std::string MOUSE_BYTES(const ScriptKey& event, const std::string& term)
+std::string mouse_bytes(const ScriptKey& event, const std::string& term)
 {
     const auto action = static_cast<MouseAction>(event.code);
     const int button = action == MouseAction::WheelUp     ? 64
@@ -151,10 +151,10 @@ std::string MOUSE_BYTES(const ScriptKey& event, const std::string& term)
     return out;
 }
 
-std::string KEY_BYTES(const ScriptKey& key, const std::string& term)
+std::string key_bytes(const ScriptKey& key, const std::string& term)
 {
     if (key.mouse)
-        return MOUSE_BYTES(key, term);
+        return mouse_bytes(key, term);
     if (!key.extended)
         return std::string(1, static_cast<char>(key.code));
     static std::map<std::string, std::string> cache;
@@ -166,18 +166,18 @@ std::string KEY_BYTES(const ScriptKey& key, const std::string& term)
     if (it != cache.end())
         return it->second;
     std::string out;
-    if (RUN_WITH_TIMEOUT({"tput", "-T", term, cap}, 5000, &out) != 0)
+    if (run_with_timeout({"tput", "-T", term, cap}, 5000, &out) != 0)
         out.clear();
     cache[id] = out;
     return out;
 }
 
-bool TYPE_STEP(TmuxSession& tmux, const Step& step, KeyMode mode)
+bool type_step(TmuxSession& tmux, const Step& step, KeyMode mode)
 {
     if (mode == KeyMode::Raw) {
         std::string bytes;
         for (const ScriptKey& k : step.keys)
-            bytes += KEY_BYTES(k, tmux.options().term);
+            bytes += key_bytes(k, tmux.options().term);
         return !bytes.empty() && tmux.send_bytes(bytes);
     }
     std::vector<std::string> names;
@@ -200,12 +200,12 @@ bool TYPE_STEP(TmuxSession& tmux, const Step& step, KeyMode mode)
     return tmux.send_named(names);
 }
 
-int PC_TO_ANSI(int pc)
+int pc_to_ansi(int pc)
 {
     return ((pc & 1) << 2) | (pc & 2) | ((pc & 4) >> 2) | (pc & 8);
 }
 
-std::vector<TermRow> EXPECTED_CELLS(const Grid& grid, bool acs)
+std::vector<TermRow> expected_cells(const Grid& grid, bool acs)
 {
     std::vector<TermRow> rows;
     for (int y = 0; y < SCREEN_ROWS; ++y) {
@@ -222,8 +222,8 @@ std::vector<TermRow> EXPECTED_CELLS(const Grid& grid, bool acs)
                 const char* g = glyph_text(f.glyph);
                 t.ch = g ? g : std::string(1, f.ascii);
             }
-            t.fg = PC_TO_ANSI(c.attr & 15);
-            t.bg = PC_TO_ANSI((c.attr >> 4) & 7);
+            t.fg = pc_to_ansi(c.attr & 15);
+            t.bg = pc_to_ansi((c.attr >> 4) & 7);
             row.push_back(t);
         }
         rows.push_back(row);
@@ -231,7 +231,7 @@ std::vector<TermRow> EXPECTED_CELLS(const Grid& grid, bool acs)
     return rows;
 }
 
-std::string ROWS_TEXT(const std::vector<TermRow>& rows)
+std::string rows_text(const std::vector<TermRow>& rows)
 {
     std::string out;
     for (const TermRow& r : rows) {
@@ -245,7 +245,7 @@ std::string ROWS_TEXT(const std::vector<TermRow>& rows)
     return out;
 }
 
-std::string DIFF_CELLS(const std::vector<TermRow>& want, const std::vector<TermRow>& got,
+std::string diff_cells(const std::vector<TermRow>& want, const std::vector<TermRow>& got,
                        bool colours)
 {
     std::string out;
@@ -275,27 +275,27 @@ std::string DIFF_CELLS(const std::vector<TermRow>& want, const std::vector<TermR
     }
     if (!out.empty()) {
         out = "cells differ:\n" + out;
-        if (ROWS_TEXT(want) != ROWS_TEXT(got))
-            out += "want:\n" + ROWS_TEXT(want) + "got:\n" + ROWS_TEXT(got);
+        if (rows_text(want) != rows_text(got))
+            out += "want:\n" + rows_text(want) + "got:\n" + rows_text(got);
     }
     return out;
 }
 
-std::string WAIT_FOR_SCREEN(TmuxSession& tmux, const std::vector<TermRow>& want, bool colours,
+std::string wait_for_screen(TmuxSession& tmux, const std::vector<TermRow>& want, bool colours,
                             int timeout_ms)
 {
     using clock = std::chrono::steady_clock;
     const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
     std::string diff;
     while (true) {
-        diff = DIFF_CELLS(want, tmux.cells(), colours);
+        diff = diff_cells(want, tmux.cells(), colours);
         if (diff.empty() || clock::now() > deadline)
             return diff;
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }
 }
 
-std::string QUORVEX_BIN()
+std::string quorvex_bin()
 {
     // Another build of the program can be tried without rebuilding the tests.
     if (const char* other = std::getenv("QV_E2E_PROGRAM"); other && *other)

@@ -18,17 +18,17 @@ struct Step {
 };
 using Script = std::vector<Step>;
 
-Step KEY(uint8_t c);
-Step EXT(uint8_t scan);
-Step BURST(std::vector<ScriptKey> keys);
+Step plain_key(uint8_t c);
+Step ext_key(uint8_t scan);
+Step burst(std::vector<ScriptKey> keys);
 constexpr uint8_t ENTER = qv::key::enter;
 constexpr uint8_t ESC = qv::key::esc;
 // One step per character.
-void TYPE(Script& script, const std::string& text);
+void type(Script& script, const std::string& text);
 
 // Runs MAIN on the in-memory console in dir with the script. Result: the grid
 // at the moment each step's keys arrived, and last the grid after MAIN ended.
-std::vector<Grid> RUN_IN_MEMORY(const Script& script, const std::string& dir);
+std::vector<Grid> run_in_memory(const Script& script, const std::string& dir);
 
 // How keys are typed into the pane: as the bytes that the TERM's terminal
 // description gives (raw), or as tmux key names, which tmux turns into what
@@ -37,26 +37,26 @@ enum class KeyMode { Raw, Named };
 // The bytes a terminal of this TERM sends for the key (from terminfo), or
 // for a mouse event (the SGR report under the xterm types, the older form
 // under the others; a click is a press and a release, a double click two).
-std::string KEY_BYTES(const ScriptKey& key, const std::string& term);
-std::string MOUSE_BYTES(const ScriptKey& event, const std::string& term);
-bool TYPE_STEP(TmuxSession& tmux, const Step& step, KeyMode mode);
+std::string key_bytes(const ScriptKey& key, const std::string& term);
+std::string mouse_bytes(const ScriptKey& event, const std::string& term);
+bool type_step(TmuxSession& tmux, const Step& step, KeyMode mode);
 
 // What the pane should show for a grid: text per cell (UTF-8, or the line
 // drawing of the alternate character set where acs), colours in ANSI numbers.
-std::vector<TermRow> EXPECTED_CELLS(const Grid& grid, bool acs);
+std::vector<TermRow> expected_cells(const Grid& grid, bool acs);
 // ANSI colour number of a PC colour 0..15.
-int PC_TO_ANSI(int pc);
+int pc_to_ansi(int pc);
 // Empty when equal; otherwise a readable account of the first differences.
 // Colours of blank cells are compared by background only, and not at all
 // where the terminal does not report them (cells that were only cleared).
-std::string DIFF_CELLS(const std::vector<TermRow>& want, const std::vector<TermRow>& got,
+std::string diff_cells(const std::vector<TermRow>& want, const std::vector<TermRow>& got,
                        bool colours);
-std::string ROWS_TEXT(const std::vector<TermRow>& rows);
+std::string rows_text(const std::vector<TermRow>& rows);
 
 // Waits (up to timeout_ms) until the pane shows want; returns the difference
 // left at the end, empty on success.
-std::string WAIT_FOR_SCREEN(TmuxSession& tmux, const std::vector<TermRow>& want, bool colours,
+std::string wait_for_screen(TmuxSession& tmux, const std::vector<TermRow>& want, bool colours,
                             int timeout_ms = 5000);
 
 // Path of the program under test (QV_E2E_PROGRAM overrides the built one).
-std::string QUORVEX_BIN();
+std::string quorvex_bin();

@@ -14,15 +14,15 @@
 
 namespace {
 
-Step CLICK(int x, int y)
+Step click(int x, int y)
 {
     return Step{{ScriptKey::mouse_at(MouseAction::Click, x, y)}};
 }
-Step DOUBLE(int x, int y)
+Step double_click(int x, int y)
 {
     return Step{{ScriptKey::mouse_at(MouseAction::Click, x, y, 2)}};
 }
-Step WHEEL_DOWN(int x, int y)
+Step wheel_down(int x, int y)
 {
     return Step{{ScriptKey::mouse_at(MouseAction::WheelDown, x, y)}};
 }
@@ -36,26 +36,26 @@ struct Part {
 std::vector<Part> session()
 {
     return {
-        {{CLICK(40, 12)}, {KEY(ENTER)}},                               // opening screen: any key
-        {{CLICK(5, 5)}, {KEY('l')}},                                   // Options menu: Load
-        {{CLICK(10, 10)}, {EXT(qv::scan::down), EXT(qv::scan::down)}}, // the bar onto F03.CFG
-        {{CLICK(10, 10)}, {KEY(ENTER)}},                               // ... and it is loaded
-        {{CLICK(13, 5)}, {KEY('e')}},                                  // Edit
-        {{CLICK(30, 12)}, {KEY('e')}},                                 // Edit Modes
-        {{CLICK(27, 14)}, {KEY('2')}},                                 // mode 2
-        {{CLICK(35, 9)},
-         {EXT(qv::scan::down), EXT(qv::scan::down), EXT(qv::scan::right)}}, // line 2, port 1
-        {{KEY('3')}, {KEY('3')}},                                           // set by its key only
-        {{WHEEL_DOWN(40, 12), WHEEL_DOWN(40, 12)}, {EXT(qv::scan::down), EXT(qv::scan::down)}},
-        {{CLICK(68, 14)},
-         {EXT(qv::scan::down), EXT(qv::scan::down), EXT(qv::scan::down), EXT(qv::scan::right)}},
-        {{KEY(ESC), KEY(ESC), KEY(ESC)}, {KEY(ESC), KEY(ESC), KEY(ESC)}},
-        {{CLICK(21, 5)}, {KEY('s')}},                         // Save
-        {{CLICK(30, 9)}, {KEY('r')}},                         // Replace
-        {{CLICK(2, 5)}, {}},                                  // beside the entries: nothing
-        {{CLICK(5, 5)}, {KEY('l')}},                          // Load again
-        {{DOUBLE(10, 9)}, {EXT(qv::scan::down), KEY(ENTER)}}, // F02.CFG at once
-        {{CLICK(74, 5)}, {KEY('x')}},                         // eXit
+        {{click(40, 12)}, {plain_key(ENTER)}},                               // opening screen: any key
+        {{click(5, 5)}, {plain_key('l')}},                                   // Options menu: Load
+        {{click(10, 10)}, {ext_key(qv::scan::down), ext_key(qv::scan::down)}}, // the bar onto F03.CFG
+        {{click(10, 10)}, {plain_key(ENTER)}},                               // ... and it is loaded
+        {{click(13, 5)}, {plain_key('e')}},                                  // Edit
+        {{click(30, 12)}, {plain_key('e')}},                                 // Edit Modes
+        {{click(27, 14)}, {plain_key('2')}},                                 // mode 2
+        {{click(35, 9)},
+         {ext_key(qv::scan::down), ext_key(qv::scan::down), ext_key(qv::scan::right)}}, // line 2, port 1
+        {{plain_key('3')}, {plain_key('3')}},                                           // set by its key only
+        {{wheel_down(40, 12), wheel_down(40, 12)}, {ext_key(qv::scan::down), ext_key(qv::scan::down)}},
+        {{click(68, 14)},
+         {ext_key(qv::scan::down), ext_key(qv::scan::down), ext_key(qv::scan::down), ext_key(qv::scan::right)}},
+        {{plain_key(ESC), plain_key(ESC), plain_key(ESC)}, {plain_key(ESC), plain_key(ESC), plain_key(ESC)}},
+        {{click(21, 5)}, {plain_key('s')}},                         // Save
+        {{click(30, 9)}, {plain_key('r')}},                         // Replace
+        {{click(2, 5)}, {}},                                  // beside the entries: nothing
+        {{click(5, 5)}, {plain_key('l')}},                          // Load again
+        {{double_click(10, 9)}, {ext_key(qv::scan::down), plain_key(ENTER)}}, // F02.CFG at once
+        {{click(74, 5)}, {plain_key('x')}},                         // eXit
     };
 }
 
@@ -75,7 +75,7 @@ TEST_P(E2eMouse, SessionByMouseShowsTheScreensOfTheKeys)
     Configuration config;
     INIT_CONFIG(config);
     uint8_t bytes[CONFIG_FILE_SIZE];
-    CONFIG_TO_BYTES(config, bytes);
+    config_to_bytes(config, bytes);
     const std::string fresh(reinterpret_cast<const char*>(bytes), sizeof bytes);
     const std::string key_dir = mem_dir + "-keys";
     std::filesystem::create_directory(key_dir);
@@ -90,7 +90,7 @@ TEST_P(E2eMouse, SessionByMouseShowsTheScreensOfTheKeys)
         by_mouse.insert(by_mouse.end(), p.mouse.begin(), p.mouse.end());
         by_keys.insert(by_keys.end(), p.keys.begin(), p.keys.end());
     }
-    const std::vector<Grid> key_grids = RUN_IN_MEMORY(by_keys, key_dir);
+    const std::vector<Grid> key_grids = run_in_memory(by_keys, key_dir);
     ASSERT_EQ(key_grids.size(), by_keys.size() + 1);
 
     run_compared(by_mouse, pane(term), KeyMode::Raw, true);
@@ -100,8 +100,8 @@ TEST_P(E2eMouse, SessionByMouseShowsTheScreensOfTheKeys)
     for (size_t i = 0; i < starts.size(); ++i)
         EXPECT_TRUE(grids[starts[i].first] == key_grids[starts[i].second])
             << "part " << i << ": by mouse\n"
-            << ROWS_TEXT(EXPECTED_CELLS(grids[starts[i].first], false)) << "by keys\n"
-            << ROWS_TEXT(EXPECTED_CELLS(key_grids[starts[i].second], false));
+            << rows_text(expected_cells(grids[starts[i].first], false)) << "by keys\n"
+            << rows_text(expected_cells(key_grids[starts[i].second], false));
     EXPECT_TRUE(grids.back() == key_grids.back());
     EXPECT_TRUE(read_file(pty_dir, "F03.CFG") == read_file(key_dir, "F03.CFG"));
     EXPECT_FALSE(read_file(key_dir, "F03.CFG") == fresh) << "the session changed nothing";
@@ -116,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::ValuesIn(WRITER_NAMES),
                        ::testing::Values("xterm-256color", "screen-256color", "linux", "xterm")),
     [](const ::testing::TestParamInfo<std::tuple<const char*, const char*>>& info) {
-        return TEST_NAME_PART(std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param));
+        return test_name_part(std::string(std::get<0>(info.param)) + "_" + std::get<1>(info.param));
     });
 
 } // namespace

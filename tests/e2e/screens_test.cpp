@@ -27,62 +27,62 @@ std::string config_file(char code)
 Script tour()
 {
     Script s;
-    s.push_back(KEY('s'));            // opening screen: colour setup
-    s.push_back(EXT(qv::scan::down)); // setup list
-    s.push_back(KEY(ENTER));          // the colour list of a background
-    s.push_back(EXT(qv::scan::down));
-    s.push_back(KEY(ESC));   // colour kept
-    s.push_back(KEY(ESC));   // leave the list: save question
-    s.push_back(KEY('n'));   // not saved; Options menu
-    s.push_back(KEY('l'));   // Load: the file list
-    s.push_back(KEY(ENTER)); // A.CFG
-    s.push_back(KEY('d'));   // Delete: backups, then configurations
-    s.push_back(EXT(qv::scan::down));
-    s.push_back(KEY(ENTER)); // "Are You Sure You Want To Delete A.CFG [y]?"
-    s.push_back(KEY('n'));
-    s.push_back(KEY('c')); // Change Directory prompt
-    s.push_back(KEY(ESC));
-    s.push_back(KEY('b')); // Load Backup list
-    s.push_back(KEY(ESC));
-    s.push_back(KEY('s')); // save menu
-    s.push_back(EXT(qv::scan::down));
-    s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC)); // "Are you sure you want to exit [y]?"
-    s.push_back(KEY('n'));
-    s.push_back(EXT(qv::scan::right)); // menu bar to "Save"
-    s.push_back(KEY('e'));             // Configuration menu
-    s.push_back(EXT(qv::scan::down));
-    s.push_back(KEY('3')); // PTT of port 3
-    s.push_back(KEY('e')); // mode list
-    s.push_back(EXT(qv::scan::down));
-    s.push_back(KEY(ENTER));        // mode 1
-    s.push_back(EXT(qv::scan::f1)); // help page
-    s.push_back(KEY('z'));
-    s.push_back(KEY('5')); // a change
-    s.push_back(KEY('u')); // undo question
-    s.push_back(KEY('y')); // undone
-    s.push_back(KEY('t')); // another change
-    s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC)); // Options menu
-    s.push_back(KEY('l')); // "Save current file ... [y]?"
-    s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC)); // unsaved-changes box
-    s.push_back(KEY('d')); // Do Not Exit
-    s.push_back(KEY('s')); // save menu
-    s.push_back(KEY('s')); // Save To an existing name
-    s.push_back(KEY('b'));
-    s.push_back(KEY(ENTER)); // "B.CFG already exists."
-    s.push_back(KEY(ESC));
-    s.push_back(KEY('s'));
-    s.push_back(KEY('r')); // Replace A.CFG
-    s.push_back(KEY('s'));
-    s.push_back(KEY('s')); // Save To
-    TYPE(s, "unnamed");
-    s.push_back(KEY(ENTER)); // the UNNAMED.CFG warning
-    s.push_back(KEY(ESC));   // "Error saving configuration file"
-    s.push_back(KEY(ENTER));
-    s.push_back(KEY('x')); // saved: leaves at once
+    s.push_back(plain_key('s'));            // opening screen: colour setup
+    s.push_back(ext_key(qv::scan::down)); // setup list
+    s.push_back(plain_key(ENTER));          // the colour list of a background
+    s.push_back(ext_key(qv::scan::down));
+    s.push_back(plain_key(ESC));   // colour kept
+    s.push_back(plain_key(ESC));   // leave the list: save question
+    s.push_back(plain_key('n'));   // not saved; Options menu
+    s.push_back(plain_key('l'));   // Load: the file list
+    s.push_back(plain_key(ENTER)); // A.CFG
+    s.push_back(plain_key('d'));   // Delete: backups, then configurations
+    s.push_back(ext_key(qv::scan::down));
+    s.push_back(plain_key(ENTER)); // "Are You Sure You Want To Delete A.CFG [y]?"
+    s.push_back(plain_key('n'));
+    s.push_back(plain_key('c')); // Change Directory prompt
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key('b')); // Load Backup list
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key('s')); // save menu
+    s.push_back(ext_key(qv::scan::down));
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key(ESC)); // "Are you sure you want to exit [y]?"
+    s.push_back(plain_key('n'));
+    s.push_back(ext_key(qv::scan::right)); // menu bar to "Save"
+    s.push_back(plain_key('e'));             // Configuration menu
+    s.push_back(ext_key(qv::scan::down));
+    s.push_back(plain_key('3')); // PTT of port 3
+    s.push_back(plain_key('e')); // mode list
+    s.push_back(ext_key(qv::scan::down));
+    s.push_back(plain_key(ENTER));        // mode 1
+    s.push_back(ext_key(qv::scan::f1)); // help page
+    s.push_back(plain_key('z'));
+    s.push_back(plain_key('5')); // a change
+    s.push_back(plain_key('u')); // undo question
+    s.push_back(plain_key('y')); // undone
+    s.push_back(plain_key('t')); // another change
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key(ESC)); // Options menu
+    s.push_back(plain_key('l')); // "Save current file ... [y]?"
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key(ESC)); // unsaved-changes box
+    s.push_back(plain_key('d')); // Do Not Exit
+    s.push_back(plain_key('s')); // save menu
+    s.push_back(plain_key('s')); // Save To an existing name
+    s.push_back(plain_key('b'));
+    s.push_back(plain_key(ENTER)); // "B.CFG already exists."
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key('s'));
+    s.push_back(plain_key('r')); // Replace A.CFG
+    s.push_back(plain_key('s'));
+    s.push_back(plain_key('s')); // Save To
+    type(s, "unnamed");
+    s.push_back(plain_key(ENTER)); // the UNNAMED.CFG warning
+    s.push_back(plain_key(ESC));   // "Error saving configuration file"
+    s.push_back(plain_key(ENTER));
+    s.push_back(plain_key('x')); // saved: leaves at once
     return s;
 }
 
@@ -91,31 +91,31 @@ Script tour()
 Script editing_keys()
 {
     Script s;
-    s.push_back(KEY(ENTER));
-    s.push_back(KEY('e'));
-    s.push_back(KEY('e'));
-    s.push_back(KEY('1'));
-    s.push_back(EXT(qv::scan::f1));
-    s.push_back(KEY('q'));
+    s.push_back(plain_key(ENTER));
+    s.push_back(plain_key('e'));
+    s.push_back(plain_key('e'));
+    s.push_back(plain_key('1'));
+    s.push_back(ext_key(qv::scan::f1));
+    s.push_back(plain_key('q'));
     for (uint8_t k :
          {qv::scan::right, qv::scan::right, qv::scan::end, qv::scan::left, qv::scan::home,
           qv::scan::down, qv::scan::down, qv::scan::pgdn, qv::scan::up, qv::scan::pgup})
-        s.push_back(EXT(k));
-    s.push_back(KEY('4'));
-    s.push_back(EXT(qv::scan::right));
-    s.push_back(KEY('m'));
-    s.push_back(EXT(qv::scan::del));
-    s.push_back(EXT(qv::scan::down));
-    s.push_back(EXT(qv::scan::ins));
-    s.push_back(EXT(qv::scan::pgdn));
-    s.push_back(EXT(qv::scan::ins));
-    s.push_back(EXT(qv::scan::f1));
-    s.push_back(KEY(ESC)); // a lone Esc answers the help page
-    s.push_back(KEY(ESC)); // and leaves the mode screen
-    s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC));
-    s.push_back(KEY('x'));
-    s.push_back(KEY('e')); // Exit Without Saving
+        s.push_back(ext_key(k));
+    s.push_back(plain_key('4'));
+    s.push_back(ext_key(qv::scan::right));
+    s.push_back(plain_key('m'));
+    s.push_back(ext_key(qv::scan::del));
+    s.push_back(ext_key(qv::scan::down));
+    s.push_back(ext_key(qv::scan::ins));
+    s.push_back(ext_key(qv::scan::pgdn));
+    s.push_back(ext_key(qv::scan::ins));
+    s.push_back(ext_key(qv::scan::f1));
+    s.push_back(plain_key(ESC)); // a lone Esc answers the help page
+    s.push_back(plain_key(ESC)); // and leaves the mode screen
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key('x'));
+    s.push_back(plain_key('e')); // Exit Without Saving
     return s;
 }
 
@@ -136,7 +136,7 @@ TEST_P(E2eWriters, EveryScreenShowsWhatTheConsoleDrew)
     // The tour did reach every screen and box.
     std::string seen;
     for (const Grid& g : grids)
-        seen += ROWS_TEXT(EXPECTED_CELLS(g, false));
+        seen += rows_text(expected_cells(g, false));
     for (const char* text : {"Color Selection Menu",
                              "LIGHTGRAY",
                              "Save Changes to Disk [y]?",
@@ -199,30 +199,30 @@ INSTANTIATE_TEST_SUITE_P(
                                          TermCase{"linux", KeyMode::Raw, true},
                                          TermCase{"xterm", KeyMode::Raw, true},
                                          TermCase{"vt220", KeyMode::Named, false}),
-                       ALL_WRITERS()),
+                       all_writers()),
     [](const ::testing::TestParamInfo<std::tuple<TermCase, const char*>>& info) {
         const TermCase& c = std::get<0>(info.param);
-        return TEST_NAME_PART(c.term) + (c.mode == KeyMode::Raw ? "_terminfo_" : "_tmux_") +
+        return test_name_part(c.term) + (c.mode == KeyMode::Raw ? "_terminfo_" : "_tmux_") +
                std::get<1>(info.param);
     });
 
 TEST_P(E2eWriters, KeysTypedAheadArriveTogetherAndOnlyTheLastCounts)
 {
     Script s;
-    s.push_back(KEY(ENTER));
-    s.push_back(KEY('e'));
-    s.push_back(KEY('e'));
-    s.push_back(KEY('2'));
-    s.push_back(BURST({ScriptKey::ext(qv::scan::right), ScriptKey::ext(qv::scan::right),
+    s.push_back(plain_key(ENTER));
+    s.push_back(plain_key('e'));
+    s.push_back(plain_key('e'));
+    s.push_back(plain_key('2'));
+    s.push_back(burst({ScriptKey::ext(qv::scan::right), ScriptKey::ext(qv::scan::right),
                        ScriptKey::ext(qv::scan::right)}));
-    s.push_back(BURST({ScriptKey::ch('1'), ScriptKey::ch('2'), ScriptKey::ch('3')}));
-    s.push_back(BURST({ScriptKey::ext(qv::scan::down), ScriptKey::ext(qv::scan::down),
+    s.push_back(burst({ScriptKey::ch('1'), ScriptKey::ch('2'), ScriptKey::ch('3')}));
+    s.push_back(burst({ScriptKey::ext(qv::scan::down), ScriptKey::ext(qv::scan::down),
                        ScriptKey::ext(qv::scan::down), ScriptKey::ext(qv::scan::down)}));
-    s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC));
-    s.push_back(BURST({ScriptKey::ch('l'), ScriptKey::ch('x')})); // eXit, not Load
-    s.push_back(KEY('e'));
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key(ESC));
+    s.push_back(burst({ScriptKey::ch('l'), ScriptKey::ch('x')})); // eXit, not Load
+    s.push_back(plain_key('e'));
     for (KeyMode mode : {KeyMode::Named, KeyMode::Raw}) {
         SCOPED_TRACE(mode == KeyMode::Named ? "tmux keys" : "terminfo bytes");
         run_compared(s, pane(), mode, true);
@@ -246,23 +246,23 @@ TEST_P(E2eWriters, KeysTypedAheadArriveTogetherAndOnlyTheLastCounts)
 TEST_P(E2eWriters, LoneEscAtTheEndOfABurstIsItsLastKey)
 {
     Script s;
-    s.push_back(KEY(ENTER));
-    s.push_back(KEY('e'));                                        // Configuration menu
-    s.push_back(BURST({ScriptKey::ch('a'), ScriptKey::ch(ESC)})); // audio not toggled
-    s.push_back(KEY('e'));
-    s.push_back(KEY('e')); // mode list
-    s.push_back(KEY('2'));
-    s.push_back(EXT(qv::scan::down));
-    s.push_back(BURST({ScriptKey::ch('3'), ScriptKey::ch(ESC)})); // the 3 is not stored
-    s.push_back(KEY('2'));
-    s.push_back(EXT(qv::scan::down));
-    s.push_back(KEY('1'));
-    s.push_back(BURST({ScriptKey::ext(qv::scan::del), ScriptKey::ext(qv::scan::ins)})); // Ins alone
-    s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC));
-    s.push_back(KEY('x'));
-    s.push_back(KEY('e'));
+    s.push_back(plain_key(ENTER));
+    s.push_back(plain_key('e'));                                        // Configuration menu
+    s.push_back(burst({ScriptKey::ch('a'), ScriptKey::ch(ESC)})); // audio not toggled
+    s.push_back(plain_key('e'));
+    s.push_back(plain_key('e')); // mode list
+    s.push_back(plain_key('2'));
+    s.push_back(ext_key(qv::scan::down));
+    s.push_back(burst({ScriptKey::ch('3'), ScriptKey::ch(ESC)})); // the 3 is not stored
+    s.push_back(plain_key('2'));
+    s.push_back(ext_key(qv::scan::down));
+    s.push_back(plain_key('1'));
+    s.push_back(burst({ScriptKey::ext(qv::scan::del), ScriptKey::ext(qv::scan::ins)})); // Ins alone
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key('x'));
+    s.push_back(plain_key('e'));
     run_compared(s, pane("xterm-256color"), KeyMode::Raw, true);
     if (HasFatalFailure())
         return;
@@ -271,11 +271,11 @@ TEST_P(E2eWriters, LoneEscAtTheEndOfABurstIsItsLastKey)
     // screen, and the screen entered again shows nothing of the key before
     // the Esc: the Configuration menu as before "a" + Esc (audio still
     // Voted), the mode screen as before "3" + Esc.
-    const std::string options_menu = ROWS_TEXT(EXPECTED_CELLS(grids.at(3), false));
+    const std::string options_menu = rows_text(expected_cells(grids.at(3), false));
     EXPECT_NE(options_menu.find("Options Menu"), std::string::npos) << options_menu;
     EXPECT_EQ(grids.at(4), grids.at(2));
-    EXPECT_NE(ROWS_TEXT(EXPECTED_CELLS(grids.at(4), false)).find("Voted"), std::string::npos);
-    const std::string mode_list = ROWS_TEXT(EXPECTED_CELLS(grids.at(8), false));
+    EXPECT_NE(rows_text(expected_cells(grids.at(4), false)).find("Voted"), std::string::npos);
+    const std::string mode_list = rows_text(expected_cells(grids.at(8), false));
     EXPECT_NE(mode_list.find("Mode Selection Menu"), std::string::npos) << mode_list;
     EXPECT_EQ(grids.at(10), grids.at(7));
 }

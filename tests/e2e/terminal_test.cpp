@@ -104,9 +104,9 @@ TEST_P(RoleColours, FourRolesShowInTheirDefaultColours)
 INSTANTIATE_TEST_SUITE_P(
     Terminals, RoleColours,
     ::testing::Combine(::testing::Values("xterm-256color", "screen-256color", "linux", "xterm"),
-                       ALL_WRITERS()),
+                       all_writers()),
     [](const ::testing::TestParamInfo<std::tuple<const char*, const char*>>& info) {
-        return TEST_NAME_PART(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
+        return test_name_part(std::get<0>(info.param)) + "_" + std::get<1>(info.param);
     });
 
 // A scheme from COLOR.DEF (yellow on blue text, light red on blue titles,
@@ -117,16 +117,16 @@ TEST_P(E2eWriters, ColourSchemeFromFileShowsOnEveryScreen)
     for (const std::string& d : {mem_dir, pty_dir})
         write_file(d, "COLOR.DEF", scheme);
     Script s;
-    s.push_back(KEY(ENTER));
-    s.push_back(EXT(qv::scan::right));
-    s.push_back(KEY('e'));
-    s.push_back(KEY('e'));
-    s.push_back(KEY('7'));
-    s.push_back(EXT(qv::scan::end));
-    s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC));
-    s.push_back(KEY('x'));
+    s.push_back(plain_key(ENTER));
+    s.push_back(ext_key(qv::scan::right));
+    s.push_back(plain_key('e'));
+    s.push_back(plain_key('e'));
+    s.push_back(plain_key('7'));
+    s.push_back(ext_key(qv::scan::end));
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key('x'));
     for (const char* term : {"xterm-256color", "linux"}) {
         SCOPED_TRACE(term);
         run_compared(s, pane(term), KeyMode::Raw, true);
@@ -139,9 +139,9 @@ TEST_P(E2eWriters, ColourSchemeFromFileShowsOnEveryScreen)
 TEST_P(E2eWriters, TooSmallTerminalAsksToEnlargeAndRecovers)
 {
     Script s;
-    s.push_back(KEY(ENTER));
-    s.push_back(KEY('x'));
-    grids = RUN_IN_MEMORY(s, mem_dir);
+    s.push_back(plain_key(ENTER));
+    s.push_back(plain_key('x'));
+    grids = run_in_memory(s, mem_dir);
     ASSERT_EQ(grids.size(), 3u);
     PaneOptions o = pane();
     o.rows = 24;
@@ -151,15 +151,15 @@ TEST_P(E2eWriters, TooSmallTerminalAsksToEnlargeAndRecovers)
     EXPECT_TRUE(tmux->wait_for_text("It is now 80 x 24.", 2000)) << tmux->text();
     EXPECT_EQ(tmux->text().find("Tarnwick"), std::string::npos);
     ASSERT_TRUE(tmux->resize(80, 25));
-    ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[0], false), true), "");
-    ASSERT_TRUE(TYPE_STEP(*tmux, s[0], KeyMode::Named));
-    ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[1], false), true), "");
+    ASSERT_EQ(wait_for_screen(*tmux, expected_cells(grids[0], false), true), "");
+    ASSERT_TRUE(type_step(*tmux, s[0], KeyMode::Named));
+    ASSERT_EQ(wait_for_screen(*tmux, expected_cells(grids[1], false), true), "");
     // Made too small again and back: the request, then the same screen.
     ASSERT_TRUE(tmux->resize(70, 25));
     ASSERT_TRUE(tmux->wait_for_text("It is now 70 x 25.", 5000)) << tmux->text();
     ASSERT_TRUE(tmux->resize(80, 25));
-    ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[1], false), true), "");
-    ASSERT_TRUE(TYPE_STEP(*tmux, s[1], KeyMode::Named));
+    ASSERT_EQ(wait_for_screen(*tmux, expected_cells(grids[1], false), true), "");
+    ASSERT_TRUE(type_step(*tmux, s[1], KeyMode::Named));
     ASSERT_TRUE(tmux->wait_dead(5000));
     EXPECT_EQ(program_status(), 0);
 }
@@ -169,17 +169,17 @@ TEST_P(E2eWriters, TooSmallTerminalAsksToEnlargeAndRecovers)
 TEST_P(E2eWriters, LocaleWithoutUtf8DrawsFramesWithTheAlternateCharacterSet)
 {
     Script s;
-    s.push_back(KEY(ENTER));
-    s.push_back(KEY('e'));
-    s.push_back(KEY('e'));
-    s.push_back(KEY('3'));
-    s.push_back(EXT(qv::scan::right));
-    s.push_back(KEY('o'));
-    s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC));
-    s.push_back(KEY('x'));
-    s.push_back(KEY('e'));
+    s.push_back(plain_key(ENTER));
+    s.push_back(plain_key('e'));
+    s.push_back(plain_key('e'));
+    s.push_back(plain_key('3'));
+    s.push_back(ext_key(qv::scan::right));
+    s.push_back(plain_key('o'));
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key('x'));
+    s.push_back(plain_key('e'));
     // The Linux console's alternate set is a font of its own (SGR 11), which
     // tmux does not emulate, so it is left out here.
     const struct {
@@ -201,7 +201,7 @@ TEST_P(E2eWriters, LocaleWithoutUtf8DrawsFramesWithTheAlternateCharacterSet)
             high += c >= 128;
         EXPECT_EQ(high, 0u);
         std::string smacs;
-        ASSERT_EQ(RUN_WITH_TIMEOUT({"tput", "-T", t.term, "smacs"}, 5000, &smacs), 0);
+        ASSERT_EQ(run_with_timeout({"tput", "-T", t.term, "smacs"}, 5000, &smacs), 0);
         ASSERT_FALSE(smacs.empty());
         EXPECT_NE(out.find(smacs), std::string::npos);
         tmux = std::make_unique<TmuxSession>();
@@ -226,21 +226,21 @@ protected:
 TEST_P(Signals, EndTheProgramAndRestoreTheTerminal)
 {
     PaneOptions o = pane();
-    o.command = SHELL_QUOTE(QUORVEX_BIN()) +
+    o.command = shell_quote(quorvex_bin()) +
                 "; echo \"ended $?\"; stty -a | tr -s ' ;\\n' '   '; echo; exec sleep 60";
     ASSERT_TRUE(tmux->start(o));
     ASSERT_TRUE(tmux->wait_for_text("continue...", 5000)) << tmux->text();
     ASSERT_TRUE(tmux->send_bytes("\r"));
     ASSERT_TRUE(tmux->wait_for_text("The current configuration is", 5000)) << tmux->text();
-    const std::vector<int> children = CHILD_PIDS(tmux->pane_pid());
+    const std::vector<int> children = child_pids(tmux->pane_pid());
     ASSERT_EQ(children.size(), 1u);
     const int pid = children[0];
     EXPECT_EQ(tmux->format("#{alternate_on}"), "1");
     ASSERT_EQ(::kill(pid, std::get<0>(GetParam())), 0);
-    for (int i = 0; i < 150 && PROCESS_ALIVE(pid); ++i)
+    for (int i = 0; i < 150 && process_alive(pid); ++i)
         sleep_ms(20);
-    EXPECT_FALSE(PROCESS_ALIVE(pid));
-    EXPECT_TRUE(CHILD_PIDS(pid).empty());
+    EXPECT_FALSE(process_alive(pid));
+    EXPECT_TRUE(child_pids(pid).empty());
     std::string text;
     ASSERT_TRUE(tmux->wait_for(
         [](const std::string& t) { return t.find("speed") != std::string::npos; }, 5000, &text))
@@ -259,7 +259,7 @@ TEST_P(Signals, EndTheProgramAndRestoreTheTerminal)
 }
 
 INSTANTIATE_TEST_SUITE_P(HangupAndTerminate, Signals,
-                         ::testing::Combine(::testing::Values(SIGHUP, SIGTERM), ALL_WRITERS()),
+                         ::testing::Combine(::testing::Values(SIGHUP, SIGTERM), all_writers()),
                          [](const ::testing::TestParamInfo<std::tuple<int, const char*>>& info) {
                              return std::string(std::get<0>(info.param) == SIGHUP ? "SIGHUP_"
                                                                                   : "SIGTERM_") +
@@ -270,15 +270,15 @@ INSTANTIATE_TEST_SUITE_P(HangupAndTerminate, Signals,
 TEST_P(E2eWriters, ClosingTheTerminalLeavesNoProcess)
 {
     PaneOptions o = pane();
-    o.command = "exec " + SHELL_QUOTE(QUORVEX_BIN());
+    o.command = "exec " + shell_quote(quorvex_bin());
     ASSERT_TRUE(tmux->start(o));
     ASSERT_TRUE(tmux->wait_for_text("continue...", 5000)) << tmux->text();
     const int pid = tmux->pane_pid();
-    ASSERT_TRUE(PROCESS_ALIVE(pid));
+    ASSERT_TRUE(process_alive(pid));
     ASSERT_TRUE(tmux->kill_server());
-    for (int i = 0; i < 150 && PROCESS_ALIVE(pid); ++i)
+    for (int i = 0; i < 150 && process_alive(pid); ++i)
         sleep_ms(20);
-    EXPECT_FALSE(PROCESS_ALIVE(pid));
+    EXPECT_FALSE(process_alive(pid));
 }
 
 // Job control in a real terminal: a stop signal, the window resized while the
@@ -287,23 +287,23 @@ TEST_P(E2eWriters, ClosingTheTerminalLeavesNoProcess)
 TEST_P(E2eWriters, StopResizeAndContinueLeaveTheScreenWhole)
 {
     Script s;
-    s.push_back(KEY(ENTER));
-    s.push_back(KEY('e'));
-    s.push_back(KEY('e'));
-    s.push_back(KEY('2'));
-    s.push_back(EXT(qv::scan::right)); // typed after the stop and continue
-    s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC));
-    s.push_back(KEY(ESC));
-    s.push_back(KEY('x'));
-    grids = RUN_IN_MEMORY(s, mem_dir);
+    s.push_back(plain_key(ENTER));
+    s.push_back(plain_key('e'));
+    s.push_back(plain_key('e'));
+    s.push_back(plain_key('2'));
+    s.push_back(ext_key(qv::scan::right)); // typed after the stop and continue
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key(ESC));
+    s.push_back(plain_key('x'));
+    grids = run_in_memory(s, mem_dir);
     ASSERT_EQ(grids.size(), s.size() + 1);
     ASSERT_TRUE(tmux->start(pane("xterm-256color")));
     for (size_t i = 0; i < s.size(); ++i) {
-        ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[i], false), true), "")
+        ASSERT_EQ(wait_for_screen(*tmux, expected_cells(grids[i], false), true), "")
             << "step " << i;
         if (i == 4) {
-            const std::vector<int> children = CHILD_PIDS(tmux->pane_pid());
+            const std::vector<int> children = child_pids(tmux->pane_pid());
             ASSERT_EQ(children.size(), 1u);
             // The first round without a resize: the redraw comes from the
             // continue alone.
@@ -317,16 +317,16 @@ TEST_P(E2eWriters, StopResizeAndContinueLeaveTheScreenWhole)
                 ASSERT_EQ(::kill(children[0], SIGCONT), 0);
                 sleep_ms(50);
                 if (round == 0) {
-                    ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[i], false), true), "")
+                    ASSERT_EQ(wait_for_screen(*tmux, expected_cells(grids[i], false), true), "")
                         << "after the first continue";
                 } else {
                     ASSERT_TRUE(tmux->resize(80, 25));
                 }
             }
-            ASSERT_EQ(WAIT_FOR_SCREEN(*tmux, EXPECTED_CELLS(grids[i], false), true), "")
+            ASSERT_EQ(wait_for_screen(*tmux, expected_cells(grids[i], false), true), "")
                 << "after the stops";
         }
-        ASSERT_TRUE(TYPE_STEP(*tmux, s[i], KeyMode::Raw)) << "step " << i;
+        ASSERT_TRUE(type_step(*tmux, s[i], KeyMode::Raw)) << "step " << i;
     }
     ASSERT_TRUE(tmux->wait_dead(5000)) << tmux->text();
     EXPECT_EQ(program_status(), 0);

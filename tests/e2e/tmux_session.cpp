@@ -137,7 +137,7 @@ TermCell make_cell(const SgrState& s, std::string ch)
 
 } // namespace
 
-std::string SHELL_QUOTE(const std::string& word)
+std::string shell_quote(const std::string& word)
 {
     std::string out = "'";
     for (char c : word) {
@@ -149,7 +149,7 @@ std::string SHELL_QUOTE(const std::string& word)
     return out + "'";
 }
 
-int RUN_WITH_TIMEOUT(const std::vector<std::string>& argv, int timeout_ms, std::string* out)
+int run_with_timeout(const std::vector<std::string>& argv, int timeout_ms, std::string* out)
 {
     if (out)
         out->clear();
@@ -222,13 +222,13 @@ int RUN_WITH_TIMEOUT(const std::vector<std::string>& argv, int timeout_ms, std::
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool TMUX_AVAILABLE()
+bool tmux_available()
 {
     std::string out;
-    return RUN_WITH_TIMEOUT({"tmux", "-V"}, 5000, &out) == 0 && out.rfind("tmux", 0) == 0;
+    return run_with_timeout({"tmux", "-V"}, 5000, &out) == 0 && out.rfind("tmux", 0) == 0;
 }
 
-std::vector<TermRow> PARSE_CAPTURE(const std::string& capture, int cols, int rows)
+std::vector<TermRow> parse_capture(const std::string& capture, int cols, int rows)
 {
     std::vector<TermRow> screen;
     SgrState s;
@@ -325,7 +325,7 @@ int TmuxSession::tmux(const std::vector<std::string>& args, std::string* out, in
 {
     std::vector<std::string> argv = {"tmux", "-u", "-S", socket_, "-f", "/dev/null"};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RUN_WITH_TIMEOUT(argv, timeout_ms, out);
+    return run_with_timeout(argv, timeout_ms, out);
 }
 
 bool TmuxSession::start(const PaneOptions& options)
@@ -334,14 +334,14 @@ bool TmuxSession::start(const PaneOptions& options)
         return false;
     options_ = options;
     // The program's environment is fixed here, whatever the test runner has.
-    std::string cmd = "exec env TERM=" + SHELL_QUOTE(options.term) +
-                      " LANG=" + SHELL_QUOTE(options.lang) + " LC_ALL=" + SHELL_QUOTE(options.lang);
+    std::string cmd = "exec env TERM=" + shell_quote(options.term) +
+                      " LANG=" + shell_quote(options.lang) + " LC_ALL=" + shell_quote(options.lang);
     for (const std::string& e : options.env) {
         cmd += ' ';
-        cmd += SHELL_QUOTE(e);
+        cmd += shell_quote(e);
     }
     cmd += " sh -c ";
-    cmd += SHELL_QUOTE(options.command);
+    cmd += shell_quote(options.command);
     std::vector<std::string> args = {"start-server",
                                      ";",
                                      "set-option",
@@ -376,7 +376,7 @@ bool TmuxSession::start(const PaneOptions& options)
         // In the same command list, so the log starts before tmux has read
         // the program's first byte.
         args.insert(args.end(), {";", "pipe-pane", "-O", "-t", "e2e",
-                                 "cat > " + SHELL_QUOTE(options.output_log)});
+                                 "cat > " + shell_quote(options.output_log)});
     }
     std::string out;
     started_ = true;
@@ -421,7 +421,7 @@ std::vector<TermRow> TmuxSession::cells()
 {
     const int cols = std::atoi(format("#{pane_width}").c_str());
     const int rows = std::atoi(format("#{pane_height}").c_str());
-    return PARSE_CAPTURE(capture(true), cols > 0 ? cols : options_.cols,
+    return parse_capture(capture(true), cols > 0 ? cols : options_.cols,
                          rows > 0 ? rows : options_.rows);
 }
 
@@ -529,7 +529,7 @@ bool read_stat(int pid, char* state, int* ppid)
 
 } // namespace
 
-std::vector<int> CHILD_PIDS(int pid)
+std::vector<int> child_pids(int pid)
 {
     std::vector<int> out;
     std::error_code ec;
@@ -545,7 +545,7 @@ std::vector<int> CHILD_PIDS(int pid)
     return out;
 }
 
-bool PROCESS_ALIVE(int pid)
+bool process_alive(int pid)
 {
     char state = 0;
     int ppid = 0;

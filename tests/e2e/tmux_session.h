@@ -13,10 +13,10 @@
 // Runs argv (no shell), feeding nothing on standard input, and collects its
 // standard output. Kills it when it is still running after timeout_ms.
 // Returns the exit status, or -1 on timeout or when it could not start.
-int RUN_WITH_TIMEOUT(const std::vector<std::string>& argv, int timeout_ms, std::string* out);
+int run_with_timeout(const std::vector<std::string>& argv, int timeout_ms, std::string* out);
 
 // Is a usable tmux on PATH?
-bool TMUX_AVAILABLE();
+bool tmux_available();
 
 // One cell as tmux shows it: the character (UTF-8), and its colours as 0..15
 // in the terminal's (ANSI) numbering, defaults already resolved to light grey
@@ -35,7 +35,7 @@ using TermRow = std::vector<TermCell>;
 // Parses the lines of capture-pane -e into rows of cols cells. Characters in
 // the alternate character set (between SO and SI) are given as the line
 // drawing characters a VT100 shows for them.
-std::vector<TermRow> PARSE_CAPTURE(const std::string& capture, int cols, int rows);
+std::vector<TermRow> parse_capture(const std::string& capture, int cols, int rows);
 
 struct PaneOptions {
     int cols = 80;
@@ -106,9 +106,9 @@ private:
 };
 
 // Processes whose parent is pid.
-std::vector<int> CHILD_PIDS(int pid);
+std::vector<int> child_pids(int pid);
 // Is there a process pid that has not ended (a zombie counts as ended)?
-bool PROCESS_ALIVE(int pid);
+bool process_alive(int pid);
 
 // Single-quotes a word for sh.
-std::string SHELL_QUOTE(const std::string& word);
+std::string shell_quote(const std::string& word);

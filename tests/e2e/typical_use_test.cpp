@@ -18,28 +18,28 @@ namespace {
 Script typical_use()
 {
     Script s;
-    s.push_back(KEY(ENTER)); // opening screen
-    s.push_back(KEY('e'));   // Options menu: Edit
-    s.push_back(KEY('l'));   // Configuration menu: linking -> Chain
-    s.push_back(KEY('a'));   // audio -> Mixed
-    s.push_back(KEY('0'));   // PTT of port 0 -> High
-    s.push_back(KEY('2'));   // PTT of port 2 -> High
-    s.push_back(KEY('e'));   // Edit Modes
-    s.push_back(KEY('2'));   // mode 2
-    s.push_back(EXT(qv::scan::down));
-    s.push_back(EXT(qv::scan::down));
-    s.push_back(EXT(qv::scan::right));
-    s.push_back(KEY('3')); // line 2, port 1: audio of port 3
-    s.push_back(KEY(ESC)); // back to the mode list
-    s.push_back(KEY(ESC)); // back to the Configuration menu
-    s.push_back(KEY(ESC)); // back to the Options menu
-    s.push_back(KEY('s')); // Save
-    s.push_back(KEY('s')); // Save To
-    TYPE(s, "rep1");
-    s.push_back(KEY(ENTER));
-    s.push_back(KEY('s')); // Save
-    s.push_back(KEY('w')); // Write Eprom Programmer File
-    s.push_back(KEY('x')); // eXit
+    s.push_back(plain_key(ENTER)); // opening screen
+    s.push_back(plain_key('e'));   // Options menu: Edit
+    s.push_back(plain_key('l'));   // Configuration menu: linking -> Chain
+    s.push_back(plain_key('a'));   // audio -> Mixed
+    s.push_back(plain_key('0'));   // PTT of port 0 -> High
+    s.push_back(plain_key('2'));   // PTT of port 2 -> High
+    s.push_back(plain_key('e'));   // Edit Modes
+    s.push_back(plain_key('2'));   // mode 2
+    s.push_back(ext_key(qv::scan::down));
+    s.push_back(ext_key(qv::scan::down));
+    s.push_back(ext_key(qv::scan::right));
+    s.push_back(plain_key('3')); // line 2, port 1: audio of port 3
+    s.push_back(plain_key(ESC)); // back to the mode list
+    s.push_back(plain_key(ESC)); // back to the Configuration menu
+    s.push_back(plain_key(ESC)); // back to the Options menu
+    s.push_back(plain_key('s')); // Save
+    s.push_back(plain_key('s')); // Save To
+    type(s, "rep1");
+    s.push_back(plain_key(ENTER));
+    s.push_back(plain_key('s')); // Save
+    s.push_back(plain_key('w')); // Write Eprom Programmer File
+    s.push_back(plain_key('x')); // eXit
     return s;
 }
 
@@ -61,7 +61,7 @@ TEST_P(E2eWriters, TypicalUseWritesTheFilesAndShowsEveryScreenAsDrawn)
     INIT_CONFIG(config);
     config.table[2][2 * 1 + 1].line[2].port[1] = AUDIO_LINK3;
     uint8_t cfg[CONFIG_FILE_SIZE];
-    CONFIG_TO_BYTES(config, cfg);
+    config_to_bytes(config, cfg);
     const int16_t ptt[PORTS] = {1, 0, 1, 0};
     const qvref::EpromPair want = qvref::eprom_images(bytes_of(cfg, sizeof cfg), ptt);
 

@@ -133,7 +133,7 @@ void seed(Folder folder)
         put("REP1.BAK", std::string(4096, '\x03')); // the backup resolved to: before rep1.BAK
         for (const char* n :
              {"rep1.pr1", "Rep1.PR2", "repeat.cfg", "Repeat.BAK", "repeat.pr1", "Repeat.PR2",
-              "repeat.PR1.hex", "Repeat.pr2.s19", "zz.cfg", "saved.cfg"})
+              "REPEAT.PR1.hex", "Repeat.pr2.s19", "zz.cfg", "saved.cfg"})
             put(n, std::string("variant ") + n);
     }
 }
@@ -189,21 +189,21 @@ bool failure_shown(const std::vector<Grid>& screens)
                            int count_pipe)
 {
     if (folder == Folder::fat)
-        FAULT_AS_FAT(true);
+        fault_as_fat(true);
     std::signal(SIGTERM, [](int) {
-        REMOVE_PENDING_TEMP_FILE(); // as the program's fatal-signal handler does
+        remove_pending_temp_file(); // as the program's fatal-signal handler does
         _exit(99);
     });
     const auto arm = [=] {
-        FAULT_AT_CALL(k, what, value);
+        fault_at_call(k, what, value);
         if (!record_file.empty())
-            FAULT_RECORD_CALLS(true);
+            fault_record_calls(true);
     };
     const auto send_record = [] {
         if (record_file.empty())
             return;
         std::ofstream out(record_file);
-        for (const std::string& line : FAULT_CALL_RECORD())
+        for (const std::string& line : fault_call_record())
             out << line << "\n";
     };
     bool ok;
@@ -211,14 +211,14 @@ bool failure_shown(const std::vector<Grid>& screens)
         MemoryBackend rec;
         rec.keep_burst_screens();
         rec.install();
-        RESET_PROGRAM_STATE();
+        reset_program_state();
         if (folder == Folder::fat)
-            FAULT_AS_FAT(true);
+            fault_as_fat(true);
         for (const char* c = flow.keys; *c; ++c)
             rec.burst({ScriptKey::ch(static_cast<uint8_t>(*c))});
         rec.on_burst(flow.from, arm);
         rec.on_exhausted([&] {
-            const long n = FAULT_CALLS_COUNTED();
+            const long n = fault_calls_counted();
             send_record();
             if (count_pipe >= 0 && write(count_pipe, &n, sizeof n) != sizeof n)
                 _exit(4);
@@ -237,7 +237,7 @@ bool failure_shown(const std::vector<Grid>& screens)
         dup2(fd, 2); // the tools' messages
         ok = cli_main(static_cast<int>(argv.size() - 1), argv.data()) == 0;
     }
-    const long n = FAULT_CALLS_COUNTED();
+    const long n = fault_calls_counted();
     send_record();
     if (count_pipe >= 0 && write(count_pipe, &n, sizeof n) != sizeof n)
         _exit(4);

@@ -134,7 +134,7 @@ public:
     void w(const std::string& s) { word(s); }
     void fail_now(long bytes = 1000)
     {
-        then([bytes] { FAULT_FAIL_WRITES_AFTER(bytes); });
+        then([bytes] { fault_fail_writes_after(bytes); });
     }
     void edit() { edit_once(); }
     void load() { load_first(); }
@@ -378,7 +378,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ChangedSizeTest,
 TEST_F(FaultsTest, UnreadableFileOfTheRightSizeIsReportedAndNothingChanges)
 {
     seed();
-    FAULT_FAIL_OPEN_READ("REPEAT.CFG");
+    fault_fail_open_read("REPEAT.CFG");
     key('x');
     key('L');
     key('m'); // the report
@@ -591,7 +591,7 @@ TEST_P(BackupOfBackupTest, TheFileOnDiskIsNotLost)
     enter();  // REPEAT.BAK
     edit_once();
     if (!c.abandon)
-        then([] { FAULT_FAIL_WRITES_AFTER(100); });
+        then([] { fault_fail_writes_after(100); });
     key('S');
     key('B'); // Backup
     if (c.abandon) {
@@ -657,15 +657,15 @@ TEST_P(DurableSaveTest, FlushedBeforeTheRenameAndRetriedWhenInterrupted)
     for (const char* k = c.keys; *k; ++k)
         key(static_cast<uint8_t>(*k));
     then([] {
-        FAULT_RECORD_CALLS(true);
-        FAULT_INJECT_EINTR(3);
+        fault_record_calls(true);
+        fault_inject_eintr(3);
     });
     for (const char* k = c.saving_keys; *k; ++k)
         key(static_cast<uint8_t>(*k));
     run_main();
     const std::string leaf = c.file;
     EXPECT_EQ(
-        FAULT_DURABLE_STEPS(leaf),
+        fault_durable_steps(leaf),
         (std::vector<std::string>{"fsync new " + leaf, "rename to " + leaf, "fsync directory"}))
         << all_screens();
     EXPECT_EQ(dir->read_file(c.file), c.content);

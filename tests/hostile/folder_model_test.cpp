@@ -119,13 +119,13 @@ protected:
     {
         MemoryBackend rec;
         rec.install();
-        RESET_PROGRAM_STATE();
+        reset_program_state();
         for (const ScriptKey& k : keys)
             rec.burst({k});
         bool ran_out = false;
         rec.on_exhausted([&] { ran_out = true; });
         MAIN();
-        TEXT_BOX_RESET();
+        text_box_reset();
         rec.uninstall();
         ASSERT_FALSE(ran_out);
     }

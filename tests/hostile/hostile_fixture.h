@@ -30,7 +30,7 @@
 inline std::string raw_screen()
 {
     std::string out;
-    for (const Cell& c : CONSOLE_GRID())
+    for (const Cell& c : console_grid())
         out.push_back(static_cast<char>(c.ch));
     return out;
 }
@@ -52,15 +52,15 @@ protected:
             raw.push_back(raw_screen());
         });
         sched.install();
-        RESET_PROGRAM_STATE();
+        reset_program_state();
     }
     void TearDown() override
     {
-        FAULT_FAIL_OPEN_READ(nullptr);
-        FAULT_FAIL_WRITES_AFTER(-1);
-        EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
-        EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
-        EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);
+        fault_fail_open_read(nullptr);
+        fault_fail_writes_after(-1);
+        EXPECT_EQ(text_stack_depth(), 0);
+        EXPECT_EQ(cursor_stack_depth(), 0);
+        EXPECT_EQ(window_stack_depth(), 0);
         sched.uninstall();
         con.install();
         ConsoleDirTest::TearDown();
@@ -118,7 +118,7 @@ protected:
                     return true;
         return false;
     }
-    std::string all_screens() const { return JOIN_SCREENS(screens); }
+    std::string all_screens() const { return join_screens(screens); }
     std::string path(const std::string& name) const { return dir->path() + "/" + name; }
 
     MemoryBackend sched;
@@ -137,7 +137,7 @@ inline std::string HostileTest::filled(int16_t code)
                     for (int16_t& p : line.port)
                         p = code;
         uint8_t bytes[CONFIG_FILE_SIZE];
-        CONFIG_TO_BYTES(config, bytes);
+        config_to_bytes(config, bytes);
         return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
     }
 }

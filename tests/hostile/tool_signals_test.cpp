@@ -112,7 +112,7 @@ TEST_P(ToolSignalTest, EndsByTheSignalAndLeavesTheFolderAsItWas)
     Configuration config;
     INIT_CONFIG(config);
     std::string bytes(CONFIG_FILE_SIZE, '\0');
-    CONFIG_TO_BYTES(config, reinterpret_cast<uint8_t*>(bytes.data()));
+    config_to_bytes(config, reinterpret_cast<uint8_t*>(bytes.data()));
     dir.write_file("SITE.CFG", bytes);
     // The images of that configuration under the levels LHHL.
     std::string second(4096, '\0');

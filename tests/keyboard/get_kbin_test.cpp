@@ -72,9 +72,9 @@ enum class Reader { kbin, last_key, last_of_burst, one_keystroke, last_input, an
 
 struct Read {
     Reader reader;
-    int key;          // the key, or GET_ONE_KEYSTROKE's (GET_ANY_KEY_OR_CLICK's) answer
+    int key;          // the key, or get_one_keystroke's (get_any_key_or_click's) answer
     int16_t extended; // not looked at for the one-keystroke answers
-    int mouse_x = 0;  // GET_LAST_INPUT_OF_BURST: a mouse event at this column
+    int mouse_x = 0;  // get_last_input_of_burst: a mouse event at this column
 };
 
 struct ReadCase {
@@ -135,7 +135,7 @@ TEST_F(KbinTest, ReadersTakeWholeKeystrokes)
     };
     for (const ReadCase& c : cases) {
         SCOPED_TRACE(c.what);
-        CONSOLE_RESET();
+        console_reset();
         for (const auto& b : c.bursts)
             con.burst(b);
         unsigned char key = 0;
@@ -144,16 +144,16 @@ TEST_F(KbinTest, ReadersTakeWholeKeystrokes)
             switch (r.reader) {
             case Reader::kbin:
                 while (GET_KBIN(&key, &extended) == -1)
-                    WAIT_FOR_KEY();
+                    wait_for_key();
                 break;
             case Reader::last_key: EXPECT_EQ(GET_LAST_KEY(&key, &extended), 0); break;
-            case Reader::last_of_burst: GET_LAST_OF_BURST(&key, &extended); break;
-            case Reader::one_keystroke: EXPECT_EQ(GET_ONE_KEYSTROKE(), r.key); continue;
-            case Reader::any_key_or_click: EXPECT_EQ(GET_ANY_KEY_OR_CLICK(), r.key); continue;
+            case Reader::last_of_burst: get_last_of_burst(&key, &extended); break;
+            case Reader::one_keystroke: EXPECT_EQ(get_one_keystroke(), r.key); continue;
+            case Reader::any_key_or_click: EXPECT_EQ(get_any_key_or_click(), r.key); continue;
             case Reader::last_input: {
                 MouseEvent mouse;
                 mouse.x = 0;
-                const bool is_mouse = GET_LAST_INPUT_OF_BURST(&key, &extended, &mouse);
+                const bool is_mouse = get_last_input_of_burst(&key, &extended, &mouse);
                 EXPECT_EQ(is_mouse, r.mouse_x != 0);
                 if (is_mouse) {
                     EXPECT_EQ(mouse.x, r.mouse_x);
@@ -251,12 +251,12 @@ TEST(KbinWait, TheKeyLoopsSleepUntilAKeyComes)
         std::vector<KeyPress> keys;
         std::function<void()> run;
     } cases[] = {
-        {"GET_LAST_OF_BURST",
+        {"get_last_of_burst",
          {KeyPress::ch('k')},
          [] {
              unsigned char key = 0;
              int16_t extended = 1;
-             GET_LAST_OF_BURST(&key, &extended);
+             get_last_of_burst(&key, &extended);
              EXPECT_EQ(key, 'k');
              EXPECT_EQ(extended, 0);
          }},
@@ -267,31 +267,31 @@ TEST(KbinWait, TheKeyLoopsSleepUntilAKeyComes)
              EXPECT_EQ(GET_STRING(text, 8), 2);
              EXPECT_STREQ(text, "ab");
          }},
-        {"GET_LAST_INPUT_OF_BURST",
+        {"get_last_input_of_burst",
          {KeyPress::mouse_at(MouseAction::WheelUp, 1, 1)},
          [] {
              unsigned char key = 0;
              int16_t extended = 0;
              MouseEvent mouse;
-             EXPECT_TRUE(GET_LAST_INPUT_OF_BURST(&key, &extended, &mouse));
+             EXPECT_TRUE(get_last_input_of_burst(&key, &extended, &mouse));
              EXPECT_EQ(mouse.action, MouseAction::WheelUp);
          }},
-        {"GET_ANY_KEY_OR_CLICK past the wheel",
+        {"get_any_key_or_click past the wheel",
          {KeyPress::mouse_at(MouseAction::WheelUp, 1, 1), KeyPress::ch('k')},
-         [] { EXPECT_EQ(GET_ANY_KEY_OR_CLICK(), 'k'); }},
+         [] { EXPECT_EQ(get_any_key_or_click(), 'k'); }},
         {"a yes/no answer past a click",
          {KeyPress::mouse_at(MouseAction::Click, 1, 1), KeyPress::ch('n')},
-         [] { EXPECT_EQ(GET_ONE_KEYSTROKE(), 'n'); }},
+         [] { EXPECT_EQ(get_one_keystroke(), 'n'); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.loop);
         OnlyWaitingDelivers b(c.keys);
-        CONSOLE_SET_BACKEND(&b);
-        CONSOLE_RESET();
+        console_set_backend(&b);
+        console_reset();
         c.run();
         EXPECT_FALSE(b.spun) << "a key loop polled without sleeping";
         EXPECT_EQ(b.waits, static_cast<int>(c.keys.size()));
-        CONSOLE_SET_BACKEND(nullptr);
+        console_set_backend(nullptr);
     }
 }
 

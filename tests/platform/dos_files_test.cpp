@@ -36,10 +36,10 @@ void limit_file_size(rlim_t bytes)
 [[noreturn]] void short_write_child()
 {
     limit_file_size(100);
-    FileHandle h(DOS_OPEN_WRITE_TRUNC("OUT.BIN"));
+    FileHandle h(dos_open_write_trunc("OUT.BIN"));
     std::vector<char> block(4096, 'z');
-    long n = DOS_WRITE(h.get(), block.data(), block.size());
-    long m = DOS_WRITE(h.get(), block.data(), 1);
+    long n = dos_write(h.get(), block.data(), block.size());
+    long m = dos_write(h.get(), block.data(), 1);
     std::exit(n == 100 && m == -1 ? 0 : 2);
 }
 
@@ -55,10 +55,10 @@ class DosFiles : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        FAULT_FAIL_WRITES_AFTER(-1);
-        FAULT_FAIL_OPEN_READ(nullptr);
-        FAULT_CALLS_RESET();
-        PLATFORM_WATCH_NAMES(nullptr);
+        fault_fail_writes_after(-1);
+        fault_fail_open_read(nullptr);
+        fault_calls_reset();
+        platform_watch_names(nullptr);
     }
     void make_read_only(const char* name) { ASSERT_EQ(chmod(name, 0444), 0); }
     // The next save of REP1.CFG with "new" meets a signal at its first call
@@ -67,14 +67,14 @@ protected:
     // fatal-signal handler does.
     void during_signal(const char* call, bool roll_back)
     {
-        FAULT_AT_CALL(-1, CallFault::none, 0);
-        FAULT_RECORD_CALLS(true);
+        fault_at_call(-1, CallFault::none, 0);
+        fault_record_calls(true);
         const std::string old = dir.read_file("REP1.CFG");
         ASSERT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::ok);
         dir.write_file("REP1.CFG", old);
-        const long k = FAULT_FIRST_CALL(call);
+        const long k = fault_first_call(call);
         ASSERT_GE(k, 0) << call;
-        FAULT_RECORD_CALLS(false);
+        fault_record_calls(false);
         static DosFiles* self;
         static bool undo;
         self = this;
@@ -82,9 +82,9 @@ protected:
         std::signal(SIGUSR1, [](int) {
             self->during = self->listing();
             if (undo)
-                REMOVE_PENDING_TEMP_FILE();
+                remove_pending_temp_file();
         });
-        FAULT_AT_CALL(k, CallFault::signal, SIGUSR1);
+        fault_at_call(k, CallFault::signal, SIGUSR1);
     }
     std::vector<std::string> during;
     std::vector<std::string> listing() const
@@ -122,26 +122,26 @@ TEST_F(DosFiles, EveryOperationFindsTheFileInAnyCase)
     EXPECT_EQ(ACCESS("KEEP.BAK", 0), 0);
     EXPECT_EQ(ACCESS("KEEP.BAK", 2), -1); // read-only whatever the case typed
     EXPECT_EQ(ACCESS("REP2.CFG", 0), -1);
-    EXPECT_EQ(DOS_NAME_ON_DISK("REP1.CFG"), "rep1.cfg");
-    EXPECT_EQ(DOS_NAME_ON_DISK("REP2.CFG"), "REP2.CFG"); // none: as given
+    EXPECT_EQ(dos_name_on_disk("REP1.CFG"), "rep1.cfg");
+    EXPECT_EQ(dos_name_on_disk("REP2.CFG"), "REP2.CFG"); // none: as given
     {
-        FileHandle h(DOS_OPEN_READ("Rep1.CFG"));
+        FileHandle h(dos_open_read("Rep1.CFG"));
         ASSERT_TRUE(h.ok());
         char buf[8] = {};
-        EXPECT_EQ(DOS_READ(h.get(), buf, sizeof buf), 3);
+        EXPECT_EQ(dos_read(h.get(), buf, sizeof buf), 3);
         EXPECT_STREQ(buf, "old");
     }
-    EXPECT_EQ(DOS_OPEN_WRITE_TRUNC("KEEP.BAK"), -1);
+    EXPECT_EQ(dos_open_write_trunc("KEEP.BAK"), -1);
     EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::ok);
     EXPECT_EQ(listing(), (std::vector<std::string>{"Keep.Bak", "rep1.cfg"}));
     EXPECT_EQ(dir.read_file("rep1.cfg"), "new");
     EXPECT_EQ(SAVE_WHOLE_FILE("keep.bak", "x", 1), SaveResult::open_failed);
     // A rename never lands on a name that exists in another case.
-    EXPECT_EQ(DOS_RENAME("rep1.cfg", "KEEP.BAK"), -1);
-    EXPECT_EQ(KEEP_OLD_AS("rep1.cfg", "keep.bak"), -1);
+    EXPECT_EQ(dos_rename("rep1.cfg", "KEEP.BAK"), -1);
+    EXPECT_EQ(keep_old_as("rep1.cfg", "keep.bak"), -1);
     EXPECT_EQ(dir.read_file("Keep.Bak"), "bak");
-    EXPECT_EQ(DELETE_FILE("KEEP.BAK"), -1); // read-only
-    EXPECT_EQ(DELETE_FILE("REP1.CFG"), 0);
+    EXPECT_EQ(dos_delete_file("KEEP.BAK"), -1); // read-only
+    EXPECT_EQ(dos_delete_file("REP1.CFG"), 0);
     EXPECT_EQ(listing(), std::vector<std::string>{"Keep.Bak"});
 }
 
@@ -171,7 +171,7 @@ TEST_P(DeleteLetterCase, OneFileWhateverTheCase)
         if (c.read_only)
             make_read_only(n.c_str());
     }
-    EXPECT_EQ(DELETE_FILE(c.given), c.result);
+    EXPECT_EQ(dos_delete_file(c.given), c.result);
     EXPECT_EQ(listing(), c.left);
 }
 
@@ -190,11 +190,11 @@ TEST_F(DosFiles, AnExactNameIsPreferredToOneInAnotherCase)
 {
     dir.write_file("a.cfg", "lower");
     dir.write_file("A.CFG", "upper");
-    EXPECT_EQ(DOS_NAME_ON_DISK("a.cfg"), "a.cfg");
-    EXPECT_EQ(DOS_NAME_ON_DISK("A.CFG"), "A.CFG");
-    EXPECT_EQ(DOS_NAME_ON_DISK("A.cfg"), "A.CFG"); // the first in the search's order
-    EXPECT_TRUE(DOS_SAME_NAME("rep1.CFG", "REP1.cfg"));
-    EXPECT_FALSE(DOS_SAME_NAME("REP1.CFG", "REP1.CF"));
+    EXPECT_EQ(dos_name_on_disk("a.cfg"), "a.cfg");
+    EXPECT_EQ(dos_name_on_disk("A.CFG"), "A.CFG");
+    EXPECT_EQ(dos_name_on_disk("A.cfg"), "A.CFG"); // the first in the search's order
+    EXPECT_TRUE(dos_same_name("rep1.CFG", "REP1.cfg"));
+    EXPECT_FALSE(dos_same_name("REP1.CFG", "REP1.CF"));
 }
 
 // --- the backup's second name -------------------------------------------------
@@ -202,7 +202,7 @@ TEST_F(DosFiles, AnExactNameIsPreferredToOneInAnotherCase)
 TEST_F(DosFiles, KeepOldAsLeavesTheFileInPlaceUntilTheSaveReplacesIt)
 {
     dir.write_file("REP1.CFG", "old");
-    ASSERT_EQ(KEEP_OLD_AS("REP1.CFG", "REP1.BAK"), 0);
+    ASSERT_EQ(keep_old_as("REP1.CFG", "REP1.BAK"), 0);
     EXPECT_EQ(dir.read_file("REP1.CFG"), "old");
     EXPECT_EQ(dir.read_file("REP1.BAK"), "old");
     ASSERT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::ok);
@@ -210,7 +210,7 @@ TEST_F(DosFiles, KeepOldAsLeavesTheFileInPlaceUntilTheSaveReplacesIt)
     EXPECT_EQ(dir.read_file("REP1.BAK"), "old");
     dir.write_file("REP2.CFG", "two");
     // An older backup is replaced in one step.
-    EXPECT_EQ(KEEP_OLD_AS("REP2.CFG", "REP1.BAK"), 0);
+    EXPECT_EQ(keep_old_as("REP2.CFG", "REP1.BAK"), 0);
     EXPECT_EQ(dir.read_file("REP1.BAK"), "two");
     EXPECT_EQ(listing(), (std::vector<std::string>{"REP1.BAK", "REP1.CFG", "REP2.CFG"}));
 }
@@ -224,16 +224,16 @@ TEST_F(DosFiles, SaveFlushesTheNewFileBeforeTheRenameAndTheDirectoryAfter)
 {
     for (bool named : {false, true}) {
         SCOPED_TRACE(named);
-        FAULT_REFUSE_UNNAMED(named);
+        fault_refuse_unnamed(named);
         dir.write_file("REP1.CFG", "old");
-        FAULT_RECORD_CALLS(true);
+        fault_record_calls(true);
         ASSERT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::ok);
-        EXPECT_EQ(FAULT_DURABLE_STEPS("REP1.CFG"),
+        EXPECT_EQ(fault_durable_steps("REP1.CFG"),
                   (std::vector<std::string>{"fsync new REP1.CFG", "rename to REP1.CFG",
                                             "fsync directory"}));
         EXPECT_EQ(dir.read_file("REP1.CFG"), "new");
         EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
-        FAULT_RECORD_CALLS(false);
+        fault_record_calls(false);
     }
 }
 
@@ -244,21 +244,21 @@ TEST_F(DosFiles, InterruptedReadsAndWritesAreRetried)
     const std::string content(4096, 'c');
     for (int interruptions : {1, 3}) {
         SCOPED_TRACE(interruptions);
-        FAULT_INJECT_EINTR(interruptions);
+        fault_inject_eintr(interruptions);
         EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", content.data(), content.size()), SaveResult::ok);
         EXPECT_EQ(dir.read_file("REP1.CFG"), content);
 
-        FAULT_INJECT_EINTR(interruptions);
+        fault_inject_eintr(interruptions);
         {
-            FileHandle h(DOS_OPEN_WRITE_TRUNC("OUT.BIN"));
-            EXPECT_EQ(DOS_WRITE(h.get(), content.data(), content.size()), 4096);
+            FileHandle h(dos_open_write_trunc("OUT.BIN"));
+            EXPECT_EQ(dos_write(h.get(), content.data(), content.size()), 4096);
         }
         EXPECT_EQ(dir.read_file("OUT.BIN"), content);
 
-        FAULT_INJECT_EINTR(interruptions);
-        FileHandle h(DOS_OPEN_READ("REP1.CFG"));
+        fault_inject_eintr(interruptions);
+        FileHandle h(dos_open_read("REP1.CFG"));
         std::string back(4096, '\0');
-        EXPECT_EQ(DOS_READ(h.get(), back.data(), back.size()), 4096);
+        EXPECT_EQ(dos_read(h.get(), back.data(), back.size()), 4096);
         EXPECT_EQ(back, content);
     }
 }
@@ -268,11 +268,11 @@ TEST_F(DosFiles, InterruptedReadsAndWritesAreRetried)
 // save is still running.
 TEST_F(DosFiles, NamedTemporaryFileIsRemovedOnFailureAndByTheCleanup)
 {
-    FAULT_REFUSE_UNNAMED(true);
+    fault_refuse_unnamed(true);
     dir.write_file("REP1.CFG", "old");
-    FAULT_FAIL_WRITES_AFTER(1);
+    fault_fail_writes_after(1);
     EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::write_failed);
-    FAULT_FAIL_WRITES_AFTER(-1);
+    fault_fail_writes_after(-1);
     EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
 
     during_signal("fsync .REP1.CFG.qv-new", true);
@@ -281,7 +281,7 @@ TEST_F(DosFiles, NamedTemporaryFileIsRemovedOnFailureAndByTheCleanup)
     EXPECT_EQ(during[0], ".REP1.CFG.qv-new");
     EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
     EXPECT_EQ(dir.read_file("REP1.CFG"), "old");
-    REMOVE_PENDING_TEMP_FILE(); // nothing pending: harmless
+    remove_pending_temp_file(); // nothing pending: harmless
     EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
 }
 
@@ -324,16 +324,16 @@ TEST_F(DosFiles, OpenForWritingRefusesReadOnlyFileAndLeavesItIntact)
     dir.write_file("RO.PR1", "keep me");
     make_read_only("RO.PR1");
     errno = 0;
-    EXPECT_EQ(DOS_OPEN_WRITE_TRUNC("RO.PR1"), -1);
+    EXPECT_EQ(dos_open_write_trunc("RO.PR1"), -1);
     EXPECT_EQ(errno, EACCES);
-    EXPECT_EQ(DOS_OPEN_READWRITE_TRUNC("RO.PR1"), -1);
+    EXPECT_EQ(dos_open_readwrite_trunc("RO.PR1"), -1);
     EXPECT_EQ(dir.read_file("RO.PR1"), "keep me");
 
     // Reading a read-only file is fine.
-    FileHandle h(DOS_OPEN_READ("RO.PR1"));
+    FileHandle h(dos_open_read("RO.PR1"));
     ASSERT_TRUE(h.ok());
     char buf[16] = {};
-    EXPECT_EQ(DOS_READ(h.get(), buf, sizeof buf), 7);
+    EXPECT_EQ(dos_read(h.get(), buf, sizeof buf), 7);
     EXPECT_STREQ(buf, "keep me");
 }
 
@@ -341,31 +341,31 @@ TEST_F(DosFiles, OpensCreateTruncateAndTransferBlocks)
 {
     dir.write_file("A.BIN", std::string(100, 'x'));
     {
-        FileHandle h(DOS_OPEN_WRITE_TRUNC("A.BIN"));
+        FileHandle h(dos_open_write_trunc("A.BIN"));
         ASSERT_TRUE(h.ok());
         EXPECT_EQ(FILELENGTH(h.get()), 0); // truncated
-        EXPECT_EQ(DOS_WRITE(h.get(), "hello", 5), 5);
+        EXPECT_EQ(dos_write(h.get(), "hello", 5), 5);
         EXPECT_EQ(FILELENGTH(h.get()), 5);
     }
     EXPECT_EQ(dir.read_file("A.BIN"), "hello");
     {
-        FileHandle h(DOS_OPEN_READWRITE_TRUNC("NEW.BIN"));
+        FileHandle h(dos_open_readwrite_trunc("NEW.BIN"));
         ASSERT_TRUE(h.ok());
         std::vector<unsigned char> block(4096);
         for (size_t i = 0; i < block.size(); ++i)
             block[i] = static_cast<unsigned char>(i * 7);
-        EXPECT_EQ(DOS_WRITE(h.get(), block.data(), block.size()), 4096);
+        EXPECT_EQ(dos_write(h.get(), block.data(), block.size()), 4096);
         EXPECT_EQ(FILELENGTH(h.get()), 4096);
         EXPECT_EQ(h.close(), 0);
         EXPECT_FALSE(h.ok());
     }
-    FileHandle h(DOS_OPEN_READ("NEW.BIN"));
+    FileHandle h(dos_open_read("NEW.BIN"));
     ASSERT_TRUE(h.ok());
     std::vector<unsigned char> back(5000);
-    EXPECT_EQ(DOS_READ(h.get(), back.data(), back.size()), 4096); // short at the end
+    EXPECT_EQ(dos_read(h.get(), back.data(), back.size()), 4096); // short at the end
     EXPECT_EQ(back[4095], static_cast<unsigned char>(4095 * 7));
-    EXPECT_EQ(DOS_READ(h.get(), back.data(), back.size()), 0);
-    EXPECT_EQ(DOS_OPEN_READ("MISSING.BIN"), -1);
+    EXPECT_EQ(dos_read(h.get(), back.data(), back.size()), 0);
+    EXPECT_EQ(dos_open_read("MISSING.BIN"), -1);
 }
 
 TEST_F(DosFiles, OpensRefuseDirectoriesAndFifosWithoutBlocking)
@@ -374,9 +374,9 @@ TEST_F(DosFiles, OpensRefuseDirectoriesAndFifosWithoutBlocking)
     ASSERT_EQ(mkfifo("F.CFG", 0644), 0);
     for (const char* name : {"D.CFG", "F.CFG"}) {
         SCOPED_TRACE(name);
-        EXPECT_EQ(DOS_OPEN_READ(name), -1);
-        EXPECT_EQ(DOS_OPEN_WRITE_TRUNC(name), -1);
-        EXPECT_EQ(DOS_OPEN_READWRITE_TRUNC(name), -1);
+        EXPECT_EQ(dos_open_read(name), -1);
+        EXPECT_EQ(dos_open_write_trunc(name), -1);
+        EXPECT_EQ(dos_open_readwrite_trunc(name), -1);
     }
 }
 
@@ -386,29 +386,29 @@ TEST_F(DosFiles, RenameNeverReplacesAnExistingFile)
 {
     for (bool fallback : {false, true}) {
         SCOPED_TRACE(fallback ? "hard-link path" : "renameat2 path");
-        FAULT_REFUSE_NO_REPLACE_RENAME(fallback);
+        fault_refuse_no_replace_rename(fallback);
         dir.write_file("A.CFG", "new");
         dir.write_file("A.BAK", "old");
-        EXPECT_EQ(DOS_RENAME("A.CFG", "A.BAK"), -1);
+        EXPECT_EQ(dos_rename("A.CFG", "A.BAK"), -1);
         EXPECT_EQ(errno, EEXIST);
         EXPECT_EQ(dir.read_file("A.CFG"), "new");
         EXPECT_EQ(dir.read_file("A.BAK"), "old");
 
         // A read-only target stays as well.
         make_read_only("A.BAK");
-        EXPECT_EQ(DOS_RENAME("A.CFG", "A.BAK"), -1);
+        EXPECT_EQ(dos_rename("A.CFG", "A.BAK"), -1);
         EXPECT_EQ(dir.read_file("A.BAK"), "old");
         ASSERT_EQ(chmod("A.BAK", 0644), 0);
 
         // Onto itself: refused, file kept.
-        EXPECT_EQ(DOS_RENAME("A.CFG", "A.CFG"), -1);
+        EXPECT_EQ(dos_rename("A.CFG", "A.CFG"), -1);
         EXPECT_EQ(dir.read_file("A.CFG"), "new");
 
         ASSERT_EQ(unlink("A.BAK"), 0);
-        EXPECT_EQ(DOS_RENAME("A.CFG", "A.BAK"), 0);
+        EXPECT_EQ(dos_rename("A.CFG", "A.BAK"), 0);
         EXPECT_FALSE(dir.exists("A.CFG"));
         EXPECT_EQ(dir.read_file("A.BAK"), "new");
-        EXPECT_EQ(DOS_RENAME("MISSING", "B.BAK"), -1);
+        EXPECT_EQ(dos_rename("MISSING", "B.BAK"), -1);
         ASSERT_EQ(unlink("A.BAK"), 0);
     }
 }
@@ -417,16 +417,16 @@ TEST_F(DosFiles, DeleteHonoursReadOnlyAndSparesDirectories)
 {
     dir.write_file("RO.CFG", "x");
     make_read_only("RO.CFG");
-    EXPECT_EQ(DELETE_FILE("RO.CFG"), -1);
+    EXPECT_EQ(dos_delete_file("RO.CFG"), -1);
     EXPECT_TRUE(dir.exists("RO.CFG"));
 
     dir.write_file("RW.CFG", "x");
-    EXPECT_EQ(DELETE_FILE("RW.CFG"), 0);
+    EXPECT_EQ(dos_delete_file("RW.CFG"), 0);
     EXPECT_FALSE(dir.exists("RW.CFG"));
-    EXPECT_EQ(DELETE_FILE("RW.CFG"), -1);
+    EXPECT_EQ(dos_delete_file("RW.CFG"), -1);
 
     ASSERT_EQ(mkdir("D.CFG", 0755), 0);
-    EXPECT_EQ(DELETE_FILE("D.CFG"), -1);
+    EXPECT_EQ(dos_delete_file("D.CFG"), -1);
     EXPECT_TRUE(dir.exists("D.CFG"));
 }
 
@@ -436,37 +436,37 @@ TEST_F(DosFiles, ChangeDirFindsTypedUpperCaseNames)
     ASSERT_EQ(mkdir("sub/Deeper", 0755), 0);
     std::string home = std::filesystem::current_path().string();
 
-    EXPECT_EQ(CHANGE_DIR("SUB/DEEPER"), 0);
+    EXPECT_EQ(dos_change_dir("SUB/DEEPER"), 0);
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(home) / "sub" / "Deeper");
-    EXPECT_EQ(CHANGE_DIR(".."), 0);
-    EXPECT_EQ(CHANGE_DIR(".."), 0);
+    EXPECT_EQ(dos_change_dir(".."), 0);
+    EXPECT_EQ(dos_change_dir(".."), 0);
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(home));
 
     // A whole absolute path turned to upper case, as the line editor delivers it.
     std::string upper = home + "/SUB";
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(CHANGE_DIR(upper.c_str()), 0);
+    EXPECT_EQ(dos_change_dir(upper.c_str()), 0);
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(home) / "sub");
 
     // Backslashes as separators.
     ASSERT_EQ(chdir(home.c_str()), 0);
-    EXPECT_EQ(CHANGE_DIR("SUB\\DEEPER"), 0);
+    EXPECT_EQ(dos_change_dir("SUB\\DEEPER"), 0);
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(home) / "sub" / "Deeper");
-    EXPECT_EQ(CHANGE_DIR("..\\..\\SUB"), 0);
+    EXPECT_EQ(dos_change_dir("..\\..\\SUB"), 0);
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(home) / "sub");
 
     // A failure leaves the directory as it was.
-    EXPECT_EQ(CHANGE_DIR("NOWHERE"), -1);
-    EXPECT_EQ(CHANGE_DIR(""), -1);
+    EXPECT_EQ(dos_change_dir("NOWHERE"), -1);
+    EXPECT_EQ(dos_change_dir(""), -1);
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(home) / "sub");
     ASSERT_EQ(chdir(home.c_str()), 0);
 
     // Two directories differing only in case: the typed name is ambiguous.
     ASSERT_EQ(mkdir("twin", 0755), 0);
     ASSERT_EQ(mkdir("Twin", 0755), 0);
-    EXPECT_EQ(CHANGE_DIR("TWIN"), -1);
-    EXPECT_EQ(CHANGE_DIR("twin"), 0); // exact names always work
+    EXPECT_EQ(dos_change_dir("TWIN"), -1);
+    EXPECT_EQ(dos_change_dir("twin"), 0); // exact names always work
 }
 
 // The directory limit of the fuzz harness: a change that leaves the limit is
@@ -478,22 +478,22 @@ TEST_F(DosFiles, ChangeDirStaysInsideTheConfinedDirectory)
     ASSERT_EQ(mkdir("boxer", 0755), 0); // shares the limit's name as a prefix
     const std::filesystem::path home = std::filesystem::current_path();
     ASSERT_EQ(chdir("box"), 0);
-    FAULT_CONFINE_DIRECTORY(".");
+    fault_confine_directory(".");
 
-    EXPECT_EQ(CHANGE_DIR("IN"), 0);
+    EXPECT_EQ(dos_change_dir("IN"), 0);
     EXPECT_EQ(std::filesystem::current_path(), home / "box" / "in");
-    EXPECT_EQ(CHANGE_DIR(".."), 0);
+    EXPECT_EQ(dos_change_dir(".."), 0);
     EXPECT_EQ(std::filesystem::current_path(), home / "box");
     const std::vector<std::string> outside = {"..", "../BOXER", (home / "boxer").string(), "/"};
     for (const std::string& path : outside) {
         errno = 0;
-        EXPECT_EQ(CHANGE_DIR(path.c_str()), -1) << path;
+        EXPECT_EQ(dos_change_dir(path.c_str()), -1) << path;
         EXPECT_EQ(errno, EACCES) << path;
         EXPECT_EQ(std::filesystem::current_path(), home / "box") << path;
     }
-    FAULT_CALLS_RESET();
-    PLATFORM_WATCH_NAMES(nullptr);
-    EXPECT_EQ(CHANGE_DIR(".."), 0);
+    fault_calls_reset();
+    platform_watch_names(nullptr);
+    EXPECT_EQ(dos_change_dir(".."), 0);
     EXPECT_EQ(std::filesystem::current_path(), home);
 }
 
@@ -508,28 +508,28 @@ void note_name(const char* function, const char* name)
 TEST_F(DosFiles, NameWatchSeesEveryNameThatChangesAFile)
 {
     watched_names.clear();
-    PLATFORM_WATCH_NAMES(note_name);
+    platform_watch_names(note_name);
     const char data[] = "12";
     EXPECT_EQ(SAVE_WHOLE_FILE("a.cfg", data, 2), SaveResult::ok);
-    int handle = DOS_OPEN_WRITE_TRUNC("B.CFG");
-    DOS_CLOSE(handle);
-    handle = DOS_OPEN_READWRITE_TRUNC("C.CFG");
-    DOS_CLOSE(handle);
-    handle = DOS_OPEN_READ("A.CFG");
-    DOS_CLOSE(handle);
-    EXPECT_EQ(KEEP_OLD_AS("A.CFG", "A.BAK"), 0);
-    EXPECT_EQ(DOS_RENAME("B.CFG", "D.CFG"), 0);
-    EXPECT_EQ(DELETE_FILE("D.CFG"), 0);
+    int handle = dos_open_write_trunc("B.CFG");
+    dos_close(handle);
+    handle = dos_open_readwrite_trunc("C.CFG");
+    dos_close(handle);
+    handle = dos_open_read("A.CFG");
+    dos_close(handle);
+    EXPECT_EQ(keep_old_as("A.CFG", "A.BAK"), 0);
+    EXPECT_EQ(dos_rename("B.CFG", "D.CFG"), 0);
+    EXPECT_EQ(dos_delete_file("D.CFG"), 0);
     EXPECT_EQ(ACCESS("C.CFG", 0), 0);
     const std::vector<std::string> want = {
-        "SAVE_WHOLE_FILE a.cfg", "DOS_OPEN_WRITE_TRUNC B.CFG", "DOS_OPEN_READWRITE_TRUNC C.CFG",
-        "KEEP_OLD_AS A.CFG",     "KEEP_OLD_AS A.BAK",          "DOS_RENAME B.CFG",
-        "DOS_RENAME D.CFG",      "DELETE_FILE D.CFG",
+        "SAVE_WHOLE_FILE a.cfg", "dos_open_write_trunc B.CFG", "dos_open_readwrite_trunc C.CFG",
+        "keep_old_as A.CFG",     "keep_old_as A.BAK",          "dos_rename B.CFG",
+        "dos_rename D.CFG",      "dos_delete_file D.CFG",
     };
     EXPECT_EQ(watched_names, want);
-    FAULT_CALLS_RESET();
-    PLATFORM_WATCH_NAMES(nullptr);
-    EXPECT_EQ(DELETE_FILE("C.CFG"), 0);
+    fault_calls_reset();
+    platform_watch_names(nullptr);
+    EXPECT_EQ(dos_delete_file("C.CFG"), 0);
     EXPECT_EQ(watched_names.size(), want.size()) << "the reset removes the watch";
 }
 
@@ -537,16 +537,16 @@ TEST_F(DosFiles, NameWatchSeesEveryNameThatChangesAFile)
 
 TEST_F(DosFiles, WriteHookCutsWritesShortLikeAFullDisk)
 {
-    FileHandle h(DOS_OPEN_WRITE_TRUNC("OUT.BIN"));
+    FileHandle h(dos_open_write_trunc("OUT.BIN"));
     ASSERT_TRUE(h.ok());
     std::vector<char> block(4096, 'z');
-    FAULT_FAIL_WRITES_AFTER(10);
-    EXPECT_EQ(DOS_WRITE(h.get(), block.data(), block.size()), 10);
+    fault_fail_writes_after(10);
+    EXPECT_EQ(dos_write(h.get(), block.data(), block.size()), 10);
     errno = 0;
-    EXPECT_EQ(DOS_WRITE(h.get(), block.data(), 1), -1);
+    EXPECT_EQ(dos_write(h.get(), block.data(), 1), -1);
     EXPECT_EQ(errno, ENOSPC);
-    FAULT_FAIL_WRITES_AFTER(-1);
-    EXPECT_EQ(DOS_WRITE(h.get(), block.data(), 1), 1);
+    fault_fail_writes_after(-1);
+    EXPECT_EQ(dos_write(h.get(), block.data(), 1), 1);
     EXPECT_EQ(FILELENGTH(h.get()), 11);
 }
 
@@ -607,9 +607,9 @@ TEST_F(DosFiles, FailedSaveKeepsPreviousFileAndLeavesNoTemporary)
     std::string next(4096, 'n');
     for (long budget : {0L, 1L, 4095L}) {
         SCOPED_TRACE(budget);
-        FAULT_FAIL_WRITES_AFTER(budget);
+        fault_fail_writes_after(budget);
         EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", next.data(), next.size()), SaveResult::write_failed);
-        FAULT_FAIL_WRITES_AFTER(-1);
+        fault_fail_writes_after(-1);
         EXPECT_EQ(dir.read_file("REP1.CFG"), previous);
         EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
     }
@@ -705,7 +705,7 @@ TEST(DosWildcard, MatchesAsTheDirectorySearchDoes)
         {"A*B*C", "AXXBYYC", true},     {"A*B*C", "AXXBYY", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DOS_WILDCARD_MATCH(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+        EXPECT_EQ(dos_wildcard_match(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
     }
 }
 

@@ -15,13 +15,13 @@ namespace {
 
 class FilePairTest : public ::testing::Test {
 protected:
-    void TearDown() override { FAULT_FAIL_WRITES_AFTER(-1); }
+    void TearDown() override { fault_fail_writes_after(-1); }
     PairSaveResult save(const char* a, const std::string& da, const char* b, const std::string& db)
     {
         const char* const names[2] = {a, b};
         const void* const data[2] = {da.data(), db.data()};
         const size_t sizes[2] = {da.size(), db.size()};
-        return SAVE_FILE_PAIR(names, data, sizes);
+        return save_file_pair(names, data, sizes);
     }
     TempDir dir;
 };
@@ -48,9 +48,9 @@ TEST_F(FilePairTest, BothSavedOrBothAsBefore)
     EXPECT_FALSE(dir.exists(".A.PR1.qv-old"));
 
     // The second fails part-way: the first comes back, nothing hidden stays.
-    FAULT_FAIL_WRITES_AFTER(7 + 3);
+    fault_fail_writes_after(7 + 3);
     r = save("A.PR1", "newer 1", "A.PR2", "newer 2");
-    FAULT_FAIL_WRITES_AFTER(-1);
+    fault_fail_writes_after(-1);
     EXPECT_EQ(r.failed, 2);
     EXPECT_EQ(r.how, SaveResult::write_failed);
     EXPECT_TRUE(r.restored);
@@ -76,9 +76,9 @@ TEST_F(FilePairTest, LinksAndOldHiddenCopies)
     EXPECT_EQ(r.failed, 0);
     EXPECT_TRUE(S_ISLNK(mode_of("L.PR1")));
     EXPECT_EQ(dir.read_file("REAL.BIN"), "new one");
-    FAULT_FAIL_WRITES_AFTER(7 + 1);
+    fault_fail_writes_after(7 + 1);
     r = save("L.PR1", "newer 1", "L.PR2", "newer 2");
-    FAULT_FAIL_WRITES_AFTER(-1);
+    fault_fail_writes_after(-1);
     EXPECT_EQ(r.failed, 2);
     EXPECT_TRUE(S_ISLNK(mode_of("L.PR1")));
     EXPECT_EQ(dir.read_file("REAL.BIN"), "new one");

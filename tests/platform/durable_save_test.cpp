@@ -22,7 +22,7 @@ namespace {
 
 class DurableSave : public ::testing::Test {
 protected:
-    void TearDown() override { FAULT_CALLS_RESET(); }
+    void TearDown() override { fault_calls_reset(); }
     std::vector<std::string> listing() const
     {
         std::vector<std::string> names;
@@ -34,18 +34,18 @@ protected:
     // The number of the first call of run() whose record starts with prefix.
     static long first_call(const std::string& prefix, const std::function<void()>& run)
     {
-        FAULT_AT_CALL(-1, CallFault::none, 0);
-        FAULT_RECORD_CALLS(true);
+        fault_at_call(-1, CallFault::none, 0);
+        fault_record_calls(true);
         run();
-        const long k = FAULT_FIRST_CALL(prefix);
-        FAULT_RECORD_CALLS(false);
+        const long k = fault_first_call(prefix);
+        fault_record_calls(false);
         return k;
     }
     static long calls_of(const std::function<void()>& run)
     {
-        FAULT_AT_CALL(-1, CallFault::none, 0);
+        fault_at_call(-1, CallFault::none, 0);
         run();
-        return FAULT_CALLS_COUNTED();
+        return fault_calls_counted();
     }
     // Runs run() in a child with call k meeting what; the handler of SIGTERM
     // rolls back and ends the child, as the program's fatal-signal handler.
@@ -54,10 +54,10 @@ protected:
         const pid_t pid = fork();
         if (pid == 0) {
             std::signal(SIGTERM, [](int) {
-                REMOVE_PENDING_TEMP_FILE();
+                remove_pending_temp_file();
                 _exit(99);
             });
-            FAULT_AT_CALL(k, what, value);
+            fault_at_call(k, what, value);
             run();
             _exit(0);
         }
@@ -71,12 +71,12 @@ protected:
         const char* const names[2] = {a, b};
         const void* const data[2] = {da.data(), db.data()};
         const size_t sizes[2] = {da.size(), db.size()};
-        return SAVE_FILE_PAIR(names, data, sizes);
+        return save_file_pair(names, data, sizes);
     }
     static SaveResult backup_save(const char* name, const char* backup, const std::string& data)
     {
         BackupFailure why = BackupFailure::none;
-        return SAVE_WITH_BACKUP(name, backup, data.data(), data.size(), &why);
+        return save_with_backup(name, backup, data.data(), data.size(), &why);
     }
     TempDir dir;
 };
@@ -116,7 +116,7 @@ TEST_F(DurableSave, PairInOtherCaseWithTheSecondFlushFailingKeepsBothOldImages)
                               [] { save_pair("rep1.PR1", "new one", "rep1.PR2", "new two"); });
     ASSERT_GE(k, 0);
     seed();
-    FAULT_AT_CALL(k, CallFault::fail, EIO);
+    fault_at_call(k, CallFault::fail, EIO);
     const PairSaveResult r = save_pair("rep1.PR1", "new one", "rep1.PR2", "new two");
     EXPECT_EQ(r.failed, 2);
     EXPECT_EQ(r.how, SaveResult::write_failed);
@@ -178,7 +178,7 @@ TEST_F(DurableSave, BackupWhoseLastRenameFailsKeepsThePreviousBackup)
                               [] { backup_save("REP1.CFG", "REP1.BAK", "new"); });
     ASSERT_GE(k, 0);
     seed();
-    FAULT_AT_CALL(k, CallFault::fail, EIO);
+    fault_at_call(k, CallFault::fail, EIO);
     EXPECT_EQ(backup_save("REP1.CFG", "REP1.BAK", "new"), SaveResult::write_failed);
     EXPECT_EQ(dir.read_file("REP1.CFG"), "old");
     EXPECT_EQ(dir.read_file("REP1.BAK"), "older");
@@ -189,7 +189,7 @@ TEST_F(DurableSave, BackupWhoseLastRenameFailsKeepsThePreviousBackup)
 // and the backup save again and again, through copies and plain renames.
 TEST_F(DurableSave, WithoutLinksOrNoReplaceRenamesSavesRepeatWithoutLoss)
 {
-    FAULT_AS_FAT(true);
+    fault_as_fat(true);
     dir.write_file("REP1.CFG", "v0");
     for (int i = 1; i <= 3; ++i) {
         SCOPED_TRACE(i);
@@ -211,7 +211,7 @@ TEST_F(DurableSave, WithoutLinksOrNoReplaceRenamesSavesRepeatWithoutLoss)
 // copy beside the link.
 TEST_F(DurableSave, BackupOfASymlinkAcrossFileSystemsWritesThroughAndCopiesBeside)
 {
-    FAULT_LINKS_CROSS_DEVICES(true);
+    fault_links_cross_devices(true);
     std::filesystem::create_directory("elsewhere");
     dir.write_file("elsewhere/real.cfg", "old");
     std::filesystem::create_symlink("elsewhere/real.cfg", "REP1.CFG");
@@ -229,7 +229,7 @@ TEST_F(DurableSave, KillAtAnyCallOfBackupLosesNoFile)
 {
     for (bool fat : {false, true}) {
         SCOPED_TRACE(fat);
-        FAULT_AS_FAT(fat);
+        fault_as_fat(fat);
         const auto seed = [&] {
             for (const std::string& n : listing())
                 std::filesystem::remove(n);
@@ -261,16 +261,16 @@ TEST_F(DurableSave, OneResolutionRuleForEveryOperation)
     dir.write_file("rep1.BAK", "lower");
     dir.write_file("REP1.BAK", "upper");
     dir.write_file("Rep1.Bak", "mixed");
-    EXPECT_EQ(DOS_NAME_ON_DISK("rep1.BAK"), "rep1.BAK"); // exact
-    EXPECT_EQ(DOS_NAME_ON_DISK("rep1.bak"), "REP1.BAK"); // first variant
-    EXPECT_EQ(DOS_NAME_ON_DISK("REP2.BAK"), "REP2.BAK"); // none: as given
-    EXPECT_EQ(DELETE_FILE("rep1.bak"), 0);               // the resolved one only
+    EXPECT_EQ(dos_name_on_disk("rep1.BAK"), "rep1.BAK"); // exact
+    EXPECT_EQ(dos_name_on_disk("rep1.bak"), "REP1.BAK"); // first variant
+    EXPECT_EQ(dos_name_on_disk("REP2.BAK"), "REP2.BAK"); // none: as given
+    EXPECT_EQ(dos_delete_file("rep1.bak"), 0);               // the resolved one only
     EXPECT_EQ(listing(), (std::vector<std::string>{"Rep1.Bak", "rep1.BAK"}));
-    EXPECT_TRUE(SAME_FILE("rep1.bak", "Rep1.Bak"));
-    EXPECT_FALSE(SAME_FILE("rep1.BAK", "Rep1.Bak"));
+    EXPECT_TRUE(same_file("rep1.bak", "Rep1.Bak"));
+    EXPECT_FALSE(same_file("rep1.BAK", "Rep1.Bak"));
     std::filesystem::create_symlink("rep1.BAK", "LINK.BAK");
-    EXPECT_TRUE(SAME_FILE("link.bak", "REP1.bak") == SAME_FILE("LINK.BAK", "Rep1.Bak"));
-    EXPECT_TRUE(SAME_FILE("link.bak", "rep1.BAK"));
+    EXPECT_TRUE(same_file("link.bak", "REP1.bak") == same_file("LINK.BAK", "Rep1.Bak"));
+    EXPECT_TRUE(same_file("link.bak", "rep1.BAK"));
 }
 
 // Within one scope, however many names of a folder are resolved, the folder
@@ -279,10 +279,10 @@ TEST_F(DurableSave, OneFolderReadPerOperation)
 {
     dir.write_file("rep1.cfg", "c");
     const auto reads = [](const std::function<void()>& run) {
-        FAULT_AT_CALL(-1, CallFault::none, 0);
-        FAULT_RECORD_CALLS(true);
+        fault_at_call(-1, CallFault::none, 0);
+        fault_record_calls(true);
         run();
-        const std::vector<std::string>& r = FAULT_CALL_RECORD();
+        const std::vector<std::string>& r = fault_call_record();
         return std::count_if(r.begin(), r.end(),
                              [](const std::string& l) { return l.starts_with("list_directory"); });
     };
@@ -291,7 +291,7 @@ TEST_F(DurableSave, OneFolderReadPerOperation)
                   NameScope scope;
                   for (const char* n : {"REP1.PR1", "REP1.PR2", "X.PR1", "X.PR2"}) {
                       ACCESS(n, 0);
-                      SAVE_TARGET_OPENABLE(n);
+                      save_target_openable(n);
                   }
                   save_pair("X.PR1", "1", "X.PR2", "2");
               }),

@@ -47,7 +47,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!std::getenv("KEYECHO_QUIET_CLEANUP"))
-        CONSOLE_SET_SIGNAL_CLEANUP(cleanup_on_signal);
+        console_set_signal_cleanup(cleanup_on_signal);
     std::FILE* report = std::fopen(argv[1], "w");
     if (!report) {
         terminal_stop();
@@ -67,10 +67,10 @@ int main(int argc, char** argv)
     for (;;) {
         // Wait as the program's key loops do: poll, and sleep after each
         // empty poll.
-        while (!INPUTHIT())
-            WAIT_FOR_KEY();
+        while (!input_hit())
+            wait_for_key();
         MouseEvent mouse;
-        if (GET_MOUSE(&mouse)) {
+        if (get_mouse(&mouse)) {
             static const char* const names[] = {"click", "up", "down"};
             const char* name = mouse.clicks != 2 ? names[static_cast<int>(mouse.action)]
                                : mouse.repeat    ? "repeat"
@@ -99,7 +99,7 @@ int main(int argc, char** argv)
             break;
         }
         if (c == 'f')
-            CONSOLE_FATAL("keyecho: fatal end", false);
+            console_fatal("keyecho: fatal end", false);
         if (c == 'c')
             std::raise(SIGSEGV);
         if (c == 'b') {

@@ -15,9 +15,9 @@ struct SlowSave {
     SlowSave()
     {
         if (const char* ms = std::getenv("QV_SLOW_SYNC_MS"))
-            FAULT_DELAY_SYNCS(static_cast<unsigned>(std::strtoul(ms, nullptr, 10)));
+            fault_delay_syncs(static_cast<unsigned>(std::strtoul(ms, nullptr, 10)));
         if (const char* named = std::getenv("QV_NAMED_TEMP"))
-            FAULT_REFUSE_UNNAMED(std::strcmp(named, "1") == 0);
+            fault_refuse_unnamed(std::strcmp(named, "1") == 0);
     }
 };
 

@@ -192,13 +192,13 @@ std::string expected_box(int16_t left, int16_t top, int16_t right, int16_t botto
 {
     MemoryBackend scratch;
     scratch.install();
-    TEXT_BOX_RESET();
+    text_box_reset();
     SET_TEXT_COLORS(7, 0);
     SET_TITLE_COLORS(15, 0);
     SET_BOX_COLORS(3, 0);
     SET_HIGHLIGHT_COLORS(0, 15);
     RESTORE_TEXT_COLORS();
-    CONSOLE_RESET();
+    console_reset();
     SAVE_BOX_WINDOW(left, top, right, bottom);
     CPUTS(text);
     std::string screen = scratch.dump();
@@ -362,15 +362,15 @@ TEST_F(ConfigFilesTest, FailedWriteKeepsThePreviousFile)
     dir->write_file("REP1.CFG", previous);
     for (long budget : {0L, 100L, 4095L}) {
         SCOPED_TRACE(budget);
-        FAULT_FAIL_WRITES_AFTER(budget);
+        fault_fail_writes_after(budget);
         EXPECT_EQ(SAVE_CONFIG(patterned_config(2), "REP1.CFG"), 1);
-        FAULT_FAIL_WRITES_AFTER(-1);
+        fault_fail_writes_after(-1);
         EXPECT_EQ(screens.size(), 0u);
         EXPECT_EQ(dir->read_file("REP1.CFG"), previous);
         EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
     }
     // A new file that cannot be written completely does not appear at all.
-    FAULT_FAIL_WRITES_AFTER(10);
+    fault_fail_writes_after(10);
     EXPECT_EQ(SAVE_CONFIG(config, "NEW.CFG"), 1);
     EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
 }

@@ -20,23 +20,23 @@ ScriptKey K(uint8_t c)
     return ScriptKey::ch(c);
 }
 
-bool TEXT_AT(const Grid& g, int x, int y, const std::string& text)
+bool text_at(const Grid& g, int x, int y, const std::string& text)
 {
     // Counts cells, not bytes: the texts may hold UTF-8 of code page 437.
-    std::string row = SNAPSHOT_ROW(g, y, x, SCREEN_COLS);
+    std::string row = snapshot_row(g, y, x, SCREEN_COLS);
     return row.compare(0, text.size(), text) == 0;
 }
 
-int CENTRED_COLUMN(int left, int right, const std::string& text)
+int centred_column(int left, int right, const std::string& text)
 {
     return left + (right - left + 1 - static_cast<int>(text.size())) / 2;
 }
 
 // Every element of the configuration but the listed ones is off.
-void EXPECT_ALL_OFF_BUT(const Configuration& c, const std::vector<int>& byte_offsets)
+void expect_all_off_but(const Configuration& c, const std::vector<int>& byte_offsets)
 {
     uint8_t bytes[CONFIG_FILE_SIZE];
-    CONFIG_TO_BYTES(c, bytes);
+    config_to_bytes(c, bytes);
     for (size_t i = 0; i < CONFIG_FILE_SIZE; i += 2) {
         bool listed = false;
         for (int o : byte_offsets)
@@ -48,10 +48,10 @@ void EXPECT_ALL_OFF_BUT(const Configuration& c, const std::vector<int>& byte_off
     }
 }
 
-int16_t CODE_AT(const Configuration& c, int offset)
+int16_t code_at(const Configuration& c, int offset)
 {
     uint8_t bytes[CONFIG_FILE_SIZE];
-    CONFIG_TO_BYTES(c, bytes);
+    config_to_bytes(c, bytes);
     return static_cast<int16_t>(bytes[offset] | bytes[offset + 1] << 8);
 }
 
@@ -79,41 +79,41 @@ TEST_F(ModeSelectionTest, ScreenAndUsrLineMarks)
     EXPECT_EQ(saved, 1);
     const Grid& g = snapshots[0];
 
-    EXPECT_TRUE(TEXT_AT(g, 22, 1, "The Tarnwick Quorvex Mode Editor V1.10"));
+    EXPECT_TRUE(text_at(g, 22, 1, "The Tarnwick Quorvex Mode Editor V1.10"));
     const std::string name = "Mode Selection Menu";
-    const int name_col = CENTRED_COLUMN(1, 80, name);
-    EXPECT_TRUE(TEXT_AT(g, name_col, 2, name));
-    EXPECT_EQ(AT(g, name_col, 2).attr, ATTR_TITLE);
+    const int name_col = centred_column(1, 80, name);
+    EXPECT_TRUE(text_at(g, name_col, 2, name));
+    EXPECT_EQ(at(g, name_col, 2).attr, ATTR_TITLE);
 
     // The box (8, 6)-(71, 22) and the prompt on its second inner row.
-    EXPECT_EQ(AT(g, 8, 6).ch, 0xDA);
-    EXPECT_EQ(AT(g, 71, 22).ch, 0xD9);
+    EXPECT_EQ(at(g, 8, 6).ch, 0xDA);
+    EXPECT_EQ(at(g, 71, 22).ch, 0xD9);
     const std::string prompt = "Please select the mode you would like to edit.";
-    EXPECT_TRUE(TEXT_AT(g, CENTRED_COLUMN(9, 70, prompt), 8, prompt));
+    EXPECT_TRUE(text_at(g, centred_column(9, 70, prompt), 8, prompt));
 
-    EXPECT_TRUE(TEXT_AT(g, 23, 10, "                 Active USR Lines"));
-    EXPECT_TRUE(TEXT_AT(g, 23, 11, "                   ┌───┬───┬───┐"));
-    EXPECT_TRUE(TEXT_AT(g, 23, 20, "                   └───┴───┴───┘"));
-    EXPECT_EQ(AT(g, 42, 11).ch, 0xDA);
-    EXPECT_EQ(AT(g, 54, 20).ch, 0xD9);
-    EXPECT_EQ(AT(g, 42, 11).attr, ATTR_TEXT);
+    EXPECT_TRUE(text_at(g, 23, 10, "                 Active USR Lines"));
+    EXPECT_TRUE(text_at(g, 23, 11, "                   ┌───┬───┬───┐"));
+    EXPECT_TRUE(text_at(g, 23, 20, "                   └───┴───┴───┘"));
+    EXPECT_EQ(at(g, 42, 11).ch, 0xDA);
+    EXPECT_EQ(at(g, 54, 20).ch, 0xD9);
+    EXPECT_EQ(at(g, 42, 11).attr, ATTR_TEXT);
 
     for (int mode = 0; mode < 8; ++mode) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         const int row = 12 + mode;
-        EXPECT_TRUE(TEXT_AT(g, 23, row, "Edit Mode #" + std::to_string(mode) + "       │"));
+        EXPECT_TRUE(text_at(g, 23, row, "Edit Mode #" + std::to_string(mode) + "       │"));
         // The bars meet the frame's corners and junctions.
         for (int x : {42, 46, 50, 54})
-            EXPECT_EQ(AT(g, x, row).ch, 0xB3) << "column " << x;
+            EXPECT_EQ(at(g, x, row).ch, 0xB3) << "column " << x;
         // Marks: bit 2 on the left, bit 0 on the right.
-        EXPECT_EQ(AT(g, 44, row).ch, (mode & 4) ? 'x' : 0xFA);
-        EXPECT_EQ(AT(g, 48, row).ch, (mode & 2) ? 'x' : 0xFA);
-        EXPECT_EQ(AT(g, 52, row).ch, (mode & 1) ? 'x' : 0xFA);
-        EXPECT_EQ(AT(g, 23, row).attr, mode == 0 ? ATTR_HIGHLIGHT : ATTR_TEXT);
+        EXPECT_EQ(at(g, 44, row).ch, (mode & 4) ? 'x' : 0xFA);
+        EXPECT_EQ(at(g, 48, row).ch, (mode & 2) ? 'x' : 0xFA);
+        EXPECT_EQ(at(g, 52, row).ch, (mode & 1) ? 'x' : 0xFA);
+        EXPECT_EQ(at(g, 23, row).attr, mode == 0 ? ATTR_HIGHLIGHT : ATTR_TEXT);
     }
-    EXPECT_EQ(AT(g, 46, 11).ch, 0xC2);
-    EXPECT_EQ(AT(g, 50, 20).ch, 0xC1);
-    EXPECT_EQ(SNAPSHOT_ROW(g, 17, 23, 54), "Edit Mode #5       │ x │ · │ x │");
+    EXPECT_EQ(at(g, 46, 11).ch, 0xC2);
+    EXPECT_EQ(at(g, 50, 20).ch, 0xC1);
+    EXPECT_EQ(snapshot_row(g, 17, 23, 54), "Edit Mode #5       │ x │ · │ x │");
 }
 
 TEST_F(ModeSelectionTest, ChainVotedModeTwoEditsTheTableAtByte1280)
@@ -121,15 +121,15 @@ TEST_F(ModeSelectionTest, ChainVotedModeTwoEditsTheTableAtByte1280)
     OPTIONS.linking = 1;
     OPTIONS.audio = 0;
     run({K('2'), K('3'), K(27), K(27)});
-    EXPECT_EQ(CODE_AT(config, 1280), 3);
-    EXPECT_ALL_OFF_BUT(config, {1280});
+    EXPECT_EQ(code_at(config, 1280), 3);
+    expect_all_off_but(config, {1280});
     EXPECT_EQ(&config.table[2][2].line[0].port[0],
               reinterpret_cast<int16_t*>(reinterpret_cast<char*>(&config) + 1280));
     EXPECT_EQ(saved, 0);
 
     // The editing screen's header.
     const Grid& edit = snapshots[1];
-    EXPECT_EQ(SNAPSHOT_ROW(edit, 3),
+    EXPECT_EQ(snapshot_row(edit, 3),
               "  Configuration: UNNAMED.CFG     Mode: 2      Audio: Voted     Linking: Chain   ");
 }
 
@@ -140,12 +140,12 @@ TEST_F(ModeSelectionTest, DigitOpensItsModeAtOnceAndTheListComesBackOnIt)
     run({K('5'), K(27), K(27)});
     EXPECT_EQ(saved, 1); // nothing edited
     EXPECT_TRUE(
-        TEXT_AT(snapshots[1], 1, 3,
+        text_at(snapshots[1], 1, 3,
                 "  Configuration: UNNAMED.CFG     Mode: 5      Audio: Mixed     Linking: Hub"));
     // Back in the list, mode 5 is highlighted.
     const Grid& list = snapshots[2];
-    EXPECT_EQ(AT(list, 23, 17).attr, ATTR_HIGHLIGHT);
-    EXPECT_EQ(AT(list, 23, 12).attr, ATTR_TEXT);
+    EXPECT_EQ(at(list, 23, 17).attr, ATTR_HIGHLIGHT);
+    EXPECT_EQ(at(list, 23, 12).attr, ATTR_TEXT);
 }
 
 TEST_F(ModeSelectionTest, EnterOnTheHighlightedMode)
@@ -154,7 +154,7 @@ TEST_F(ModeSelectionTest, EnterOnTheHighlightedMode)
          ScriptKey::ext(qv::scan::down), K(13), K('m'), K(27), K(27)});
     // Hub and Voted: combination 0 of mode 3.
     EXPECT_EQ(config.table[3][0].line[0].port[0], 4);
-    EXPECT_ALL_OFF_BUT(config, {3 * 512});
+    expect_all_off_but(config, {3 * 512});
 }
 
 class ConfigMenuTest : public ScreensDirTest {
@@ -166,7 +166,7 @@ protected:
     }
     void TearDown() override
     {
-        FAULT_FAIL_WRITES_AFTER(-1);
+        fault_fail_writes_after(-1);
         ScreensDirTest::TearDown();
     }
     void run(const std::vector<ScriptKey>& keys)
@@ -188,14 +188,14 @@ TEST_F(ConfigMenuTest, Screen)
     run({});
     const Grid& g = snapshots[0];
     const std::string name = "Configuration Menu";
-    EXPECT_TRUE(TEXT_AT(g, CENTRED_COLUMN(1, 80, name), 2, name));
-    EXPECT_EQ(AT(g, CENTRED_COLUMN(1, 80, name), 2).attr, ATTR_TITLE);
-    EXPECT_EQ(AT(g, 8, 7).ch, 0xDA);
-    EXPECT_EQ(AT(g, 71, 21).ch, 0xD9);
+    EXPECT_TRUE(text_at(g, centred_column(1, 80, name), 2, name));
+    EXPECT_EQ(at(g, centred_column(1, 80, name), 2).attr, ATTR_TITLE);
+    EXPECT_EQ(at(g, 8, 7).ch, 0xDA);
+    EXPECT_EQ(at(g, 71, 21).ch, 0xD9);
     const std::string p1 = "Please specify your linking and audio options";
     const std::string p2 = "and your PTT polarities before choosing Edit Modes.";
-    EXPECT_TRUE(TEXT_AT(g, CENTRED_COLUMN(9, 70, p1), 9, p1));
-    EXPECT_TRUE(TEXT_AT(g, CENTRED_COLUMN(9, 70, p2), 10, p2));
+    EXPECT_TRUE(text_at(g, centred_column(9, 70, p1), 9, p1));
+    EXPECT_TRUE(text_at(g, centred_column(9, 70, p2), 10, p2));
     const char* entries[] = {
         "Edit Modes",
         "Linking - Hub or Chain:  Hub",
@@ -207,8 +207,8 @@ TEST_F(ConfigMenuTest, Screen)
         "Save Options to Disk",
     };
     for (int i = 0; i < 8; ++i) {
-        EXPECT_TRUE(TEXT_AT(g, 23, 12 + i, entries[i])) << SNAPSHOT_ROW(g, 12 + i);
-        EXPECT_EQ(AT(g, 23, 12 + i).attr, i == 0 ? ATTR_HIGHLIGHT : ATTR_TEXT);
+        EXPECT_TRUE(text_at(g, 23, 12 + i, entries[i])) << snapshot_row(g, 12 + i);
+        EXPECT_EQ(at(g, 23, 12 + i).attr, i == 0 ? ATTR_HIGHLIGHT : ATTR_TEXT);
     }
     EXPECT_EQ(saved, 1);
     EXPECT_FALSE(dir->exists("OPTIONS.DEF"));
@@ -246,7 +246,7 @@ TEST_F(ConfigMenuTest, Toggles)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("keys \"") + c.keys + "\"");
-        CONSOLE_RESET();
+        console_reset();
         snapshots.clear();
         OPTIONS = c.start;
         std::vector<ScriptKey> keys;
@@ -258,14 +258,14 @@ TEST_F(ConfigMenuTest, Toggles)
             << OPTIONS.ptt_active_level[2] << OPTIONS.ptt_active_level[3] << " " << OPTIONS.linking
             << " " << OPTIONS.audio;
         const Grid& g = before_esc();
-        EXPECT_TRUE(TEXT_AT(g, 23, c.row, c.shown)) << SNAPSHOT_ROW(g, c.row);
-        EXPECT_EQ(AT(g, 23, c.row).attr, ATTR_HIGHLIGHT);
+        EXPECT_TRUE(text_at(g, 23, c.row, c.shown)) << snapshot_row(g, c.row);
+        EXPECT_EQ(at(g, 23, c.row).attr, ATTR_HIGHLIGHT);
         // A linking of 5 shows as Chain before any toggle.
         if (c.start.linking == 5) {
-            EXPECT_TRUE(TEXT_AT(snapshots[0], 23, 13, "Linking - Hub or Chain:  Chain"));
+            EXPECT_TRUE(text_at(snapshots[0], 23, 13, "Linking - Hub or Chain:  Chain"));
         }
         if (c.start.audio == 5) {
-            EXPECT_TRUE(TEXT_AT(snapshots[0], 23, 14, "Audio - Voted or Mixed:  Mixed"));
+            EXPECT_TRUE(text_at(snapshots[0], 23, 14, "Audio - Voted or Mixed:  Mixed"));
         }
         EXPECT_FALSE(dir->exists("OPTIONS.DEF")); // Esc leaves without saving
         EXPECT_EQ(saved, 1);
@@ -277,11 +277,11 @@ TEST_F(ConfigMenuTest, EscKeepsTogglesForTheModeSelection)
     run({K('l')});
     EXPECT_EQ(OPTIONS.linking, 1);
     // A new call starts on "Edit Modes" and the modes open the Chain tables.
-    CONSOLE_RESET();
+    console_reset();
     snapshots.clear();
     run({K(13), K('6'), K('o'), K('4'), K(27), K(27)});
     EXPECT_EQ(config.table[6][2].line[0].port[0], 4);
-    EXPECT_ALL_OFF_BUT(config, {6 * 512 + 2 * 128});
+    expect_all_off_but(config, {6 * 512 + 2 * 128});
     EXPECT_EQ(saved, 0);
     EXPECT_FALSE(dir->exists("OPTIONS.DEF"));
 }
@@ -294,7 +294,7 @@ TEST_F(ConfigMenuTest, TheFourTablesOfAModeAreIndependent)
          K(27),  K(27),  K('a'), K('e'), K('3'), K('3'), K(27),  K(27)});
     for (int c = 0; c < 4; ++c)
         EXPECT_EQ(config.table[3][c].line[0].port[0], c) << "combination " << c;
-    EXPECT_ALL_OFF_BUT(config, {1536, 1536 + 128, 1536 + 256, 1536 + 384});
+    expect_all_off_but(config, {1536, 1536 + 128, 1536 + 256, 1536 + 384});
     EXPECT_EQ(OPTIONS.linking, 1);
     EXPECT_EQ(OPTIONS.audio, 1);
     EXPECT_EQ(saved, 0);
@@ -308,12 +308,12 @@ TEST_F(ConfigMenuTest, SaveOptionsWritesTwelveBytes)
     EXPECT_EQ(dir->read_file("OPTIONS.DEF"), want);
     // Nothing shown on success: the menu is back with the entry highlighted.
     const Grid& g = before_esc();
-    EXPECT_TRUE(TEXT_AT(g, 23, 19, "Save Options to Disk"));
-    EXPECT_EQ(AT(g, 23, 19).attr, ATTR_HIGHLIGHT);
-    EXPECT_FALSE(SNAPSHOT_CONTAINS(g, "Error"));
+    EXPECT_TRUE(text_at(g, 23, 19, "Save Options to Disk"));
+    EXPECT_EQ(at(g, 23, 19).attr, ATTR_HIGHLIGHT);
+    EXPECT_FALSE(snapshot_contains(g, "Error"));
 
     // Saving again replaces the file whole.
-    CONSOLE_RESET();
+    console_reset();
     snapshots.clear();
     run({K('l'), K('s')});
     EXPECT_EQ(dir->read_file("OPTIONS.DEF"),
@@ -328,13 +328,13 @@ TEST_F(ConfigMenuTest, ReadOnlyOptionsFileCannotBeOpened)
     OPTIONS.linking = 1;
     run({K('s'), K(' ')});
     const Grid& message = snapshots[1];
-    EXPECT_TRUE(SNAPSHOT_CONTAINS(message, "Error opening options file")) << SNAPSHOT_DUMP(message);
-    EXPECT_TRUE(SNAPSHOT_CONTAINS(message, "Press any key to continue..."));
+    EXPECT_TRUE(snapshot_contains(message, "Error opening options file")) << snapshot_dump(message);
+    EXPECT_TRUE(snapshot_contains(message, "Press any key to continue..."));
     EXPECT_EQ(dir->read_file("OPTIONS.DEF"), old);
     EXPECT_EQ(OPTIONS.linking, 1);
     // After the key the menu is drawn again.
-    EXPECT_FALSE(SNAPSHOT_CONTAINS(before_esc(), "Error opening options file"));
-    EXPECT_TRUE(TEXT_AT(before_esc(), 23, 19, "Save Options to Disk"));
+    EXPECT_FALSE(snapshot_contains(before_esc(), "Error opening options file"));
+    EXPECT_TRUE(text_at(before_esc(), 23, 19, "Save Options to Disk"));
 }
 
 TEST_F(ConfigMenuTest, WriteErrorKeepsThePreviousFile)
@@ -342,15 +342,15 @@ TEST_F(ConfigMenuTest, WriteErrorKeepsThePreviousFile)
     const std::string old("\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00", 12);
     dir->write_file("OPTIONS.DEF", old);
     OPTIONS.audio = 1;
-    FAULT_FAIL_WRITES_AFTER(0);
+    fault_fail_writes_after(0);
     run({K('s'), ScriptKey::ext(qv::scan::down)});
-    FAULT_FAIL_WRITES_AFTER(-1);
-    EXPECT_TRUE(SNAPSHOT_CONTAINS(snapshots[1], "Error writing to options file"))
-        << SNAPSHOT_DUMP(snapshots[1]);
+    fault_fail_writes_after(-1);
+    EXPECT_TRUE(snapshot_contains(snapshots[1], "Error writing to options file"))
+        << snapshot_dump(snapshots[1]);
     EXPECT_EQ(dir->read_file("OPTIONS.DEF"), old);
     EXPECT_EQ(OPTIONS.audio, 1);
     // The Down that closed the message is not seen by the menu.
-    EXPECT_EQ(AT(before_esc(), 23, 19).attr, ATTR_HIGHLIGHT);
+    EXPECT_EQ(at(before_esc(), 23, 19).attr, ATTR_HIGHLIGHT);
 }
 
 } // namespace

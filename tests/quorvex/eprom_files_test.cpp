@@ -40,7 +40,7 @@ protected:
     void expected_images(std::string& first, std::string& second) const
     {
         std::string file(CONFIG_FILE_SIZE, '\0');
-        CONFIG_TO_BYTES(config, reinterpret_cast<uint8_t*>(file.data()));
+        config_to_bytes(config, reinterpret_cast<uint8_t*>(file.data()));
         const qvref::EpromPair pair = qvref::eprom_images(file, OPTIONS.ptt_active_level);
         first = pair.first;
         second = pair.second;
@@ -62,7 +62,7 @@ TEST(EpromFileName, FirstEightCharactersCutAtThePoint)
         {"NOPOINT", ".PR1", "NOPOINT.PR1"},       {"ABCDEFGHI.CFG", ".PR1", "ABCDEFGH.PR1"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(EPROM_FILE_NAME(c.config, c.ext), c.expected) << c.config;
+        EXPECT_EQ(eprom_file_name(c.config, c.ext), c.expected) << c.config;
 }
 
 // ------------------------------------------------------------------ contents
@@ -101,7 +101,7 @@ TEST_F(EpromFilesTest, WorkedExamplesOfTheEncoding)
 
     OPTIONS.ptt_active_level[1] = 0;
     WRITE_EPROM_FILES("EXAMPLE.CFG", config);
-    const int at = EPROM_ADDRESS_OF(2, 1, 6);
+    const int at = eprom_address_of(2, 1, 6);
     EXPECT_EQ(static_cast<uint8_t>(dir->read_file("EXAMPLE.PR1")[static_cast<size_t>(at)]), 0xAC);
     EXPECT_EQ(static_cast<uint8_t>(dir->read_file("EXAMPLE.PR2")[static_cast<size_t>(at)]), 0xF2);
 }
@@ -136,7 +136,7 @@ TEST_F(EpromFilesTest, ExampleRepeaterGivesTheGoldenImages)
     const std::string bytes((std::istreambuf_iterator<char>(cfg)),
                             std::istreambuf_iterator<char>());
     ASSERT_EQ(bytes.size(), CONFIG_FILE_SIZE);
-    CONFIG_FROM_BYTES(config, reinterpret_cast<const uint8_t*>(bytes.data()));
+    config_from_bytes(config, reinterpret_cast<const uint8_t*>(bytes.data()));
     OPTIONS.ptt_active_level[1] = OPTIONS.ptt_active_level[2] = 1; // as examples/OPTIONS.DEF
     WRITE_EPROM_FILES("REPEATER.CFG", config);
     const qvref::EpromPair golden = qvref::golden_repeater_images(source);
@@ -230,14 +230,14 @@ TEST_P(EpromFailureTest, KeepsBothPreviousImages)
     case Setup::ro_second: chmod_ro("UNNAMED.PR2"); break;
     case Setup::dir_first: ASSERT_EQ(::mkdir("UNNAMED.PR1", 0755), 0); break;
     case Setup::dir_second: ASSERT_EQ(::mkdir("UNNAMED.PR2", 0755), 0); break;
-    case Setup::unreadable_second: FAULT_FAIL_OPEN_READ("UNNAMED.PR2"); break;
-    case Setup::budget: FAULT_FAIL_WRITES_AFTER(c.bytes); break;
+    case Setup::unreadable_second: fault_fail_open_read("UNNAMED.PR2"); break;
+    case Setup::budget: fault_fail_writes_after(c.bytes); break;
     }
     const std::vector<std::string> before = entries(dir->path());
     rec.key(' ');
     WRITE_EPROM_FILES("UNNAMED.CFG", config);
-    FAULT_FAIL_WRITES_AFTER(-1);
-    FAULT_FAIL_OPEN_READ(nullptr);
+    fault_fail_writes_after(-1);
+    fault_fail_open_read(nullptr);
     EXPECT_EQ(seen_count(c.message), 1) << all_screens();
     EXPECT_TRUE(rec.script_done());
     EXPECT_EQ(entries(dir->path()), before);
@@ -263,9 +263,9 @@ TEST_F(EpromFilesTest, ASuccessfulWriteAfterAFailureReplacesBoth)
     dir->write_file("UNNAMED.PR1", "old first");
     dir->write_file("UNNAMED.PR2", "old second");
     rec.key(' ');
-    FAULT_FAIL_WRITES_AFTER(4096 + 10);
+    fault_fail_writes_after(4096 + 10);
     WRITE_EPROM_FILES("UNNAMED.CFG", config);
-    FAULT_FAIL_WRITES_AFTER(-1);
+    fault_fail_writes_after(-1);
     EXPECT_EQ(dir->read_file("UNNAMED.PR1"), "old first");
     WRITE_EPROM_FILES("UNNAMED.CFG", config);
     EXPECT_EQ(dir->read_file("UNNAMED.PR1"), std::string(4096, '\0'));

@@ -23,7 +23,7 @@ ScriptKey X(uint8_t scan)
     return ScriptKey::ext(scan);
 }
 
-ModeTable ALL(int16_t code)
+ModeTable all_code(int16_t code)
 {
     ModeTable t;
     for (auto& l : t.line)
@@ -34,7 +34,7 @@ ModeTable ALL(int16_t code)
 
 // A table with a different code in most places, so that moved or lost codes
 // show.
-ModeTable PATTERN()
+ModeTable pattern()
 {
     ModeTable t;
     for (int l = 0; l < 16; ++l)
@@ -43,7 +43,7 @@ ModeTable PATTERN()
     return t;
 }
 
-bool SAME(const ModeTable& a, const ModeTable& b)
+bool same(const ModeTable& a, const ModeTable& b)
 {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
@@ -54,13 +54,13 @@ struct Cursor {
 };
 
 // The cursor as the screen shows it: the one highlighted audio cell.
-Cursor CURSOR_ON(const Grid& g)
+Cursor cursor_on(const Grid& g)
 {
     Cursor found;
     int lit = 0;
     for (int line = 0; line < 16; ++line)
         for (int p = 0; p < 4; ++p)
-            if (AT(g, 24 + 8 * p, line + 7).attr == ATTR_HIGHLIGHT) {
+            if (at(g, 24 + 8 * p, line + 7).attr == ATTR_HIGHLIGHT) {
                 found = {line, p};
                 ++lit;
             }
@@ -81,7 +81,7 @@ protected:
     // The screen after the last burst before Esc.
     const Grid& before_esc() const { return snapshots.back(); }
 
-    ModeTable table = PATTERN();
+    ModeTable table = pattern();
     int16_t saved = 1;
 };
 
@@ -90,12 +90,12 @@ TEST_F(ModeEditTest, EntryDrawsTheGridWithTheCursorOnLineZeroPortZero)
     run({});
     ASSERT_EQ(snapshots.size(), 1u);
     const Grid& g = snapshots[0];
-    EXPECT_EQ(CURSOR_ON(g), (Cursor{0, 0}));
-    EXPECT_EQ(AT(g, 59, 7).attr, ATTR_HIGHLIGHT);
-    EXPECT_EQ(AT(g, 4, 23).ch, 0xC0);
-    EXPECT_TRUE(SNAPSHOT_CONTAINS(g, "Press <ESC> when through editing this mode"));
+    EXPECT_EQ(cursor_on(g), (Cursor{0, 0}));
+    EXPECT_EQ(at(g, 59, 7).attr, ATTR_HIGHLIGHT);
+    EXPECT_EQ(at(g, 4, 23).ch, 0xC0);
+    EXPECT_TRUE(snapshot_contains(g, "Press <ESC> when through editing this mode"));
     EXPECT_EQ(saved, 1);
-    EXPECT_TRUE(SAME(table, PATTERN()));
+    EXPECT_TRUE(same(table, pattern()));
 }
 
 struct MoveCase {
@@ -133,14 +133,14 @@ TEST_F(ModeEditTest, CursorKeys)
     };
     for (const MoveCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CONSOLE_RESET();
+        console_reset();
         snapshots.clear();
-        table = PATTERN();
+        table = pattern();
         saved = 1;
         run(c.keys);
-        EXPECT_EQ(CURSOR_ON(before_esc()), c.want) << SNAPSHOT_DUMP(before_esc());
+        EXPECT_EQ(cursor_on(before_esc()), c.want) << snapshot_dump(before_esc());
         EXPECT_EQ(saved, 1);
-        EXPECT_TRUE(SAME(table, PATTERN()));
+        EXPECT_TRUE(same(table, pattern()));
     }
 }
 
@@ -173,30 +173,30 @@ TEST_F(ModeEditTest, EveryLetterAndDigit)
         keys.push_back(c);
     for (int c : keys) {
         SCOPED_TRACE("key " + std::to_string(c));
-        CONSOLE_RESET();
+        console_reset();
         snapshots.clear();
         // Cursor to line 2, port 1, which holds 5 in the pattern.
-        table = PATTERN();
+        table = pattern();
         saved = 1;
         run({{X(qv::scan::down)},
              {X(qv::scan::down)},
              {X(qv::scan::right)},
              {K(static_cast<uint8_t>(c))}});
-        ModeTable want = PATTERN();
+        ModeTable want = pattern();
         const int code = expected(c);
         if (code >= 0)
             want.line[2].port[1] = static_cast<int16_t>(code);
-        EXPECT_TRUE(SAME(table, want)) << "got " << table.line[2].port[1];
+        EXPECT_TRUE(same(table, want)) << "got " << table.line[2].port[1];
         EXPECT_EQ(saved, code >= 0 ? 0 : 1);
-        EXPECT_EQ(CURSOR_ON(before_esc()), (Cursor{2, 1}));
+        EXPECT_EQ(cursor_on(before_esc()), (Cursor{2, 1}));
     }
 }
 
 TEST_F(ModeEditTest, SettingTheSameCodeStillClearsSaved)
 {
-    table = ALL(3);
+    table = all_code(3);
     run({{K('3')}});
-    EXPECT_TRUE(SAME(table, ALL(3)));
+    EXPECT_TRUE(same(table, all_code(3)));
     EXPECT_EQ(saved, 0);
 }
 
@@ -216,8 +216,8 @@ TEST_F(ModeEditTest, SpaceCycles)
                           {32767, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE("from " + std::to_string(c.from));
-        CONSOLE_RESET();
-        table = ALL(7);
+        console_reset();
+        table = all_code(7);
         table.line[0].port[0] = c.from;
         saved = 1;
         run({{K(' ')}});
@@ -225,18 +225,18 @@ TEST_F(ModeEditTest, SpaceCycles)
         EXPECT_EQ(saved, 0);
     }
     // 6 -> 7 -> 0 on the screen too.
-    CONSOLE_RESET();
+    console_reset();
     snapshots.clear();
-    table = ALL(6);
+    table = all_code(6);
     run({{K(' ')}, {K(' ')}});
-    EXPECT_EQ(SNAPSHOT_ROW(snapshots[1], 7, 24, 30), "   ·   ");
-    EXPECT_EQ(SNAPSHOT_ROW(snapshots[2], 7, 24, 30), " main  ");
+    EXPECT_EQ(snapshot_row(snapshots[1], 7, 24, 30), "   ·   ");
+    EXPECT_EQ(snapshot_row(snapshots[2], 7, 24, 30), " main  ");
     EXPECT_EQ(table.line[0].port[0], 0);
 }
 
 TEST_F(ModeEditTest, DelAndInsOnTheSameLine)
 {
-    const ModeTable start = PATTERN();
+    const ModeTable start = pattern();
     run({{X(qv::scan::pgdn)},
          {X(qv::scan::up)},
          {X(qv::scan::up)},
@@ -252,10 +252,10 @@ TEST_F(ModeEditTest, DelAndInsOnTheSameLine)
     // Line 5 is reset.
     ModeTable want = start;
     want.line[5] = {{7, 7, 7, 7}};
-    EXPECT_TRUE(SAME(table, want));
+    EXPECT_TRUE(same(table, want));
     EXPECT_EQ(saved, 0);
 
-    CONSOLE_RESET();
+    console_reset();
     table = start;
     saved = 1;
     run({{X(qv::scan::down)},
@@ -265,13 +265,13 @@ TEST_F(ModeEditTest, DelAndInsOnTheSameLine)
          {X(qv::scan::down)},
          {X(qv::scan::del)},
          {X(qv::scan::ins)}});
-    EXPECT_TRUE(SAME(table, start));
+    EXPECT_TRUE(same(table, start));
     EXPECT_EQ(saved, 0);
 }
 
 TEST_F(ModeEditTest, DelThenInsOnFollowingLines)
 {
-    const ModeTable start = PATTERN();
+    const ModeTable start = pattern();
     run({{X(qv::scan::down)},
          {X(qv::scan::down)},
          {X(qv::scan::down)},
@@ -286,10 +286,10 @@ TEST_F(ModeEditTest, DelThenInsOnFollowingLines)
     want.line[5] = {{7, 7, 7, 7}};
     want.line[6] = start.line[5];
     want.line[7] = start.line[5];
-    EXPECT_TRUE(SAME(table, want));
+    EXPECT_TRUE(same(table, want));
     EXPECT_EQ(saved, 0);
     // The screen shows the pasted line.
-    EXPECT_EQ(SNAPSHOT_ROW(before_esc(), 14, 21, 74), SNAPSHOT_ROW(before_esc(), 13, 21, 74));
+    EXPECT_EQ(snapshot_row(before_esc(), 14, 21, 74), snapshot_row(before_esc(), 13, 21, 74));
 }
 
 // With no line remembered yet, Ins is no edit: the table and the saved flag
@@ -310,11 +310,11 @@ class InsWithNothingRemembered : public ModeEditTest,
 TEST_P(InsWithNothingRemembered, ChangesNothing)
 {
     for (int16_t start_flag : {1, 0}) {
-        CONSOLE_RESET();
-        table = PATTERN();
+        console_reset();
+        table = pattern();
         saved = start_flag;
         run(GetParam().bursts);
-        EXPECT_TRUE(SAME(table, PATTERN()));
+        EXPECT_TRUE(same(table, pattern()));
         EXPECT_EQ(saved, start_flag);
     }
 }
@@ -335,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
 // in the way: the paste works as usual.
 TEST_F(ModeEditTest, InsBeforeDelThenDelAndInsPaste)
 {
-    const ModeTable start = PATTERN();
+    const ModeTable start = pattern();
     run({{X(qv::scan::ins)},
          {X(qv::scan::down)},
          {X(qv::scan::del)},
@@ -344,7 +344,7 @@ TEST_F(ModeEditTest, InsBeforeDelThenDelAndInsPaste)
     ModeTable want = start;
     want.line[1] = {{7, 7, 7, 7}};
     want.line[2] = start.line[1];
-    EXPECT_TRUE(SAME(table, want));
+    EXPECT_TRUE(same(table, want));
     EXPECT_EQ(saved, 0);
 }
 
@@ -354,7 +354,7 @@ TEST_F(ModeEditTest, CommandsThatAreNoEditsLeaveSavedAlone)
     saved = 0;
     run({{X(qv::scan::down)}, {K('u')}, {K('n')}, {X(qv::scan::f1)}, {K(' ' + 1)}});
     EXPECT_EQ(saved, 0);
-    CONSOLE_RESET();
+    console_reset();
     saved = 1;
     run({{X(qv::scan::down)},
          {K('u')},
@@ -366,7 +366,7 @@ TEST_F(ModeEditTest, CommandsThatAreNoEditsLeaveSavedAlone)
          {X(qv::scan::f5)},
          {X(qv::scan::ctrl_left)}});
     EXPECT_EQ(saved, 1);
-    EXPECT_TRUE(SAME(table, PATTERN()));
+    EXPECT_TRUE(same(table, pattern()));
 }
 
 TEST_F(ModeEditTest, Undo)
@@ -381,9 +381,9 @@ TEST_F(ModeEditTest, Undo)
                           {qv::scan::f1, true, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE("answer " + std::to_string(c.answer));
-        CONSOLE_RESET();
+        console_reset();
         snapshots.clear();
-        table = PATTERN();
+        table = pattern();
         saved = 1;
         // Changes by a digit, Del and Ins on three lines, then undo from line 3 port 2.
         run({{K('5')},
@@ -397,31 +397,31 @@ TEST_F(ModeEditTest, Undo)
              {K('T')},
              {K('U')},
              {c.extended ? X(c.answer) : K(c.answer)}});
-        ModeTable changed = PATTERN();
+        ModeTable changed = pattern();
         changed.line[0].port[0] = 5;
-        changed.line[2] = PATTERN().line[1];
+        changed.line[2] = pattern().line[1];
         changed.line[1] = {{7, 7, 7, 7}};
         changed.line[3].port[2] = 6;
-        EXPECT_TRUE(SAME(table, c.restores ? PATTERN() : changed));
+        EXPECT_TRUE(same(table, c.restores ? pattern() : changed));
         EXPECT_EQ(saved, 0); // as the edits left it
 
         // The question was on the screen while the answer was awaited.
         const Grid& asking = snapshots[snapshots.size() - 2];
-        EXPECT_EQ(SNAPSHOT_ROW(asking, 10, 21, 58), "  Lose all changes to this mode [n]?  ");
-        EXPECT_EQ(AT(asking, 20, 8).ch, 0xDA);
-        EXPECT_EQ(AT(asking, 59, 12).ch, 0xD9);
+        EXPECT_EQ(snapshot_row(asking, 10, 21, 58), "  Lose all changes to this mode [n]?  ");
+        EXPECT_EQ(at(asking, 20, 8).ch, 0xDA);
+        EXPECT_EQ(at(asking, 59, 12).ch, 0xD9);
 
         // Afterwards: the box is gone, the grid shows the table, the cursor stayed.
         const Grid& after = before_esc();
-        EXPECT_EQ(CURSOR_ON(after), (Cursor{3, 2}));
-        EXPECT_FALSE(SNAPSHOT_CONTAINS(after, "Lose all changes"));
+        EXPECT_EQ(cursor_on(after), (Cursor{3, 2}));
+        EXPECT_FALSE(snapshot_contains(after, "Lose all changes"));
         ModeTable shown;
         std::memcpy(&shown, &table, sizeof shown);
-        CONSOLE_RESET();
+        console_reset();
         DISPLAY_SCREEN(&shown);
         DISPLAY_LINE(3, &shown, 2);
         for (int y = 7; y <= 22; ++y)
-            EXPECT_EQ(SNAPSHOT_ROW(after, y), probe.row_text(y)) << "row " << y;
+            EXPECT_EQ(snapshot_row(after, y), probe.row_text(y)) << "row " << y;
     }
 }
 
@@ -430,31 +430,31 @@ TEST_F(ModeEditTest, UndoGoesBackToTheTableOnEntryOnly)
     // A second call takes a new undo copy: undo there keeps the first call's edits.
     run({{K('4')}});
     const ModeTable after_first = table;
-    CONSOLE_RESET();
+    console_reset();
     run({{X(qv::scan::right)}, {K('2')}, {K('u')}, {K('y')}});
-    EXPECT_TRUE(SAME(table, after_first));
+    EXPECT_TRUE(same(table, after_first));
 }
 
 TEST_F(ModeEditTest, HelpPageOnF1AndQuestionMark)
 {
     for (ScriptKey help : {X(qv::scan::f1), K('?')}) {
         SCOPED_TRACE(help.extended ? "F1" : "?");
-        CONSOLE_RESET();
+        console_reset();
         snapshots.clear();
-        table = PATTERN();
+        table = pattern();
         saved = 1;
         // An extended key closes the page and is not seen by the editor.
         run({{X(qv::scan::down)}, {help}, {X(qv::scan::down)}});
         ASSERT_EQ(snapshots.size(), 4u);
         const Grid& page = snapshots[2];
-        EXPECT_EQ(AT(page, 1, 1).ch, 0xDA);
-        EXPECT_EQ(AT(page, 80, 24).ch, 0xD9);
+        EXPECT_EQ(at(page, 1, 1).ch, 0xDA);
+        EXPECT_EQ(at(page, 80, 24).ch, 0xD9);
         const std::string title = "Description of Available Commands";
         const int col = 2 + (78 - static_cast<int>(title.size())) / 2;
-        EXPECT_EQ(SNAPSHOT_ROW(page, 3, col, col + static_cast<int>(title.size()) - 1), title);
-        EXPECT_EQ(AT(page, col, 3).attr, ATTR_TITLE);
+        EXPECT_EQ(snapshot_row(page, 3, col, col + static_cast<int>(title.size()) - 1), title);
+        EXPECT_EQ(at(page, col, 3).attr, ATTR_TITLE);
         const auto text_at = [&page](int x, int y, const std::string& text) {
-            return SNAPSHOT_ROW(page, y, x, x + static_cast<int>(text.size()) - 1) == text;
+            return snapshot_row(page, y, x, x + static_cast<int>(text.size()) - 1) == text;
         };
         EXPECT_TRUE(text_at(2, 5, "   Please Note:  Port 0 is the Main Port"));
         EXPECT_TRUE(
@@ -467,15 +467,15 @@ TEST_F(ModeEditTest, HelpPageOnF1AndQuestionMark)
         EXPECT_TRUE(text_at(2, 15, "   Commands Affecting Audio Outputs:"));
         EXPECT_TRUE(text_at(2, 16, "       0..3           Select Numbered Port as Audio Source "));
         EXPECT_TRUE(text_at(2, 20, "       O or 7         Turn Audio and PTT Off "));
-        EXPECT_TRUE(SNAPSHOT_ROW(page, 22).find("Press any key to continue editing...") !=
+        EXPECT_TRUE(snapshot_row(page, 22).find("Press any key to continue editing...") !=
                     std::string::npos);
-        EXPECT_EQ(AT(page, 5, 5).attr, ATTR_TEXT);
+        EXPECT_EQ(at(page, 5, 5).attr, ATTR_TEXT);
 
         // Back on the editing screen exactly as it was, and the closing key did nothing.
         EXPECT_EQ(snapshots[3], snapshots[1]);
         EXPECT_EQ(saved, 1);
-        EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
-        EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
+        EXPECT_EQ(text_stack_depth(), 0);
+        EXPECT_EQ(cursor_stack_depth(), 0);
     }
 }
 
@@ -521,10 +521,10 @@ TEST_F(ModeEditTest, RedrawOnlyTheCursorLineAndTheLineLeftBehind)
     };
     for (const RedrawCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CONSOLE_RESET();
+        console_reset();
         snapshots.clear();
-        probe.on_burst(probe.bursts_delivered() + c.before.size(), SCRIBBLE);
-        table = ALL(7);
+        probe.on_burst(probe.bursts_delivered() + c.before.size(), scribble);
+        table = all_code(7);
         saved = 1;
         Keys all = c.before;
         all.insert(all.end(), c.key.begin(), c.key.end());
@@ -535,7 +535,7 @@ TEST_F(ModeEditTest, RedrawOnlyTheCursorLineAndTheLineLeftBehind)
         for (int y = 1; y <= 25; ++y) {
             int drawn = 0;
             for (int x = 1; x <= 80; ++x)
-                if (!(AT(after, x, y) == Cell{MARKER_CH, MARKER_ATTR}))
+                if (!(at(after, x, y) == Cell{MARKER_CH, MARKER_ATTR}))
                     ++drawn;
             if (drawn) {
                 rows.insert(y);
@@ -544,12 +544,12 @@ TEST_F(ModeEditTest, RedrawOnlyTheCursorLineAndTheLineLeftBehind)
                 }
             }
         }
-        EXPECT_EQ(rows, c.rows) << SNAPSHOT_DUMP(after);
+        EXPECT_EQ(rows, c.rows) << snapshot_dump(after);
         if (c.changed >= 0) {
             // Rerun without the marker to compare the screens themselves.
-            CONSOLE_RESET();
+            console_reset();
             snapshots.clear();
-            table = ALL(7);
+            table = all_code(7);
             run(all);
             const Grid& b = snapshots[c.before.size()];
             const Grid& a = before_esc();

@@ -17,12 +17,12 @@ constexpr std::array<int, 4> COR_DIGIT_COLUMNS = {6, 10, 14, 18};
 constexpr std::array<int, 4> AUDIO_DIGIT_COLUMNS = {27, 35, 43, 51};
 constexpr std::array<int, 4> PTT_DIGIT_COLUMNS = {60, 64, 68, 72};
 
-bool IS_BAR(int x)
+bool is_bar(int x)
 {
     return std::find(BAR_COLUMNS.begin(), BAR_COLUMNS.end(), x) != BAR_COLUMNS.end();
 }
 
-int DIGIT_AT(int x)
+int digit_at(int x)
 {
     for (int p = 0; p < 4; ++p)
         if (x == COR_DIGIT_COLUMNS[p] || x == AUDIO_DIGIT_COLUMNS[p] || x == PTT_DIGIT_COLUMNS[p])
@@ -30,7 +30,7 @@ int DIGIT_AT(int x)
     return -1;
 }
 
-ModeTable ALL(int16_t code)
+ModeTable all_code(int16_t code)
 {
     ModeTable t;
     for (auto& l : t.line)
@@ -89,7 +89,7 @@ TEST_F(ModeScreenTest, TopFrameCellByCell)
             EXPECT_EQ(c.ch, ' ');
             continue;
         }
-        const int digit = DIGIT_AT(x);
+        const int digit = digit_at(x);
         if (digit >= 0) {
             EXPECT_EQ(c.ch, '0' + digit);
             EXPECT_EQ(c.attr, ATTR_TEXT);
@@ -100,7 +100,7 @@ TEST_F(ModeScreenTest, TopFrameCellByCell)
             want = 0xDA;
         else if (x == 74)
             want = 0xBF;
-        else if (IS_BAR(x))
+        else if (is_bar(x))
             want = 0xC2;
         EXPECT_EQ(c.ch, want);
         EXPECT_EQ(c.attr, ATTR_BOX);
@@ -111,7 +111,7 @@ TEST_F(ModeScreenTest, TopFrameCellByCell)
 
 TEST_F(ModeScreenTest, BottomFrameCellByCellAndFooter)
 {
-    const ModeTable t = ALL(7);
+    const ModeTable t = all_code(7);
     WINDOW(1, 1, 80, 25);
     DISPLAY_SCREEN(&t);
     for (int x = 1; x <= 80; ++x) {
@@ -126,7 +126,7 @@ TEST_F(ModeScreenTest, BottomFrameCellByCellAndFooter)
             want = 0xC0;
         else if (x == 74)
             want = 0xD9;
-        else if (IS_BAR(x))
+        else if (is_bar(x))
             want = 0xC1;
         EXPECT_EQ(c.ch, want);
         EXPECT_EQ(c.attr, ATTR_BOX);
@@ -146,7 +146,7 @@ TEST_F(ModeScreenTest, BottomFrameCellByCellAndFooter)
 
 TEST_F(ModeScreenTest, LineNineWithMainMixOffMute)
 {
-    ModeTable t = ALL(7);
+    ModeTable t = all_code(7);
     t.line[9] = {{0, 4, 7, 6}};
     DISPLAY_LINE(9, &t, -1);
     EXPECT_EQ(probe.row_text(16, 1, 74),
@@ -160,7 +160,7 @@ TEST_F(ModeScreenTest, LineNineWithMainMixOffMute)
     // and columns 56, 57 in the text role.
     for (int x = 1; x <= 74; ++x) {
         SCOPED_TRACE("column " + std::to_string(x));
-        const bool box = IS_BAR(x) || x <= 3 || x == 21 || x == 22;
+        const bool box = is_bar(x) || x <= 3 || x == 21 || x == 22;
         EXPECT_EQ(probe.attr(x, 16), box ? ATTR_BOX : ATTR_TEXT);
     }
 }
@@ -181,7 +181,7 @@ TEST_F(ModeScreenTest, AudioLabelsAndPttMarksOfEveryCode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("code " + std::to_string(c.code));
-        ModeTable t = ALL(7);
+        ModeTable t = all_code(7);
         t.line[4].port[2] = c.code;
         DISPLAY_LINE(4, &t, -1);
         EXPECT_EQ(probe.row_text(11, 41, 45), c.label);
@@ -194,7 +194,7 @@ TEST_F(ModeScreenTest, AudioLabelsAndPttMarksOfEveryCode)
 
 TEST_F(ModeScreenTest, CorMarksFollowTheBitsOfTheLineIndex)
 {
-    const ModeTable t = ALL(7);
+    const ModeTable t = all_code(7);
     WINDOW(1, 1, 80, 25);
     DISPLAY_SCREEN(&t);
     for (int line = 0; line < 16; ++line)
@@ -211,7 +211,7 @@ TEST_F(ModeScreenTest, CorMarksFollowTheBitsOfTheLineIndex)
 
 TEST_F(ModeScreenTest, CursorHighlightsBothCellsOfItsPortOnly)
 {
-    ModeTable t = ALL(7);
+    ModeTable t = all_code(7);
     t.line[9] = {{0, 4, 7, 6}};
     for (int16_t port = 0; port < 4; ++port) {
         SCOPED_TRACE("port " + std::to_string(port));
@@ -245,8 +245,8 @@ TEST_F(ModeScreenTest, CursorHighlightsBothCellsOfItsPortOnly)
 
 TEST_F(ModeScreenTest, DisplayLineTouchesOnlyItsOwnRow)
 {
-    const ModeTable t = ALL(0);
-    SCRIBBLE();
+    const ModeTable t = all_code(0);
+    scribble();
     DISPLAY_LINE(15, &t, 1);
     for (int y = 1; y <= 25; ++y)
         for (int x = 1; x <= 80; ++x) {
@@ -263,7 +263,7 @@ TEST_F(ModeScreenTest, ColourRolesFollowTheScheme)
     SET_BOX_COLORS(10, 4);
     SET_HIGHLIGHT_COLORS(1, 6);
     SET_TITLE_COLORS(12, 2);
-    ModeTable t = ALL(3);
+    ModeTable t = all_code(3);
     INIT_SCREEN("A.CFG", 1, "Voted", "Hub  ");
     DISPLAY_SCREEN(&t);
     DISPLAY_LINE(0, &t, 0);

@@ -16,9 +16,9 @@ protected:
     {
         CONFIGURATION_OPTION_SCREEN();
         EXPECT_TRUE(rec.script_done()) << all_screens();
-        EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
-        EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
-        EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);
+        EXPECT_EQ(text_stack_depth(), 0);
+        EXPECT_EQ(cursor_stack_depth(), 0);
+        EXPECT_EQ(window_stack_depth(), 0);
     }
     // Edit -> Edit Modes -> mode 0 -> "3" on line 0, port 0 -> back to the menu.
     void make_a_change()
@@ -335,7 +335,7 @@ TEST_P(ExtensionWarningAfterLoadBackup, WholeInsideItsBox)
                 for (int16_t& p : line.port)
                     p = 5;
     changed.table[0][0].line[0].port[0] = 3;
-    CONFIG_TO_BYTES(changed, want);
+    config_to_bytes(changed, want);
     EXPECT_EQ(dir->read_file("REP1.BAK"),
               std::string(reinterpret_cast<const char*>(want), sizeof want));
     EXPECT_EQ(screens.back().find("normal extention"), std::string::npos);

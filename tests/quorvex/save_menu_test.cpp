@@ -33,9 +33,9 @@ protected:
     {
         SAVEMENU(&saved, name, config);
         EXPECT_TRUE(rec.script_done()) << all_screens();
-        EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
-        EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
-        EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);
+        EXPECT_EQ(text_stack_depth(), 0);
+        EXPECT_EQ(cursor_stack_depth(), 0);
+        EXPECT_EQ(window_stack_depth(), 0);
     }
     std::string new_content() const { return config_bytes(config); }
 
@@ -226,9 +226,9 @@ TEST_P(OwnBackupTable, FileOnDiskIsNeverLost)
     key(c.answer);
     if (!c.written)
         enter(); // Error saving file
-    FAULT_FAIL_WRITES_AFTER(c.fail_after);
+    fault_fail_writes_after(c.fail_after);
     run();
-    FAULT_FAIL_WRITES_AFTER(-1);
+    fault_fail_writes_after(-1);
     EXPECT_TRUE(seen("key to continue.")) << all_screens(); // the extension warning
     EXPECT_EQ(dir->read_file(c.name), c.written ? new_content() : filled_config_bytes(1));
     EXPECT_EQ(saved, c.written ? 1 : 0);
@@ -422,9 +422,9 @@ TEST_F(SaveMenuTest, BackupOnAFullDiskKeepsTheFileAndTheOldBackup)
         screens.clear();
         key('b');
         enter(); // Error saving file
-        FAULT_FAIL_WRITES_AFTER(budget);
+        fault_fail_writes_after(budget);
         run();
-        FAULT_FAIL_WRITES_AFTER(-1);
+        fault_fail_writes_after(-1);
         EXPECT_TRUE(seen("Error saving file REPEAT.CFG")) << all_screens();
         EXPECT_FALSE(seen("Error renaming")) << all_screens();
         const std::map<std::string, std::string> want = {{"REPEAT.BAK", filled_config_bytes(0)},
@@ -477,9 +477,9 @@ TEST_F(SaveMenuTest, ReplaceWriteFailureIsReported)
     dir->write_file("REPEAT.CFG", filled_config_bytes(1));
     key('r');
     enter();
-    FAULT_FAIL_WRITES_AFTER(10);
+    fault_fail_writes_after(10);
     run();
-    FAULT_FAIL_WRITES_AFTER(-1);
+    fault_fail_writes_after(-1);
     EXPECT_TRUE(seen(ERROR_SAVING)) << all_screens();
     EXPECT_EQ(saved, 0);
 }
@@ -594,7 +594,7 @@ TEST_F(SaveMenuTest, EpromFilesLeaveSavedAlone)
     key('w');
     run();
     std::string file(CONFIG_FILE_SIZE, '\0');
-    CONFIG_TO_BYTES(config, reinterpret_cast<uint8_t*>(file.data()));
+    config_to_bytes(config, reinterpret_cast<uint8_t*>(file.data()));
     const qvref::EpromPair want = qvref::eprom_images(file, OPTIONS.ptt_active_level);
     EXPECT_EQ(dir->read_file("REPEAT.PR1"), want.first);
     EXPECT_EQ(dir->read_file("REPEAT.PR2"), want.second);

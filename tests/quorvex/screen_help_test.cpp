@@ -22,7 +22,7 @@ ScriptKey K(uint8_t c)
     return ScriptKey::ch(c);
 }
 
-Bursts KEYS(std::initializer_list<ScriptKey> keys)
+Bursts key_bursts(std::initializer_list<ScriptKey> keys)
 {
     Bursts b;
     for (ScriptKey k : keys)
@@ -57,7 +57,7 @@ const std::vector<std::string> LIST_FILE_RULE = {
     "   An empty list closes with any key.",
 };
 
-std::vector<std::string> JOIN(std::vector<std::string> a, const std::vector<std::string>& b)
+std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string>& b)
 {
     a.insert(a.end(), b.begin(), b.end());
     return a;
@@ -66,8 +66,8 @@ std::vector<std::string> JOIN(std::vector<std::string> a, const std::vector<std:
 const HelpCase CASES[] = {
     {"OptionsMenu",
      true,
-     KEYS({K(' ')}),
-     KEYS({K('X')}),
+     key_bursts({K(' ')}),
+     key_bursts({K('X')}),
      "Keys of the Options Menu",
      {
          "   Left, Right    move the bar along the menu",
@@ -88,8 +88,8 @@ const HelpCase CASES[] = {
      TO_MENU},
     {"ConfigurationMenu",
      true,
-     KEYS({K(' '), K('E')}),
-     KEYS({ESC, K('X')}),
+     key_bursts({K(' '), K('E')}),
+     key_bursts({ESC, K('X')}),
      "Keys of the Configuration Menu",
      {
          "   Up, Down       move the bar",
@@ -109,8 +109,8 @@ const HelpCase CASES[] = {
      TO_MENU},
     {"ModeList",
      true,
-     KEYS({K(' '), K('E'), K('E')}),
-     KEYS({ESC, ESC, K('X')}),
+     key_bursts({K(' '), K('E'), K('E')}),
+     key_bursts({ESC, ESC, K('X')}),
      "Keys of the Mode Selection Menu",
      {
          "   Up, Down       move the bar",
@@ -127,8 +127,8 @@ const HelpCase CASES[] = {
      TO_MENU},
     {"SaveMenu",
      true,
-     KEYS({K(' '), K('S')}),
-     KEYS({ESC, K('X')}),
+     key_bursts({K(' '), K('S')}),
+     key_bursts({ESC, K('X')}),
      "Keys of the Save Menu",
      {
          "   Up, Down       move the bar",
@@ -141,8 +141,8 @@ const HelpCase CASES[] = {
          "   F1 or ?        this page",
      },
      TO_MENU},
-    {"LoadList", true, KEYS({K(' '), K('L')}), KEYS({ESC, K('X')}), "Loading a Configuration",
-     JOIN(
+    {"LoadList", true, key_bursts({K(' '), K('L')}), key_bursts({ESC, K('X')}), "Loading a Configuration",
+     join(
          {
              "   Up, Down       move the bar (a long list scrolls)",
              "   Enter          load the configuration under the bar",
@@ -153,8 +153,8 @@ const HelpCase CASES[] = {
          LIST_FILE_RULE),
      TO_LIST},
     // An empty list, which any other key closes, stays open under its help.
-    {"EmptyLoadList", false, KEYS({K(' '), K('L')}), KEYS({ESC, K('X')}), "Loading a Configuration",
-     JOIN(
+    {"EmptyLoadList", false, key_bursts({K(' '), K('L')}), key_bursts({ESC, K('X')}), "Loading a Configuration",
+     join(
          {
              "   Up, Down       move the bar (a long list scrolls)",
              "   Enter          load the configuration under the bar",
@@ -166,8 +166,8 @@ const HelpCase CASES[] = {
      TO_LIST},
     {"LoadBackupList",
      true,
-     KEYS({K(' '), K('B')}),
-     KEYS({ESC, K('X')}),
+     key_bursts({K(' '), K('B')}),
+     key_bursts({ESC, K('X')}),
      "Loading a Backup",
      {
          "   Up, Down       move the bar (a long list scrolls)",
@@ -183,8 +183,8 @@ const HelpCase CASES[] = {
      TO_LIST},
     {"DeleteList",
      true,
-     KEYS({K(' '), K('D')}),
-     KEYS({ESC, K('X')}),
+     key_bursts({K(' '), K('D')}),
+     key_bursts({ESC, K('X')}),
      "Deleting a File",
      {
          "   Up, Down       move the bar (a long list scrolls)",
@@ -200,8 +200,8 @@ const HelpCase CASES[] = {
      TO_LIST},
     {"ColorSetup",
      true,
-     KEYS({K('S')}),
-     KEYS({ESC, K('n'), K('X')}),
+     key_bursts({K('S')}),
+     key_bursts({ESC, K('n'), K('X')}),
      "Keys of the Color Selection Menu",
      {
          "   Up, Down       move the bar",
@@ -216,8 +216,8 @@ const HelpCase CASES[] = {
      TO_MENU},
     {"ColorList",
      true,
-     KEYS({K('S'), ENTER}),
-     KEYS({ESC, ESC, K('n'), K('X')}),
+     key_bursts({K('S'), ENTER}),
+     key_bursts({ESC, ESC, K('n'), K('X')}),
      "Choosing a Colour",
      {
          "   Up, Down       move the bar (the list of 16 foregrounds scrolls)",
@@ -230,7 +230,7 @@ const HelpCase CASES[] = {
      TO_LIST},
 };
 
-std::string PAD(const std::string& s, size_t width)
+std::string pad(const std::string& s, size_t width)
 {
     return s + std::string(width - s.size(), ' ');
 }
@@ -238,27 +238,27 @@ std::string PAD(const std::string& s, size_t width)
 // The box over the whole screen: frame from (1, 1) to (80, 24), the title
 // centred in the title role on row 3, the lines from row 5 at column 2, the
 // closing words centred on row 22, everything else blank.
-void EXPECT_PAGE(const Grid& page, const HelpCase& c)
+void expect_page(const Grid& page, const HelpCase& c)
 {
-    EXPECT_EQ(AT(page, 1, 1).ch, 0xDA);
-    EXPECT_EQ(AT(page, 80, 1).ch, 0xBF);
-    EXPECT_EQ(AT(page, 1, 24).ch, 0xC0);
-    EXPECT_EQ(AT(page, 80, 24).ch, 0xD9);
+    EXPECT_EQ(at(page, 1, 1).ch, 0xDA);
+    EXPECT_EQ(at(page, 80, 1).ch, 0xBF);
+    EXPECT_EQ(at(page, 1, 24).ch, 0xC0);
+    EXPECT_EQ(at(page, 80, 24).ch, 0xD9);
     const auto centred = [](const std::string& s) {
         const size_t left = (78 - s.size()) / 2;
-        return PAD(std::string(left, ' ') + s, 78);
+        return pad(std::string(left, ' ') + s, 78);
     };
     std::vector<std::string> inside(22, std::string(78, ' '));
     inside[1] = centred(c.title);
     for (size_t i = 0; i < c.lines.size(); ++i)
-        inside[3 + i] = PAD(c.lines[i], 78);
+        inside[3 + i] = pad(c.lines[i], 78);
     inside[20] = centred(c.closing);
     for (int y = 2; y <= 23; ++y)
-        EXPECT_EQ(SNAPSHOT_ROW(page, y, 2, 79), inside[y - 2]) << "row " << y;
-    EXPECT_EQ(SNAPSHOT_ROW(page, 25), std::string(80, ' '));
+        EXPECT_EQ(snapshot_row(page, y, 2, 79), inside[y - 2]) << "row " << y;
+    EXPECT_EQ(snapshot_row(page, 25), std::string(80, ' '));
     const int title_col = 2 + static_cast<int>((78 - c.title.size()) / 2);
-    EXPECT_EQ(AT(page, title_col, 3).attr, ATTR_TITLE);
-    EXPECT_EQ(AT(page, 5, 5).attr, ATTR_TEXT);
+    EXPECT_EQ(at(page, title_col, 3).attr, ATTR_TITLE);
+    EXPECT_EQ(at(page, 5, 5).attr, ATTR_TEXT);
 }
 
 class ScreenHelp : public ::testing::TestWithParam<HelpCase> {};
@@ -281,12 +281,12 @@ TEST_P(ScreenHelp, F1AndQuestionMarkShowThePageAndPutTheScreenBack)
         bursts.push_back({ENTER});
         bursts.insert(bursts.end(), c.leave.begin(), c.leave.end());
 
-        const MemoryRun run = RUN_PROGRAM_IN_MEMORY(bursts, dir.path());
+        const MemoryRun run = run_program_in_memory(bursts, dir.path());
         ASSERT_GT(run.screens.size(), at_help + 2);
-        EXPECT_PAGE(run.screens[at_help + 1], c);
+        expect_page(run.screens[at_help + 1], c);
         EXPECT_EQ(run.screens[at_help + 2], run.screens[at_help])
-            << SNAPSHOT_DUMP(run.screens[at_help]) << "\n"
-            << SNAPSHOT_DUMP(run.screens[at_help + 2]);
+            << snapshot_dump(run.screens[at_help]) << "\n"
+            << snapshot_dump(run.screens[at_help + 2]);
         EXPECT_EQ(run.cursors[at_help + 2], run.cursors[at_help]);
         EXPECT_EQ(run.screens.size(), bursts.size()); // every key read, the program ended
     }

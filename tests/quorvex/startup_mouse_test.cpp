@@ -26,11 +26,11 @@ ScriptKey K(char c)
 {
     return ScriptKey::ch(static_cast<uint8_t>(c));
 }
-ScriptKey CLICK(int x, int y)
+ScriptKey click(int x, int y)
 {
     return ScriptKey::mouse_at(MouseAction::Click, x, y);
 }
-ScriptKey DOUBLE(int x, int y)
+ScriptKey double_click(int x, int y)
 {
     return ScriptKey::mouse_at(MouseAction::Click, x, y, 2);
 }
@@ -39,23 +39,23 @@ ScriptKey SECOND(int x, int y)
 {
     return ScriptKey::mouse_at(MouseAction::Click, x, y, 2, true);
 }
-ScriptKey WHEEL_UP(int x, int y)
+ScriptKey wheel_up(int x, int y)
 {
     return ScriptKey::mouse_at(MouseAction::WheelUp, x, y);
 }
-ScriptKey WHEEL_DOWN(int x, int y)
+ScriptKey wheel_down(int x, int y)
 {
     return ScriptKey::mouse_at(MouseAction::WheelDown, x, y);
 }
 // Each input of the list is a burst of its own.
-Bursts ONE_EACH(std::initializer_list<ScriptKey> inputs)
+Bursts one_each(std::initializer_list<ScriptKey> inputs)
 {
     Bursts out;
     for (const ScriptKey& k : inputs)
         out.push_back({k});
     return out;
 }
-Bursts REPEAT(const ScriptKey& k, int n)
+Bursts repeat(const ScriptKey& k, int n)
 {
     return Bursts(static_cast<size_t>(n), std::vector<ScriptKey>{k});
 }
@@ -71,175 +71,175 @@ struct MouseCase {
 // The screens (from the Load list on) assume the 20 files F01.CFG .. F20.CFG:
 // the list's window, columns 5 to 17 of rows 8 to 20, shows 13 of them.
 const MouseCase CASES[] = {
-    {"OpeningScreenClick", {}, ONE_EACH({ENTER}), ONE_EACH({CLICK(40, 12)}), ONE_EACH({K('x')})},
+    {"OpeningScreenClick", {}, one_each({ENTER}), one_each({click(40, 12)}), one_each({K('x')})},
     {"OpeningScreenClickInCorner",
      {},
-     ONE_EACH({K('q')}),
-     ONE_EACH({CLICK(1, 25)}),
-     ONE_EACH({K('x')})},
+     one_each({K('q')}),
+     one_each({click(1, 25)}),
+     one_each({K('x')})},
     {"OpeningScreenWheelIsNoKey",
      {},
      {},
-     ONE_EACH({WHEEL_DOWN(40, 12)}),
-     ONE_EACH({ENTER, K('x')})},
-    {"StripClickOnEdit", ONE_EACH({ENTER}), ONE_EACH({K('e')}), ONE_EACH({CLICK(13, 5)}),
-     ONE_EACH({ESC, K('x')})},
-    {"StripClickOnLastLetterOfChangeDirectory", ONE_EACH({ENTER}), ONE_EACH({K('c')}),
-     ONE_EACH({CLICK(53, 5)}), ONE_EACH({ESC, K('x')})},
-    {"StripClickOnExit", ONE_EACH({ENTER}), ONE_EACH({K('x')}), ONE_EACH({CLICK(76, 5)}), {}},
+     one_each({wheel_down(40, 12)}),
+     one_each({ENTER, K('x')})},
+    {"StripClickOnEdit", one_each({ENTER}), one_each({K('e')}), one_each({click(13, 5)}),
+     one_each({ESC, K('x')})},
+    {"StripClickOnLastLetterOfChangeDirectory", one_each({ENTER}), one_each({K('c')}),
+     one_each({click(53, 5)}), one_each({ESC, K('x')})},
+    {"StripClickOnExit", one_each({ENTER}), one_each({K('x')}), one_each({click(76, 5)}), {}},
     {"StripClickBetweenEntries",
-     ONE_EACH({ENTER}),
+     one_each({ENTER}),
      {},
-     ONE_EACH({CLICK(9, 5)}),
-     ONE_EACH({K('x')})},
-    {"StripClickOnFrame", ONE_EACH({ENTER}), {}, ONE_EACH({CLICK(13, 4)}), ONE_EACH({K('x')})},
+     one_each({click(9, 5)}),
+     one_each({K('x')})},
+    {"StripClickOnFrame", one_each({ENTER}), {}, one_each({click(13, 4)}), one_each({K('x')})},
     {"StripWheelDoesNothing",
-     ONE_EACH({ENTER}),
+     one_each({ENTER}),
      {},
-     ONE_EACH({WHEEL_DOWN(13, 5)}),
-     ONE_EACH({K('x')})},
-    {"LoadListClickMovesBar", ONE_EACH({ENTER, K('l')}), ONE_EACH({DOWN, DOWN}),
-     ONE_EACH({CLICK(10, 10)}), ONE_EACH({ESC, K('x')})},
-    {"LoadListClickOnBarLoads", ONE_EACH({ENTER, K('l')}), ONE_EACH({ENTER}),
-     ONE_EACH({CLICK(5, 8)}), ONE_EACH({K('x')})},
-    {"LoadListSecondClickLoads", ONE_EACH({ENTER, K('l'), CLICK(17, 11)}), ONE_EACH({ENTER}),
-     ONE_EACH({CLICK(17, 11)}), ONE_EACH({K('x')})},
-    {"LoadListDoubleClickLoads", ONE_EACH({ENTER, K('l')}), ONE_EACH({DOWN, DOWN, DOWN, ENTER}),
-     ONE_EACH({DOUBLE(12, 11)}), ONE_EACH({K('x')})},
+     one_each({wheel_down(13, 5)}),
+     one_each({K('x')})},
+    {"LoadListClickMovesBar", one_each({ENTER, K('l')}), one_each({DOWN, DOWN}),
+     one_each({click(10, 10)}), one_each({ESC, K('x')})},
+    {"LoadListClickOnBarLoads", one_each({ENTER, K('l')}), one_each({ENTER}),
+     one_each({click(5, 8)}), one_each({K('x')})},
+    {"LoadListSecondClickLoads", one_each({ENTER, K('l'), click(17, 11)}), one_each({ENTER}),
+     one_each({click(17, 11)}), one_each({K('x')})},
+    {"LoadListDoubleClickLoads", one_each({ENTER, K('l')}), one_each({DOWN, DOWN, DOWN, ENTER}),
+     one_each({double_click(12, 11)}), one_each({K('x')})},
     {"LoadListClickBesideLines",
-     ONE_EACH({ENTER, K('l')}),
+     one_each({ENTER, K('l')}),
      {},
-     ONE_EACH({CLICK(4, 10)}),
-     ONE_EACH({ESC, K('x')})},
+     one_each({click(4, 10)}),
+     one_each({ESC, K('x')})},
     {"LoadListClickOnFrame",
-     ONE_EACH({ENTER, K('l')}),
+     one_each({ENTER, K('l')}),
      {},
-     ONE_EACH({CLICK(10, 7)}),
-     ONE_EACH({ESC, K('x')})},
-    {"LoadListWheelIsThreeLines", ONE_EACH({ENTER, K('l')}), REPEAT(DOWN, 3),
-     ONE_EACH({WHEEL_DOWN(10, 12)}), ONE_EACH({ESC, K('x')})},
-    {"LoadListWheelScrollsAsKeys", ONE_EACH({ENTER, K('l')}), REPEAT(DOWN, 15),
-     REPEAT(WHEEL_DOWN(1, 1), 5), ONE_EACH({ENTER, K('x')})},
-    {"LoadListWheelUpAsKeys", ONE_EACH({ENTER, K('l')}),
+     one_each({click(10, 7)}),
+     one_each({ESC, K('x')})},
+    {"LoadListWheelIsThreeLines", one_each({ENTER, K('l')}), repeat(DOWN, 3),
+     one_each({wheel_down(10, 12)}), one_each({ESC, K('x')})},
+    {"LoadListWheelScrollsAsKeys", one_each({ENTER, K('l')}), repeat(DOWN, 15),
+     repeat(wheel_down(1, 1), 5), one_each({ENTER, K('x')})},
+    {"LoadListWheelUpAsKeys", one_each({ENTER, K('l')}),
      [] {
-         Bursts b = REPEAT(DOWN, 18);
-         for (const auto& k : REPEAT(UP, 6))
+         Bursts b = repeat(DOWN, 18);
+         for (const auto& k : repeat(UP, 6))
              b.push_back(k);
          return b;
      }(),
      [] {
-         Bursts b = REPEAT(WHEEL_DOWN(9, 9), 6);
-         b.push_back({WHEEL_UP(9, 9)});
-         b.push_back({WHEEL_UP(9, 9)});
+         Bursts b = repeat(wheel_down(9, 9), 6);
+         b.push_back({wheel_up(9, 9)});
+         b.push_back({wheel_up(9, 9)});
          return b;
      }(),
-     ONE_EACH({ENTER, K('x')})},
-    {"LoadListClickAfterScrollingTakesShownLine", ONE_EACH({ENTER, K('l')}),
+     one_each({ENTER, K('x')})},
+    {"LoadListClickAfterScrollingTakesShownLine", one_each({ENTER, K('l')}),
      [] {
-         Bursts b = REPEAT(DOWN, 15);
-         for (const auto& k : REPEAT(UP, 2))
+         Bursts b = repeat(DOWN, 15);
+         for (const auto& k : repeat(UP, 2))
              b.push_back(k);
          b.push_back({ENTER});
          return b;
      }(),
      [] {
-         Bursts b = REPEAT(WHEEL_DOWN(9, 9), 5);
-         b.push_back({DOUBLE(9, 16)}); // row 16 shows the 14th file now
+         Bursts b = repeat(wheel_down(9, 9), 5);
+         b.push_back({double_click(9, 16)}); // row 16 shows the 14th file now
          return b;
      }(),
-     ONE_EACH({K('x')})},
-    {"LoadListDoubleClickReadApart", ONE_EACH({ENTER, K('l')}), ONE_EACH({DOWN, DOWN, ENTER}),
-     ONE_EACH({CLICK(10, 10), SECOND(10, 10)}), ONE_EACH({K('x')})},
+     one_each({K('x')})},
+    {"LoadListDoubleClickReadApart", one_each({ENTER, K('l')}), one_each({DOWN, DOWN, ENTER}),
+     one_each({click(10, 10), SECOND(10, 10)}), one_each({K('x')})},
     {"LoadListSecondPressOfAnotherLineDoesNothing",
-     ONE_EACH({ENTER, K('l')}),
+     one_each({ENTER, K('l')}),
      {},
-     ONE_EACH({SECOND(10, 10)}),
-     ONE_EACH({ESC, K('x')})},
+     one_each({SECOND(10, 10)}),
+     one_each({ESC, K('x')})},
     {"OpeningScreenDoubleClickIsOneKey",
      {},
-     ONE_EACH({ENTER}),
-     ONE_EACH({CLICK(13, 5), SECOND(13, 5)}),
-     ONE_EACH({K('x')})},
-    {"MenuDoubleClickTakesOnce", ONE_EACH({ENTER, K('e')}), ONE_EACH({K('e')}),
-     ONE_EACH({CLICK(30, 12), SECOND(30, 12)}), ONE_EACH({ESC, ESC, K('x')})},
-    {"MenuDoubleClickReadAtOnceTakes", ONE_EACH({ENTER, K('e')}), ONE_EACH({K('e')}),
-     ONE_EACH({DOUBLE(30, 12)}), ONE_EACH({ESC, ESC, K('x')})},
-    {"ModeListDoubleClickMovesNoCursor", ONE_EACH({ENTER, K('e'), K('e')}), ONE_EACH({K('4')}),
-     ONE_EACH({CLICK(30, 16), SECOND(30, 16)}), ONE_EACH({ESC, ESC, ESC, K('x')})},
-    {"DeleteListClickThenQuestionIgnoresClicks", ONE_EACH({ENTER, K('d')}), ONE_EACH({DOWN, ENTER}),
-     ONE_EACH({CLICK(40, 13), CLICK(40, 13), CLICK(40, 13)}), ONE_EACH({K('n'), K('x')})},
-    {"ConfigMenuClickTogglesLinking", ONE_EACH({ENTER, K('e')}), ONE_EACH({K('l')}),
-     ONE_EACH({CLICK(30, 13)}), ONE_EACH({ESC, K('x')})},
-    {"ModeListClickOpensMode", ONE_EACH({ENTER, K('e'), K('e')}), ONE_EACH({K('5')}),
-     ONE_EACH({CLICK(23, 17)}), ONE_EACH({ESC, ESC, ESC, K('x')})},
-    {"ModeScreenClickOnAudioCell", ONE_EACH({ENTER, K('e'), K('e'), K('0')}),
-     ONE_EACH({DOWN, DOWN, DOWN, RIGHT, RIGHT}), ONE_EACH({CLICK(46, 10)}),
-     ONE_EACH({ESC, ESC, ESC, K('x')})},
-    {"ModeScreenClickOnPttCell", ONE_EACH({ENTER, K('e'), K('e'), K('0')}),
-     ONE_EACH({UP, RIGHT, RIGHT, RIGHT}), ONE_EACH({CLICK(71, 22)}),
-     ONE_EACH({ESC, ESC, ESC, K('x')})},
+     one_each({ENTER}),
+     one_each({click(13, 5), SECOND(13, 5)}),
+     one_each({K('x')})},
+    {"MenuDoubleClickTakesOnce", one_each({ENTER, K('e')}), one_each({K('e')}),
+     one_each({click(30, 12), SECOND(30, 12)}), one_each({ESC, ESC, K('x')})},
+    {"MenuDoubleClickReadAtOnceTakes", one_each({ENTER, K('e')}), one_each({K('e')}),
+     one_each({double_click(30, 12)}), one_each({ESC, ESC, K('x')})},
+    {"ModeListDoubleClickMovesNoCursor", one_each({ENTER, K('e'), K('e')}), one_each({K('4')}),
+     one_each({click(30, 16), SECOND(30, 16)}), one_each({ESC, ESC, ESC, K('x')})},
+    {"DeleteListClickThenQuestionIgnoresClicks", one_each({ENTER, K('d')}), one_each({DOWN, ENTER}),
+     one_each({click(40, 13), click(40, 13), click(40, 13)}), one_each({K('n'), K('x')})},
+    {"ConfigMenuClickTogglesLinking", one_each({ENTER, K('e')}), one_each({K('l')}),
+     one_each({click(30, 13)}), one_each({ESC, K('x')})},
+    {"ModeListClickOpensMode", one_each({ENTER, K('e'), K('e')}), one_each({K('5')}),
+     one_each({click(23, 17)}), one_each({ESC, ESC, ESC, K('x')})},
+    {"ModeScreenClickOnAudioCell", one_each({ENTER, K('e'), K('e'), K('0')}),
+     one_each({DOWN, DOWN, DOWN, RIGHT, RIGHT}), one_each({click(46, 10)}),
+     one_each({ESC, ESC, ESC, K('x')})},
+    {"ModeScreenClickOnPttCell", one_each({ENTER, K('e'), K('e'), K('0')}),
+     one_each({UP, RIGHT, RIGHT, RIGHT}), one_each({click(71, 22)}),
+     one_each({ESC, ESC, ESC, K('x')})},
     {"ModeScreenClickOnCorCellDoesNothing",
-     ONE_EACH({ENTER, K('e'), K('e'), K('0')}),
+     one_each({ENTER, K('e'), K('e'), K('0')}),
      {},
-     ONE_EACH({CLICK(10, 12)}),
-     ONE_EACH({ESC, ESC, ESC, K('x')})},
+     one_each({click(10, 12)}),
+     one_each({ESC, ESC, ESC, K('x')})},
     {"ModeScreenClickOnBarDoesNothing",
-     ONE_EACH({ENTER, K('e'), K('e'), K('0'), DOWN}),
+     one_each({ENTER, K('e'), K('e'), K('0'), DOWN}),
      {},
-     ONE_EACH({CLICK(31, 12)}),
-     ONE_EACH({ESC, ESC, ESC, K('x')})},
+     one_each({click(31, 12)}),
+     one_each({ESC, ESC, ESC, K('x')})},
     {"ModeScreenClickBelowGridDoesNothing",
-     ONE_EACH({ENTER, K('e'), K('e'), K('0')}),
+     one_each({ENTER, K('e'), K('e'), K('0')}),
      {},
-     ONE_EACH({CLICK(30, 23)}),
-     ONE_EACH({ESC, ESC, ESC, K('x')})},
-    {"ModeScreenClickSetsNothingThenKeySets", ONE_EACH({ENTER, K('e'), K('e'), K('0')}),
-     ONE_EACH({DOWN, RIGHT, K('3')}), ONE_EACH({CLICK(35, 8), K('3')}),
-     ONE_EACH({ESC, ESC, ESC, K('x'), K('e')})},
-    {"ModeScreenWheelMovesByLines", ONE_EACH({ENTER, K('e'), K('e'), K('0')}),
-     ONE_EACH({DOWN, DOWN}), ONE_EACH({WHEEL_DOWN(40, 12), WHEEL_DOWN(1, 1)}),
-     ONE_EACH({ESC, ESC, ESC, K('x')})},
+     one_each({click(30, 23)}),
+     one_each({ESC, ESC, ESC, K('x')})},
+    {"ModeScreenClickSetsNothingThenKeySets", one_each({ENTER, K('e'), K('e'), K('0')}),
+     one_each({DOWN, RIGHT, K('3')}), one_each({click(35, 8), K('3')}),
+     one_each({ESC, ESC, ESC, K('x'), K('e')})},
+    {"ModeScreenWheelMovesByLines", one_each({ENTER, K('e'), K('e'), K('0')}),
+     one_each({DOWN, DOWN}), one_each({wheel_down(40, 12), wheel_down(1, 1)}),
+     one_each({ESC, ESC, ESC, K('x')})},
     {"ModeScreenWheelStopsAtFirstLine",
-     ONE_EACH({ENTER, K('e'), K('e'), K('0')}),
+     one_each({ENTER, K('e'), K('e'), K('0')}),
      {},
-     ONE_EACH({WHEEL_UP(40, 12)}),
-     ONE_EACH({ESC, ESC, ESC, K('x')})},
-    {"ModeScreenHelpPageClick", ONE_EACH({ENTER, K('e'), K('e'), K('0'), K('?')}),
-     ONE_EACH({K(' ')}), ONE_EACH({CLICK(2, 2)}), ONE_EACH({ESC, ESC, ESC, K('x')})},
-    {"MenuHelpPageClick", ONE_EACH({ENTER, ScriptKey::ext(qv::scan::f1)}), ONE_EACH({K(' ')}),
-     ONE_EACH({CLICK(2, 2)}), ONE_EACH({K('x')})},
-    {"LoadListHelpPageClick", ONE_EACH({ENTER, K('l'), ScriptKey::ext(qv::scan::f1)}),
-     ONE_EACH({K(' ')}), ONE_EACH({CLICK(60, 20)}), ONE_EACH({ESC, K('x')})},
+     one_each({wheel_up(40, 12)}),
+     one_each({ESC, ESC, ESC, K('x')})},
+    {"ModeScreenHelpPageClick", one_each({ENTER, K('e'), K('e'), K('0'), K('?')}),
+     one_each({K(' ')}), one_each({click(2, 2)}), one_each({ESC, ESC, ESC, K('x')})},
+    {"MenuHelpPageClick", one_each({ENTER, ScriptKey::ext(qv::scan::f1)}), one_each({K(' ')}),
+     one_each({click(2, 2)}), one_each({K('x')})},
+    {"LoadListHelpPageClick", one_each({ENTER, K('l'), ScriptKey::ext(qv::scan::f1)}),
+     one_each({K(' ')}), one_each({click(60, 20)}), one_each({ESC, K('x')})},
     {"UndoQuestionIgnoresClick",
-     ONE_EACH({ENTER, K('e'), K('e'), K('0'), K('3'), K('u')}),
+     one_each({ENTER, K('e'), K('e'), K('0'), K('3'), K('u')}),
      {},
-     ONE_EACH({CLICK(40, 11)}),
-     ONE_EACH({K('n'), ESC, ESC, ESC, K('x'), K('e')})},
+     one_each({click(40, 11)}),
+     one_each({K('n'), ESC, ESC, ESC, K('x'), K('e')})},
     {"ExitQuestionIgnoresClick",
-     ONE_EACH({ENTER, ESC}),
+     one_each({ENTER, ESC}),
      {},
-     ONE_EACH({CLICK(40, 12)}),
-     ONE_EACH({K('y')})},
-    {"SaveMenuClickOnSaveTo", ONE_EACH({ENTER, K('s')}), ONE_EACH({K('s')}),
-     ONE_EACH({CLICK(30, 10)}), ONE_EACH({ESC, K(' '), K('x')})},
-    {"MessageBoxClick", ONE_EACH({ENTER, K('s'), K('s'), ESC}), ONE_EACH({K(' ')}),
-     ONE_EACH({CLICK(70, 24)}), ONE_EACH({K('x')})},
+     one_each({click(40, 12)}),
+     one_each({K('y')})},
+    {"SaveMenuClickOnSaveTo", one_each({ENTER, K('s')}), one_each({K('s')}),
+     one_each({click(30, 10)}), one_each({ESC, K(' '), K('x')})},
+    {"MessageBoxClick", one_each({ENTER, K('s'), K('s'), ESC}), one_each({K(' ')}),
+     one_each({click(70, 24)}), one_each({K('x')})},
     {"MessageBoxWheelIsNoKey",
-     ONE_EACH({ENTER, K('s'), K('s'), ESC}),
+     one_each({ENTER, K('s'), K('s'), ESC}),
      {},
-     ONE_EACH({WHEEL_UP(40, 12)}),
-     ONE_EACH({K(' '), K('x')})},
+     one_each({wheel_up(40, 12)}),
+     one_each({K(' '), K('x')})},
     {"SaveMenuClickBesideDoesNothing",
-     ONE_EACH({ENTER, K('s')}),
+     one_each({ENTER, K('s')}),
      {},
-     ONE_EACH({CLICK(60, 10)}),
-     ONE_EACH({ESC, K('x')})},
-    {"ColourItemClickIsMoveAndEnter", ONE_EACH({K('s')}), ONE_EACH({DOWN, DOWN, ENTER}),
-     ONE_EACH({CLICK(20, 13)}), ONE_EACH({ESC, ESC, K('n'), K('x')})},
-    {"ColourItemsWheelIsOneLine", ONE_EACH({K('s')}), ONE_EACH({DOWN, DOWN}),
-     ONE_EACH({WHEEL_DOWN(20, 12), WHEEL_DOWN(20, 12)}), ONE_EACH({ESC, K('n'), K('x')})},
-    {"ColourListScrollsThreeLines", ONE_EACH({K('s'), ENTER}), REPEAT(DOWN, 6),
-     ONE_EACH({WHEEL_DOWN(60, 12), WHEEL_DOWN(60, 12)}), ONE_EACH({ESC, ESC, K('n'), K('x')})},
+     one_each({click(60, 10)}),
+     one_each({ESC, K('x')})},
+    {"ColourItemClickIsMoveAndEnter", one_each({K('s')}), one_each({DOWN, DOWN, ENTER}),
+     one_each({click(20, 13)}), one_each({ESC, ESC, K('n'), K('x')})},
+    {"ColourItemsWheelIsOneLine", one_each({K('s')}), one_each({DOWN, DOWN}),
+     one_each({wheel_down(20, 12), wheel_down(20, 12)}), one_each({ESC, K('n'), K('x')})},
+    {"ColourListScrollsThreeLines", one_each({K('s'), ENTER}), repeat(DOWN, 6),
+     one_each({wheel_down(60, 12), wheel_down(60, 12)}), one_each({ESC, ESC, K('n'), K('x')})},
 };
 
 class MouseTest : public AppTest, public ::testing::WithParamInterface<MouseCase> {
@@ -289,13 +289,13 @@ TEST_P(MouseTest, SameScreensAsTheKeys)
     const MouseCase& c = GetParam();
     // Both runs start from the same files; each leaves them as it found them
     // or changes them the same way, so the second starts from a copy.
-    const MemoryRun by_keys = RUN_PROGRAM_IN_MEMORY(join(c.before, c.keys, c.after), dir->path());
+    const MemoryRun by_keys = run_program_in_memory(join(c.before, c.keys, c.after), dir->path());
     for (int i = 1; i <= 20; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "F%02d.CFG", i);
         dir->write_file(name, filled_config_bytes(0));
     }
-    const MemoryRun by_mouse = RUN_PROGRAM_IN_MEMORY(join(c.before, c.mouse, c.after), dir->path());
+    const MemoryRun by_mouse = run_program_in_memory(join(c.before, c.mouse, c.after), dir->path());
 
     const size_t k0 = c.before.size() + c.keys.size();
     const size_t m0 = c.before.size() + c.mouse.size();

@@ -109,7 +109,7 @@ TEST(ProgramState, OneRunInAFreshProcess)
         GTEST_SKIP() << "started by the test below";
     TempDir dir;
     fill_folder(dir);
-    const std::string bytes = flatten(RUN_PROGRAM_IN_MEMORY(script(name), dir.path()));
+    const std::string bytes = flatten(run_program_in_memory(script(name), dir.path()));
     std::ofstream(out_file, std::ios::binary) << bytes;
 }
 
@@ -125,12 +125,12 @@ TEST(ProgramState, TwoRunsInOneProcessShowWhatTwoFreshProcessesShow)
     {
         TempDir dir;
         fill_folder(dir);
-        first = flatten(RUN_PROGRAM_IN_MEMORY(FIRST, dir.path()));
+        first = flatten(run_program_in_memory(FIRST, dir.path()));
     }
     {
         TempDir dir;
         fill_folder(dir);
-        second = flatten(RUN_PROGRAM_IN_MEMORY(SECOND, dir.path()));
+        second = flatten(run_program_in_memory(SECOND, dir.path()));
     }
     EXPECT_TRUE(first == fresh_first) << "the first run differs from a fresh one";
     EXPECT_TRUE(second == fresh_second) << "the second run shows what the first left behind";

@@ -17,9 +17,9 @@ protected:
     {
         EXPECT_EQ(MAIN(), 0);
         EXPECT_TRUE(rec.script_done()) << all_screens();
-        EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
-        EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
-        EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);
+        EXPECT_EQ(text_stack_depth(), 0);
+        EXPECT_EQ(cursor_stack_depth(), 0);
+        EXPECT_EQ(window_stack_depth(), 0);
     }
     void expect_screen_cleared()
     {
@@ -78,7 +78,7 @@ TEST_F(StartupTest, TypicalUseFromFirstKeyToLast)
     EXPECT_EQ(dir->read_file("REP1.PR1"), want.first);
     EXPECT_EQ(dir->read_file("REP1.PR2"), want.second);
     // The line edited: mode 2, Chain and Mixed, COR of port 2 and 3 active.
-    const int address = EPROM_ADDRESS_OF(2, 3, 3);
+    const int address = eprom_address_of(2, 3, 3);
     EXPECT_EQ(static_cast<uint8_t>(dir->read_file("REP1.PR1")[address]) & 0x07, 3);
 
     // Along the way: the mode screen showed the file name, then the current
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StartupTest, UnopenableOptionsFileIsReportedThenZero)
 {
     dir->write_file("OPTIONS.DEF", std::string("\1\0\1\0\1\0\1\0\1\0\1\0", 12));
-    FAULT_FAIL_OPEN_READ("OPTIONS.DEF");
+    fault_fail_open_read("OPTIONS.DEF");
     OPTIONS = OptionSet{{5, 5, 5, 5}, 5, 5};
     enter();
     READ_OPTIONS_FROM_DISK();
@@ -219,7 +219,7 @@ TEST_F(StartupTest, UnopenableOptionsFileIsReportedThenZero)
 TEST_F(StartupTest, OptionsMessageComesBeforeTheOpeningKey)
 {
     dir->write_file("OPTIONS.DEF", 12);
-    FAULT_FAIL_OPEN_READ("OPTIONS.DEF");
+    fault_fail_open_read("OPTIONS.DEF");
     key('s'); // dismisses the message: must not open the setup
     enter();  // the opening screen's own key
     key('x');
@@ -260,7 +260,7 @@ TEST_F(StartupTest, FileListMessagesGoThroughTheMessageBox)
 {
     dir->write_file("A.CFG", 4096);
     dir->write_file("B.CFG", 4096);
-    FAULT_FAIL_OPEN_READ("B.CFG");
+    fault_fail_open_read("B.CFG");
     enter();
     key('l');
     enter(); // the message about B.CFG

@@ -154,7 +154,7 @@ TEST_F(FileNamesTest, UnopenableFileIsReportedOnceAndLeftOut)
     dir->write_file("A.CFG", 4096);
     dir->write_file("B.CFG", 4096);
     dir->write_file("C.CFG", 4096);
-    FAULT_FAIL_OPEN_READ("B.CFG");
+    fault_fail_open_read("B.CFG");
     rec.key(' '); // dismisses the message box
     const int16_t n = GET_FILENAMES_SIZE("*.CFG", list.slot, 100, 4096);
     EXPECT_EQ(names(n), (std::vector<std::string>{"A.CFG", "C.CFG"}));
@@ -166,10 +166,10 @@ TEST_F(FileNamesTest, UnopenableFileIsReportedOnceAndLeftOut)
 
 TEST_F(FileNamesTest, WithoutAMessageBoxInstalledNothingIsShown)
 {
-    SET_FILE_NAMES_MESSAGE_BOX(nullptr);
+    set_file_names_message_box(nullptr);
     dir->write_file("A.CFG", 4096);
     dir->write_file("B.CFG", 4096);
-    FAULT_FAIL_OPEN_READ("A.CFG");
+    fault_fail_open_read("A.CFG");
     const int16_t n = GET_FILENAMES_SIZE("*.CFG", list.slot, 100, 4096);
     EXPECT_EQ(names(n), std::vector<std::string>{"B.CFG"});
     EXPECT_EQ(screens.size(), 0u);
@@ -191,7 +191,7 @@ void record_message(const char* message)
             std::exit(3);
         }
     }
-    SET_FILE_NAMES_MESSAGE_BOX(record_message);
+    set_file_names_message_box(record_message);
     const int16_t n = GET_FILENAMES_SIZE("*.CFG", slots, 100, 4096);
     const bool ok = n == 2 && std::string(slots[0]) == "A.CFG" &&
                     std::string(slots[1]) == "C.CFG" && reported.size() == 1 &&

@@ -39,7 +39,7 @@ TEST(TypedNames, Utf8SpellingOfATypedName)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.utf8);
-        EXPECT_EQ(TYPED_NAME_UTF8(c.typed), c.utf8);
+        EXPECT_EQ(typed_name_utf8(c.typed), c.utf8);
     }
 }
 
@@ -52,14 +52,14 @@ protected:
 TEST_F(TypedDirectory, FoundAsTypedWithoutRegardToCase)
 {
     fs::create_directory(here() / "sub");
-    EXPECT_EQ(CHANGE_TO_TYPED_DIR("SUB"), 0);
+    EXPECT_EQ(change_to_typed_dir("SUB"), 0);
     EXPECT_EQ(fs::current_path(), here() / "sub");
 }
 
 TEST_F(TypedDirectory, ANameBeyondAsciiIsFoundUnderItsUtf8Spelling)
 {
     fs::create_directory(here() / "caf\xc3\xa9");
-    EXPECT_EQ(CHANGE_TO_TYPED_DIR("CAF\x82"), 0);
+    EXPECT_EQ(change_to_typed_dir("CAF\x82"), 0);
     EXPECT_EQ(fs::current_path(), here() / "caf\xc3\xa9");
 }
 
@@ -68,7 +68,7 @@ TEST_F(TypedDirectory, TheNameAsTypedComesFirst)
     // A name on disk in the console's own bytes is taken before the UTF-8 one.
     fs::create_directory(here() / "CAF\x82");
     fs::create_directory(here() / "CAF\xc3\xa9");
-    EXPECT_EQ(CHANGE_TO_TYPED_DIR("CAF\x82"), 0);
+    EXPECT_EQ(change_to_typed_dir("CAF\x82"), 0);
     EXPECT_EQ(fs::current_path(), here() / "CAF\x82");
 }
 
@@ -77,7 +77,7 @@ TEST_F(TypedDirectory, AMissingDirectoryFailsAndStaysPut)
     fs::create_directory(here() / "caf\xc3\xa9");
     for (const char* typed : {"NOWHERE", "CAF\x8a", "CAF\xc3\xa9X"}) {
         SCOPED_TRACE(typed);
-        EXPECT_EQ(CHANGE_TO_TYPED_DIR(typed), -1);
+        EXPECT_EQ(change_to_typed_dir(typed), -1);
         EXPECT_EQ(fs::current_path(), here());
     }
 }

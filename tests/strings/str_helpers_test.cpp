@@ -77,7 +77,7 @@ TEST_F(StrTest, CenterStringColumns)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.left << "-" << c.right << " length " << c.length);
-        CONSOLE_RESET();
+        console_reset();
         WINDOW(c.left, 3, c.right, 6);
         const std::string text(static_cast<size_t>(c.length), 'T');
         GOTOXY(1, 2);

@@ -27,15 +27,15 @@ protected:
         // delivery is the one the keys were pressed at.
         rec.on_each_burst([this](size_t) {
             screens.push_back(rec.dump());
-            grids.push_back(CONSOLE_GRID());
+            grids.push_back(console_grid());
         });
         rec.install();
-        RESET_PROGRAM_STATE();
+        reset_program_state();
         set_default_colors();
     }
     void TearDown() override
     {
-        RESET_PROGRAM_STATE();
+        reset_program_state();
         rec.uninstall();
         ConsoleDirTest::TearDown();
     }
@@ -73,7 +73,7 @@ protected:
                 ++n;
         return n;
     }
-    std::string all_screens() const { return JOIN_SCREENS(screens); }
+    std::string all_screens() const { return join_screens(screens); }
 
     // Script helpers.
     void key(uint8_t c) { rec.key(c); }
@@ -90,7 +90,7 @@ protected:
     static std::string config_bytes(const Configuration& config)
     {
         uint8_t bytes[CONFIG_FILE_SIZE];
-        CONFIG_TO_BYTES(config, bytes);
+        config_to_bytes(config, bytes);
         return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
     }
     static Configuration fresh_config()

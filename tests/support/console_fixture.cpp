@@ -22,14 +22,14 @@ void ConsoleTest::set_default_colors()
 void ConsoleTest::SetUp()
 {
     con.install();
-    TEXT_BOX_RESET();
+    text_box_reset();
     set_default_colors();
-    CONSOLE_RESET();
+    console_reset();
 }
 
 void ConsoleTest::TearDown()
 {
-    TEXT_BOX_RESET();
+    text_box_reset();
     con.uninstall();
 }
 

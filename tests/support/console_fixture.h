@@ -15,7 +15,7 @@
 
 // The screens a fixture kept, one after the other, each followed by a
 // "----" line: what a failing test prints to show where it went.
-inline std::string JOIN_SCREENS(const std::vector<std::string>& screens)
+inline std::string join_screens(const std::vector<std::string>& screens)
 {
     std::string out;
     for (const std::string& s : screens)
@@ -26,7 +26,7 @@ inline std::string JOIN_SCREENS(const std::vector<std::string>& screens)
 // Each test starts with a reset console (whole-screen window, attribute 7,
 // blank grid), the toolkit in its start state and the colour roles set to the
 // built-in defaults (so no "has not been called" warning appears unless a test
-// resets them again with TEXT_BOX_RESET()).
+// resets them again with text_box_reset()).
 class ConsoleTest : public ::testing::Test {
 protected:
     void SetUp() override;

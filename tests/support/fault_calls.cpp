@@ -34,7 +34,7 @@ int fault_value = 0;
 
 const SystemCalls& real()
 {
-    return REAL_SYSTEM_CALLS();
+    return real_system_calls();
 }
 
 void note(const char* call, const std::string& detail)
@@ -304,14 +304,14 @@ const SystemCalls fault_calls = {
 
 void install()
 {
-    USE_SYSTEM_CALLS(&fault_calls);
+    use_system_calls(&fault_calls);
 }
 
 } // namespace
 
-void FAULT_CALLS_RESET()
+void fault_calls_reset()
 {
-    USE_SYSTEM_CALLS(nullptr);
+    use_system_calls(nullptr);
     write_budget = -1;
     fail_open_read.clear();
     eintr_left = 0;
@@ -326,61 +326,61 @@ void FAULT_CALLS_RESET()
     fault_kind = CallFault::none;
 }
 
-void FAULT_FAIL_WRITES_AFTER(long bytes)
+void fault_fail_writes_after(long bytes)
 {
     install();
     write_budget = bytes < 0 ? -1 : bytes;
 }
 
-void FAULT_FAIL_OPEN_READ(const char* name)
+void fault_fail_open_read(const char* name)
 {
     install();
     fail_open_read = name ? name : "";
 }
 
-void FAULT_INJECT_EINTR(int count)
+void fault_inject_eintr(int count)
 {
     install();
     eintr_left = count < 0 ? 0 : count;
 }
 
-void FAULT_REFUSE_NO_REPLACE_RENAME(bool on)
+void fault_refuse_no_replace_rename(bool on)
 {
     install();
     refuse_noreplace = on;
 }
 
-void FAULT_REFUSE_UNNAMED(bool on)
+void fault_refuse_unnamed(bool on)
 {
     install();
     refuse_unnamed = on;
 }
 
-void FAULT_REFUSE_LINKS(bool on)
+void fault_refuse_links(bool on)
 {
     install();
     refuse_links = on;
 }
 
-void FAULT_AS_FAT(bool on)
+void fault_as_fat(bool on)
 {
     install();
     refuse_noreplace = refuse_unnamed = refuse_links = on;
 }
 
-void FAULT_LINKS_CROSS_DEVICES(bool on)
+void fault_links_cross_devices(bool on)
 {
     install();
     cross_devices = on;
 }
 
-void FAULT_DELAY_SYNCS(unsigned milliseconds)
+void fault_delay_syncs(unsigned milliseconds)
 {
     install();
     sync_delay_ms = milliseconds;
 }
 
-void FAULT_CONFINE_DIRECTORY(const char* root)
+void fault_confine_directory(const char* root)
 {
     install();
     confine_root.clear();
@@ -391,19 +391,19 @@ void FAULT_CONFINE_DIRECTORY(const char* root)
     std::free(r);
 }
 
-void FAULT_RECORD_CALLS(bool on)
+void fault_record_calls(bool on)
 {
     install();
     recording = on;
     record.clear();
 }
 
-const std::vector<std::string>& FAULT_CALL_RECORD()
+const std::vector<std::string>& fault_call_record()
 {
     return record;
 }
 
-std::vector<std::string> FAULT_DURABLE_STEPS(const std::string& leaf)
+std::vector<std::string> fault_durable_steps(const std::string& leaf)
 {
     const auto base = [](const std::string& path) {
         const size_t slash = path.rfind('/');
@@ -429,7 +429,7 @@ std::vector<std::string> FAULT_DURABLE_STEPS(const std::string& leaf)
     return steps;
 }
 
-void FAULT_AT_CALL(long k, CallFault what, int value)
+void fault_at_call(long k, CallFault what, int value)
 {
     install();
     counted = 0;
@@ -438,12 +438,12 @@ void FAULT_AT_CALL(long k, CallFault what, int value)
     fault_value = value;
 }
 
-long FAULT_CALLS_COUNTED()
+long fault_calls_counted()
 {
     return counted;
 }
 
-long FAULT_FIRST_CALL(const std::string& prefix)
+long fault_first_call(const std::string& prefix)
 {
     for (size_t i = 0; i < record.size(); ++i)
         if (record[i].rfind(prefix, 0) == 0)

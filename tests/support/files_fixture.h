@@ -27,18 +27,18 @@ protected:
         ConsoleDirTest::SetUp();
         rec.on_each_burst([this](size_t) { screens.push_back(rec.dump()); });
         rec.install();
-        RESET_PROGRAM_STATE();
+        reset_program_state();
         set_default_colors();
-        SET_FILE_NAMES_MESSAGE_BOX(show_message_box);
+        set_file_names_message_box(show_message_box);
     }
     void TearDown() override
     {
-        FAULT_FAIL_OPEN_READ(nullptr);
-        FAULT_FAIL_WRITES_AFTER(-1);
-        SET_FILE_NAMES_MESSAGE_BOX(nullptr);
-        EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
-        EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
-        EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);
+        fault_fail_open_read(nullptr);
+        fault_fail_writes_after(-1);
+        set_file_names_message_box(nullptr);
+        EXPECT_EQ(text_stack_depth(), 0);
+        EXPECT_EQ(cursor_stack_depth(), 0);
+        EXPECT_EQ(window_stack_depth(), 0);
         rec.uninstall();
         ConsoleDirTest::TearDown();
     }
@@ -54,7 +54,7 @@ protected:
         return n;
     }
     bool seen(const std::string& text) const { return seen_count(text) > 0; }
-    std::string all_screens() const { return JOIN_SCREENS(screens); }
+    std::string all_screens() const { return join_screens(screens); }
     void make_read_only(const std::string& name) const
     {
         ASSERT_EQ(::chmod((dir->path() + "/" + name).c_str(), 0444), 0);
@@ -62,7 +62,7 @@ protected:
     static std::string bytes_of(const Configuration& config)
     {
         uint8_t bytes[CONFIG_FILE_SIZE];
-        CONFIG_TO_BYTES(config, bytes);
+        config_to_bytes(config, bytes);
         return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
     }
     // Every element different from its neighbours, codes 0..7 and a few from

@@ -16,14 +16,14 @@ MemoryBackend::~MemoryBackend()
 
 void MemoryBackend::install()
 {
-    CONSOLE_SET_BACKEND(this);
-    CONSOLE_RESET();
+    console_set_backend(this);
+    console_reset();
 }
 
 void MemoryBackend::uninstall()
 {
-    if (CONSOLE_BACKEND() == this)
-        CONSOLE_SET_BACKEND(nullptr);
+    if (console_backend() == this)
+        console_set_backend(nullptr);
 }
 
 void MemoryBackend::burst(std::initializer_list<ScriptKey> keys)
@@ -76,7 +76,7 @@ Cell MemoryBackend::cell(int x, int y) const
 {
     if (x < 1 || x > SCREEN_COLS || y < 1 || y > SCREEN_ROWS)
         return Cell{0, 0};
-    return CONSOLE_GRID()[static_cast<size_t>((y - 1) * SCREEN_COLS + (x - 1))];
+    return console_grid()[static_cast<size_t>((y - 1) * SCREEN_COLS + (x - 1))];
 }
 
 std::string MemoryBackend::row_text(int y, int x1, int x2) const
@@ -147,7 +147,7 @@ void MemoryBackend::fetch(KeyQueue& keys, bool wait)
         return;
     }
     ++presents_;
-    last_presented_ = CONSOLE_GRID();
+    last_presented_ = console_grid();
     if (keep_burst_screens_) {
         burst_screens_.push_back(last_presented_);
         burst_cursors_.emplace_back(cursor_x(), cursor_y());

@@ -7,7 +7,7 @@
 #include "support/program_state.h"
 #include "text_box/text_box.h"
 
-MemoryRun RUN_PROGRAM_IN_MEMORY(const std::vector<std::vector<ScriptKey>>& bursts,
+MemoryRun run_program_in_memory(const std::vector<std::vector<ScriptKey>>& bursts,
                                 const std::string& dir)
 {
     const std::filesystem::path previous = std::filesystem::current_path();
@@ -15,12 +15,12 @@ MemoryRun RUN_PROGRAM_IN_MEMORY(const std::vector<std::vector<ScriptKey>>& burst
     MemoryBackend rec;
     rec.keep_burst_screens();
     rec.install();
-    RESET_PROGRAM_STATE();
+    reset_program_state();
     for (const std::vector<ScriptKey>& keys : bursts)
         rec.burst(keys);
     MAIN();
-    MemoryRun run{rec.burst_screens(), rec.burst_cursors(), CONSOLE_GRID()};
-    TEXT_BOX_RESET();
+    MemoryRun run{rec.burst_screens(), rec.burst_cursors(), console_grid()};
+    text_box_reset();
     rec.uninstall();
     std::filesystem::current_path(previous);
     return run;

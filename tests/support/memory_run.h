@@ -18,5 +18,5 @@ struct MemoryRun {
 
 // Starts the program in dir (from the start state) with the bursts of keys
 // given, and goes back to the current directory afterwards.
-MemoryRun RUN_PROGRAM_IN_MEMORY(const std::vector<std::vector<ScriptKey>>& bursts,
+MemoryRun run_program_in_memory(const std::vector<std::vector<ScriptKey>>& bursts,
                                 const std::string& dir);

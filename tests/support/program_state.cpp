@@ -4,7 +4,7 @@
 
 void ProgramState::reset()
 {
-    CONSOLE_RESET();
+    console_reset();
     names = platform_internal::NamesState{};
     file_io = FileIoState{};
     file_names = FileNamesState{};
@@ -15,15 +15,15 @@ void ProgramState::reset()
     startup = StartupState{};
 }
 
-void RESET_PROGRAM_STATE()
+void reset_program_state()
 {
     ProgramState{}.reset();
-    FAULT_CALLS_RESET();
+    fault_calls_reset();
 }
 
-void CONSOLE_RESET()
+void console_reset()
 {
-    ConsoleState& state = CONSOLE_STATE();
+    ConsoleState& state = console_state();
     ConsoleBackend* const backend = state.backend;
     state = ConsoleState{};
     state.backend = backend;

@@ -17,15 +17,15 @@
 // its module owns, so a reset of the whole is an assignment of a fresh value
 // to each and cannot forget a variable.
 struct ProgramState {
-    ConsoleState& console = CONSOLE_STATE();
-    platform_internal::NamesState& names = platform_internal::NAMES_STATE;
-    FileIoState& file_io = FILE_IO_STATE;
-    FileNamesState& file_names = FILE_NAMES_STATE;
-    StringsState& strings = STRINGS_STATE;
+    ConsoleState& console = console_state();
+    platform_internal::NamesState& names = platform_internal::names_state;
+    FileIoState& file_io = file_io_state;
+    FileNamesState& file_names = file_names_state;
+    StringsState& strings = strings_state;
     text_box_internal::TextBoxState& toolkit = text_box_internal::TEXT_BOX;
-    AppBaseState& app_base = APP_BASE_STATE;
-    SetcolorState& setcolor = SETCOLOR_STATE;
-    StartupState& startup = STARTUP_STATE;
+    AppBaseState& app_base = app_base_state;
+    SetcolorState& setcolor = setcolor_state;
+    StartupState& startup = startup_state;
 
     // Every module's state fresh; the console keeps its backend.
     void reset();
@@ -33,8 +33,8 @@ struct ProgramState {
 
 // Every module in its start state (the console keeping its backend) and no
 // file-layer fault injected.
-void RESET_PROGRAM_STATE();
+void reset_program_state();
 
 // The console alone in its start state (whole screen as window, attribute 7,
 // grid blank, cursor (1, 1), no keys), keeping its backend.
-void CONSOLE_RESET();
+void console_reset();

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <ctime>
 
-int64_t NOW_NS()
+int64_t now_ns()
 {
     timespec ts;
     clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -28,7 +28,7 @@ constexpr int64_t MS = 1000000;
 // Milliseconds from now until deadline (ns), at least 0.
 int ms_until(int64_t deadline)
 {
-    const int64_t left = deadline - NOW_NS();
+    const int64_t left = deadline - now_ns();
     return left > 0 ? static_cast<int>((left + MS - 1) / MS) : 0;
 }
 
@@ -58,7 +58,7 @@ bool PtyProcess::start(const std::vector<std::string>& argv, const PtyOptions& o
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
-    started_ns_ = NOW_NS();
+    started_ns_ = now_ns();
     const pid_t child = ::fork();
     if (child < 0)
         return false;
@@ -107,7 +107,7 @@ bool PtyProcess::raw() const
 
 int64_t PtyProcess::send(const std::string& bytes)
 {
-    const int64_t t = NOW_NS();
+    const int64_t t = now_ns();
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
@@ -130,7 +130,7 @@ long PtyProcess::read_some(Answer* answer)
     if (n > 0) {
         output_.append(buf, static_cast<size_t>(n));
         if (answer) {
-            const int64_t t = NOW_NS();
+            const int64_t t = now_ns();
             if (answer->first_ns == 0)
                 answer->first_ns = t;
             answer->last_ns = t;
@@ -142,7 +142,7 @@ long PtyProcess::read_some(Answer* answer)
 
 void PtyProcess::pump(int ms)
 {
-    const int64_t deadline = NOW_NS() + ms * MS;
+    const int64_t deadline = now_ns() + ms * MS;
     for (;;) {
         const int left = ms_until(deadline);
         pollfd p{master_, POLLIN, 0};
@@ -160,7 +160,7 @@ void PtyProcess::pump(int ms)
 
 bool PtyProcess::wait_for_text(const std::string& text, size_t from, int ms)
 {
-    const int64_t deadline = NOW_NS() + ms * MS;
+    const int64_t deadline = now_ns() + ms * MS;
     for (;;) {
         if (output_.find(text, std::min(from, output_.size())) != std::string::npos)
             return true;
@@ -172,8 +172,8 @@ bool PtyProcess::wait_for_text(const std::string& text, size_t from, int ms)
 
 bool PtyProcess::wait_for(const std::function<bool()>& cond, int timeout_ms)
 {
-    const int64_t deadline = NOW_NS() + timeout_ms * MS;
-    while (NOW_NS() < deadline) {
+    const int64_t deadline = now_ns() + timeout_ms * MS;
+    while (now_ns() < deadline) {
         if (cond())
             return true;
         pump(10);
@@ -184,17 +184,17 @@ bool PtyProcess::wait_for(const std::function<bool()>& cond, int timeout_ms)
 Answer PtyProcess::read_until(const std::string& needle, int quiet_ms, int timeout_ms)
 {
     Answer a;
-    const int64_t deadline = NOW_NS() + timeout_ms * MS;
+    const int64_t deadline = now_ns() + timeout_ms * MS;
     bool found = needle.empty();
     for (;;) {
         int wait_ms;
         if (!found || a.first_ns == 0) {
-            if (NOW_NS() >= deadline)
+            if (now_ns() >= deadline)
                 break;
             wait_ms = ms_until(deadline) + 1;
         } else {
             const int64_t quiet_end = a.last_ns + quiet_ms * MS;
-            if (NOW_NS() >= quiet_end)
+            if (now_ns() >= quiet_end)
                 break;
             wait_ms = ms_until(quiet_end) + 1;
         }
@@ -213,7 +213,7 @@ Answer PtyProcess::read_until(const std::string& needle, int quiet_ms, int timeo
 
 int PtyProcess::wait_exit(int timeout_ms, rusage* usage)
 {
-    const int64_t deadline = NOW_NS() + timeout_ms * MS;
+    const int64_t deadline = now_ns() + timeout_ms * MS;
     for (;;) {
         int status = 0;
         const pid_t r = ::wait4(pid_, &status, WNOHANG, usage);
@@ -222,7 +222,7 @@ int PtyProcess::wait_exit(int timeout_ms, rusage* usage)
             pump(50);
             return status;
         }
-        if (NOW_NS() >= deadline)
+        if (now_ns() >= deadline)
             return -1;
         pump(5);
     }
@@ -242,8 +242,8 @@ int PtyProcess::kill_and_wait(rusage* usage)
 
 bool PtyProcess::wait_stopped(int timeout_ms)
 {
-    const int64_t deadline = NOW_NS() + timeout_ms * MS;
-    while (NOW_NS() < deadline) {
+    const int64_t deadline = now_ns() + timeout_ms * MS;
+    while (now_ns() < deadline) {
         int status = 0;
         const pid_t r = ::waitpid(pid_, &status, WNOHANG | WUNTRACED);
         if (r == pid_ && WIFSTOPPED(status))

@@ -14,7 +14,7 @@
 #include <vector>
 
 // The monotonic clock in nanoseconds.
-int64_t NOW_NS();
+int64_t now_ns();
 
 struct PtyOptions {
     // Settings for the program's environment, applied in order after the

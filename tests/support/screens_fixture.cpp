@@ -4,26 +4,26 @@
 #include "quorvex/model/configuration.h"
 #include "quorvex/startup.h"
 
-std::string SNAPSHOT_ROW(const Grid& g, int y, int x1, int x2)
+std::string snapshot_row(const Grid& g, int y, int x1, int x2)
 {
     std::string out;
     for (int x = x1; x <= x2; ++x)
-        out += cp437_utf8(AT(g, x, y).ch);
+        out += cp437_utf8(at(g, x, y).ch);
     return out;
 }
 
-std::string SNAPSHOT_DUMP(const Grid& g)
+std::string snapshot_dump(const Grid& g)
 {
     std::string out;
     for (int y = 1; y <= SCREEN_ROWS; ++y)
-        out += SNAPSHOT_ROW(g, y) + "\n";
+        out += snapshot_row(g, y) + "\n";
     return out;
 }
 
-bool SNAPSHOT_CONTAINS(const Grid& g, const std::string& text)
+bool snapshot_contains(const Grid& g, const std::string& text)
 {
     for (int y = 1; y <= SCREEN_ROWS; ++y)
-        if (SNAPSHOT_ROW(g, y).find(text) != std::string::npos)
+        if (snapshot_row(g, y).find(text) != std::string::npos)
             return true;
     return false;
 }

@@ -20,7 +20,7 @@ constexpr uint8_t MARKER_ATTR = 0x5A;
 
 // Covers the whole grid with the marker (as an action of on_burst: just
 // before a chosen burst is handled, so the test sees which cells it drew).
-inline void SCRIBBLE()
+inline void scribble()
 {
     std::vector<uint8_t> cells(SCREEN_COLS * SCREEN_ROWS * 2);
     for (size_t i = 0; i < cells.size(); i += 2) {
@@ -30,17 +30,17 @@ inline void SCRIBBLE()
     PUTTEXT(1, 1, SCREEN_COLS, SCREEN_ROWS, cells.data());
 }
 
-inline const Cell& AT(const Grid& g, int x, int y)
+inline const Cell& at(const Grid& g, int x, int y)
 {
     return g[static_cast<size_t>((y - 1) * SCREEN_COLS + (x - 1))];
 }
 
 // Text of a row of a snapshot (code page 437 shown as UTF-8, like row_text).
-std::string SNAPSHOT_ROW(const Grid& g, int y, int x1 = 1, int x2 = SCREEN_COLS);
+std::string snapshot_row(const Grid& g, int y, int x1 = 1, int x2 = SCREEN_COLS);
 // Whole snapshot as 25 lines, for failure messages.
-std::string SNAPSHOT_DUMP(const Grid& g);
+std::string snapshot_dump(const Grid& g);
 // Does any row of the snapshot contain the text?
-bool SNAPSHOT_CONTAINS(const Grid& g, const std::string& text);
+bool snapshot_contains(const Grid& g, const std::string& text);
 
 // The in-memory console installed in place of the fixture's own, keeping
 // the screen as it stood before each burst.

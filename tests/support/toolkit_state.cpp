@@ -23,20 +23,20 @@ void add(std::string& out, const char* format, ...)
 
 } // namespace
 
-ToolkitState TOOLKIT_STATE()
+ToolkitState toolkit_state()
 {
     ToolkitState s{};
-    s.grid = CONSOLE_GRID();
+    s.grid = console_grid();
     GETTEXTINFO(&s.info);
     s.x = WHEREX();
     s.y = WHEREY();
-    s.text_depth = TEXT_STACK_DEPTH();
-    s.cursor_depth = CURSOR_STACK_DEPTH();
-    s.window_depth = WINDOW_STACK_DEPTH();
+    s.text_depth = text_stack_depth();
+    s.cursor_depth = cursor_stack_depth();
+    s.window_depth = window_stack_depth();
     return s;
 }
 
-std::string TOOLKIT_STATE_DIFFERENCES(const ToolkitState& before, const ToolkitState& after,
+std::string toolkit_state_differences(const ToolkitState& before, const ToolkitState& after,
                                       ToolkitStateParts parts)
 {
     std::string out;

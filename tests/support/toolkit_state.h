@@ -17,7 +17,7 @@ struct ToolkitState {
     int16_t text_depth, cursor_depth, window_depth;
 };
 
-ToolkitState TOOLKIT_STATE();
+ToolkitState toolkit_state();
 
 // Which parts of two snapshots are compared.
 struct ToolkitStateParts {
@@ -30,5 +30,5 @@ struct ToolkitStateParts {
 // What differs between before and after, one phrase per difference ("window
 // 3,2-78,24, was 1,1-80,25"; at most five cells are named); empty when
 // nothing does.
-std::string TOOLKIT_STATE_DIFFERENCES(const ToolkitState& before, const ToolkitState& after,
+std::string toolkit_state_differences(const ToolkitState& before, const ToolkitState& after,
                                       ToolkitStateParts parts = {});

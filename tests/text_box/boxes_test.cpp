@@ -30,7 +30,7 @@ TEST_F(TbBoxes, WindowParametersOk)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.l << "," << c.t << "," << c.r << "," << c.b);
-        CONSOLE_RESET();
+        console_reset();
         WINDOW(10, 5, 70, 20);
         GOTOXY(2, 3);
         // A silent call must not wait: with no key scripted it would abort.
@@ -56,7 +56,7 @@ TEST_F(TbBoxes, BoxFramesInTheBoxRoleAndBlanksInTheTextRole)
     TEXTATTR(0x5A);
     const State before = capture();
     BOX(20, 7, 60, 21);
-    const Grid& g = CONSOLE_GRID();
+    const Grid& g = console_grid();
     expect_frame(g, 20, 7, 60, 21, 0x1E);
     for (int y = 8; y <= 20; ++y)
         for (int x = 21; x <= 59; ++x) {
@@ -74,8 +74,8 @@ TEST_F(TbBoxes, BoxFramesInTheBoxRoleAndBlanksInTheTextRole)
     EXPECT_EQ(WHEREX(), 7);
     EXPECT_EQ(WHEREY(), 8);
     EXPECT_EQ(current_attribute(), 0x07) << "the text role is current";
-    EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
-    EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);
+    EXPECT_EQ(cursor_stack_depth(), 0);
+    EXPECT_EQ(window_stack_depth(), 0);
 }
 
 TEST_F(TbBoxes, BoxWindowMakesTheInteriorTheWindow)
@@ -85,7 +85,7 @@ TEST_F(TbBoxes, BoxWindowMakesTheInteriorTheWindow)
     expect_window(3, 3, 78, 23);
     EXPECT_EQ(WHEREX(), 1);
     EXPECT_EQ(WHEREY(), 1);
-    expect_frame(CONSOLE_GRID(), 2, 2, 79, 24, 0x03);
+    expect_frame(console_grid(), 2, 2, 79, 24, 0x03);
 }
 
 TEST_F(TbBoxes, BoxWithoutInteriorBlanksNothingElse)
@@ -135,21 +135,21 @@ TEST_F(TbBoxes, CenterBoxPlacement)
     for (const Placement& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "(" << c.w << ", " << c.h << ", " << c.xo << ", " << c.yo << ")");
-        CONSOLE_RESET();
+        console_reset();
         WINDOW(10, 5, 70, 20);
         GOTOXY(4, 5);
         CENTER_BOX(c.w, c.h, c.xo, c.yo);
-        expect_frame(CONSOLE_GRID(), c.l, c.t, c.r, c.b, 0x03);
+        expect_frame(console_grid(), c.l, c.t, c.r, c.b, 0x03);
         expect_window(10, 5, 70, 20);
         EXPECT_EQ(WHEREX(), 4);
         EXPECT_EQ(WHEREY(), 5);
-        CONSOLE_RESET();
+        console_reset();
         CENTER_BOX_WINDOW(c.w, c.h, c.xo, c.yo);
-        expect_frame(CONSOLE_GRID(), c.l, c.t, c.r, c.b, 0x03);
+        expect_frame(console_grid(), c.l, c.t, c.r, c.b, 0x03);
         expect_window(c.l + 1, c.t + 1, c.r - 1, c.b - 1);
         EXPECT_EQ(WHEREX(), 1);
         EXPECT_EQ(WHEREY(), 1);
-        EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
+        EXPECT_EQ(cursor_stack_depth(), 0);
     }
 }
 
@@ -169,7 +169,7 @@ TEST_F(TbBoxes, ErrorBoxShowsBothLinesAndPutsTheCallerBack)
     const State before = capture();
     con.burst({ScriptKey::ext(qv::scan::down), ScriptKey::ch('q')});
     ERROR_BOX("File not saved", 0, 0);
-    const Grid& g = CONSOLE_GRID();
+    const Grid& g = console_grid();
     expect_frame(g, 23, 11, 56, 15, 0x03);
     // Interior (24, 12)-(55, 14): message on its first row, prompt on its third.
     EXPECT_EQ(grid_text(g, 12, 24, 55),
@@ -181,9 +181,9 @@ TEST_F(TbBoxes, ErrorBoxShowsBothLinesAndPutsTheCallerBack)
     expect_window(5, 3, 75, 22);
     EXPECT_EQ(WHEREX(), 9);
     EXPECT_EQ(WHEREY(), 4);
-    EXPECT_EQ(CURSOR_STACK_DEPTH(), before.cursor_depth);
-    EXPECT_EQ(WINDOW_STACK_DEPTH(), before.window_depth);
-    EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
+    EXPECT_EQ(cursor_stack_depth(), before.cursor_depth);
+    EXPECT_EQ(window_stack_depth(), before.window_depth);
+    EXPECT_EQ(text_stack_depth(), 0);
     // The extended key was read whole: the next reader sees 'q'.
     unsigned char key = 0;
     int16_t extended = 0;
@@ -198,7 +198,7 @@ TEST_F(TbBoxes, ErrorBoxSizedToALongMessage)
     con.key(' ');
     ERROR_BOX(message.c_str(), 0, 0);
     // w = 42: box (17, 11)-(62, 15), interior 44 wide.
-    expect_frame(CONSOLE_GRID(), 17, 11, 62, 15, 0x03);
+    expect_frame(console_grid(), 17, 11, 62, 15, 0x03);
     EXPECT_EQ(con.row_text(12, 18, 61), "  " + message + "  ");
     EXPECT_EQ(con.row_text(14, 18, 61),
               std::string(8, ' ') + "Press any key to continue..." + std::string(8, ' '));
@@ -286,11 +286,11 @@ TEST_F(TbBoxes, FillTextWindow)
                 EXPECT_EQ(con.row_text(y, 10, 30),
                           texts[static_cast<size_t>(row)].substr(0, 20) + " ");
             } else {
-                EXPECT_EQ(grid_text(CONSOLE_GRID(), y, 10, 30), grid_text(before.grid, y, 10, 30))
+                EXPECT_EQ(grid_text(console_grid(), y, 10, 30), grid_text(before.grid, y, 10, 30))
                     << "row " << row + 1 << " untouched";
             }
         }
-        EXPECT_EQ(grid_text(CONSOLE_GRID(), 12, 10, 30), grid_text(before.grid, 12, 10, 30));
+        EXPECT_EQ(grid_text(console_grid(), 12, 10, 30), grid_text(before.grid, 12, 10, 30));
         expect_window(1, 1, 80, 25);
     }
 }

@@ -118,8 +118,8 @@ TEST_F(TbColors, UnsetRoleWarnsOnceThenUsesTheDefault)
     const int defaults[] = {0x07, 0x0F, 0x70, 0x03};
     for (const Warning& w : warnings) {
         SCOPED_TRACE(w.name);
-        TEXT_BOX_RESET();
-        CONSOLE_RESET();
+        text_box_reset();
+        console_reset();
         set_all_but(w.unset);
         WINDOW(10, 5, 70, 20);
         GOTOXY(4, 6);
@@ -134,11 +134,11 @@ TEST_F(TbColors, UnsetRoleWarnsOnceThenUsesTheDefault)
         EXPECT_NE(con.row_text(14).find("Press any key to continue..."), std::string::npos);
         expect_window(1, 1, 80, 25);
         EXPECT_EQ(current_attribute(), defaults[static_cast<int>(w.unset)]);
-        EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
-        EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
-        EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);
+        EXPECT_EQ(text_stack_depth(), 0);
+        EXPECT_EQ(cursor_stack_depth(), 0);
+        EXPECT_EQ(window_stack_depth(), 0);
         // The second use is silent (a wait would run the script out).
-        CONSOLE_RESET();
+        console_reset();
         w.call();
         EXPECT_EQ(con.row_text(12), std::string(80, ' '));
         EXPECT_EQ(current_attribute(), defaults[static_cast<int>(w.unset)]);
@@ -153,12 +153,12 @@ TEST_F(TbColors, UnsetRoleWarnsOnceThenUsesTheDefault)
 
 TEST_F(TbColors, TextWarningBoxCentresItsLines)
 {
-    TEXT_BOX_RESET();
+    text_box_reset();
     set_all_but(Role::text);
     con.key(' ');
     RESTORE_TEXT_COLORS();
     // 58 characters: box (8, 11)-(71, 15), interior 62 wide.
-    expect_frame(CONSOLE_GRID(), 8, 11, 71, 15, 0x03);
+    expect_frame(console_grid(), 8, 11, 71, 15, 0x03);
     EXPECT_EQ(con.row_text(12, 11, 68),
               "Set_text_colors has not been called - using default colors");
     EXPECT_EQ(con.row_text(14, 26, 53), "Press any key to continue...");
@@ -179,7 +179,7 @@ TEST_F(TbColors, UnhighlightAndTextRoleBothWarnOnce)
     MemoryBackend rec;
     rec.keep_burst_screens();
     rec.install();
-    TEXT_BOX_RESET();
+    text_box_reset();
     set_all_but(Role::text);
     rec.key(' ');
     rec.key(' ');
@@ -198,14 +198,14 @@ TEST_F(TbColors, UnhighlightAndTextRoleBothWarnOnce)
     EXPECT_GE(shown_unhighlight, 1);
     EXPECT_GE(shown_text_only, 1);
     // The unhighlight box (73 characters) is the one left standing.
-    expect_frame(CONSOLE_GRID(), 1, 11, 79, 15, 0x03);
+    expect_frame(console_grid(), 1, 11, 79, 15, 0x03);
     EXPECT_NE(rec.row_text(12).find(unhighlight), std::string::npos);
     EXPECT_EQ(current_attribute(), 0x07);
     expect_window(1, 1, 80, 25);
     // Neither repeats.
     UNHIGHLIGHT();
     RESTORE_TEXT_COLORS();
-    EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
+    EXPECT_EQ(cursor_stack_depth(), 0);
     rec.uninstall();
 }
 
@@ -213,7 +213,7 @@ TEST_F(TbColors, NothingSetFirstTextUseShowsItsBoxesOnce)
 {
     // With no role set, the text warning's box itself uses the box role, which
     // warns inside it; each message comes once.
-    TEXT_BOX_RESET();
+    text_box_reset();
     con.key(' ');
     con.key(' ');
     RESTORE_TEXT_COLORS();
@@ -222,7 +222,7 @@ TEST_F(TbColors, NothingSetFirstTextUseShowsItsBoxesOnce)
     expect_window(1, 1, 80, 25);
     RESTORE_TEXT_COLORS();
     RESTORE_BOX_COLORS();
-    EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
+    EXPECT_EQ(cursor_stack_depth(), 0);
 }
 
 TEST_F(TbColors, SaveAndRestoreColors)

@@ -24,10 +24,10 @@ TEST_F(HelpPages, PageOverAListLeavesEverythingAsItWas)
     WINDOW(3, 2, 78, 24);
     GOTOXY(5, 6);
     TEXTATTR(0x1E);
-    const ToolkitState before = TOOLKIT_STATE();
+    const ToolkitState before = toolkit_state();
     con.key('z');
-    SHOW_HELP_PAGE(&PAGE);
-    EXPECT_EQ(TOOLKIT_STATE_DIFFERENCES(before, TOOLKIT_STATE()), "");
+    show_help_page(&PAGE);
+    EXPECT_EQ(toolkit_state_differences(before, toolkit_state()), "");
 }
 
 struct KeyCase {
@@ -52,7 +52,7 @@ TEST_F(HelpPages, WhichKeysOpenThePage)
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CONSOLE_RESET();
+        console_reset();
         bool page_seen = false;
         con.on_burst(con.bursts_delivered() + 1,
                      [&] { page_seen = con.row_text(3).find("Keys") != std::string::npos; });
@@ -74,7 +74,7 @@ TEST_F(HelpPages, WhichKeysOpenThePage)
         EXPECT_TRUE(con.script_done());
         EXPECT_EQ(result, c.result);
     }
-    EXPECT_EQ(SET_LIST_HELP(nullptr), nullptr) << "the page set is taken back afterwards";
+    EXPECT_EQ(set_list_help(nullptr), nullptr) << "the page set is taken back afterwards";
 }
 
 TEST_F(HelpPages, MenuOpensThePageOnF1)

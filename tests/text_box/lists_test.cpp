@@ -40,7 +40,7 @@ void expect_same(const ToolkitState& before, const ToolkitState& after)
     ToolkitStateParts parts;
     parts.cells = false;
     parts.attribute = false; // the text role is checked on its own
-    EXPECT_EQ(TOOLKIT_STATE_DIFFERENCES(before, after, parts), "");
+    EXPECT_EQ(toolkit_state_differences(before, after, parts), "");
 }
 
 class Lists : public ConsoleTest {
@@ -51,11 +51,11 @@ protected:
         ConsoleTest::SetUp();
         WINDOW(3, 2, 78, 24);
         GOTOXY(5, 6);
-        before = TOOLKIT_STATE();
+        before = toolkit_state();
     }
     void expect_caller_back()
     {
-        expect_same(before, TOOLKIT_STATE());
+        expect_same(before, toolkit_state());
         text_info ti;
         GETTEXTINFO(&ti);
         EXPECT_EQ(ti.attribute, TEXT_ATTR) << "the text role is current after a list";
@@ -261,7 +261,7 @@ TEST_F(Lists, EmptyListReadsOneKeystroke)
     EXPECT_EQ(SELECT_TEXT(34, 12, 46, 19, nullptr, 0, 0), -1);
     EXPECT_EQ(con.dump(), screen);
     EXPECT_EQ(con.dump_attrs(), attrs);
-    expect_same(before, TOOLKIT_STATE());
+    expect_same(before, toolkit_state());
     EXPECT_EQ(con.bursts_left(), 1u) << "only the one keystroke is read";
     EXPECT_EQ(SELECT_TEXT_HOTKEY(34, 12, 46, 19, nullptr, 0, 0, "ABC"), -1);
     EXPECT_TRUE(con.script_done());

@@ -32,7 +32,7 @@ protected:
         ConsoleTest::SetUp();
         WINDOW(2, 10, 79, 20);
         GOTOXY(6, 3);
-        before = TOOLKIT_STATE();
+        before = toolkit_state();
         EXPECT_EQ(before.x, 6);
         EXPECT_EQ(before.text_depth + before.cursor_depth + before.window_depth, 0);
     }
@@ -43,7 +43,7 @@ protected:
         ToolkitStateParts parts;
         parts.cells = false;
         parts.attribute = false;
-        EXPECT_EQ(TOOLKIT_STATE_DIFFERENCES(before, TOOLKIT_STATE(), parts), "");
+        EXPECT_EQ(toolkit_state_differences(before, toolkit_state(), parts), "");
         text_info ti;
         GETTEXTINFO(&ti);
         EXPECT_EQ(ti.attribute, TEXT_ATTR);

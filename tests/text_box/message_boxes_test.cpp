@@ -41,7 +41,7 @@ TEST_F(TbMessage, CenterSaveBoxPlacementAndRestore)
             RESTORE_TEXT_COLORS();
             const State before = capture();
             CENTER_SAVE_BOX_W(c.w, c.h, c.xo, c.yo, flag);
-            expect_frame(CONSOLE_GRID(), c.l, c.t, c.r, c.b, 0x03);
+            expect_frame(console_grid(), c.l, c.t, c.r, c.b, 0x03);
             if (flag == 1) {
                 expect_window(c.l + 1, c.t + 1, c.r - 1, c.b - 1);
                 EXPECT_EQ(WHEREX(), 1);
@@ -51,7 +51,7 @@ TEST_F(TbMessage, CenterSaveBoxPlacementAndRestore)
                 EXPECT_EQ(WHEREX(), 5);
                 EXPECT_EQ(WHEREY(), 6);
             }
-            EXPECT_EQ(TEXT_STACK_DEPTH(), 1);
+            EXPECT_EQ(text_stack_depth(), 1);
             RESTORE_BOX();
             expect_same(before, capture());
         }
@@ -66,7 +66,7 @@ TEST_F(TbMessage, TheTwoShortForms)
     CENTER_SAVE_BOX_WINDOW(40, 5, 0, -2);
     expect_window(21, 9, 58, 11);
     RESTORE_BOX();
-    EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
+    EXPECT_EQ(text_stack_depth(), 0);
 }
 
 TEST_F(TbMessage, TempMessageBoxShowsAndPutsEverythingBack)
@@ -157,7 +157,7 @@ TEST_F(TbMessage, CenterStringsBox)
     const char* lines[] = {"Current file: REP1.CFG", "Linking: Hub", "Audio: Voted",
                            "123456789012345678901234567890"};
     CENTER_STRINGS_BOX(lines, 4, 0, 5);
-    const Grid& g = CONSOLE_GRID();
+    const Grid& g = console_grid();
     expect_frame(g, 23, 15, 56, 20, 0x03);
     for (int i = 0; i < 4; ++i) {
         const std::string line = lines[i];
@@ -166,8 +166,8 @@ TEST_F(TbMessage, CenterStringsBox)
     }
     EXPECT_EQ(grid_text(g, 17, 25 + 12, 55), std::string(55 - 36, ' '));
     expect_window(1, 1, 80, 25);
-    EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
-    EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
+    EXPECT_EQ(text_stack_depth(), 0);
+    EXPECT_EQ(cursor_stack_depth(), 0);
 }
 
 TEST_F(TbMessage, CenterStringsBoxCutToTheScreen)
@@ -180,7 +180,7 @@ TEST_F(TbMessage, CenterStringsBoxCutToTheScreen)
         lines.push_back(t.c_str());
     CENTER_STRINGS_BOX(lines.data(), 30, 0, 0);
     // 23 interior rows: only the first 23 lines count for the width (23).
-    expect_frame(CONSOLE_GRID(), 27, 1, 53, 25, 0x03);
+    expect_frame(console_grid(), 27, 1, 53, 25, 0x03);
     EXPECT_EQ(con.row_text(24, 29, 51), std::string(23, 'w'));
 }
 
@@ -189,7 +189,7 @@ TEST_F(TbMessage, FillBoxWindow)
     fill_pattern();
     const char* lines[] = {"alpha", "beta", "a line too long for this box"};
     FILL_BOX_WINDOW(10, 5, 30, 10, lines, 3);
-    const Grid& g = CONSOLE_GRID();
+    const Grid& g = console_grid();
     expect_frame(g, 10, 5, 30, 10, 0x03);
     EXPECT_EQ(grid_text(g, 6, 11, 29), " alpha" + std::string(13, ' '));
     EXPECT_EQ(grid_text(g, 7, 11, 29), " beta" + std::string(14, ' '));

@@ -32,7 +32,7 @@ void note_watch(bool saving, int16_t depth)
 TEST_F(TbSave, WatchSeesEverySaveBeforeAndEveryRestoreAfter)
 {
     watch_calls.clear();
-    WATCH_TEXT_STACK(note_watch);
+    watch_text_stack(note_watch);
     fill_pattern();
     WINDOW(5, 3, 75, 22);
     GOTOXY(7, 8);
@@ -55,7 +55,7 @@ TEST_F(TbSave, WatchSeesEverySaveBeforeAndEveryRestoreAfter)
     EXPECT_FALSE(watch_calls[3].saving);
     EXPECT_EQ(watch_calls[3].depth, 0);
     expect_same(outer, watch_calls[3].state, false);
-    TEXT_BOX_RESET(); // removes the watch
+    text_box_reset(); // removes the watch
     SAVE_TEXT(1, 1, 2, 2);
     RESTORE_TEXT();
     EXPECT_EQ(watch_calls.size(), 4u);
@@ -74,9 +74,9 @@ TEST_F(TbSave, SaveTextChangesNothingRestoreTextPutsItBack)
         expect_window(5, 3, 75, 22);
         EXPECT_EQ(WHEREX(), 7);
         EXPECT_EQ(WHEREY(), 8);
-        EXPECT_EQ(TEXT_STACK_DEPTH(), 1);
-        EXPECT_EQ(CURSOR_STACK_DEPTH(), 1);
-        EXPECT_EQ(WINDOW_STACK_DEPTH(), 1);
+        EXPECT_EQ(text_stack_depth(), 1);
+        EXPECT_EQ(cursor_stack_depth(), 1);
+        EXPECT_EQ(window_stack_depth(), 1);
     }
     WINDOW(1, 1, 80, 25);
     TEXT_COLOR_CLRSCR();
@@ -93,12 +93,12 @@ TEST_F(TbSave, SaveBoxWindowDrawRestore)
     TEXTATTR(0x07);
     const State before = capture();
     SAVE_BOX_WINDOW(20, 7, 60, 21);
-    expect_frame(CONSOLE_GRID(), 20, 7, 60, 21, 0x03);
+    expect_frame(console_grid(), 20, 7, 60, 21, 0x03);
     expect_window(21, 8, 59, 20);
     EXPECT_EQ(WHEREX(), 1);
     EXPECT_EQ(WHEREY(), 1);
-    EXPECT_EQ(TEXT_STACK_DEPTH(), 1);
-    EXPECT_EQ(CURSOR_STACK_DEPTH(), 1);
+    EXPECT_EQ(text_stack_depth(), 1);
+    EXPECT_EQ(cursor_stack_depth(), 1);
     CPUTS("Drawing inside the box\r\nover two rows");
     RESTORE_BOX();
     expect_same(before, capture());
@@ -111,7 +111,7 @@ TEST_F(TbSave, SaveBoxLeavesTheCallersWindow)
     GOTOXY(2, 2);
     const State before = capture();
     SAVE_BOX(30, 5, 50, 10);
-    expect_frame(CONSOLE_GRID(), 30, 5, 50, 10, 0x03);
+    expect_frame(console_grid(), 30, 5, 50, 10, 0x03);
     expect_window(5, 3, 75, 22);
     EXPECT_EQ(WHEREX(), 2);
     EXPECT_EQ(WHEREY(), 2);
@@ -131,8 +131,8 @@ TEST_F(TbSave, NestedBoxesComeOffInReverseOrder)
         GOTOXY(2, 2);
         CPRINTF("level %d", i);
     }
-    EXPECT_EQ(TEXT_STACK_DEPTH(), 8);
-    EXPECT_EQ(CURSOR_STACK_DEPTH(), 8);
+    EXPECT_EQ(text_stack_depth(), 8);
+    EXPECT_EQ(cursor_stack_depth(), 8);
     for (int i = 7; i >= 0; --i) {
         RESTORE_BOX();
         SCOPED_TRACE(i);
@@ -147,7 +147,7 @@ TEST_F(TbSave, NineNestedSaveTextsFit)
     const State before = capture();
     for (int i = 0; i < 9; ++i)
         SAVE_TEXT(1, 1, 80, 25);
-    EXPECT_EQ(TEXT_STACK_DEPTH(), 9);
+    EXPECT_EQ(text_stack_depth(), 9);
     for (int i = 0; i < 9; ++i)
         RESTORE_TEXT();
     expect_same(before, capture());
@@ -157,10 +157,10 @@ TEST_F(TbSave, ResetReleasesEverything)
 {
     SAVE_BOX_WINDOW(10, 5, 30, 10);
     SAVE_TEXT(1, 1, 80, 25);
-    TEXT_BOX_RESET();
-    EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
-    EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
-    EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);
+    text_box_reset();
+    EXPECT_EQ(text_stack_depth(), 0);
+    EXPECT_EQ(cursor_stack_depth(), 0);
+    EXPECT_EQ(window_stack_depth(), 0);
 }
 
 TEST_F(TbSaveDeathTest, TenthNestedSaveTextOverflowsTheCursorStack)

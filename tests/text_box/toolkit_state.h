@@ -34,7 +34,7 @@ using State = ToolkitState;
 
 inline State capture()
 {
-    return TOOLKIT_STATE();
+    return toolkit_state();
 }
 
 inline void expect_grid_equal(const Grid& expected, const Grid& actual)
@@ -42,7 +42,7 @@ inline void expect_grid_equal(const Grid& expected, const Grid& actual)
     ToolkitState before{}, after{};
     before.grid = expected;
     after.grid = actual;
-    EXPECT_EQ(TOOLKIT_STATE_DIFFERENCES(before, after), "") << "cells changed";
+    EXPECT_EQ(toolkit_state_differences(before, after), "") << "cells changed";
 }
 
 // Screen cells, window, cursor and stack depths as before; the attribute too
@@ -51,7 +51,7 @@ inline void expect_same(const State& before, const State& after, bool attribute_
 {
     ToolkitStateParts parts;
     parts.attribute = attribute_too;
-    EXPECT_EQ(TOOLKIT_STATE_DIFFERENCES(before, after, parts), "");
+    EXPECT_EQ(toolkit_state_differences(before, after, parts), "");
 }
 
 inline void expect_window(int left, int top, int right, int bottom)

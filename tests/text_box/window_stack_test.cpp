@@ -17,16 +17,16 @@ TEST_F(TbStacks, RestoreBringsBackWindowAndCursor)
     WINDOW(10, 5, 70, 20);
     GOTOXY(3, 4);
     SAVE_CUR_WINDOW();
-    EXPECT_EQ(CURSOR_STACK_DEPTH(), 1);
-    EXPECT_EQ(WINDOW_STACK_DEPTH(), 1);
+    EXPECT_EQ(cursor_stack_depth(), 1);
+    EXPECT_EQ(window_stack_depth(), 1);
     WINDOW(1, 1, 80, 25);
     GOTOXY(50, 20);
     RESTORE_CUR_WINDOW();
     expect_window(10, 5, 70, 20);
     EXPECT_EQ(WHEREX(), 3);
     EXPECT_EQ(WHEREY(), 4);
-    EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
-    EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);
+    EXPECT_EQ(cursor_stack_depth(), 0);
+    EXPECT_EQ(window_stack_depth(), 0);
 }
 
 TEST_F(TbStacks, RestoreWindowLeavesTheAttributeAndHomesTheCursor)
@@ -64,8 +64,8 @@ TEST_F(TbStacks, NineNestedSavesComeBackInReverseOrder)
         GOTOXY(2 + i, 1 + i % 3);
         SAVE_CUR_WINDOW();
     }
-    EXPECT_EQ(CURSOR_STACK_DEPTH(), 9);
-    EXPECT_EQ(WINDOW_STACK_DEPTH(), 9);
+    EXPECT_EQ(cursor_stack_depth(), 9);
+    EXPECT_EQ(window_stack_depth(), 9);
     WINDOW(1, 1, 80, 25);
     for (int i = 8; i >= 0; --i) {
         RESTORE_CUR_WINDOW();
@@ -73,17 +73,17 @@ TEST_F(TbStacks, NineNestedSavesComeBackInReverseOrder)
         EXPECT_EQ(WHEREX(), 2 + i);
         EXPECT_EQ(WHEREY(), 1 + i % 3);
     }
-    EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
-    EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);
+    EXPECT_EQ(cursor_stack_depth(), 0);
+    EXPECT_EQ(window_stack_depth(), 0);
 }
 
 TEST_F(TbStacks, ResetEmptiesBothStacks)
 {
     SAVE_CUR_WINDOW();
     SAVE_CURSOR_POSITION();
-    TEXT_BOX_RESET();
-    EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
-    EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);
+    text_box_reset();
+    EXPECT_EQ(cursor_stack_depth(), 0);
+    EXPECT_EQ(window_stack_depth(), 0);
 }
 
 TEST_F(TbStacksDeathTest, TenthSaveCurWindowOverflowsTheCursorStack)

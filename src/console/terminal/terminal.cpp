@@ -204,7 +204,7 @@ bool TerminalBackend::start(std::string* error)
     active_ = true;
     suspended_ = false;
     tty_set_active(true);
-    CONSOLE_SET_BACKEND(this);
+    console_set_backend(this);
     return true;
 }
 
@@ -296,8 +296,8 @@ void TerminalBackend::stop()
     // The last thing the program does to the terminal: keys typed while it
     // was ending go nowhere, not to the shell.
     tty_discard_input();
-    if (CONSOLE_BACKEND() == this)
-        CONSOLE_SET_BACKEND(nullptr);
+    if (console_backend() == this)
+        console_set_backend(nullptr);
     writer_->close();
     writer_.reset();
     started_ = false;

@@ -5,7 +5,7 @@ namespace qv {
 
 void terminal_fatal(const char* message)
 {
-    CONSOLE_FATAL(message, false);
+    console_fatal(message, false);
 }
 
 } // namespace qv

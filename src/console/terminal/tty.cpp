@@ -56,7 +56,7 @@ struct TtyState {
     bool installed = false;                                  // our handlers are in place
     struct sigaction old_events[std::size(EVENT_SIGNALS)]{}; // to give back
 };
-TtyState TTY;
+TtyState tty;
 
 void write_all(const char* bytes, size_t count)
 {
@@ -95,7 +95,7 @@ int index_of_fatal(int sig)
 
 extern "C" void on_fatal_signal(int sig, siginfo_t* info, void* context)
 {
-    if (const ConsoleSignalCleanup cleanup = CONSOLE_SIGNAL_CLEANUP())
+    if (const ConsoleSignalCleanup cleanup = console_signal_cleanup())
         cleanup();
     restore_from_handler();
     // A handler that was there before ours (a sanitizer's, which reports the
@@ -185,7 +185,7 @@ bool tty_open(std::string* error)
             *error = why;
         return false;
     };
-    if (TTY.open)
+    if (tty.open)
         return true;
     if (!isatty(TTY_IN))
         return fail("standard input is not a terminal");
@@ -206,17 +206,17 @@ bool tty_open(std::string* error)
     for (size_t i = 0; i < FATAL_COUNT; ++i)
         sigaction(FATAL_SIGNALS[i], nullptr, &g_old_actions[i]);
     for (size_t i = 0; i < std::size(EVENT_SIGNALS); ++i)
-        sigaction(EVENT_SIGNALS[i], nullptr, &TTY.old_events[i]);
+        sigaction(EVENT_SIGNALS[i], nullptr, &tty.old_events[i]);
     g_resized = 0;
     g_stop = 0;
     g_continued = 0;
-    TTY.open = true;
+    tty.open = true;
     return true;
 }
 
 void tty_close()
 {
-    if (!TTY.open)
+    if (!tty.open)
         return;
     tty_set_active(false);
     tty_remove_signals();
@@ -224,7 +224,7 @@ void tty_close()
     tcsetattr(TTY_IN, TCSAFLUSH, &g_saved_termios);
     for (std::atomic<int>& fd : g_pipe)
         close(fd.exchange(-1));
-    TTY.open = false;
+    tty.open = false;
 }
 
 void tty_discard_input()
@@ -276,12 +276,12 @@ void tty_install_signals()
 {
     install_fatal_handlers();
     catch_events();
-    TTY.installed = true;
+    tty.installed = true;
 }
 
 void tty_catch_fatal_signals()
 {
-    if (TTY.open)
+    if (tty.open)
         return; // the terminal's own handlers are in place
     for (size_t i = 0; i < FATAL_COUNT; ++i)
         sigaction(FATAL_SIGNALS[i], nullptr, &g_old_actions[i]);
@@ -299,13 +299,13 @@ void tty_hold_signals(bool hold)
 
 void tty_remove_signals()
 {
-    if (!TTY.installed)
+    if (!tty.installed)
         return;
     for (size_t i = 0; i < FATAL_COUNT; ++i)
         sigaction(FATAL_SIGNALS[i], &g_old_actions[i], nullptr);
     for (size_t i = 0; i < std::size(EVENT_SIGNALS); ++i)
-        sigaction(EVENT_SIGNALS[i], &TTY.old_events[i], nullptr);
-    TTY.installed = false;
+        sigaction(EVENT_SIGNALS[i], &tty.old_events[i], nullptr);
+    tty.installed = false;
 }
 
 bool tty_size(int* rows, int* cols)

@@ -5,10 +5,10 @@
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 
-AppBaseState APP_BASE_STATE;
-constinit char (&JUNK_STRING)[JUNK_STRING_SIZE] = APP_BASE_STATE.JUNK_STRING;
+AppBaseState app_base_state;
+constinit char (&JUNK_STRING)[JUNK_STRING_SIZE] = app_base_state.JUNK_STRING;
 
-void PRINT_TITLE()
+void print_title()
 {
     char title[64];
     std::snprintf(title, sizeof title, TITLE_FORMAT, QUORVEX_VERSION);

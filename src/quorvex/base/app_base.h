@@ -14,9 +14,9 @@ constexpr size_t JUNK_STRING_SIZE = 80;
 struct AppBaseState {
     char JUNK_STRING[JUNK_STRING_SIZE]{};
 };
-extern AppBaseState APP_BASE_STATE;
-extern char (&JUNK_STRING)[JUNK_STRING_SIZE]; // APP_BASE_STATE.JUNK_STRING
+extern AppBaseState app_base_state;
+extern char (&JUNK_STRING)[JUNK_STRING_SIZE]; // app_base_state.JUNK_STRING
 
 // Prints the title centred on the cursor's row in the title role, then
 // switches back to the text role.
-void PRINT_TITLE();
+void print_title();

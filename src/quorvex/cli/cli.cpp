@@ -97,7 +97,7 @@ const char USAGE[] =
 
 // quorvex with an option instead of a command: only --help and --version,
 // each alone.
-int TOP_LEVEL(int argc, char** argv)
+int top_level(int argc, char** argv)
 {
     if (argc == 2 && std::strcmp(argv[1], "-h") == 0)
         return cli_print_help();
@@ -112,7 +112,7 @@ int TOP_LEVEL(int argc, char** argv)
 }
 
 // The command and its tool; the exit status.
-int RUN(int argc, char** argv)
+int run(int argc, char** argv)
 {
     if (argc < 2)
         return cli_usage_error(USAGE, "no command given");
@@ -134,13 +134,13 @@ int RUN(int argc, char** argv)
     if (std::strcmp(command, "report") == 0)
         return cli_report(argc, argv);
     if (command[0] == '-' && command[1] != '\0')
-        return TOP_LEVEL(argc, argv);
+        return top_level(argc, argv);
     return cli_usage_error(USAGE, "unknown command '%s'", command);
 }
 
 // What a tool printed must really have reached standard output (a full disk,
 // a closed pipe): otherwise the run failed, whatever the tool found.
-int FINISH_OUTPUT(int status, int error_status)
+int finish_output(int status, int error_status)
 {
     errno = 0;
     if (std::fflush(stdout) == 0 && !std::ferror(stdout))
@@ -181,11 +181,11 @@ int cli_answer(const CliArgs& args)
 
 int cli_main(int argc, char** argv)
 {
-    const int status = RUN(argc, argv);
+    const int status = run(argc, argv);
     // diff and verify keep 1 for "they differ": any error there is 2.
     const bool two =
         argc >= 2 && (std::strcmp(argv[1], "diff") == 0 || std::strcmp(argv[1], "verify") == 0);
-    return FINISH_OUTPUT(status, two ? cli_usage : cli_failed);
+    return finish_output(status, two ? cli_usage : cli_failed);
 }
 
 } // namespace qv

@@ -168,7 +168,7 @@ bool cli_read_file(const std::string& name, size_t limit, std::vector<uint8_t>& 
         return false;
     }
     errno = 0;
-    FileHandle file(DOS_OPEN_READ(name.c_str()));
+    FileHandle file(dos_open_read(name.c_str()));
     if (!file.ok()) {
         const int e = errno;
         cli_error("%s: can not be opened for reading (%s)", name.c_str(),
@@ -184,7 +184,7 @@ bool cli_read_file(const std::string& name, size_t limit, std::vector<uint8_t>& 
     bytes.resize(want);
     if (want > 0) {
         errno = 0;
-        const long got = DOS_READ(file.get(), bytes.data(), want);
+        const long got = dos_read(file.get(), bytes.data(), want);
         if (got != static_cast<long>(want)) {
             const int e = errno;
             cli_error("%s: can not be read (%s)", name.c_str(),
@@ -225,7 +225,7 @@ void report_read_failure(const FileResult& r, const char* what)
 bool cli_load_config(const std::string& name, Configuration& config, int* foreign,
                      std::string* on_disk)
 {
-    const FileResult loaded = LOAD_CONFIG_FILE(name.c_str(), config);
+    const FileResult loaded = load_config_file(name.c_str(), config);
     if (on_disk)
         *on_disk = loaded.name;
     if (loaded.failure == FileFailure::wrong_size) {
@@ -247,12 +247,12 @@ bool cli_load_config(const std::string& name, Configuration& config, int* foreig
     }
     int count = 0;
     constexpr int shown = 20;
-    FOR_EACH_INVALID_CODE(config, [&](int m, int c, int l, int p, int16_t code) {
+    for_each_invalid_code(config, [&](int m, int c, int l, int p, int16_t code) {
         if (++count <= shown)
             cli_error("%s: code %d outside 0..7 at mode %d, %s, line %d %s, "
                       "port %d (byte offset %zu)",
-                      loaded.name.c_str(), code, m, COMBINATION_NAME(c, " and ").c_str(), l,
-                      cli_cor_text(l).c_str(), p, ELEMENT_OFFSET(m, c, l, p));
+                      loaded.name.c_str(), code, m, combination_name(c, " and ").c_str(), l,
+                      cli_cor_text(l).c_str(), p, element_offset(m, c, l, p));
     });
     if (count > shown)
         cli_error("%s: %d more codes outside 0..7", loaded.name.c_str(), count - shown);
@@ -266,7 +266,7 @@ bool cli_load_options(const std::string& name, OptionSet& options, std::string* 
     // As the editor reads it: a file of any length gives its first 12 bytes,
     // a shorter one counts as padded with zeros.
     options = OptionSet{};
-    const FileResult read = READ_OPTIONS_FILE(name.c_str(), options);
+    const FileResult read = read_options_file(name.c_str(), options);
     if (on_disk)
         *on_disk = read.name;
     if (!read.ok()) {
@@ -290,7 +290,7 @@ bool cli_load_image(const std::string& name, EpromImage& image, long& length)
         return false;
     }
     const std::string content(bytes.begin(), bytes.end());
-    const EpromFormat format = EPROM_DETECT_FORMAT(content);
+    const EpromFormat format = eprom_detect_format(content);
     image.fill(0);
     if (format == EpromFormat::bin) {
         for (size_t n = 0; n < image.size() && n < bytes.size(); ++n)
@@ -298,7 +298,7 @@ bool cli_load_image(const std::string& name, EpromImage& image, long& length)
         return true;
     }
     std::string error;
-    if (!EPROM_FROM_TEXT(content, format, image, error)) {
+    if (!eprom_from_text(content, format, image, error)) {
         cli_error("%s: %s", name.c_str(),
                   (std::string(format == EpromFormat::ihex ? "Intel HEX " : "S-record ") + error)
                       .c_str());
@@ -310,7 +310,7 @@ bool cli_load_image(const std::string& name, EpromImage& image, long& length)
 
 bool cli_same_file(const std::string& a, const std::string& b)
 {
-    return SAME_ENTRY(a, b);
+    return same_entry(a, b);
 }
 
 bool cli_load_default_options(OptionSet& options, bool* found)
@@ -444,13 +444,13 @@ std::string cli_find_options_file(const std::string& config_file, const char** w
     // with its configurations, and working on it from elsewhere must not
     // miss it.
     const std::string folder = folder_of(config_file);
-    std::string beside = DOS_NAME_ON_DISK(
+    std::string beside = dos_name_on_disk(
         ((folder == "." ? std::string() : folder + "/") + OPTIONS_FILE_NAME).c_str());
     if (cli_exists(beside)) {
         *where = " (beside the configuration)";
         return beside;
     }
-    std::string here = DOS_NAME_ON_DISK(OPTIONS_FILE_NAME);
+    std::string here = dos_name_on_disk(OPTIONS_FILE_NAME);
     if (!same_folder(folder, ".") && cli_exists(here)) {
         *where = " (in the current folder)";
         return here;

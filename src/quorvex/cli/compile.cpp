@@ -105,7 +105,7 @@ int cli_compile(int argc, char** argv)
     target.inputs = {source.config_file};
     if (!source.options_file.empty())
         target.inputs.push_back(source.options_file);
-    return report(WRITE_EPROM_PAIR(source.config, source.options.ptt_active_level, target), source);
+    return report(write_eprom_pair(source.config, source.options.ptt_active_level, target), source);
 }
 
 } // namespace qv

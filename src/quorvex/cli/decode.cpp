@@ -23,10 +23,10 @@ const char* level_name(int level)
 std::string where(int address)
 {
     TableSelect s{0, 0, 0};
-    EPROM_ADDRESS_SELECT(address, &s);
+    eprom_address_select(address, &s);
     char text[96];
     std::snprintf(text, sizeof text, "address 0x%03X (mode %d, %s, line %d %s)", address, s.mode,
-                  COMBINATION_NAME(s.combination, " and ").c_str(), s.line,
+                  combination_name(s.combination, " and ").c_str(), s.line,
                   cli_cor_text(s.line).c_str());
     return text;
 }
@@ -36,7 +36,7 @@ std::string where(int address)
 // keyed codes, field 6 only from mute; field 0 is both code 0 and off.
 int level_told(uint16_t word, int port)
 {
-    const int field = WORD_AUDIO_FIELD(word, port), bit = WORD_PTT_BIT(word, port);
+    const int field = word_audio_field(word, port), bit = word_ptt_bit(word, port);
     if (field >= 1 && field <= 5)
         return bit ^ 1;
     if (field == 6)
@@ -50,8 +50,8 @@ int level_told(uint16_t word, int port)
 // The code then given keeps the audio field (7 for the field no code has).
 bool cli_element_code(uint16_t word, int port, int level, int16_t* code)
 {
-    const int field = WORD_AUDIO_FIELD(word, port);
-    const bool keyed = (WORD_PTT_BIT(word, port) ^ level) != 0;
+    const int field = word_audio_field(word, port);
+    const bool keyed = (word_ptt_bit(word, port) ^ level) != 0;
     if (field == 7) {
         *code = AUDIO_OFF;
         return false;
@@ -70,7 +70,7 @@ using ImagePair = std::array<EpromImage, 2>;
 
 uint16_t word_at(const ImagePair& images, int n)
 {
-    return IMAGE_WORD(images[0][n], images[1][n]);
+    return image_word(images[0][n], images[1][n]);
 }
 
 // Reads both images; false when one cannot be read. An image that is not
@@ -209,20 +209,20 @@ Configuration rebuild_config(const ImagePair& images, const std::string& pair,
     INIT_CONFIG(config);
     for (int n = EPROM_TABLE_START; n < EPROM_SIZE; ++n) {
         TableSelect s;
-        EPROM_ADDRESS_SELECT(n, &s);
+        eprom_address_select(n, &s);
         const uint16_t word = word_at(images, n);
         for (int p = 0; p < PORTS; ++p) {
             int16_t& code = config.table[s.mode][s.combination].line[s.line].port[p];
             if (cli_element_code(word, p, level[p], &code))
                 continue;
-            const bool keyed = (WORD_PTT_BIT(word, p) ^ level[p]) != 0;
-            if (WORD_AUDIO_FIELD(word, p) == 7)
+            const bool keyed = (word_ptt_bit(word, p) ^ level[p]) != 0;
+            if (word_audio_field(word, p) == 7)
                 cli_error("%s: %s, port %d: audio field 7 - no code gives this field", pair.c_str(),
                           where(n).c_str(), p);
             else
                 cli_error("%s: %s, port %d: audio field %d with the port %s - no code gives "
                           "this",
-                          pair.c_str(), where(n).c_str(), p, WORD_AUDIO_FIELD(word, p),
+                          pair.c_str(), where(n).c_str(), p, word_audio_field(word, p),
                           keyed ? "keyed" : "not keyed");
             ++problems;
         }
@@ -245,8 +245,8 @@ int cli_decode(int argc, char** argv)
         return cli_usage;
     // Every file as it stands on disk, once: the checks, the reads, the save
     // and the messages all use these names.
-    const std::string names[2] = {DOS_NAME_ON_DISK(args.positional[0].c_str()),
-                                  DOS_NAME_ON_DISK(args.positional[1].c_str())};
+    const std::string names[2] = {dos_name_on_disk(args.positional[0].c_str()),
+                                  dos_name_on_disk(args.positional[1].c_str())};
     const bool force = args.has("--force");
     // An element lies in both images: messages about one name the pair.
     const std::string pair = names[0] + " and " + names[1];
@@ -257,8 +257,8 @@ int cli_decode(int argc, char** argv)
     // only copy of it. The output is compared with each input as the entry on
     // disk it means (in any letter case, through links).
     const std::string* out = args.value("--out");
-    const std::string output = DOS_NAME_ON_DISK(
-        (out ? *out : EPROM_FILE_NAME(cli_base_name(names[0]).c_str(), ".CFG")).c_str());
+    const std::string output = dos_name_on_disk(
+        (out ? *out : eprom_file_name(cli_base_name(names[0]).c_str(), ".CFG")).c_str());
     for (const std::string& name : names)
         if (output == name || cli_same_file(output, name)) {
             cli_error("%s is one of the images read - choose another --out name", output.c_str());
@@ -289,7 +289,7 @@ int cli_decode(int argc, char** argv)
         return cli_failed;
     }
     uint8_t bytes[CONFIG_FILE_SIZE];
-    CONFIG_TO_BYTES(config, bytes);
+    config_to_bytes(config, bytes);
     if (!cli_save(output, bytes, sizeof bytes))
         return cli_failed;
     cli_note("wrote %s", output.c_str());

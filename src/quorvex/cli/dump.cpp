@@ -45,8 +45,8 @@ void print_table(const std::string& name, int mode, int combination, const ModeT
     print_line(RULE);
     std::snprintf(text, sizeof text,
                   "  Configuration: %-12s    Mode: %d      Audio: %s     Linking: %s", name.c_str(),
-                  mode, AUDIO_NAME(COMBINATION_AUDIO(combination)),
-                  LINKING_LABEL(COMBINATION_LINKING(combination)));
+                  mode, audio_name(combination_audio(combination)),
+                  linking_label(combination_linking(combination)));
     print_line(text);
     print_line(RULE);
     print_line("   Active COR Inputs      Audio Output Connected To     Active PTT Outputs");
@@ -58,12 +58,12 @@ void print_table(const std::string& name, int mode, int combination, const ModeT
         row += "  |";
         for (int p = 0; p < PORTS; ++p) {
             row += ' ';
-            row += AUDIO_LABEL(table.line[l].port[p], MarkSet::ascii);
+            row += audio_label(table.line[l].port[p], MarkSet::ascii);
             row += " |";
         }
         row += "  |";
         for (int p = 0; p < PORTS; ++p)
-            row += PTT_KEYED(table.line[l].port[p]) ? " x |" : " . |";
+            row += ptt_keyed(table.line[l].port[p]) ? " x |" : " . |";
         print_line(row);
     }
     print_line("   +---+---+---+---+--+-------+-------+-------+-------+--+---+---+---+---+");
@@ -72,7 +72,7 @@ void print_table(const std::string& name, int mode, int combination, const ModeT
 std::string label_of(int16_t code)
 {
     std::string text = "[";
-    text += AUDIO_LABEL(code, MarkSet::ascii);
+    text += audio_label(code, MarkSet::ascii);
     text += "]";
     if (code < AUDIO_MAIN || code > AUDIO_OFF)
         text += " (code " + std::to_string(code) + ")";
@@ -118,8 +118,8 @@ int cli_dump(int argc, char** argv)
     for (int m = 0; m < MODES; ++m)
         for (int c = 0; c < OPTION_COMBINATIONS; ++c) {
             if ((only_mode >= 0 && m != only_mode) ||
-                (only_linking >= 0 && COMBINATION_LINKING(c) != only_linking) ||
-                (only_audio >= 0 && COMBINATION_AUDIO(c) != only_audio))
+                (only_linking >= 0 && combination_linking(c) != only_linking) ||
+                (only_audio >= 0 && combination_audio(c) != only_audio))
                 continue;
             if (!first)
                 std::printf("\n");
@@ -153,7 +153,7 @@ int cli_diff(int argc, char** argv)
                         continue;
                     ++differences;
                     std::printf("mode %d, %s, line %d %s, port %d: %s -> %s\n", m,
-                                COMBINATION_NAME(c, " and ").c_str(), l, cli_cor_text(l).c_str(), p,
+                                combination_name(c, " and ").c_str(), l, cli_cor_text(l).c_str(), p,
                                 label_of(x).c_str(), label_of(y).c_str());
                 }
     if (differences > 0)

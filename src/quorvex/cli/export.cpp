@@ -32,7 +32,7 @@ int cli_export(int argc, char** argv)
     Configuration config;
     if (!cli_load_config(input, config, nullptr))
         return cli_failed;
-    const std::string text = CONFIG_TO_TEXT(config);
+    const std::string text = config_to_text(config);
     if (!out) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return cli_ok;

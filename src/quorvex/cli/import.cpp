@@ -25,7 +25,7 @@ bool read_text(const std::string& name, const std::vector<uint8_t>& bytes, long 
     }
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     ConfigTextError error;
-    if (!CONFIG_FROM_TEXT(text, config, error)) {
+    if (!config_from_text(text, config, error)) {
         cli_error("%s:%zu:%zu: %s", name.c_str(), error.line, error.column, error.message.c_str());
         return false;
     }
@@ -39,7 +39,7 @@ bool cli_config_text_hook(const std::string& name, const std::vector<uint8_t>& b
 {
     const std::string_view content(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     *is_text = length != static_cast<long>(CONFIG_FILE_SIZE) &&
-               CONFIG_CONTENT_KIND(content) == ConfigContent::text;
+               config_content_kind(content) == ConfigContent::text;
     return !*is_text || read_text(name, bytes, length, config);
 }
 
@@ -53,7 +53,7 @@ int cli_import(int argc, char** argv)
     const std::string& input = args.positional[0];
     const bool force = args.has("--force");
     const std::string* out = args.value("--out");
-    const std::string output = out ? *out : EPROM_FILE_NAME(cli_base_name(input).c_str(), ".CFG");
+    const std::string output = out ? *out : eprom_file_name(cli_base_name(input).c_str(), ".CFG");
     // Not even --force writes over the text being read: it may be the only
     // copy of the configuration.
     if (output == input || cli_same_file(output, input)) {
@@ -75,7 +75,7 @@ int cli_import(int argc, char** argv)
         cli_error("nothing written");
         return cli_failed;
     }
-    const int foreign = FIND_INVALID_CODES(config).count;
+    const int foreign = find_invalid_codes(config).count;
     if (foreign > 0)
         cli_note("%s: %d %s outside 0..7 kept as they are (the editor shows them as err, compile "
                  "refuses them)",
@@ -86,7 +86,7 @@ int cli_import(int argc, char** argv)
         return cli_failed;
     }
     uint8_t file[CONFIG_FILE_SIZE];
-    CONFIG_TO_BYTES(config, file);
+    config_to_bytes(config, file);
     if (!cli_save(output, file, sizeof file))
         return cli_failed;
     cli_note("wrote %s", output.c_str());

@@ -218,13 +218,13 @@ td.keyed { font-weight: 700; }
 void append_table(std::string& out, const ReportInput& in, int m, int c)
 {
     const ModeTable& t = in.config.table[m][c];
-    const bool in_use = c == OPTION_COMBINATION(in.options);
+    const bool in_use = c == option_combination(in.options);
     const int foreign = foreign_codes(t);
     char buf[256];
     std::snprintf(buf, sizeof buf,
                   "<article class=\"table\" id=\"mode%d-%d\">\n<header><h2>Mode %d, %s</h2>"
                   "<div class=\"meta\">",
-                  m, c, m, COMBINATION_NAME(c, " and ").c_str());
+                  m, c, m, combination_name(c, " and ").c_str());
     out += buf;
     out += html(in.name) + " &middot; USR lines <span class=\"usr\">" + usr_lines(m) + "</span>";
     if (in_use)
@@ -255,7 +255,7 @@ void append_table(std::string& out, const ReportInput& in, int m, int c)
         }
         out += "<td class=\"gap\"></td>";
         for (int p = 0; p < PORTS; ++p)
-            out += PTT_KEYED(t.line[l].port[p])
+            out += ptt_keyed(t.line[l].port[p])
                        ? "<td class=\"keyed\">x</td>"
                        : std::string("<td class=\"idle\">") + DOT + "</td>";
         out += "</tr>\n";
@@ -270,8 +270,8 @@ void append_cover(std::string& out, const ReportInput& in)
     out += "<section class=\"cover\">\n<p class=\"kicker\">The Tarnwick Quorvex Mode Editor V";
     out += QUORVEX_VERSION;
     out += " &middot; routing tables</p>\n<h1>" + name + "</h1>\n<table class=\"facts\">\n";
-    out += std::string("<tr><th>Linking</th><td>") + LINKING_NAME(in.options.linking) +
-           "</td></tr>\n<tr><th>Audio</th><td>" + AUDIO_NAME(in.options.audio) +
+    out += std::string("<tr><th>Linking</th><td>") + linking_name(in.options.linking) +
+           "</td></tr>\n<tr><th>Audio</th><td>" + audio_name(in.options.audio) +
            "</td></tr>\n<tr><th>PTT active levels</th><td><table class=\"levels\"><tr>";
     for (int p = 0; p < PORTS; ++p)
         out += "<th>port " + std::to_string(p) + "</th>";
@@ -284,8 +284,8 @@ void append_cover(std::string& out, const ReportInput& in)
                ? std::string("no options file: every level Low, Hub and Voted, as in the editor")
                : html(in.options_source);
     out += "</td></tr>\n</table>\n";
-    const int in_use = OPTION_COMBINATION(in.options);
-    out += "<p>With these options the controller uses the <b>" + COMBINATION_NAME(in_use, " and ") +
+    const int in_use = option_combination(in.options);
+    out += "<p>With these options the controller uses the <b>" + combination_name(in_use, " and ") +
            "</b> table of each mode (marked IN USE). Every table of every mode follows, two to a "
            "page, in the layout of the mode screen: x marks an active COR input or a keyed PTT "
            "output, " +
@@ -323,7 +323,7 @@ void append_cover(std::string& out, const ReportInput& in)
     out += "<table class=\"overview\">\n<thead><tr><th>Mode</th><th>USR lines</th>";
     for (int c = 0; c < OPTION_COMBINATIONS; ++c)
         out += std::string("<th") + (c == in_use ? " class=\"inuse\"" : "") + ">" +
-               COMBINATION_NAME(c, " and ") + "</th>";
+               combination_name(c, " and ") + "</th>";
     out += "<th>Same as</th></tr></thead>\n<tbody>\n";
     for (int m = 0; m < MODES; ++m) {
         out += "<tr><th>" + std::to_string(m) + "</th><td class=\"usr\">" + usr_lines(m) + "</td>";

@@ -23,9 +23,9 @@ std::string route(uint16_t word, int port, int level)
 {
     int16_t code = AUDIO_OFF;
     if (cli_element_code(word, port, level, &code))
-        return std::string("[") + AUDIO_LABEL(code, MarkSet::ascii) + "]";
-    const int field = WORD_AUDIO_FIELD(word, port);
-    const bool keyed = (WORD_PTT_BIT(word, port) ^ level) != 0;
+        return std::string("[") + audio_label(code, MarkSet::ascii) + "]";
+    const int field = word_audio_field(word, port);
+    const bool keyed = (word_ptt_bit(word, port) ^ level) != 0;
     char text[48];
     std::snprintf(text, sizeof text, "[field %d, %s]", field, keyed ? "keyed" : "not keyed");
     return text;
@@ -44,8 +44,8 @@ int cli_verify(int argc, char** argv)
     if (!cli_level_args_ok("verify", USAGE, args))
         return cli_usage;
     // The files as they stand on disk, in every step and every message.
-    const std::string names[2] = {DOS_NAME_ON_DISK(args.positional[1].c_str()),
-                                  DOS_NAME_ON_DISK(args.positional[2].c_str())};
+    const std::string names[2] = {dos_name_on_disk(args.positional[1].c_str()),
+                                  dos_name_on_disk(args.positional[2].c_str())};
 
     CliSource source;
     if (!cli_load_source(args.positional[0], args, "nothing verified", source))
@@ -78,12 +78,12 @@ int cli_verify(int argc, char** argv)
             continue;
         }
         TableSelect s{0, 0, 0};
-        EPROM_ADDRESS_SELECT(n, &s);
-        const uint16_t w = IMAGE_WORD(want[0][n], want[1][n]);
-        const uint16_t g = IMAGE_WORD(got[0][n], got[1][n]);
+        eprom_address_select(n, &s);
+        const uint16_t w = image_word(want[0][n], want[1][n]);
+        const uint16_t g = image_word(got[0][n], got[1][n]);
         std::string ports;
         for (int p = 0; p < PORTS; ++p) {
-            const uint16_t own = WORD_PORT_BITS(p);
+            const uint16_t own = word_port_bits(p);
             if ((w & own) == (g & own))
                 continue;
             const int level = options.ptt_active_level[p] != 0;
@@ -92,7 +92,7 @@ int cli_verify(int argc, char** argv)
                      route(g, p, level);
         }
         std::printf("address 0x%03X: mode %d, %s, line %d %s: %s\n", n, s.mode,
-                    COMBINATION_NAME(s.combination, " and ").c_str(), s.line,
+                    combination_name(s.combination, " and ").c_str(), s.line,
                     cli_cor_text(s.line).c_str(), ports.c_str());
     }
     if (differing > 0) {

@@ -44,8 +44,8 @@ std::string route_word(int16_t code)
 // "mode 3, chain mixed, line 5": where a table line is, in the text's words.
 std::string place(int mode, int combination, int line)
 {
-    return "mode " + std::to_string(mode) + ", " + linking_word(COMBINATION_LINKING(combination)) +
-           " " + audio_word(COMBINATION_AUDIO(combination)) + ", line " + std::to_string(line);
+    return "mode " + std::to_string(mode) + ", " + linking_word(combination_linking(combination)) +
+           " " + audio_word(combination_audio(combination)) + ", line " + std::to_string(line);
 }
 
 // 'text', in quotes, for a message.
@@ -354,7 +354,7 @@ private:
 
 } // namespace
 
-std::string CONFIG_TO_TEXT(const Configuration& config)
+std::string config_to_text(const Configuration& config)
 {
     std::string text = std::string(CONFIG_TEXT_MAGIC) + " " + std::to_string(CONFIG_TEXT_VERSION) +
                        "\n"
@@ -370,8 +370,8 @@ std::string CONFIG_TO_TEXT(const Configuration& config)
             for (int l = 0; l < LINES; ++l) {
                 const ModeLine& line = config.table[m][c].line[l];
                 std::snprintf(row, sizeof row, "mode %d %-5s %-5s line %2d cor %s ", m,
-                              linking_word(COMBINATION_LINKING(c)),
-                              audio_word(COMBINATION_AUDIO(c)), l, cor_pattern(l).c_str());
+                              linking_word(combination_linking(c)),
+                              audio_word(combination_audio(c)), l, cor_pattern(l).c_str());
                 text += row;
                 std::string foreign;
                 for (int p = 0; p < PORTS; ++p) {
@@ -393,12 +393,12 @@ std::string CONFIG_TO_TEXT(const Configuration& config)
     return text;
 }
 
-bool CONFIG_FROM_TEXT(std::string_view text, Configuration& config, ConfigTextError& error)
+bool config_from_text(std::string_view text, Configuration& config, ConfigTextError& error)
 {
     return Reader(text, error).read(config);
 }
 
-ConfigContent CONFIG_CONTENT_KIND(std::string_view content)
+ConfigContent config_content_kind(std::string_view content)
 {
     if (content.size() == CONFIG_FILE_SIZE)
         return ConfigContent::file;

@@ -26,7 +26,7 @@ constexpr int CONFIG_TEXT_VERSION = 1;
 // The text of a configuration: the header, a few comment lines, then the
 // tables in storage order, a blank line between two tables. Lines end in LF.
 // A line holding a code outside 0..7 ends in a warning comment.
-std::string CONFIG_TO_TEXT(const Configuration& config);
+std::string config_to_text(const Configuration& config);
 
 // Where reading stopped: 1-based line and column (columns count bytes, a tab
 // is one), and what is wrong there.
@@ -38,7 +38,7 @@ struct ConfigTextError {
 
 // Reads the text form. On success fills config and returns true; otherwise
 // returns false with the first fault in error, and config is left unchanged.
-bool CONFIG_FROM_TEXT(std::string_view text, Configuration& config, ConfigTextError& error);
+bool config_from_text(std::string_view text, Configuration& config, ConfigTextError& error);
 
 // How the content of a file given as a configuration is to be read. A
 // configuration file is exactly 4096 bytes, and the text form of even the
@@ -47,4 +47,4 @@ bool CONFIG_FROM_TEXT(std::string_view text, Configuration& config, ConfigTextEr
 // lines) with the header word, or when it is not empty and holds no NUL byte;
 // otherwise it is neither (a damaged file, or no configuration at all).
 enum class ConfigContent { file, text, neither };
-ConfigContent CONFIG_CONTENT_KIND(std::string_view content);
+ConfigContent config_content_kind(std::string_view content);

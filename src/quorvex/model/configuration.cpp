@@ -2,19 +2,19 @@
 // configuration and of the option set, and the option combination index.
 #include "quorvex/model/configuration.h"
 
-void PUT_WORD_LE(uint8_t* bytes, int16_t value)
+void put_word_le(uint8_t* bytes, int16_t value)
 {
     const auto u = static_cast<uint16_t>(value);
     bytes[0] = static_cast<uint8_t>(u & 0xFF);
     bytes[1] = static_cast<uint8_t>(u >> 8);
 }
 
-int16_t GET_WORD_LE(const uint8_t* bytes)
+int16_t get_word_le(const uint8_t* bytes)
 {
     return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)));
 }
 
-const char* AUDIO_LABEL(int16_t code, MarkSet marks)
+const char* audio_label(int16_t code, MarkSet marks)
 {
     static const char* const LABELS[8] = {
         "main ", "link1", "link2", "link3", " mix ", " ext ", "mute ", "  \xFA  ",
@@ -26,23 +26,23 @@ const char* AUDIO_LABEL(int16_t code, MarkSet marks)
     return LABELS[code];
 }
 
-const char* LINKING_NAME(int linking)
+const char* linking_name(int linking)
 {
     return linking == 0 ? "Hub" : "Chain";
 }
-const char* AUDIO_NAME(int audio)
+const char* audio_name(int audio)
 {
     return audio == 0 ? "Voted" : "Mixed";
 }
-const char* LINKING_LABEL(int linking)
+const char* linking_label(int linking)
 {
     return linking == 0 ? "Hub  " : "Chain";
 }
 
-std::string COMBINATION_NAME(int combination, const char* between)
+std::string combination_name(int combination, const char* between)
 {
-    return std::string(LINKING_NAME(COMBINATION_LINKING(combination))) + between +
-           AUDIO_NAME(COMBINATION_AUDIO(combination));
+    return std::string(linking_name(combination_linking(combination))) + between +
+           audio_name(combination_audio(combination));
 }
 
 namespace {
@@ -66,34 +66,34 @@ void INIT_CONFIG(Configuration& config)
                     code = AUDIO_OFF;
 }
 
-void CONFIG_TO_BYTES(const Configuration& config, uint8_t bytes[CONFIG_FILE_SIZE])
+void config_to_bytes(const Configuration& config, uint8_t bytes[CONFIG_FILE_SIZE])
 {
     for (int m = 0; m < MODES; ++m)
         for (int c = 0; c < OPTION_COMBINATIONS; ++c)
             for (int l = 0; l < LINES; ++l)
                 for (int p = 0; p < PORTS; ++p)
-                    PUT_WORD_LE(bytes + ELEMENT_OFFSET(m, c, l, p),
+                    put_word_le(bytes + element_offset(m, c, l, p),
                                 config.table[m][c].line[l].port[p]);
 }
 
-void CONFIG_FROM_BYTES(Configuration& config, const uint8_t bytes[CONFIG_FILE_SIZE])
+void config_from_bytes(Configuration& config, const uint8_t bytes[CONFIG_FILE_SIZE])
 {
     for (int m = 0; m < MODES; ++m)
         for (int c = 0; c < OPTION_COMBINATIONS; ++c)
             for (int l = 0; l < LINES; ++l)
                 for (int p = 0; p < PORTS; ++p)
                     config.table[m][c].line[l].port[p] =
-                        GET_WORD_LE(bytes + ELEMENT_OFFSET(m, c, l, p));
+                        get_word_le(bytes + element_offset(m, c, l, p));
 }
 
-void OPTIONS_TO_BYTES(const OptionSet& options, uint8_t bytes[OPTIONS_FILE_SIZE])
+void options_to_bytes(const OptionSet& options, uint8_t bytes[OPTIONS_FILE_SIZE])
 {
     OptionSet copy = options;
     for (size_t i = 0; i < OPTIONS_FILE_SIZE / 2; ++i)
-        PUT_WORD_LE(bytes + 2 * i, option_word(copy, i));
+        put_word_le(bytes + 2 * i, option_word(copy, i));
 }
 
-void OPTIONS_FROM_BYTES(OptionSet& options, const uint8_t* bytes, size_t n)
+void options_from_bytes(OptionSet& options, const uint8_t* bytes, size_t n)
 {
     if (n > OPTIONS_FILE_SIZE)
         n = OPTIONS_FILE_SIZE;
@@ -109,7 +109,7 @@ void OPTIONS_FROM_BYTES(OptionSet& options, const uint8_t* bytes, size_t n)
     }
 }
 
-int OPTION_COMBINATION(const OptionSet& options)
+int option_combination(const OptionSet& options)
 {
     return 2 * (options.linking != 0 ? 1 : 0) + (options.audio != 0 ? 1 : 0);
 }

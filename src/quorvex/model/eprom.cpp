@@ -18,7 +18,7 @@ int bit(int value, int n)
 }
 } // namespace
 
-bool EPROM_ADDRESS_SELECT(int address, TableSelect* out)
+bool eprom_address_select(int address, TableSelect* out)
 {
     if (address < EPROM_TABLE_START || address >= EPROM_SIZE)
         return false;
@@ -32,7 +32,7 @@ bool EPROM_ADDRESS_SELECT(int address, TableSelect* out)
     return true;
 }
 
-int EPROM_ADDRESS_OF(int mode, int combination, int line)
+int eprom_address_of(int mode, int combination, int line)
 {
     const int m = ~mode, c = ~combination, l = ~line;
     return EPROM_TABLE_START | bit(m, 2) << 0 | bit(m, 1) << 1 | bit(m, 0) << 2 | bit(l, 3) << 3 |
@@ -43,23 +43,23 @@ int EPROM_ADDRESS_OF(int mode, int combination, int line)
 // even a code outside 0..7 from a foreign file stays within its own three bits
 // (for 0..7 this is the plain code modulo 7: 7, off, shares field 0 with code 0);
 // such a code keys its port like any code other than 6 and 7.
-int AUDIO_FIELD(int16_t code)
+int audio_field_of(int16_t code)
 {
     const int r = code % 7;
     return r < 0 ? r + 7 : r;
 }
 
-uint16_t TABLE_WORD(const Configuration& config, const int16_t ptt_active_level[PORTS], int address)
+uint16_t table_word(const Configuration& config, const int16_t ptt_active_level[PORTS], int address)
 {
     TableSelect s;
-    if (!EPROM_ADDRESS_SELECT(address, &s))
+    if (!eprom_address_select(address, &s))
         return 0;
     const ModeLine& line = config.table[s.mode][s.combination].line[s.line];
     uint16_t word = 0;
     for (int p = 0; p < PORTS; ++p) {
         const int16_t code = line.port[p];
-        const int16_t ptt = XOR(ptt_active_level[p], PTT_KEYED(code) ? 1 : 0);
-        word |= WORD_FIELDS(p, AUDIO_FIELD(code), ptt);
+        const int16_t ptt = XOR(ptt_active_level[p], ptt_keyed(code) ? 1 : 0);
+        word |= word_fields(p, audio_field_of(code), ptt);
     }
     return word;
 }
@@ -68,13 +68,13 @@ void BUILD_EPROM_IMAGES(const Configuration& config, const int16_t ptt_active_le
                         EpromImage& first, EpromImage& second)
 {
     for (int n = 0; n < EPROM_SIZE; ++n) {
-        const uint16_t word = TABLE_WORD(config, ptt_active_level, n);
+        const uint16_t word = table_word(config, ptt_active_level, n);
         first[n] = static_cast<uint8_t>(word & 0xFF);
         second[n] = static_cast<uint8_t>(word >> 8);
     }
 }
 
-std::string EPROM_FILE_NAME(const char* config_name, const char* extension)
+std::string eprom_file_name(const char* config_name, const char* extension)
 {
     std::string stem = std::string(config_name).substr(0, 8);
     const size_t dot = stem.find('.');
@@ -83,7 +83,7 @@ std::string EPROM_FILE_NAME(const char* config_name, const char* extension)
     return stem + extension;
 }
 
-void FOR_EACH_INVALID_CODE(const Configuration& config, const InvalidCodeVisitor& visit)
+void for_each_invalid_code(const Configuration& config, const InvalidCodeVisitor& visit)
 {
     for (int m = 0; m < MODES; ++m)
         for (int c = 0; c < OPTION_COMBINATIONS; ++c)
@@ -95,10 +95,10 @@ void FOR_EACH_INVALID_CODE(const Configuration& config, const InvalidCodeVisitor
                 }
 }
 
-InvalidCodes FIND_INVALID_CODES(const Configuration& config)
+InvalidCodes find_invalid_codes(const Configuration& config)
 {
     InvalidCodes found{0, 0, 0, 0, 0, 0};
-    FOR_EACH_INVALID_CODE(config, [&found](int m, int c, int l, int p, int16_t code) {
+    for_each_invalid_code(config, [&found](int m, int c, int l, int p, int16_t code) {
         if (found.count++ == 0)
             found = InvalidCodes{1, m, c, l, p, code};
     });

@@ -19,27 +19,27 @@ int16_t XOR(int16_t a, int16_t b);
 struct TableSelect {
     int mode, combination, line;
 };
-bool EPROM_ADDRESS_SELECT(int address, TableSelect* out);
-int EPROM_ADDRESS_OF(int mode, int combination, int line);
+bool eprom_address_select(int address, TableSelect* out);
+int eprom_address_of(int mode, int combination, int line);
 
 // The 3-bit audio field of a code (codes 0..6 give 0..6, 7 gives 0).
-int AUDIO_FIELD(int16_t code);
+int audio_field_of(int16_t code);
 
 // The fields of a table word for port p: the audio field in bits 3p..3p+2,
 // the PTT bit in bit 12 + p.
-constexpr int WORD_AUDIO_FIELD(uint16_t word, int port)
+constexpr int word_audio_field(uint16_t word, int port)
 {
     return (word >> (3 * port)) & 7;
 }
-constexpr int WORD_PTT_BIT(uint16_t word, int port)
+constexpr int word_ptt_bit(uint16_t word, int port)
 {
     return (word >> (12 + port)) & 1;
 }
-constexpr uint16_t WORD_PORT_BITS(int port)
+constexpr uint16_t word_port_bits(int port)
 {
     return static_cast<uint16_t>(7u << (3 * port) | 1u << (12 + port));
 }
-constexpr uint16_t WORD_FIELDS(int port, int audio_field, int ptt_bit)
+constexpr uint16_t word_fields(int port, int audio_field, int ptt_bit)
 {
     return static_cast<uint16_t>(static_cast<unsigned>(audio_field & 7) << (3 * port) |
                                  static_cast<unsigned>(ptt_bit & 1) << (12 + port));
@@ -47,12 +47,12 @@ constexpr uint16_t WORD_FIELDS(int port, int audio_field, int ptt_bit)
 
 // The table word of an address from the bytes of the two images (".PR1" the
 // low byte, ".PR2" the high byte).
-constexpr uint16_t IMAGE_WORD(uint8_t first, uint8_t second)
+constexpr uint16_t image_word(uint8_t first, uint8_t second)
 {
     return static_cast<uint16_t>(first | second << 8);
 }
 
-uint16_t TABLE_WORD(const Configuration& config, const int16_t ptt_active_level[PORTS],
+uint16_t table_word(const Configuration& config, const int16_t ptt_active_level[PORTS],
                     int address);
 
 using EpromImage = std::array<uint8_t, EPROM_SIZE>;
@@ -61,7 +61,7 @@ void BUILD_EPROM_IMAGES(const Configuration& config, const int16_t ptt_active_le
 
 // The output name for a configuration name: at most its first 8 characters,
 // cut at the first '.', followed by the extension (".PR1" or ".PR2").
-std::string EPROM_FILE_NAME(const char* config_name, const char* extension);
+std::string eprom_file_name(const char* config_name, const char* extension);
 
 // The codes outside 0..7 of a configuration (only a damaged or foreign file
 // holds any): how many, and where the first one lies in storage order. The
@@ -72,8 +72,8 @@ struct InvalidCodes {
     int mode, combination, line, port; // of the first; all 0 when count is 0
     int16_t code;
 };
-InvalidCodes FIND_INVALID_CODES(const Configuration& config);
+InvalidCodes find_invalid_codes(const Configuration& config);
 // Every code outside 0..7, in table order (mode, combination, line, port).
 using InvalidCodeVisitor =
     std::function<void(int mode, int combination, int line, int port, int16_t code)>;
-void FOR_EACH_INVALID_CODE(const Configuration& config, const InvalidCodeVisitor& visit);
+void for_each_invalid_code(const Configuration& config, const InvalidCodeVisitor& visit);

@@ -241,12 +241,12 @@ bool read_srec(const std::vector<std::string>& lines, Collected& got, std::strin
 
 } // namespace
 
-const char* EPROM_FORMAT_EXTENSION(EpromFormat format)
+const char* eprom_format_extension(EpromFormat format)
 {
     return format == EpromFormat::ihex ? ".hex" : format == EpromFormat::srec ? ".s19" : "";
 }
 
-std::string EPROM_TO_IHEX(const EpromImage& image)
+std::string eprom_to_ihex(const EpromImage& image)
 {
     std::string out;
     for (size_t at = 0; at < image.size(); at += RECORD_BYTES) {
@@ -267,7 +267,7 @@ std::string EPROM_TO_IHEX(const EpromImage& image)
     return out;
 }
 
-std::string EPROM_TO_SREC(const EpromImage& image, const std::string& header)
+std::string eprom_to_srec(const EpromImage& image, const std::string& header)
 {
     std::string out = "S0";
     const std::string text = header.substr(0, 60);
@@ -320,7 +320,7 @@ TextBody text_body(const std::string& content)
 
 } // namespace
 
-EpromFormat EPROM_DETECT_FORMAT(const std::string& content)
+EpromFormat eprom_detect_format(const std::string& content)
 {
     // Text is printable characters and line ends, read from after a
     // byte-order mark up to a Ctrl-Z. A NUL byte does not make it binary:
@@ -346,7 +346,7 @@ EpromFormat EPROM_DETECT_FORMAT(const std::string& content)
     return EpromFormat::bin;
 }
 
-bool EPROM_FROM_TEXT(const std::string& content, EpromFormat format, EpromImage& image,
+bool eprom_from_text(const std::string& content, EpromFormat format, EpromImage& image,
                      std::string& error)
 {
     Collected got;

@@ -11,21 +11,21 @@
 enum class EpromFormat { bin, ihex, srec };
 
 // The file name extension added after ".PR1"/".PR2": "", ".hex", ".s19".
-const char* EPROM_FORMAT_EXTENSION(EpromFormat format);
+const char* eprom_format_extension(EpromFormat format);
 
 // Intel HEX: data records of 16 bytes from address 0, then the end-of-file
 // record. Lines end in CR LF.
-std::string EPROM_TO_IHEX(const EpromImage& image);
+std::string eprom_to_ihex(const EpromImage& image);
 // S-records: an S0 header holding `header`, S1 data records of 16 bytes from
 // address 0, then S9. Lines end in CR LF.
-std::string EPROM_TO_SREC(const EpromImage& image, const std::string& header);
+std::string eprom_to_srec(const EpromImage& image, const std::string& header);
 
 // The format of a file's content: Intel HEX when it is printable text whose
 // first character (after blanks) is ':', S-records when it is 'S', otherwise
 // the raw binary image. A UTF-8 byte-order mark at the start and a DOS
 // end-of-file byte (Ctrl-Z) at the end do not make a text binary, nor does a
 // NUL byte inside it (which the reader reports with its line).
-EpromFormat EPROM_DETECT_FORMAT(const std::string& content);
+EpromFormat eprom_detect_format(const std::string& content);
 
 // Reads an Intel HEX or S-record file into image. Every address 0..4095 must
 // be given exactly once or repeatedly with the same value, records in any
@@ -33,5 +33,5 @@ EpromFormat EPROM_DETECT_FORMAT(const std::string& content);
 // S-record end record is optional). A byte-order mark before the text is
 // skipped, a Ctrl-Z ends it (only more of them and line ends may follow). On failure `error` says what is wrong, starting
 // with "line N: " when one line is to blame, and false is returned.
-bool EPROM_FROM_TEXT(const std::string& content, EpromFormat format, EpromImage& image,
+bool eprom_from_text(const std::string& content, EpromFormat format, EpromImage& image,
                      std::string& error);

@@ -16,8 +16,8 @@
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 
-SetcolorState SETCOLOR_STATE;
-constinit ColorSet& COLORSTRUCT = SETCOLOR_STATE.COLORSTRUCT;
+SetcolorState setcolor_state;
+constinit ColorSet& COLORSTRUCT = setcolor_state.COLORSTRUCT;
 
 namespace {
 
@@ -54,13 +54,13 @@ int16_t* word(int index)
 void to_bytes(uint8_t bytes[COLOR_FILE_SIZE])
 {
     for (int i = 0; i < WORDS; ++i)
-        PUT_WORD_LE(bytes + 2 * i, *word(i));
+        put_word_le(bytes + 2 * i, *word(i));
 }
 
 void from_bytes(const uint8_t bytes[COLOR_FILE_SIZE])
 {
     for (int i = 0; i < WORDS; ++i)
-        *word(i) = GET_WORD_LE(bytes + 2 * i);
+        *word(i) = get_word_le(bytes + 2 * i);
 }
 
 void use_defaults()
@@ -92,19 +92,19 @@ void hand_to_toolkit()
 // message.
 bool read_color_file()
 {
-    FileHandle file(DOS_OPEN_READ(COLOR_FILE));
+    FileHandle file(dos_open_read(COLOR_FILE));
     if (!file.ok()) {
         // A directory of that name can be opened but not read: the file layer
         // never opens one, so that it is reported as the read that fails. A
         // FIFO or device is refused without blocking and reported as opening.
-        show_file_message(DOS_IS_DIRECTORY(COLOR_FILE) ? "Error reading color definition file %s"
+        show_file_message(dos_is_directory(COLOR_FILE) ? "Error reading color definition file %s"
                                                        : "Error opening color definition file %s",
                           COLOR_FILE);
         return false;
     }
     uint8_t bytes[COLOR_FILE_SIZE];
     to_bytes(bytes);
-    const long got = DOS_READ(file.get(), bytes, sizeof bytes);
+    const long got = dos_read(file.get(), bytes, sizeof bytes);
     file.close();
     if (got < 0) {
         show_file_message("Error reading color definition file %s", COLOR_FILE);
@@ -133,7 +133,7 @@ void save_color_file()
 
 void draw_setup_screen()
 {
-    WHOLE_SCREEN_WINDOW();
+    whole_screen_window();
     TEXT_COLOR_CLRSCR();
     BOX_WINDOW(2, 1, 79, 25);
     CPRINTF("\n\r");
@@ -211,8 +211,8 @@ void CHANGE_COLORS()
     unsigned char key = 0;
     int16_t extended = 0;
     while (GET_KBIN(&key, &extended) == -1)
-        WAIT_FOR_KEY();
-    WHOLE_SCREEN_WINDOW();
+        wait_for_key();
+    whole_screen_window();
     // Only the character code counts, so the extended keys whose scan codes
     // read as 'Y' or 'y' (Shift-F6, Alt-2) answer yes as well.
     if (key == qv::key::enter || key == 'y' || key == 'Y')

@@ -20,8 +20,8 @@ static_assert(sizeof(ColorSet) == 16);
 struct SetcolorState {
     ColorSet COLORSTRUCT{};
 };
-extern SetcolorState SETCOLOR_STATE;
-extern ColorSet& COLORSTRUCT; // SETCOLOR_STATE.COLORSTRUCT
+extern SetcolorState setcolor_state;
+extern ColorSet& COLORSTRUCT; // setcolor_state.COLORSTRUCT
 
 void SET_COLORS();
 int16_t COLOR_MENU(int16_t background);

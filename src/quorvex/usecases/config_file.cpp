@@ -7,7 +7,7 @@
 #include "platform/dos_files.h"
 #include "quorvex/usecases/usecases_internal.h"
 
-FileResult LOAD_CONFIG_FILE(const char* name, Configuration& config)
+FileResult load_config_file(const char* name, Configuration& config)
 {
     FileResult result;
     FileHandle file(usecases_internal::open_for_reading(name, &result));
@@ -28,7 +28,7 @@ FileResult LOAD_CONFIG_FILE(const char* name, Configuration& config)
     // failed read leaves the table as it was.
     uint8_t bytes[CONFIG_FILE_SIZE + 1];
     errno = 0;
-    const long got = DOS_READ(file.get(), bytes, sizeof bytes);
+    const long got = dos_read(file.get(), bytes, sizeof bytes);
     if (got != static_cast<long>(CONFIG_FILE_SIZE)) {
         result.failure = got > static_cast<long>(CONFIG_FILE_SIZE) ? FileFailure::wrong_size
                                                                    : FileFailure::read_failed;
@@ -37,6 +37,6 @@ FileResult LOAD_CONFIG_FILE(const char* name, Configuration& config)
             result.length = got;
         return result;
     }
-    CONFIG_FROM_BYTES(config, bytes);
+    config_from_bytes(config, bytes);
     return result;
 }

@@ -7,4 +7,4 @@
 // Reads the configuration file `name` into config. The table is replaced
 // only when the whole file was read and is exactly 4096 bytes long; after
 // any failure it is as it was. The codes are not checked here.
-FileResult LOAD_CONFIG_FILE(const char* name, Configuration& config);
+FileResult load_config_file(const char* name, Configuration& config);

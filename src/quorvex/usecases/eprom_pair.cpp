@@ -30,36 +30,36 @@ bool read_only(const std::string& name)
 
 } // namespace
 
-std::array<std::string, 2> EPROM_PAIR_NAMES(const EpromPairTarget& target)
+std::array<std::string, 2> eprom_pair_names(const EpromPairTarget& target)
 {
     std::array<std::string, 2> names;
     const char* const extensions[2] = {".PR1", ".PR2"};
     for (int i = 0; i < 2; ++i) {
         std::string name = target.base ? *target.base + extensions[i]
-                                       : EPROM_FILE_NAME(without_folder(target.config_name).c_str(),
+                                       : eprom_file_name(without_folder(target.config_name).c_str(),
                                                          extensions[i]);
-        name += EPROM_FORMAT_EXTENSION(target.format);
-        names[static_cast<size_t>(i)] = DOS_NAME_ON_DISK(name.c_str());
+        name += eprom_format_extension(target.format);
+        names[static_cast<size_t>(i)] = dos_name_on_disk(name.c_str());
     }
     return names;
 }
 
-EpromPairResult WRITE_EPROM_PAIR(const Configuration& config, const int16_t ptt_active_level[PORTS],
+EpromPairResult write_eprom_pair(const Configuration& config, const int16_t ptt_active_level[PORTS],
                                  const EpromPairTarget& target)
 {
     EpromPairResult result;
-    result.bad = FIND_INVALID_CODES(config);
+    result.bad = find_invalid_codes(config);
     if (result.bad.count > 0) {
         result.failure = EpromFailure::bad_codes;
         return result;
     }
-    result.names = EPROM_PAIR_NAMES(target);
+    result.names = eprom_pair_names(target);
 
     for (int i = 0; i < 2; ++i) {
         const std::string& name = result.names[static_cast<size_t>(i)];
         result.file = i + 1;
         for (size_t k = 0; k < target.inputs.size(); ++k)
-            if (SAME_ENTRY(name, target.inputs[k])) {
+            if (same_entry(name, target.inputs[k])) {
                 result.failure = EpromFailure::is_input;
                 result.input = static_cast<int>(k);
                 return result;
@@ -70,7 +70,7 @@ EpromPairResult WRITE_EPROM_PAIR(const Configuration& config, const int16_t ptt_
             return result;
         }
         errno = 0;
-        if (!SAVE_TARGET_OPENABLE(name.c_str())) {
+        if (!save_target_openable(name.c_str())) {
             result.failure = EpromFailure::not_openable;
             result.error = errno;
             return result;
@@ -91,14 +91,14 @@ EpromPairResult WRITE_EPROM_PAIR(const Configuration& config, const int16_t ptt_
         }
         text[i] =
             target.format == EpromFormat::ihex
-                ? EPROM_TO_IHEX(images[i])
-                : EPROM_TO_SREC(images[i], without_folder(result.names[static_cast<size_t>(i)]));
+                ? eprom_to_ihex(images[i])
+                : eprom_to_srec(images[i], without_folder(result.names[static_cast<size_t>(i)]));
         data[i] = text[i].data();
         sizes[i] = text[i].size();
     }
     const char* const names[2] = {result.names[0].c_str(), result.names[1].c_str()};
     errno = 0;
-    const PairSaveResult saved = SAVE_FILE_PAIR(names, data, sizes);
+    const PairSaveResult saved = save_file_pair(names, data, sizes);
     if (saved.failed == 0)
         return result;
     result.error = errno;

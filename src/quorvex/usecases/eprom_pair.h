@@ -49,9 +49,9 @@ struct EpromPairResult {
 
 // The two output names of a target, each as it stands on disk (the name
 // formed when no file of it exists in any letter case).
-std::array<std::string, 2> EPROM_PAIR_NAMES(const EpromPairTarget& target);
+std::array<std::string, 2> eprom_pair_names(const EpromPairTarget& target);
 
 // Encodes config with the PTT levels (non-zero is High) and saves both files
 // of the target so that after any failure both are exactly what they were.
-EpromPairResult WRITE_EPROM_PAIR(const Configuration& config, const int16_t ptt_active_level[PORTS],
+EpromPairResult write_eprom_pair(const Configuration& config, const int16_t ptt_active_level[PORTS],
                                  const EpromPairTarget& target);

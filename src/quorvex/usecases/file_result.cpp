@@ -8,25 +8,25 @@
 #include "platform/file_pair.h"
 #include "quorvex/usecases/usecases_internal.h"
 
-bool SAME_ENTRY(const std::string& a, const std::string& b)
+bool same_entry(const std::string& a, const std::string& b)
 {
     // Each name is first turned into the entry it means, as every operation
     // of the file layer does; the check then compares the files themselves.
-    const std::string on_disk_a = DOS_NAME_ON_DISK(a.c_str());
-    const std::string on_disk_b = DOS_NAME_ON_DISK(b.c_str());
-    return SAME_FILE(on_disk_a.c_str(), on_disk_b.c_str());
+    const std::string on_disk_a = dos_name_on_disk(a.c_str());
+    const std::string on_disk_b = dos_name_on_disk(b.c_str());
+    return same_file(on_disk_a.c_str(), on_disk_b.c_str());
 }
 
 int usecases_internal::open_for_reading(const char* name, FileResult* result)
 {
-    result->name = DOS_NAME_ON_DISK(name);
+    result->name = dos_name_on_disk(name);
     if (ACCESS(result->name.c_str(), 0) != 0) {
         result->failure = FileFailure::missing;
         result->error = ENOENT;
         return -1;
     }
     errno = 0;
-    const int handle = DOS_OPEN_READ(result->name.c_str());
+    const int handle = dos_open_read(result->name.c_str());
     if (handle < 0) {
         result->failure = FileFailure::not_openable;
         result->error = errno;

@@ -24,4 +24,4 @@ struct FileResult {
 
 // Do the two names lead to one existing file: the same entry in any letter
 // case, or one file through a link or another path?
-bool SAME_ENTRY(const std::string& a, const std::string& b);
+bool same_entry(const std::string& a, const std::string& b);

@@ -7,7 +7,7 @@
 #include "platform/dos_files.h"
 #include "quorvex/usecases/usecases_internal.h"
 
-FileResult READ_OPTIONS_FILE(const char* name, OptionSet& options)
+FileResult read_options_file(const char* name, OptionSet& options)
 {
     FileResult result;
     FileHandle file(usecases_internal::open_for_reading(name, &result));
@@ -16,12 +16,12 @@ FileResult READ_OPTIONS_FILE(const char* name, OptionSet& options)
     result.length = FILELENGTH(file.get());
     uint8_t bytes[OPTIONS_FILE_SIZE] = {};
     errno = 0;
-    const long got = DOS_READ(file.get(), bytes, sizeof bytes);
+    const long got = dos_read(file.get(), bytes, sizeof bytes);
     if (got < 0) {
         result.failure = FileFailure::read_failed;
         result.error = errno;
         return result;
     }
-    OPTIONS_FROM_BYTES(options, bytes, static_cast<size_t>(got));
+    options_from_bytes(options, bytes, static_cast<size_t>(got));
     return result;
 }

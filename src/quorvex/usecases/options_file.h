@@ -8,4 +8,4 @@
 // Reads up to the first 12 bytes of `name` over the words of options: a
 // shorter file replaces only the words it holds, a longer one gives its first
 // 12 bytes. After a failure options is as it was.
-FileResult READ_OPTIONS_FILE(const char* name, OptionSet& options);
+FileResult read_options_file(const char* name, OptionSet& options);

@@ -127,14 +127,14 @@ TEST(TerminalMouse, ReportsDecodedMappedAndDropped)
     // reported: the same gesture, marked as such, as long as it came within
     // the double click's time (a machine too busy to report the first press
     // in time sees two clicks, which is what the decoder makes of them).
-    const int64_t first = NOW_NS(); // before both reads
+    const int64_t first = now_ns(); // before both reads
     e.pty.send("\x1b[<0;30;6M\x1b[<0;30;6m");
     EXPECT_EQ(e.until("mouse click 30 6").back(), "mouse click 30 6");
     e.pty.send("\x1b[<0;30;6M");
     e.pty.send("j");
     const Lines r = e.until("key 106");
     ASSERT_GE(r.size(), 2u);
-    if (NOW_NS() - first < 350'000'000) // after the second read
+    if (now_ns() - first < 350'000'000) // after the second read
         EXPECT_EQ(r[r.size() - 2], "mouse repeat 30 6");
     else
         EXPECT_TRUE(r[r.size() - 2] == "mouse repeat 30 6" ||

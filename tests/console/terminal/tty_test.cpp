@@ -279,7 +279,7 @@ TEST(TerminalPty, DecodesRealKeysAndSleepsWhileWaiting)
     EXPECT_EQ(p.keys(expected.size()), expected);
     EXPECT_LT(esc_ms, 1000.0);
 
-    // Waiting: the key loop sleeps in WAIT_FOR_KEY between its polls.
+    // Waiting: the key loop sleeps in wait_for_key between its polls.
     p.pump(200);
     const double cpu0 = p.cpu_seconds();
     p.pump(1000);

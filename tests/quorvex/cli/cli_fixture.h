@@ -48,7 +48,7 @@ inline CliRun quorvex(std::vector<std::string> args)
 inline std::string config_bytes(const Configuration& config)
 {
     std::string bytes(CONFIG_FILE_SIZE, '\0');
-    CONFIG_TO_BYTES(config, reinterpret_cast<uint8_t*>(bytes.data()));
+    config_to_bytes(config, reinterpret_cast<uint8_t*>(bytes.data()));
     return bytes;
 }
 
@@ -56,7 +56,7 @@ inline std::string options_bytes(const int16_t ptt[PORTS], int16_t linking = 0, 
 {
     const OptionSet options{{ptt[0], ptt[1], ptt[2], ptt[3]}, linking, audio};
     std::string bytes(OPTIONS_FILE_SIZE, '\0');
-    OPTIONS_TO_BYTES(options, reinterpret_cast<uint8_t*>(bytes.data()));
+    options_to_bytes(options, reinterpret_cast<uint8_t*>(bytes.data()));
     return bytes;
 }
 
@@ -77,8 +77,8 @@ class CliTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        FAULT_FAIL_WRITES_AFTER(-1);
-        FAULT_FAIL_OPEN_READ(nullptr);
+        fault_fail_writes_after(-1);
+        fault_fail_open_read(nullptr);
     }
     TempDir dir;
 };

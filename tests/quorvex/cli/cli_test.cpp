@@ -295,9 +295,9 @@ TEST_F(CliTest, CompileNeverLeavesAMismatchedPair)
     INIT_CONFIG(config);
     dir.write_file("A.CFG", config_bytes(config));
     dir.write_file("OPTIONS.DEF", std::string(12, '\0'));
-    FAULT_FAIL_WRITES_AFTER(4096 + 100);
+    fault_fail_writes_after(4096 + 100);
     const CliRun r = quorvex({"compile", "A.CFG"});
-    FAULT_FAIL_WRITES_AFTER(-1);
+    fault_fail_writes_after(-1);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("A.PR2"), std::string::npos) << r.err;
     EXPECT_FALSE(dir.exists("A.PR1"));
@@ -330,9 +330,9 @@ TEST_F(CliTest, CompileKeepsBothOldFiles)
         // A budget a little over the first file: the second fails part-way.
         ASSERT_EQ(quorvex({"compile", "A.CFG", "--out", "C", "--format", format}).status, 0);
         const long first_size = static_cast<long>(dir.read_file(std::string("C.PR1") + ext).size());
-        FAULT_FAIL_WRITES_AFTER(first_size + 10);
+        fault_fail_writes_after(first_size + 10);
         r = quorvex({"compile", "A.CFG", "--out", "B", "--format", format});
-        FAULT_FAIL_WRITES_AFTER(-1);
+        fault_fail_writes_after(-1);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("error writing " + second + " - no EPROM files written"),
                   std::string::npos)
@@ -456,7 +456,7 @@ TEST_F(CliTest, BadInputsGetAClearMessageAndStatus)
     chmod("RO.PR2", 0444);
     ASSERT_EQ(mkdir("ADIR.CFG", 0777), 0);
     dir.write_file("LOCKED.CFG", config_bytes(good));
-    FAULT_FAIL_OPEN_READ("LOCKED.CFG");
+    fault_fail_open_read("LOCKED.CFG");
 
     const BadInput cases[] = {
         {"unknown command", {"frobnicate"}, 2, "unknown command 'frobnicate'", nullptr},

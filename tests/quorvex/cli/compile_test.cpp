@@ -133,9 +133,9 @@ TEST_F(CompileFilesTest, AnOldPairInAnotherCaseIsKeptWhenTheSecondFails)
     dir.write_file("REP1.PR1", "old 1");
     dir.write_file("REP1.PR2", "old 2");
     const auto before = dir.snapshot();
-    FAULT_FAIL_WRITES_AFTER(4096 + 100); // full disk half-way through the second file
+    fault_fail_writes_after(4096 + 100); // full disk half-way through the second file
     const CliRun r = quorvex({"compile", "rep1.cfg", "--levels", "LHHL"});
-    FAULT_FAIL_WRITES_AFTER(-1);
+    fault_fail_writes_after(-1);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("quorvex: error writing REP1.PR2 - no EPROM files written (No space left "
                          "on device)\nquorvex: REP1.PR1 and REP1.PR2 left as they were\n"),

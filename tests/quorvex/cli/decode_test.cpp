@@ -87,15 +87,15 @@ TEST_F(CliTest, ImagesFromDosAndWindowsEditorsAreText)
     std::copy(pr1.begin(), pr1.end(), first.begin());
     std::copy(pr2.begin(), pr2.end(), second.begin());
     dir.write_file("SITE.CFG", config_bytes(config));
-    dir.write_file("R1.hex", "\xEF\xBB\xBF" + EPROM_TO_IHEX(first) + "\x1A");
-    dir.write_file("R2.s19", EPROM_TO_SREC(second, "R2") + "\x1A");
+    dir.write_file("R1.hex", "\xEF\xBB\xBF" + eprom_to_ihex(first) + "\x1A");
+    dir.write_file("R2.s19", eprom_to_srec(second, "R2") + "\x1A");
     CliRun r = quorvex({"verify", "SITE.CFG", "R1.hex", "R2.s19", "--levels", "HLLH"});
     EXPECT_EQ(r.status, 0) << r.err << r.out;
     r = quorvex({"decode", "R1.hex", "R2.s19", "--levels", "HLLH", "--out", "BACK.CFG"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(dir.read_file("BACK.CFG"), config_bytes(config));
 
-    std::string damaged = EPROM_TO_IHEX(first);
+    std::string damaged = eprom_to_ihex(first);
     damaged[damaged.find('\n', 500) + 5] = '\0'; // inside the line after
     const size_t line = static_cast<size_t>(
         std::count(damaged.begin(), damaged.begin() + static_cast<long>(damaged.find('\0')), '\n') +

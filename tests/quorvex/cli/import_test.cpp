@@ -173,9 +173,9 @@ TEST_F(CliTest, ImportThatCanNotBeSavedLeavesTheOldFile)
     dir.write_file("SITE.CFG", config_bytes(fresh));
     for (long after : {0L, 1L, 2000L, 4095L}) {
         SCOPED_TRACE(after);
-        FAULT_FAIL_WRITES_AFTER(after);
+        fault_fail_writes_after(after);
         const CliRun r = quorvex({"import", "SITE.TXT", "--force"});
-        FAULT_FAIL_WRITES_AFTER(-1);
+        fault_fail_writes_after(-1);
         EXPECT_EQ(r.status, 1);
         EXPECT_NE(r.err.find("SITE.CFG - file not saved"), std::string::npos) << r.err;
         EXPECT_TRUE(dir.read_file("SITE.CFG") == config_bytes(fresh));

@@ -178,7 +178,7 @@ TEST_F(CliTest, ReportPrintsInChromiumOnA4AndLetter)
             EXPECT_EQ(headings, 2) << text;
             for (int c = c0; c < c0 + 2; ++c) {
                 const std::string heading =
-                    "Mode " + std::to_string(m) + ", " + COMBINATION_NAME(c, " and ");
+                    "Mode " + std::to_string(m) + ", " + combination_name(c, " and ");
                 EXPECT_NE(squeeze(text).find(heading), std::string::npos) << heading << "\n"
                                                                           << text;
             }

@@ -81,7 +81,7 @@ TEST(ConfigText, WriterGivesOneLinePerTableLine)
     const int16_t line15[PORTS] = {4, 5, 2, 1};
     std::memcpy(config.table[7][2].line[15].port, line15, sizeof line15);
 
-    const std::vector<std::string> lines = lines_of(CONFIG_TO_TEXT(config));
+    const std::vector<std::string> lines = lines_of(config_to_text(config));
     ASSERT_EQ(lines.size(), 550u);
     EXPECT_EQ(lines[0], "quorvex-config 1");
     for (int i = 1; i <= 5; ++i)
@@ -115,22 +115,22 @@ TEST(ConfigText, RoundTripOfRandomConfigurationsWithEveryCode)
             uint8_t bytes[CONFIG_FILE_SIZE];
             for (uint8_t& b : bytes)
                 b = static_cast<uint8_t>(byte(rng));
-            CONFIG_FROM_BYTES(config, bytes);
+            config_from_bytes(config, bytes);
         } else {
             config = random_any_codes(rng);
         }
-        const std::string text = CONFIG_TO_TEXT(config);
+        const std::string text = config_to_text(config);
         Configuration back;
         INIT_CONFIG(back);
         ConfigTextError error;
-        ASSERT_TRUE(CONFIG_FROM_TEXT(text, back, error))
+        ASSERT_TRUE(config_from_text(text, back, error))
             << error.line << ":" << error.column << ": " << error.message;
         uint8_t want[CONFIG_FILE_SIZE], got[CONFIG_FILE_SIZE];
-        CONFIG_TO_BYTES(config, want);
-        CONFIG_TO_BYTES(back, got);
+        config_to_bytes(config, want);
+        config_to_bytes(back, got);
         ASSERT_EQ(std::memcmp(want, got, sizeof want), 0);
-        EXPECT_EQ(CONFIG_TO_TEXT(back), text);
-        EXPECT_EQ(CONFIG_CONTENT_KIND(text), ConfigContent::text);
+        EXPECT_EQ(config_to_text(back), text);
+        EXPECT_EQ(config_content_kind(text), ConfigContent::text);
     }
     // Each code at least once at every port of every table line.
     for (int code = -32768; code <= 32767; code += 257) {
@@ -142,7 +142,7 @@ TEST(ConfigText, RoundTripOfRandomConfigurationsWithEveryCode)
                         c = static_cast<int16_t>(code);
         Configuration back;
         ConfigTextError error;
-        ASSERT_TRUE(CONFIG_FROM_TEXT(CONFIG_TO_TEXT(config), back, error)) << code;
+        ASSERT_TRUE(config_from_text(config_to_text(config), back, error)) << code;
         ASSERT_TRUE(same(back, config)) << code;
     }
 }
@@ -159,8 +159,8 @@ TEST(ConfigText, OneCellChangedIsOneLineChanged)
         const int m = mode(rng), c = comb(rng), l = line(rng), p = port(rng);
         int16_t& cell = b.table[m][c].line[l].port[p];
         cell = static_cast<int16_t>((cell + 1 + code(rng) % 7) % 8);
-        const std::vector<std::string> x = lines_of(CONFIG_TO_TEXT(a)),
-                                       y = lines_of(CONFIG_TO_TEXT(b));
+        const std::vector<std::string> x = lines_of(config_to_text(a)),
+                                       y = lines_of(config_to_text(b));
         ASSERT_EQ(x.size(), y.size());
         int changed = 0;
         for (size_t i = 0; i < x.size(); ++i)
@@ -182,7 +182,7 @@ TEST(ConfigText, ReaderTakesCommentsBlanksAnyOrderAndCrLf)
 {
     std::mt19937 rng(3);
     const Configuration config = random_config(rng);
-    std::vector<std::string> lines = lines_of(CONFIG_TO_TEXT(config));
+    std::vector<std::string> lines = lines_of(config_to_text(config));
     std::vector<std::string> table(lines.begin() + 7, lines.end());
     std::shuffle(table.begin(), table.end(), rng);
     std::string text = "# leading comment · with UTF-8\n\n  quorvex-config\t1   # the header\r\n";
@@ -198,7 +198,7 @@ TEST(ConfigText, ReaderTakesCommentsBlanksAnyOrderAndCrLf)
     text.resize(text.size() - 3); // the last line without its line end
     Configuration back;
     ConfigTextError error;
-    ASSERT_TRUE(CONFIG_FROM_TEXT(text, back, error))
+    ASSERT_TRUE(config_from_text(text, back, error))
         << error.line << ":" << error.column << ": " << error.message;
     EXPECT_TRUE(same(back, config));
 }
@@ -211,7 +211,7 @@ TEST(ConfigText, BadTextsNameLineAndColumn)
 {
     Configuration fresh;
     INIT_CONFIG(fresh);
-    const std::vector<std::string> base = lines_of(CONFIG_TO_TEXT(fresh));
+    const std::vector<std::string> base = lines_of(config_to_text(fresh));
     ASSERT_EQ(base[7], "mode 0 hub   voted line  0 cor ....  off   off   off   off");
     const std::string row0 = base[7];
 
@@ -307,7 +307,7 @@ TEST(ConfigText, BadTextsNameLineAndColumn)
         INIT_CONFIG(config);
         config.table[0][0].line[0].port[0] = 3; // must stay as it is
         ConfigTextError error;
-        EXPECT_FALSE(CONFIG_FROM_TEXT(text, config, error));
+        EXPECT_FALSE(config_from_text(text, config, error));
         EXPECT_EQ(error.line, c.line);
         EXPECT_EQ(error.column, c.column);
         EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
@@ -320,7 +320,7 @@ TEST(ConfigText, ContentTellsFileFromText)
 {
     Configuration fresh;
     INIT_CONFIG(fresh);
-    const std::string text = CONFIG_TO_TEXT(fresh);
+    const std::string text = config_to_text(fresh);
     struct Case {
         const char* what;
         std::string content;
@@ -340,5 +340,5 @@ TEST(ConfigText, ContentTellsFileFromText)
         {"empty", "", ConfigContent::neither},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(CONFIG_CONTENT_KIND(c.content), c.kind) << c.what;
+        EXPECT_EQ(config_content_kind(c.content), c.kind) << c.what;
 }

@@ -86,7 +86,7 @@ TEST(ModelEdgeCases, Table)
                 }
             ASSERT_EQ(first[n], f) << "first image at 0x" << std::hex << n;
             ASSERT_EQ(second[n], s) << "second image at 0x" << std::hex << n;
-            ASSERT_EQ(TABLE_WORD(config, c.ptt, n), f | s << 8);
+            ASSERT_EQ(table_word(config, c.ptt, n), f | s << 8);
         }
     }
 
@@ -99,12 +99,12 @@ TEST(ModelEdgeCases, Table)
     for (const AddressCase& a : addresses) {
         SCOPED_TRACE(a.address);
         TableSelect s{-1, -1, -1};
-        ASSERT_EQ(EPROM_ADDRESS_SELECT(a.address, &s), a.table);
+        ASSERT_EQ(eprom_address_select(a.address, &s), a.table);
         if (a.table) {
             EXPECT_EQ(s.mode, a.mode);
             EXPECT_EQ(s.combination, a.combination);
             EXPECT_EQ(s.line, a.line);
-            EXPECT_EQ(EPROM_ADDRESS_OF(a.mode, a.combination, a.line), a.address);
+            EXPECT_EQ(eprom_address_of(a.mode, a.combination, a.line), a.address);
         }
     }
 
@@ -113,10 +113,10 @@ TEST(ModelEdgeCases, Table)
     std::memset(&config, 0, sizeof config);
     config.table[5][3].line[9].port[2] = 0x1234;
     uint8_t bytes[CONFIG_FILE_SIZE];
-    CONFIG_TO_BYTES(config, bytes);
+    config_to_bytes(config, bytes);
     EXPECT_EQ(bytes[3020], 0x34);
     EXPECT_EQ(bytes[3021], 0x12);
-    EXPECT_EQ(ELEMENT_OFFSET(5, 3, 9, 2), 3020u);
+    EXPECT_EQ(element_offset(5, 3, 9, 2), 3020u);
     for (size_t i = 0; i < CONFIG_FILE_SIZE; ++i) {
         if (i != 3020 && i != 3021) {
             ASSERT_EQ(bytes[i], 0) << i;
@@ -126,14 +126,14 @@ TEST(ModelEdgeCases, Table)
     // OPTIONS.DEF holding 1, 0, 0, 0, 1, 0: port 0 High, Chain and Voted.
     const uint8_t file[OPTIONS_FILE_SIZE] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0};
     OptionSet options{{9, 9, 9, 9}, 9, 9};
-    OPTIONS_FROM_BYTES(options, file, sizeof file);
+    options_from_bytes(options, file, sizeof file);
     EXPECT_EQ(options.ptt_active_level[0], 1);
     EXPECT_EQ(options.ptt_active_level[1], 0);
     EXPECT_EQ(options.ptt_active_level[2], 0);
     EXPECT_EQ(options.ptt_active_level[3], 0);
     EXPECT_EQ(options.linking, 1);
     EXPECT_EQ(options.audio, 0);
-    EXPECT_EQ(OPTION_COMBINATION(options), 2);
+    EXPECT_EQ(option_combination(options), 2);
 }
 
 TEST(EpromAddresses, EveryModeCombinationLineExactlyOnce)
@@ -141,7 +141,7 @@ TEST(EpromAddresses, EveryModeCombinationLineExactlyOnce)
     std::set<std::tuple<int, int, int>> seen;
     for (int n = 0; n < EPROM_SIZE; ++n) {
         TableSelect s;
-        const bool table = EPROM_ADDRESS_SELECT(n, &s);
+        const bool table = eprom_address_select(n, &s);
         ASSERT_EQ(table, n >= 0xE00) << n;
         if (!table)
             continue;
@@ -149,7 +149,7 @@ TEST(EpromAddresses, EveryModeCombinationLineExactlyOnce)
         ASSERT_TRUE(s.combination >= 0 && s.combination < OPTION_COMBINATIONS);
         ASSERT_TRUE(s.line >= 0 && s.line < LINES);
         EXPECT_TRUE(seen.insert({s.mode, s.combination, s.line}).second) << n;
-        EXPECT_EQ(EPROM_ADDRESS_OF(s.mode, s.combination, s.line), n);
+        EXPECT_EQ(eprom_address_of(s.mode, s.combination, s.line), n);
     }
     EXPECT_EQ(seen.size(), size_t(MODES * OPTION_COMBINATIONS * LINES));
 }
@@ -189,18 +189,18 @@ TEST(EpromImages, ForeignCodesStayInTheirOwnField)
                              {14, 0}, {32767, 0}, {-32768, 6}, {6, 6}, {7, 0}};
     const int16_t baseline[PORTS] = {3, 5, 1, 4};
     const int16_t ptt[PORTS] = {0, 1, 0, 1};
-    const int address = EPROM_ADDRESS_OF(2, 1, 6);
+    const int address = eprom_address_of(2, 1, 6);
     for (const Foreign& f : codes) {
-        EXPECT_EQ(AUDIO_FIELD(f.code), f.field) << f.code;
+        EXPECT_EQ(audio_field_of(f.code), f.field) << f.code;
         for (int port = 0; port < PORTS; ++port) {
             SCOPED_TRACE(testing::Message() << "code " << f.code << " on port " << port);
             Configuration config;
             INIT_CONFIG(config);
             ModeLine& line = config.table[2][1].line[6];
             std::memcpy(line.port, baseline, sizeof baseline);
-            const uint16_t before = TABLE_WORD(config, ptt, address);
+            const uint16_t before = table_word(config, ptt, address);
             line.port[port] = f.code;
-            const uint16_t after = TABLE_WORD(config, ptt, address);
+            const uint16_t after = table_word(config, ptt, address);
             const unsigned own = 7u << (3 * port) | 1u << (12 + port);
             EXPECT_EQ(before & ~own, after & ~own);
             EXPECT_EQ((after >> (3 * port)) & 7u, unsigned(f.field));
@@ -226,7 +226,7 @@ TEST(Model, InitConfigSetsEveryElementOff)
     std::memset(&config, 0x55, sizeof config);
     INIT_CONFIG(config);
     uint8_t bytes[CONFIG_FILE_SIZE];
-    CONFIG_TO_BYTES(config, bytes);
+    config_to_bytes(config, bytes);
     for (size_t i = 0; i < CONFIG_FILE_SIZE; ++i)
         ASSERT_EQ(bytes[i], i % 2 == 0 ? 7 : 0) << i;
 }
@@ -244,7 +244,7 @@ TEST(Model, ConfigBytesAreLittleEndianAndRoundTrip)
     config.table[0][0].line[0].port[0] = -2;
     config.table[7][3].line[15].port[3] = 0x0102;
     uint8_t bytes[CONFIG_FILE_SIZE];
-    CONFIG_TO_BYTES(config, bytes);
+    config_to_bytes(config, bytes);
     EXPECT_EQ(bytes[0], 0xFE);
     EXPECT_EQ(bytes[1], 0xFF);
     EXPECT_EQ(bytes[4094], 0x02);
@@ -260,7 +260,7 @@ TEST(Model, ConfigBytesAreLittleEndianAndRoundTrip)
                 }
     Configuration back;
     INIT_CONFIG(back);
-    CONFIG_FROM_BYTES(back, bytes);
+    config_from_bytes(back, bytes);
     EXPECT_EQ(std::memcmp(&back, &config, sizeof config), 0);
 }
 
@@ -268,11 +268,11 @@ TEST(Model, OptionsBytesAreSixLittleEndianWords)
 {
     const OptionSet options{{1, 0, -1, 0x0203}, 1, -32768};
     uint8_t bytes[OPTIONS_FILE_SIZE];
-    OPTIONS_TO_BYTES(options, bytes);
+    options_to_bytes(options, bytes);
     const uint8_t expected[OPTIONS_FILE_SIZE] = {1, 0, 0, 0, 0xFF, 0xFF, 3, 2, 1, 0, 0x00, 0x80};
     EXPECT_EQ(std::memcmp(bytes, expected, sizeof expected), 0);
     OptionSet back{};
-    OPTIONS_FROM_BYTES(back, bytes, sizeof bytes);
+    options_from_bytes(back, bytes, sizeof bytes);
     EXPECT_EQ(std::memcmp(&back, &options, sizeof options), 0);
 }
 
@@ -280,7 +280,7 @@ TEST(Model, ShortOptionsFileLeavesTheRest)
 {
     const uint8_t bytes[5] = {1, 0, 1, 0, 0x01};
     OptionSet options{{0, 0, 0x7F00, 5}, 1, 1};
-    OPTIONS_FROM_BYTES(options, bytes, sizeof bytes);
+    options_from_bytes(options, bytes, sizeof bytes);
     EXPECT_EQ(options.ptt_active_level[0], 1);
     EXPECT_EQ(options.ptt_active_level[1], 1);
     EXPECT_EQ(options.ptt_active_level[2], 0x7F01); // only its low byte was read
@@ -295,7 +295,7 @@ TEST(Model, OptionCombinationStaysInRange)
     for (int16_t linking : values)
         for (int16_t audio : values) {
             const OptionSet options{{0, 0, 0, 0}, linking, audio};
-            EXPECT_EQ(OPTION_COMBINATION(options), 2 * (linking != 0) + (audio != 0))
+            EXPECT_EQ(option_combination(options), 2 * (linking != 0) + (audio != 0))
                 << linking << " " << audio;
         }
 }
@@ -306,39 +306,39 @@ TEST(Model, VocabularyOfScreensAndTools)
     const char* const cp437[] = {"main ", "link1", "link2", "link3",
                                  " mix ", " ext ", "mute ", "  \xFA  "};
     for (int16_t code = 0; code < 8; ++code) {
-        EXPECT_STREQ(AUDIO_LABEL(code), cp437[code]) << code;
-        EXPECT_STREQ(AUDIO_LABEL(code, MarkSet::ascii), code == 7 ? "  .  " : cp437[code]);
+        EXPECT_STREQ(audio_label(code), cp437[code]) << code;
+        EXPECT_STREQ(audio_label(code, MarkSet::ascii), code == 7 ? "  .  " : cp437[code]);
     }
     for (int16_t code : {int16_t(-1), int16_t(8), int16_t(9), int16_t(-32768)}) {
-        EXPECT_STREQ(AUDIO_LABEL(code), " err ") << code;
-        EXPECT_STREQ(AUDIO_LABEL(code, MarkSet::ascii), " err ") << code;
+        EXPECT_STREQ(audio_label(code), " err ") << code;
+        EXPECT_STREQ(audio_label(code, MarkSet::ascii), " err ") << code;
     }
-    EXPECT_STREQ(LINKING_NAME(0), "Hub");
-    EXPECT_STREQ(LINKING_NAME(5), "Chain");
-    EXPECT_STREQ(LINKING_LABEL(0), "Hub  ");
-    EXPECT_STREQ(LINKING_LABEL(-1), "Chain");
-    EXPECT_STREQ(AUDIO_NAME(0), "Voted");
-    EXPECT_STREQ(AUDIO_NAME(5), "Mixed");
-    EXPECT_EQ(COMBINATION_NAME(0, " and "), "Hub and Voted");
-    EXPECT_EQ(COMBINATION_NAME(1, " and "), "Hub and Mixed");
-    EXPECT_EQ(COMBINATION_NAME(2, " "), "Chain Voted");
-    EXPECT_EQ(COMBINATION_NAME(3, " "), "Chain Mixed");
+    EXPECT_STREQ(linking_name(0), "Hub");
+    EXPECT_STREQ(linking_name(5), "Chain");
+    EXPECT_STREQ(linking_label(0), "Hub  ");
+    EXPECT_STREQ(linking_label(-1), "Chain");
+    EXPECT_STREQ(audio_name(0), "Voted");
+    EXPECT_STREQ(audio_name(5), "Mixed");
+    EXPECT_EQ(combination_name(0, " and "), "Hub and Voted");
+    EXPECT_EQ(combination_name(1, " and "), "Hub and Mixed");
+    EXPECT_EQ(combination_name(2, " "), "Chain Voted");
+    EXPECT_EQ(combination_name(3, " "), "Chain Mixed");
     EXPECT_STREQ(OPTIONS_FILE_NAME, "OPTIONS.DEF");
 
     // Word 0xFEDC in the files' byte order, and a table word's port fields.
     uint8_t bytes[2] = {};
-    PUT_WORD_LE(bytes, static_cast<int16_t>(0xFEDC));
+    put_word_le(bytes, static_cast<int16_t>(0xFEDC));
     EXPECT_EQ(bytes[0], 0xDC);
     EXPECT_EQ(bytes[1], 0xFE);
-    EXPECT_EQ(GET_WORD_LE(bytes), static_cast<int16_t>(0xFEDC));
+    EXPECT_EQ(get_word_le(bytes), static_cast<int16_t>(0xFEDC));
     // 0x11 / 0x83 at 0xEC2 of the worked example: codes 3, 0, 6, 7.
-    const uint16_t word = IMAGE_WORD(0x83, 0x11);
+    const uint16_t word = image_word(0x83, 0x11);
     EXPECT_EQ(word, 0x1183);
-    EXPECT_EQ(WORD_AUDIO_FIELD(word, 0), 3);
-    EXPECT_EQ(WORD_AUDIO_FIELD(word, 2), 6);
-    EXPECT_EQ(WORD_AUDIO_FIELD(word, 3), 0);
-    EXPECT_EQ(WORD_PTT_BIT(word, 0), 1);
-    EXPECT_EQ(WORD_PTT_BIT(word, 1), 0);
-    EXPECT_EQ(WORD_PORT_BITS(2), 0x41C0);
-    EXPECT_EQ(WORD_FIELDS(2, 6, 1), 0x4180);
+    EXPECT_EQ(word_audio_field(word, 0), 3);
+    EXPECT_EQ(word_audio_field(word, 2), 6);
+    EXPECT_EQ(word_audio_field(word, 3), 0);
+    EXPECT_EQ(word_ptt_bit(word, 0), 1);
+    EXPECT_EQ(word_ptt_bit(word, 1), 0);
+    EXPECT_EQ(word_port_bits(2), 0x41C0);
+    EXPECT_EQ(word_fields(2, 6, 1), 0x4180);
 }

@@ -31,7 +31,7 @@ std::string line_of(const std::string& text, size_t n) // n counted from 0
 // ones' complement of the sum of count, address and data.
 TEST(EpromFormats, WritersGiveEveryByteInRecordsOfSixteen)
 {
-    const std::string hex = EPROM_TO_IHEX(sample_image());
+    const std::string hex = eprom_to_ihex(sample_image());
     // 256 data records and the end record, each line ending in CR LF.
     EXPECT_EQ(hex.size(), 256u * (1 + 2 + 4 + 2 + 32 + 2 + 2) + 13);
     // 10+00+00+00+41 = 0x51 -> 0xAF.
@@ -45,7 +45,7 @@ TEST(EpromFormats, WritersGiveEveryByteInRecordsOfSixteen)
                                   "20");
     EXPECT_EQ(line_of(hex, 256), ":00000001FF");
 
-    const std::string srec = EPROM_TO_SREC(sample_image(), "AB");
+    const std::string srec = eprom_to_srec(sample_image(), "AB");
     // S0: count 05, address 0000, "AB" = 41 42: 05+41+42 = 0x88 -> 0x77.
     EXPECT_EQ(line_of(srec, 0), "S00500004142"
                                 "77");
@@ -82,7 +82,7 @@ TEST(EpromFormats, ContentTellsTheFormat)
         {"", EpromFormat::bin},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(EPROM_DETECT_FORMAT(c.content), c.format) << c.content;
+        EXPECT_EQ(eprom_detect_format(c.content), c.format) << c.content;
 }
 
 // Whole files read back: our own output, records in reverse order and of
@@ -92,20 +92,20 @@ TEST(EpromFormats, ReadersTakeAnyRecordLengthAndOrder)
     const EpromImage image = sample_image();
     EpromImage back{};
     std::string error;
-    ASSERT_TRUE(EPROM_FROM_TEXT(EPROM_TO_IHEX(image), EpromFormat::ihex, back, error)) << error;
+    ASSERT_TRUE(eprom_from_text(eprom_to_ihex(image), EpromFormat::ihex, back, error)) << error;
     EXPECT_TRUE(back == image);
-    ASSERT_TRUE(EPROM_FROM_TEXT(EPROM_TO_SREC(image, "X"), EpromFormat::srec, back, error))
+    ASSERT_TRUE(eprom_from_text(eprom_to_srec(image, "X"), EpromFormat::srec, back, error))
         << error;
     EXPECT_TRUE(back == image);
 
     // Reversed records, LF line ends, a repeated record that agrees.
-    const std::string hex = EPROM_TO_IHEX(image);
+    const std::string hex = eprom_to_ihex(image);
     std::string reversed;
     for (size_t n = 256; n-- > 0;)
         reversed += line_of(hex, n) + "\n";
     reversed += line_of(hex, 0) + "\n" + ":00000001FF\n";
     back.fill(0xEE);
-    ASSERT_TRUE(EPROM_FROM_TEXT(reversed, EpromFormat::ihex, back, error)) << error;
+    ASSERT_TRUE(eprom_from_text(reversed, EpromFormat::ihex, back, error)) << error;
     EXPECT_TRUE(back == image);
 }
 
@@ -114,7 +114,7 @@ TEST(EpromFormats, ReadersTakeAnyRecordLengthAndOrder)
 TEST(EpromFormats, ByteOrderMarkAndCtrlZAreNotPartOfTheText)
 {
     const EpromImage image = sample_image();
-    const std::string hex = EPROM_TO_IHEX(image), srec = EPROM_TO_SREC(image, "X");
+    const std::string hex = eprom_to_ihex(image), srec = eprom_to_srec(image, "X");
     const std::string bom = "\xEF\xBB\xBF";
     struct Case {
         const char* what;
@@ -129,10 +129,10 @@ TEST(EpromFormats, ByteOrderMarkAndCtrlZAreNotPartOfTheText)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(EPROM_DETECT_FORMAT(c.content), c.format);
+        EXPECT_EQ(eprom_detect_format(c.content), c.format);
         EpromImage back{};
         std::string error;
-        ASSERT_TRUE(EPROM_FROM_TEXT(c.content, c.format, back, error)) << error;
+        ASSERT_TRUE(eprom_from_text(c.content, c.format, back, error)) << error;
         EXPECT_TRUE(back == image);
     }
 }
@@ -141,7 +141,7 @@ TEST(EpromFormats, BadFilesNameTheLine)
 {
     // A complete, good body to put a bad record after: every byte 0.
     const std::string zeros_hex = [] {
-        std::string h = EPROM_TO_IHEX(EpromImage{});
+        std::string h = eprom_to_ihex(EpromImage{});
         return h.substr(0, h.size() - 13); // without the end record
     }();
     struct Case {
@@ -200,7 +200,7 @@ TEST(EpromFormats, BadFilesNameTheLine)
         SCOPED_TRACE(c.what);
         EpromImage image{};
         std::string error;
-        EXPECT_FALSE(EPROM_FROM_TEXT(c.content, c.format, image, error));
+        EXPECT_FALSE(eprom_from_text(c.content, c.format, image, error));
         EXPECT_EQ(error.find(c.error), 0u) << error;
     }
 }

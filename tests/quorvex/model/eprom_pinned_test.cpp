@@ -73,9 +73,9 @@ TEST(EpromPinned, EveryAddressBitAloneByHand)
     BUILD_EPROM_IMAGES(config, LEVELS, first, second);
     for (const BitCase& c : BIT_CASES) {
         SCOPED_TRACE(c.bit);
-        EXPECT_EQ(EPROM_ADDRESS_OF(c.mode, c.combination, c.line), c.address);
+        EXPECT_EQ(eprom_address_of(c.mode, c.combination, c.line), c.address);
         TableSelect s{-1, -1, -1};
-        ASSERT_TRUE(EPROM_ADDRESS_SELECT(c.address, &s));
+        ASSERT_TRUE(eprom_address_select(c.address, &s));
         EXPECT_EQ(s.mode, c.mode);
         EXPECT_EQ(s.combination, c.combination);
         EXPECT_EQ(s.line, c.line);
@@ -94,7 +94,7 @@ TEST(EpromPinned, EveryAddressBitAloneByHand)
 
     // The separately written encoder agrees with the same hand-worked bytes.
     std::string file(CONFIG_FILE_SIZE, '\0');
-    CONFIG_TO_BYTES(config, reinterpret_cast<uint8_t*>(file.data()));
+    config_to_bytes(config, reinterpret_cast<uint8_t*>(file.data()));
     const qvref::EpromPair ref = qvref::eprom_images(file, LEVELS);
     for (const BitCase& c : BIT_CASES) {
         EXPECT_EQ(static_cast<uint8_t>(ref.first[c.address]), c.first) << c.bit;
@@ -115,9 +115,9 @@ TEST(EpromPinned, ExampleRepeaterGivesTheGoldenImages)
     ASSERT_EQ(golden.second.size(), size_t(EPROM_SIZE));
 
     Configuration config;
-    CONFIG_FROM_BYTES(config, reinterpret_cast<const uint8_t*>(cfg.data()));
+    config_from_bytes(config, reinterpret_cast<const uint8_t*>(cfg.data()));
     OptionSet set{};
-    OPTIONS_FROM_BYTES(set, reinterpret_cast<const uint8_t*>(options.data()), options.size());
+    options_from_bytes(set, reinterpret_cast<const uint8_t*>(options.data()), options.size());
     EpromImage first, second;
     BUILD_EPROM_IMAGES(config, set.ptt_active_level, first, second);
     EXPECT_TRUE(image_text(first) == golden.first);
@@ -142,7 +142,7 @@ TEST(EpromPinned, RandomConfigurationsAgreeWithTheSeparateEncoder)
         for (auto& p : ptt)
             p = static_cast<int16_t>(level(rng));
         std::string file(CONFIG_FILE_SIZE, '\0');
-        CONFIG_TO_BYTES(config, reinterpret_cast<uint8_t*>(file.data()));
+        config_to_bytes(config, reinterpret_cast<uint8_t*>(file.data()));
         const qvref::EpromPair ref = qvref::eprom_images(file, ptt);
         EpromImage first, second;
         BUILD_EPROM_IMAGES(config, ptt, first, second);

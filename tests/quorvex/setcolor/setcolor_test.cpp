@@ -27,9 +27,9 @@ protected:
     {
         CHANGE_COLORS();
         EXPECT_TRUE(rec.script_done()) << all_screens();
-        EXPECT_EQ(TEXT_STACK_DEPTH(), 0);
-        EXPECT_EQ(CURSOR_STACK_DEPTH(), 0);
-        EXPECT_EQ(WINDOW_STACK_DEPTH(), 0);
+        EXPECT_EQ(text_stack_depth(), 0);
+        EXPECT_EQ(cursor_stack_depth(), 0);
+        EXPECT_EQ(window_stack_depth(), 0);
         text_info ti;
         GETTEXTINFO(&ti);
         EXPECT_EQ(ti.winleft, 1);
@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ColorTest, UnopenableFileIsReportedAndDefaultsUsed)
 {
     dir->write_file("COLOR.DEF", std::string(16, '\x01'));
-    FAULT_FAIL_OPEN_READ("COLOR.DEF");
+    fault_fail_open_read("COLOR.DEF");
     enter();
     SET_COLORS();
     EXPECT_TRUE(seen("Error opening color definition file COLOR.DEF")) << all_screens();
@@ -246,9 +246,9 @@ TEST_F(ColorTest, FailedWriteKeepsThePreviousFile)
     esc();
     key('y');
     enter(); // the message
-    FAULT_FAIL_WRITES_AFTER(4);
+    fault_fail_writes_after(4);
     run_setup();
-    FAULT_FAIL_WRITES_AFTER(-1);
+    fault_fail_writes_after(-1);
     EXPECT_TRUE(seen("Error writing color definition file COLOR.DEF")) << all_screens();
     EXPECT_EQ(dir->read_file("COLOR.DEF"), old);
 }

@@ -55,7 +55,7 @@ TEST_P(LoadConfigTest, ResultAndTable)
     Configuration config;
     INIT_CONFIG(config);
     const Configuration before = config;
-    const FileResult r = LOAD_CONFIG_FILE(c.asked, config);
+    const FileResult r = load_config_file(c.asked, config);
     EXPECT_EQ(r.failure, c.failure);
     EXPECT_EQ(r.name, c.on_disk ? c.on_disk : c.asked);
     if (c.failure == FileFailure::wrong_size || c.failure == FileFailure::none) {
@@ -79,11 +79,11 @@ TEST(LoadConfig, AnUnreadableFileIsNotOpenable)
 {
     TempDir dir;
     dir.write_file("LOCKED.CFG", 4096);
-    FAULT_FAIL_OPEN_READ("LOCKED.CFG");
+    fault_fail_open_read("LOCKED.CFG");
     Configuration config;
     INIT_CONFIG(config);
-    const FileResult r = LOAD_CONFIG_FILE("LOCKED.CFG", config);
-    FAULT_FAIL_OPEN_READ(nullptr);
+    const FileResult r = load_config_file("LOCKED.CFG", config);
+    fault_fail_open_read(nullptr);
     EXPECT_EQ(r.failure, FileFailure::not_openable);
     EXPECT_EQ(r.error, EACCES);
     EXPECT_EQ(config.table[0][0].line[0].port[0], AUDIO_OFF);

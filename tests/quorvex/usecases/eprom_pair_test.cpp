@@ -27,17 +27,17 @@ namespace {
 // disk.
 void fail_during_the_second_file()
 {
-    FAULT_FAIL_WRITES_AFTER(4096 + 100);
+    fault_fail_writes_after(4096 + 100);
 }
 
 class EpromPairTest : public ::testing::Test {
 protected:
     void SetUp() override { INIT_CONFIG(config); }
-    void TearDown() override { FAULT_FAIL_WRITES_AFTER(-1); }
+    void TearDown() override { fault_fail_writes_after(-1); }
     std::string expected(int which) const
     {
         std::string file(CONFIG_FILE_SIZE, '\0');
-        CONFIG_TO_BYTES(config, reinterpret_cast<uint8_t*>(file.data()));
+        config_to_bytes(config, reinterpret_cast<uint8_t*>(file.data()));
         const qvref::EpromPair pair = qvref::eprom_images(file, levels);
         return which == 1 ? pair.first : pair.second;
     }
@@ -52,7 +52,7 @@ TEST_F(EpromPairTest, WritesBothUnderTheNamesOnDisk)
     dir.write_file("rep1.PR1", "old first");
     EpromPairTarget target;
     target.config_name = "sites/Rep1.cfg"; // the folder is dropped
-    const EpromPairResult r = WRITE_EPROM_PAIR(config, levels, target);
+    const EpromPairResult r = write_eprom_pair(config, levels, target);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.names[0], "rep1.PR1"); // the file there, in its own spelling
     EXPECT_EQ(r.names[1], "Rep1.PR2"); // formed: no such file yet
@@ -63,7 +63,7 @@ TEST_F(EpromPairTest, WritesBothUnderTheNamesOnDisk)
     const std::string base = "OUT";
     target.base = &base;
     target.format = EpromFormat::ihex;
-    EXPECT_EQ(EPROM_PAIR_NAMES(target), (std::array<std::string, 2>{"OUT.PR1.hex", "OUT.PR2.hex"}));
+    EXPECT_EQ(eprom_pair_names(target), (std::array<std::string, 2>{"OUT.PR1.hex", "OUT.PR2.hex"}));
 }
 
 struct PairFailure {
@@ -179,8 +179,8 @@ TEST_P(EpromPairFailureTest, LeavesEveryFileAsItWas)
     EpromPairTarget target;
     target.config_name = c.config_name;
     target.inputs = c.inputs;
-    const EpromPairResult r = WRITE_EPROM_PAIR(config, levels, target);
-    FAULT_FAIL_WRITES_AFTER(-1);
+    const EpromPairResult r = write_eprom_pair(config, levels, target);
+    fault_fail_writes_after(-1);
     EXPECT_EQ(r.failure, c.failure);
     EXPECT_EQ(r.file, c.file);
     EXPECT_EQ(r.names[0], c.names[0]);
@@ -206,7 +206,7 @@ TEST_F(EpromPairTest, CodesOutsideTheRangeTouchNothing)
     config.table[7][0].line[0].port[0] = -1;
     EpromPairTarget target;
     target.config_name = "BAD.CFG";
-    const EpromPairResult r = WRITE_EPROM_PAIR(config, levels, target);
+    const EpromPairResult r = write_eprom_pair(config, levels, target);
     EXPECT_EQ(r.failure, EpromFailure::bad_codes);
     EXPECT_EQ(r.bad.count, 2);
     EXPECT_EQ(r.bad.mode, 6);

@@ -29,7 +29,7 @@ TEST(ReadOptions, AShortFileReplacesOnlyTheWordsItHolds)
         SCOPED_TRACE(c.what);
         dir.write_file("options.def", c.bytes);
         OptionSet options{{5, 5, 5, 5}, 5, 5};
-        const FileResult r = READ_OPTIONS_FILE("OPTIONS.DEF", options);
+        const FileResult r = read_options_file("OPTIONS.DEF", options);
         EXPECT_TRUE(r.ok());
         EXPECT_EQ(r.name, "options.def");
         for (int p = 0; p < PORTS; ++p)
@@ -43,9 +43,9 @@ TEST(ReadOptions, FailuresLeaveTheSetAsItWas)
 {
     TempDir dir;
     OptionSet options{{1, 2, 3, 4}, 5, 6};
-    EXPECT_EQ(READ_OPTIONS_FILE("OPTIONS.DEF", options).failure, FileFailure::missing);
+    EXPECT_EQ(read_options_file("OPTIONS.DEF", options).failure, FileFailure::missing);
     ASSERT_EQ(mkdir("OPTIONS.DEF", 0777), 0);
-    EXPECT_EQ(READ_OPTIONS_FILE("OPTIONS.DEF", options).failure, FileFailure::not_openable);
+    EXPECT_EQ(read_options_file("OPTIONS.DEF", options).failure, FileFailure::not_openable);
     EXPECT_EQ(options.ptt_active_level[0], 1);
     EXPECT_EQ(options.ptt_active_level[3], 4);
     EXPECT_EQ(options.audio, 6);

@@ -42,6 +42,8 @@
 #include "console/console_backend.h"
 #include "console/terminal/attr_map.h"
 
+using namespace qv;
+
 class LeastCost {
 public:
     static constexpr size_t EXACT_LIMIT = 10;

@@ -17,6 +17,8 @@
 #include "quorvex/model/config_text.h"
 #include "quorvex/model/configuration.h"
 
+using namespace qv;
+
 namespace {
 
 [[noreturn]] void finding(const char* what, size_t a = 0, size_t b = 0)

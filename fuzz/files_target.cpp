@@ -21,6 +21,8 @@
 #include "quorvex/model/configuration.h"
 #include "support/reference_eprom.h"
 
+using namespace qv;
+
 namespace {
 
 struct Walk {

@@ -35,6 +35,8 @@
 #include "text_box/text_box.h"
 #include "support/fault_calls.h"
 
+using namespace qv;
+
 namespace fs = std::filesystem;
 
 namespace qvfuzz {
@@ -51,7 +53,7 @@ bool in_run = false;
 // saved.
 void check_options_menu_state(const MemoryBackend& screen)
 {
-    text_info t{};
+    TextInfo t{};
     GETTEXTINFO(&t);
     if (!in_run || t.winleft != 4 || t.wintop != 5 || t.winright != 77 || t.winbottom != 7 ||
         screen.row_text(2).find("Options Menu") == std::string::npos)

@@ -10,6 +10,8 @@
 
 #include "support/memory_backend.h"
 
+using namespace qv;
+
 namespace qvfuzz {
 
 struct SeedFile {

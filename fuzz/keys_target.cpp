@@ -29,6 +29,8 @@
 #include "quorvex/model/configuration.h"
 #include "support/fault_calls.h"
 
+using namespace qv;
+
 namespace {
 
 using qvfuzz::SeedFile;

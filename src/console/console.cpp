@@ -13,6 +13,8 @@
 
 #include "console/console_backend.h"
 
+namespace qv {
+
 namespace {
 
 // Read by a signal handler, so a lock-free atomic outside the state.
@@ -210,7 +212,7 @@ void TEXTBACKGROUND(int color)
     S().attr = static_cast<uint8_t>((S().attr & 0x8F) | ((color & 0x07) << 4));
 }
 
-void GETTEXTINFO(text_info* record)
+void GETTEXTINFO(TextInfo* record)
 {
     const ConsoleState& s = S();
     record->winleft = static_cast<unsigned char>(s.left);
@@ -439,3 +441,5 @@ void console_present()
 {
     present_now();
 }
+
+} // namespace qv

@@ -4,13 +4,26 @@
 // the tests) only presents it and delivers keystrokes.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
-#include "console/screen.h"
+namespace qv {
+
+constexpr int SCREEN_COLS = 80;
+constexpr int SCREEN_ROWS = 25;
+
+// A code page 437 character and its attribute byte (bits 0-3 foreground,
+// 4-6 background, 7 blink).
+struct Cell {
+    uint8_t ch = ' ';
+    uint8_t attr = 7;
+    bool operator==(const Cell&) const = default;
+};
+using Grid = std::array<Cell, SCREEN_COLS * SCREEN_ROWS>; // row-major, row 0 first
 
 // Window edges in screen coordinates and the current attribute; curx/cury are
 // window-relative. The other fields of the classic record are kept for shape.
-struct text_info {
+struct TextInfo {
     unsigned char winleft, wintop, winright, winbottom;
     unsigned char attribute, normattr;
     unsigned char currmode, screenheight, screenwidth;
@@ -31,7 +44,7 @@ void DELLINE();
 void TEXTATTR(int attribute);
 void TEXTCOLOR(int color);
 void TEXTBACKGROUND(int color);
-void GETTEXTINFO(text_info* record);
+void GETTEXTINFO(TextInfo* record);
 int GETTEXT(int left, int top, int right, int bottom, void* destination);
 int PUTTEXT(int left, int top, int right, int bottom, const void* source);
 // Waits for a keystroke (no echo). An extended key gives 0, then its scan code.
@@ -80,3 +93,5 @@ void console_set_signal_cleanup(ConsoleSignalCleanup fn);
 // read. With ask_for_key the user is asked for one key before the end, as the
 // toolkit's overflow reports do.
 [[noreturn]] void console_fatal(const char* message, bool ask_for_key);
+
+} // namespace qv

@@ -6,7 +6,8 @@
 #include <deque>
 
 #include "console/console.h"
-#include "console/screen.h"
+
+namespace qv {
 
 // One keystroke: an ordinary key with its character, or an extended key with
 // its scan code. GETCH alone turns an extended key into the two codes 0 and
@@ -90,3 +91,5 @@ ConsoleState& console_state();
 ConsoleSignalCleanup console_signal_cleanup();
 // Hand the grid to the backend now (used before waits outside GETCH/wait_for_key).
 void console_present();
+
+} // namespace qv

@@ -1,5 +1,7 @@
 #include "console/cp437.h"
 
+namespace qv {
+
 // The tables below are laid out by code (8 or 32 codes a row, the box
 // drawing codes by their hex ranges), so the formatter leaves this file alone.
 // clang-format off
@@ -121,3 +123,5 @@ Cp437Fallback cp437_fallback(uint8_t c)
     return {line_glyph(c), FALLBACK_ASCII[c]};
 }
 // clang-format on
+
+} // namespace qv

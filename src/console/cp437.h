@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+namespace qv {
+
 // Unicode code point shown for each of the 256 codes (0 shows as a blank).
 extern const char32_t CP437_UNICODE[256];
 
@@ -54,3 +56,5 @@ struct Cp437Fallback {
     char ascii;
 };
 Cp437Fallback cp437_fallback(uint8_t c);
+
+} // namespace qv

@@ -4,6 +4,8 @@
 
 #include "console/console.h"
 
+namespace qv {
+
 void BEEP()
 {
     // The bell character rings and moves no cursor; nothing visible is written.
@@ -16,3 +18,5 @@ void BEEP2()
     DELAY(250);
     NOSOUND();
 }
+
+} // namespace qv

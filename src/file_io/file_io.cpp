@@ -11,6 +11,8 @@
 #include "console/console.h"
 #include "platform/dos_files.h"
 
+namespace qv {
+
 FileIoState file_io_state;
 
 namespace {
@@ -130,3 +132,5 @@ void CLOSE_READ_FILE()
     READ_FILEPTR2.reset();
     LOCAL_READ_INITIALIZED = 0;
 }
+
+} // namespace qv

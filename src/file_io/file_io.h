@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+namespace qv {
+
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -35,3 +37,5 @@ void CLOSE_WRITE_FILE();
 void SET_READ_FILENAME(const char* name);
 char* READ_STRING_FROM_FILE(char* buffer, int16_t size);
 void CLOSE_READ_FILE();
+
+} // namespace qv

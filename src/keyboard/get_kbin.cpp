@@ -6,6 +6,8 @@
 
 #include "console/console.h"
 
+namespace qv {
+
 int16_t GET_KBIN(unsigned char* key, int16_t* extended)
 {
     if (!KBHIT())
@@ -122,3 +124,5 @@ int get_any_key_or_click()
             return 0;
     }
 }
+
+} // namespace qv

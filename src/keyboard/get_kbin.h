@@ -6,6 +6,8 @@
 #include "console/console.h"
 #include "console/scan_codes.h"
 
+namespace qv {
+
 // Never blocks: -1 when no keystroke waits (both outputs untouched), else 0 with
 // key = the character (extended 0) or the scan code (extended 1).
 int16_t GET_KBIN(unsigned char* key, int16_t* extended);
@@ -41,3 +43,5 @@ bool get_last_input_of_burst(unsigned char* key, int16_t* extended, MouseEvent* 
 // wheel is no key here, nor the second press of a double click whose first
 // was seen already, and a yes/no question never calls this.
 int get_any_key_or_click();
+
+} // namespace qv

@@ -11,6 +11,8 @@
 
 #include "platform_internal.h"
 
+namespace qv {
+
 using namespace platform_internal;
 
 namespace {
@@ -235,3 +237,5 @@ int dos_delete_file(const char* given)
     forget_listings();
     return sys.unlink(name) == 0 ? 0 : -1;
 }
+
+} // namespace qv

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace qv {
+
 // Every function below that takes the name of an existing file finds it
 // without regard to letter case, as the original file system did: "REP1.CFG"
 // opens, replaces or deletes "rep1.cfg" when no file of exactly the given name
@@ -148,3 +150,5 @@ bool dos_wildcard_match(const char* pattern, const char* name);
 // ("dos_rename" ...); nullptr = none.
 using PlatformNameWatch = void (*)(const char* function, const char* name);
 void platform_watch_names(PlatformNameWatch watch);
+
+} // namespace qv

@@ -12,6 +12,8 @@
 #include "platform/file_pair.h"
 #include "platform_internal.h"
 
+namespace qv {
+
 namespace platform_internal {
 
 NamesState names_state;
@@ -261,3 +263,5 @@ void platform_watch_names(PlatformNameWatch watch_function)
 {
     name_watch = watch_function;
 }
+
+} // namespace qv

@@ -9,6 +9,8 @@
 #include "platform/dos_files.h"
 #include "platform_internal.h"
 
+namespace qv {
+
 using namespace platform_internal;
 
 namespace {
@@ -132,3 +134,5 @@ int FINDNEXT(FindData* data)
 {
     return deliver_next(data);
 }
+
+} // namespace qv

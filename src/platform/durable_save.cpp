@@ -24,6 +24,8 @@
 #include "platform/dos_files.h"
 #include "platform_internal.h"
 
+namespace qv {
+
 using namespace platform_internal;
 
 namespace {
@@ -552,3 +554,5 @@ PairSaveResult save_file_pair(const char* const names[2], const void* const data
     t.commit();
     return {0, SaveResult::ok, true};
 }
+
+} // namespace qv

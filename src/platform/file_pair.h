@@ -8,6 +8,8 @@
 
 #include "platform/dos_files.h"
 
+namespace qv {
+
 // For the checks made before anything is written: true when nothing of that
 // name exists, or it is a regular file this process can open (a directory, a
 // FIFO or an unreadable file is refused).
@@ -32,3 +34,5 @@ struct PairSaveResult {
 // the folder can cause) both files are as before and no hidden file is left.
 PairSaveResult save_file_pair(const char* const names[2], const void* const data[2],
                               const size_t sizes[2]);
+
+} // namespace qv

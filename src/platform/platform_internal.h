@@ -13,6 +13,8 @@
 #include "platform/dos_files.h"
 #include "platform/system_calls.h"
 
+namespace qv {
+
 namespace platform_internal {
 
 // What the resolution of names remembers: the listings read while a
@@ -70,3 +72,5 @@ private:
 };
 
 } // namespace platform_internal
+
+} // namespace qv

@@ -10,6 +10,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace qv {
+
 namespace {
 
 int real_open(const char* path, int flags, mode_t mode)
@@ -121,3 +123,5 @@ void use_system_calls(const SystemCalls* table)
 {
     current = table ? table : &real_calls;
 }
+
+} // namespace qv

@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+namespace qv {
+
 struct SystemCalls {
     int (*open)(const char* path, int flags, mode_t mode);
     int (*open_unnamed)(const char* dir, mode_t mode); // a file without a name (O_TMPFILE)
@@ -44,3 +46,5 @@ const SystemCalls& real_system_calls();
 // table must outlive its use; its functions may be called from a signal
 // handler that rolls back a save in progress.
 void use_system_calls(const SystemCalls* table);
+
+} // namespace qv

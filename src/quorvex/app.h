@@ -6,5 +6,9 @@
 
 #include "quorvex/base/app_base.h"
 
+namespace qv {
+
 // The current configuration name: at most 14 characters and a NUL.
 constexpr size_t NAME_SIZE = 15;
+
+} // namespace qv

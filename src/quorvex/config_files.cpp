@@ -16,6 +16,8 @@
 #include "strings/file_names.h"
 #include "text_box/text_box.h"
 
+namespace qv {
+
 namespace {
 
 constexpr int LIST_SLOTS = 100;
@@ -120,3 +122,5 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name, const char* b
     }
     return 1;
 }
+
+} // namespace qv

@@ -6,6 +6,8 @@
 #include "platform/dos_files.h"
 #include "quorvex/model/configuration.h"
 
+namespace qv {
+
 // selector 1 = backups, other = configuration files. Returns the index of the
 // chosen file or -1.
 int16_t LOAD_EXISTING_CONFIG(Configuration& config, char* current_name, int16_t selector);
@@ -17,3 +19,5 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name);
 // and both files stay as they were.
 int16_t SAVE_CONFIG(const Configuration& config, const char* name, const char* backup_name,
                     BackupFailure* why);
+
+} // namespace qv

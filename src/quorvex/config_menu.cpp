@@ -17,6 +17,8 @@
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 
+namespace qv {
+
 namespace {
 
 constexpr int16_t MENU_ENTRIES = 8;
@@ -168,3 +170,5 @@ void SET_CONFIG(Configuration& config, int16_t* saved, const char* current_name)
         }
     }
 }
+
+} // namespace qv

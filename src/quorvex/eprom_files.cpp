@@ -11,6 +11,8 @@
 #include "quorvex/usecases/eprom_pair.h"
 #include "text_box/text_box.h"
 
+namespace qv {
+
 namespace {
 
 // The messages with a file name, formatted into the shared buffer and shown.
@@ -72,3 +74,5 @@ void WRITE_EPROM_FILES(const char* config_name, const Configuration& config)
     if (!result.restored)
         show_not_put_back(result.names[0]);
 }
+
+} // namespace qv

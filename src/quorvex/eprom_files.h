@@ -4,4 +4,8 @@
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h" // eprom_file_name
 
+namespace qv {
+
 void WRITE_EPROM_FILES(const char* config_name, const Configuration& config);
+
+} // namespace qv

@@ -11,6 +11,8 @@
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 
+namespace qv {
+
 namespace {
 
 constexpr ModeLine RESET_LINE = {{AUDIO_OFF, AUDIO_OFF, AUDIO_OFF, AUDIO_OFF}};
@@ -222,3 +224,5 @@ void EDIT_SCREEN(ModeTable* table, int16_t* saved)
         DISPLAY_LINE(s.line, table, s.port);
     }
 }
+
+} // namespace qv

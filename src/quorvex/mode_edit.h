@@ -5,4 +5,8 @@
 
 #include "quorvex/model/configuration.h"
 
+namespace qv {
+
 void EDIT_SCREEN(ModeTable* table, int16_t* saved);
+
+} // namespace qv

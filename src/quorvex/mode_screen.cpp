@@ -11,6 +11,8 @@
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 
+namespace qv {
+
 namespace {
 
 // Code page 437 pieces of the grid.
@@ -156,3 +158,5 @@ bool mode_cell_at(int x, int y, int16_t* line, int16_t* port)
     }
     return false;
 }
+
+} // namespace qv

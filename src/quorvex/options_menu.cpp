@@ -21,6 +21,8 @@
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 
+namespace qv {
+
 namespace {
 
 constexpr int16_t FILE_LIST_SLOTS = 100;
@@ -213,3 +215,5 @@ void CONFIGURATION_OPTION_SCREEN()
         }
     }
 }
+
+} // namespace qv

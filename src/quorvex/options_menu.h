@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+namespace qv {
+
 void CONFIGURATION_OPTION_SCREEN();
 void CONFIGURATION_DESCRIPTION_BOX();
 void CURRENT_FILE_BOX(const char* current_name);
+
+} // namespace qv

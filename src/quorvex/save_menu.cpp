@@ -21,6 +21,8 @@
 #include "strings/line_editor.h"
 #include "text_box/text_box.h"
 
+namespace qv {
+
 namespace {
 
 constexpr int16_t SAVE_TO_WORD_LENGTH = 8;
@@ -218,3 +220,5 @@ void SAVEMENU(int16_t* saved, char* current_name, Configuration& config)
     default: break;
     }
 }
+
+} // namespace qv

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace qv {
+
 namespace {
 
 constexpr const char* TO_MENU = "Press any key to return to the menu...";
@@ -119,3 +121,5 @@ const HelpPage SAVE_MENU_HELP = page("Keys of the Save Menu", SAVE_MENU_LINES, T
 const HelpPage LOAD_LIST_HELP = page("Loading a Configuration", LOAD_LIST_LINES, TO_LIST);
 const HelpPage BACKUP_LIST_HELP = page("Loading a Backup", BACKUP_LIST_LINES, TO_LIST);
 const HelpPage DELETE_LIST_HELP = page("Deleting a File", DELETE_LIST_LINES, TO_LIST);
+
+} // namespace qv

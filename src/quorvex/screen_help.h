@@ -4,6 +4,8 @@
 
 #include "text_box/text_box.h"
 
+namespace qv {
+
 extern const HelpPage OPTIONS_MENU_HELP;
 extern const HelpPage CONFIG_MENU_HELP;
 extern const HelpPage MODE_LIST_HELP;
@@ -11,3 +13,5 @@ extern const HelpPage SAVE_MENU_HELP;
 extern const HelpPage LOAD_LIST_HELP;
 extern const HelpPage BACKUP_LIST_HELP;
 extern const HelpPage DELETE_LIST_HELP;
+
+} // namespace qv

@@ -16,6 +16,8 @@
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 
+namespace qv {
+
 StartupState startup_state;
 constinit OptionSet& OPTIONS = startup_state.OPTIONS;
 
@@ -98,3 +100,5 @@ int MAIN()
     CLRSCR();
     return 0;
 }
+
+} // namespace qv

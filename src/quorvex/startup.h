@@ -3,6 +3,8 @@
 
 #include "quorvex/model/configuration.h"
 
+namespace qv {
+
 // The installation options of the run: all zero at the start, read from the
 // options file by READ_OPTIONS_FROM_DISK, changed and saved by the
 // Configuration menu, used by the mode selection and the EPROM files.
@@ -15,3 +17,5 @@ extern OptionSet& OPTIONS; // startup_state.OPTIONS
 int MAIN();
 void OPENING_SCREEN();
 void READ_OPTIONS_FROM_DISK();
+
+} // namespace qv

@@ -11,6 +11,8 @@
 #include "console/cp437.h"
 #include "platform/dos_files.h"
 
+namespace qv {
+
 FileNamesState file_names_state;
 
 namespace {
@@ -110,3 +112,5 @@ int change_to_typed_dir(const char* typed)
         return -1; // nothing beyond ASCII: the name as typed was the only try
     return dos_change_dir(host.c_str()) == 0 ? 0 : -1;
 }
+
+} // namespace qv

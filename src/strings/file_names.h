@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+namespace qv {
+
 // What the file-name lists remember: where their messages go (nothing shows
 // them while it is null).
 struct FileNamesState {
@@ -43,3 +45,5 @@ template <int N> struct FileNameList {
         }
     }
 };
+
+} // namespace qv

@@ -12,6 +12,8 @@
 #include "keyboard/get_kbin.h"
 #include "strings/str_helpers.h"
 
+namespace qv {
+
 namespace {
 
 // The longest field the editor accepts: a field never needs more than the
@@ -272,3 +274,5 @@ int16_t EDIT_STRING(char* buffer, int16_t maxlen)
 {
     return EDIT_WORD_OR_STRING(buffer, maxlen, 0);
 }
+
+} // namespace qv

@@ -6,6 +6,8 @@
 
 #include "console/console.h"
 
+namespace qv {
+
 StringsState strings_state;
 
 namespace {
@@ -48,7 +50,7 @@ char* STRING_OF_CHAR(char c, int16_t count)
 // the right. A string wider than the window starts at its left edge.
 void CENTER_STRING(const char* s)
 {
-    text_info info{};
+    TextInfo info{};
     GETTEXTINFO(&info);
     const int width = info.winright - info.winleft + 1;
     const int length = static_cast<int>(std::strlen(s));
@@ -63,3 +65,5 @@ char* STRCAT_CHAR(char* s, char c)
     const char one[2] = {c, '\0'};
     return std::strcat(s, one);
 }
+
+} // namespace qv

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+namespace qv {
+
 // Heap copy of src (length + 1 bytes), stored in *slot and returned. The caller
 // owns it and releases it with std::free (or holds it in a HeapString).
 char* MALLOC_STRING(char** slot, const char* src);
@@ -25,3 +27,5 @@ struct StringsState {
     HeapString string_buffer;
 };
 extern StringsState strings_state;
+
+} // namespace qv

@@ -13,6 +13,8 @@
 #include "text_box/text_box.h"
 #include "text_box/text_box_internal.h"
 
+namespace qv {
+
 namespace {
 
 constexpr unsigned char FRAME_HORIZONTAL = 0xC4;
@@ -37,7 +39,7 @@ void frame_char(int x, int y, unsigned char c)
     if (!on_screen(x, y))
         return;
     if (x == SCREEN_COLS && y == SCREEN_ROWS) {
-        text_info info{};
+        TextInfo info{};
         GETTEXTINFO(&info);
         const std::array<unsigned char, 2> cell{c, info.attribute};
         PUTTEXT(x, y, x, y, cell.data());
@@ -159,7 +161,7 @@ void ERROR_BOX(const char* message, int16_t x_offset, int16_t y_offset)
 {
     const auto width = static_cast<int16_t>(text_box_internal::press_any_key_width(message));
 
-    text_info caller{};
+    TextInfo caller{};
     GETTEXTINFO(&caller);
     const int caller_x = WHEREX();
     const int caller_y = WHEREY();
@@ -218,3 +220,5 @@ void FILL_TEXT_WINDOW(int16_t left, int16_t top, int16_t right, int16_t bottom,
     }
     whole_screen_window();
 }
+
+} // namespace qv

@@ -9,6 +9,8 @@
 #include "text_box/text_box.h"
 #include "text_box/text_box_internal.h"
 
+namespace qv {
+
 namespace {
 
 // Members of the module's state object, by their own names.
@@ -133,3 +135,5 @@ void TEXT_COLOR_CLRSCR()
     CLRSCR();
     RESTORE_COLORS();
 }
+
+} // namespace qv

@@ -10,6 +10,8 @@
 #include "text_box/text_box.h"
 #include "text_box/text_box_internal.h"
 
+namespace qv {
+
 namespace {
 
 // Members of the module's state object, by their own names.
@@ -24,7 +26,7 @@ constexpr int16_t CLOSING_ROW = 21;
 
 void show_help_page(const HelpPage* page)
 {
-    text_info before{};
+    TextInfo before{};
     GETTEXTINFO(&before);
     SAVE_TEXT(1, 1, SCREEN_COLS, SCREEN_ROWS);
     whole_screen_window();
@@ -69,3 +71,5 @@ bool text_box_internal::list_help(unsigned char key, int16_t extended, const cha
     show_help_page(LIST_HELP);
     return true;
 }
+
+} // namespace qv

@@ -10,6 +10,8 @@
 #include "text_box/text_box.h"
 #include "text_box/text_box_internal.h"
 
+namespace qv {
+
 namespace {
 
 // The bar keeps this many rows away from the window's top and bottom edges
@@ -305,3 +307,5 @@ int16_t text_box_internal::find_hotkey(const char* hotkeys, int16_t count, unsig
             return i;
     return -1;
 }
+
+} // namespace qv

@@ -11,6 +11,8 @@
 #include "text_box/text_box.h"
 #include "text_box/text_box_internal.h"
 
+namespace qv {
+
 namespace {
 
 [[noreturn]] void menu_fatal(const char* message)
@@ -144,3 +146,5 @@ int16_t BOX_HORIZONTAL_SELECT_TEXT_HOTKE(int16_t left, int16_t row, int16_t righ
         static_cast<int16_t>(left + 3), static_cast<int16_t>(row + 1),
         static_cast<int16_t>(right - 3), choices, n, start, hotkeys);
 }
+
+} // namespace qv

@@ -10,6 +10,8 @@
 #include "text_box/text_box.h"
 #include "text_box/text_box_internal.h"
 
+namespace qv {
+
 namespace {
 
 // Rows of a box of full height H. The test of the bottom uses the same
@@ -106,3 +108,5 @@ void text_box_internal::press_any_key()
     CENTER_STRING(PRESS_ANY_KEY);
     get_any_key_or_click();
 }
+
+} // namespace qv

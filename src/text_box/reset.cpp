@@ -5,9 +5,13 @@
 #include "text_box/text_box.h"
 #include "text_box/text_box_internal.h"
 
+namespace qv {
+
 text_box_internal::TextBoxState text_box_internal::TEXT_BOX;
 
 void text_box_reset()
 {
     text_box_internal::TEXT_BOX = text_box_internal::TextBoxState{};
 }
+
+} // namespace qv

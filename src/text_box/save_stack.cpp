@@ -12,6 +12,8 @@
 #include "text_box/text_box.h"
 #include "text_box/text_box_internal.h"
 
+namespace qv {
+
 namespace {
 
 using text_box_internal::Block;
@@ -107,3 +109,5 @@ void watch_text_stack(TextStackWatch watch)
 {
     stack_watch = watch;
 }
+
+} // namespace qv

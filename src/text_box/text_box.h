@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace qv {
+
 // Colour roles -------------------------------------------------------------
 void SET_TEXT_COLORS(int16_t foreground, int16_t background);
 void SET_TITLE_COLORS(int16_t foreground, int16_t background);
@@ -147,3 +149,5 @@ void text_box_reset();
 // leaves everything as it found it. nullptr = none; text_box_reset removes it.
 using TextStackWatch = void (*)(bool saving, int16_t depth);
 void watch_text_stack(TextStackWatch watch);
+
+} // namespace qv

@@ -5,10 +5,13 @@
 #include <array>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "console/console.h"
 #include "text_box/text_box.h"
+
+namespace qv {
 
 namespace text_box_internal {
 
@@ -48,7 +51,7 @@ struct TextBoxState {
     uint16_t highlight_warned = 0;
     uint16_t unhighlight_warned = 0;
     uint16_t box_warned = 0;
-    text_info TEXTINFO{};
+    TextInfo TEXTINFO{};
 
     // The screen save stack (save_stack.cpp).
     std::array<Block, TEXT_SLOTS> BUFFERS;
@@ -63,7 +66,7 @@ struct TextBoxState {
     std::array<int16_t, STACK_SLOTS> CURSOR_X{};
     std::array<int16_t, STACK_SLOTS> CURSOR_Y{};
     int16_t CURRENT_CURSOR_BUFFER = 0;
-    std::array<text_info, STACK_SLOTS> WINDOWINFO{};
+    std::array<TextInfo, STACK_SLOTS> WINDOWINFO{};
     int16_t CURRENT_WINDOW_BUFFER = 0;
 
     // The page the lists and menus open; nullptr while no screen has set one
@@ -73,12 +76,6 @@ struct TextBoxState {
 
 // The toolkit's one state; each source names the members it uses.
 extern TextBoxState TEXT_BOX;
-
-} // namespace text_box_internal
-
-#include <cstdint>
-
-namespace text_box_internal {
 
 // A rectangle in screen coordinates.
 struct BoxRect {
@@ -96,14 +93,6 @@ void place_span(bool at_start, bool past_end, int start, int length, int limit, 
 void place_center_box(int16_t width, int16_t height, int16_t x_offset, int16_t y_offset,
                       BoxRect& box);
 
-} // namespace text_box_internal
-
-#include <functional>
-
-#include "console/console.h"
-
-namespace text_box_internal {
-
 // The key loop of the lists and the menus: waits for the last input of each
 // burst; a mouse event goes to on_mouse (true: it took a choice), the help
 // key shows the help page, an extended key goes to on_extended (the moves),
@@ -120,10 +109,6 @@ bool choice_loop(int16_t count, const char* hotkeys,
 // the search.
 int16_t find_hotkey(const char* hotkeys, int16_t count, unsigned char key);
 
-} // namespace text_box_internal
-
-namespace text_box_internal {
-
 // The lists' and menus' help key: when a page is set and the key is F1, or
 // '?' that is none of the first count hotkeys, shows the page and returns
 // true; otherwise false and nothing happens.
@@ -139,3 +124,5 @@ int press_any_key_width(const char* message);
 void press_any_key();
 
 } // namespace text_box_internal
+
+} // namespace qv

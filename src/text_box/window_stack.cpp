@@ -11,6 +11,8 @@
 #include "text_box/text_box.h"
 #include "text_box/text_box_internal.h"
 
+namespace qv {
+
 namespace {
 
 using text_box_internal::STACK_SLOTS;
@@ -63,7 +65,7 @@ void RESTORE_WINDOW()
     if (CURRENT_WINDOW_BUFFER <= 0)
         console_fatal("\nError in restore_window - no more buffers to restore.\n", false);
     --CURRENT_WINDOW_BUFFER;
-    const text_info& saved = WINDOWINFO[CURRENT_WINDOW_BUFFER];
+    const TextInfo& saved = WINDOWINFO[CURRENT_WINDOW_BUFFER];
     WINDOW(saved.winleft, saved.wintop, saved.winright, saved.winbottom);
 }
 
@@ -88,3 +90,5 @@ int16_t window_stack_depth()
 {
     return CURRENT_WINDOW_BUFFER;
 }
+
+} // namespace qv

@@ -9,6 +9,8 @@
 #include "support/memory_backend.h"
 #include "support/program_state.h"
 
+using namespace qv;
+
 namespace {
 
 class Console : public ::testing::Test {
@@ -37,7 +39,7 @@ TEST_F(Console, WindowRelativePositionsAndIgnoredBadWindows)
     };
     for (auto w : bad) {
         WINDOW(w.l, w.t, w.r, w.b);
-        text_info ti;
+        TextInfo ti;
         GETTEXTINFO(&ti);
         EXPECT_EQ(ti.winleft, 10);
         EXPECT_EQ(ti.wintop, 5);
@@ -169,7 +171,7 @@ TEST_F(Console, AttributeOperations)
             TEXTCOLOR(c.arg);
         if (c.op == 'b')
             TEXTBACKGROUND(c.arg);
-        text_info ti;
+        TextInfo ti;
         GETTEXTINFO(&ti);
         EXPECT_EQ(ti.attribute, c.expect) << c.op << " " << c.arg;
     }

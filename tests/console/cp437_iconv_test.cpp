@@ -17,6 +17,8 @@
 
 #include "console/cp437.h"
 
+using namespace qv;
+
 namespace {
 
 namespace fs = std::filesystem;

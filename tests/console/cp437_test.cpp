@@ -7,6 +7,8 @@
 
 #include "console/cp437.h"
 
+using namespace qv;
+
 namespace {
 
 TEST(Cp437, UnicodeOfKnownCodes)

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 
+using namespace qv;
+
 namespace {
 
 std::string make_dir()

@@ -11,6 +11,8 @@
 #include "e2e/e2e_support.h"
 #include "e2e/tmux_session.h"
 
+using namespace qv;
+
 class E2eTest : public ::testing::Test {
 protected:
     void SetUp() override;

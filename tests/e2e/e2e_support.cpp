@@ -14,6 +14,8 @@
 #include "quorvex/model/configuration.h"
 #include "support/memory_run.h"
 
+using namespace qv;
+
 Step plain_key(uint8_t c)
 {
     return Step{{ScriptKey::ch(c)}};

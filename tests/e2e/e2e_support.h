@@ -12,6 +12,8 @@
 #include "e2e/tmux_session.h"
 #include "support/memory_backend.h"
 
+using namespace qv;
+
 // One step: the keys of one burst (usually one key).
 struct Step {
     std::vector<ScriptKey> keys;

@@ -12,6 +12,8 @@
 #include "e2e/e2e_fixture.h"
 #include "quorvex/model/configuration.h"
 
+using namespace qv;
+
 namespace {
 
 Step click(int x, int y)
@@ -36,26 +38,31 @@ struct Part {
 std::vector<Part> session()
 {
     return {
-        {{click(40, 12)}, {plain_key(ENTER)}},                               // opening screen: any key
-        {{click(5, 5)}, {plain_key('l')}},                                   // Options menu: Load
-        {{click(10, 10)}, {ext_key(qv::scan::down), ext_key(qv::scan::down)}}, // the bar onto F03.CFG
-        {{click(10, 10)}, {plain_key(ENTER)}},                               // ... and it is loaded
-        {{click(13, 5)}, {plain_key('e')}},                                  // Edit
-        {{click(30, 12)}, {plain_key('e')}},                                 // Edit Modes
-        {{click(27, 14)}, {plain_key('2')}},                                 // mode 2
+        {{click(40, 12)}, {plain_key(ENTER)}}, // opening screen: any key
+        {{click(5, 5)}, {plain_key('l')}},     // Options menu: Load
+        {{click(10, 10)},
+         {ext_key(qv::scan::down), ext_key(qv::scan::down)}}, // the bar onto F03.CFG
+        {{click(10, 10)}, {plain_key(ENTER)}},                // ... and it is loaded
+        {{click(13, 5)}, {plain_key('e')}},                   // Edit
+        {{click(30, 12)}, {plain_key('e')}},                  // Edit Modes
+        {{click(27, 14)}, {plain_key('2')}},                  // mode 2
         {{click(35, 9)},
-         {ext_key(qv::scan::down), ext_key(qv::scan::down), ext_key(qv::scan::right)}}, // line 2, port 1
-        {{plain_key('3')}, {plain_key('3')}},                                           // set by its key only
-        {{wheel_down(40, 12), wheel_down(40, 12)}, {ext_key(qv::scan::down), ext_key(qv::scan::down)}},
+         {ext_key(qv::scan::down), ext_key(qv::scan::down),
+          ext_key(qv::scan::right)}},         // line 2, port 1
+        {{plain_key('3')}, {plain_key('3')}}, // set by its key only
+        {{wheel_down(40, 12), wheel_down(40, 12)},
+         {ext_key(qv::scan::down), ext_key(qv::scan::down)}},
         {{click(68, 14)},
-         {ext_key(qv::scan::down), ext_key(qv::scan::down), ext_key(qv::scan::down), ext_key(qv::scan::right)}},
-        {{plain_key(ESC), plain_key(ESC), plain_key(ESC)}, {plain_key(ESC), plain_key(ESC), plain_key(ESC)}},
-        {{click(21, 5)}, {plain_key('s')}},                         // Save
-        {{click(30, 9)}, {plain_key('r')}},                         // Replace
-        {{click(2, 5)}, {}},                                  // beside the entries: nothing
-        {{click(5, 5)}, {plain_key('l')}},                          // Load again
+         {ext_key(qv::scan::down), ext_key(qv::scan::down), ext_key(qv::scan::down),
+          ext_key(qv::scan::right)}},
+        {{plain_key(ESC), plain_key(ESC), plain_key(ESC)},
+         {plain_key(ESC), plain_key(ESC), plain_key(ESC)}},
+        {{click(21, 5)}, {plain_key('s')}}, // Save
+        {{click(30, 9)}, {plain_key('r')}}, // Replace
+        {{click(2, 5)}, {}},                // beside the entries: nothing
+        {{click(5, 5)}, {plain_key('l')}},  // Load again
         {{double_click(10, 9)}, {ext_key(qv::scan::down), plain_key(ENTER)}}, // F02.CFG at once
-        {{click(74, 5)}, {plain_key('x')}},                         // eXit
+        {{click(74, 5)}, {plain_key('x')}},                                   // eXit
     };
 }
 

@@ -8,6 +8,8 @@
 #include "console/scan_codes.h"
 #include "e2e/e2e_fixture.h"
 
+using namespace qv;
+
 namespace {
 
 std::string config_file(char code)
@@ -27,9 +29,9 @@ std::string config_file(char code)
 Script tour()
 {
     Script s;
-    s.push_back(plain_key('s'));            // opening screen: colour setup
+    s.push_back(plain_key('s'));          // opening screen: colour setup
     s.push_back(ext_key(qv::scan::down)); // setup list
-    s.push_back(plain_key(ENTER));          // the colour list of a background
+    s.push_back(plain_key(ENTER));        // the colour list of a background
     s.push_back(ext_key(qv::scan::down));
     s.push_back(plain_key(ESC));   // colour kept
     s.push_back(plain_key(ESC));   // leave the list: save question
@@ -50,12 +52,12 @@ Script tour()
     s.push_back(plain_key(ESC)); // "Are you sure you want to exit [y]?"
     s.push_back(plain_key('n'));
     s.push_back(ext_key(qv::scan::right)); // menu bar to "Save"
-    s.push_back(plain_key('e'));             // Configuration menu
+    s.push_back(plain_key('e'));           // Configuration menu
     s.push_back(ext_key(qv::scan::down));
     s.push_back(plain_key('3')); // PTT of port 3
     s.push_back(plain_key('e')); // mode list
     s.push_back(ext_key(qv::scan::down));
-    s.push_back(plain_key(ENTER));        // mode 1
+    s.push_back(plain_key(ENTER));      // mode 1
     s.push_back(ext_key(qv::scan::f1)); // help page
     s.push_back(plain_key('z'));
     s.push_back(plain_key('5')); // a change
@@ -247,7 +249,7 @@ TEST_P(E2eWriters, LoneEscAtTheEndOfABurstIsItsLastKey)
 {
     Script s;
     s.push_back(plain_key(ENTER));
-    s.push_back(plain_key('e'));                                        // Configuration menu
+    s.push_back(plain_key('e'));                                  // Configuration menu
     s.push_back(burst({ScriptKey::ch('a'), ScriptKey::ch(ESC)})); // audio not toggled
     s.push_back(plain_key('e'));
     s.push_back(plain_key('e')); // mode list

@@ -12,6 +12,8 @@
 #include "console/scan_codes.h"
 #include "e2e/e2e_fixture.h"
 
+using namespace qv;
+
 namespace {
 
 // Row and column (0-based) of the first cell of text on the pane, or -1.

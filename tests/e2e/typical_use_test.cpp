@@ -10,6 +10,8 @@
 #include "quorvex/model/eprom.h"
 #include "support/reference_eprom.h"
 
+using namespace qv;
+
 namespace {
 
 // Start, Edit, linking Chain, audio Mixed, PTT of ports 0 and 2 high, Edit

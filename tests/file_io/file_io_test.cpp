@@ -8,6 +8,8 @@
 #include "file_io/file_io.h"
 #include "support/files_fixture.h"
 
+using namespace qv;
+
 namespace {
 
 class FileIoTest : public FilesTest {

@@ -9,6 +9,8 @@
 #include "hostile/hostile_fixture.h"
 #include "support/param_names.h"
 
+using namespace qv;
+
 namespace fs = std::filesystem;
 
 namespace {

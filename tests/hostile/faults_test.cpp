@@ -19,6 +19,8 @@
 #include "support/param_names.h"
 #include "support/fault_calls.h"
 
+using namespace qv;
+
 namespace fs = std::filesystem;
 
 namespace {

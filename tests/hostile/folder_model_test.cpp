@@ -30,6 +30,8 @@
 #include "support/reference_eprom.h"
 #include "text_box/text_box.h"
 
+using namespace qv;
+
 namespace fs = std::filesystem;
 
 namespace {

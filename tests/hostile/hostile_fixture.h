@@ -27,6 +27,8 @@
 #include "text_box/text_box.h"
 #include "support/fault_calls.h"
 
+using namespace qv;
+
 inline std::string raw_screen()
 {
     std::string out;

@@ -30,6 +30,8 @@
 #include "support/pty_process.h"
 #include "support/vt_screen.h"
 
+using namespace qv;
+
 namespace fs = std::filesystem;
 
 namespace {

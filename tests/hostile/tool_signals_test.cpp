@@ -24,6 +24,8 @@
 #include "quorvex/model/configuration.h"
 #include "support/console_fixture.h"
 
+using namespace qv;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -12,6 +12,8 @@
 #include "support/console_fixture.h"
 #include "support/program_state.h"
 
+using namespace qv;
+
 namespace {
 
 using KbinTest = ConsoleTest;

@@ -6,11 +6,11 @@
 // written only while no handler can see it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
+
+#include "symbol_table.h"
 
 namespace {
 
@@ -18,41 +18,15 @@ namespace {
 std::set<std::string> writable_objects()
 {
     std::set<std::string> found;
-    std::stringstream libs(QV_LAYER_LIBS);
-    std::string lib;
-    while (std::getline(libs, lib, ':')) {
-        const std::string command = "objdump -t -C '" + lib + "'";
-        FILE* p = popen(command.c_str(), "r");
-        EXPECT_NE(p, nullptr) << command;
-        if (!p)
+    for (const LayerSymbol& s : layer_symbols()) {
+        // Names starting with "__" belong to the compiler and its
+        // sanitizers (their source locations and counters), never to us.
+        const std::string& name = s.name;
+        if (!s.object || !writable_section(s.section) ||
+            name.find("DW.ref.") != std::string::npos || name.rfind("guard variable", 0) == 0 ||
+            name.rfind(".hidden", 0) == 0 || name.rfind("__", 0) == 0 || name.rfind(".L", 0) == 0)
             continue;
-        const std::string base = lib.substr(lib.rfind('/') + 1);
-        char line[4096];
-        while (std::fgets(line, sizeof line, p)) {
-            std::string text(line);
-            if (!text.empty() && text.back() == '\n')
-                text.pop_back();
-            const size_t o = text.find(" O ");
-            if (o == std::string::npos)
-                continue;
-            std::istringstream rest(text.substr(o + 3));
-            std::string section, size;
-            rest >> section >> size;
-            std::string name;
-            std::getline(rest >> std::ws, name);
-            const bool writable =
-                section == ".bss" || section == ".data" || section.rfind(".bss.", 0) == 0 ||
-                section.rfind(".data.rel.local", 0) == 0 ||
-                (section.rfind(".data.", 0) == 0 && section.rfind(".data.rel.ro", 0) != 0);
-            // Names starting with "__" belong to the compiler and its
-            // sanitizers (their source locations and counters), never to us.
-            if (!writable || name.find("DW.ref.") != std::string::npos ||
-                name.rfind("guard variable", 0) == 0 || name.rfind(".hidden", 0) == 0 ||
-                name.rfind("__", 0) == 0 || name.rfind(".L", 0) == 0)
-                continue;
-            found.insert(base + " " + name);
-        }
-        EXPECT_EQ(pclose(p), 0) << command;
+        found.insert(s.library + " " + name);
     }
     return found;
 }
@@ -60,18 +34,18 @@ std::set<std::string> writable_objects()
 // Each with the reason it is where it is.
 const std::map<std::string, std::string> ALLOWED = {
     // One state object per module.
-    {"libqv_console.a CONSOLE_STATE()::state", "the console"},
-    {"libqv_terminal.a qv::(anonymous namespace)::TTY", "the tty"},
-    {"libqv_platform.a platform_internal::NAMES_STATE", "the resolution of names"},
-    {"libqv_kbd_str_file.a FILE_IO_STATE", "the file helpers and their streams"},
-    {"libqv_kbd_str_file.a FILE_NAMES_STATE", "the file-name lists"},
-    {"libqv_kbd_str_file.a STRINGS_STATE", "the string helpers"},
-    {"libqv_text_box.a text_box_internal::TEXT_BOX", "the toolkit"},
-    {"libqv_app_base.a APP_BASE_STATE", "the message buffer"},
-    {"libqv_setcolor.a SETCOLOR_STATE", "the colour scheme"},
-    {"libqv_app.a STARTUP_STATE", "the options of the run"},
+    {"libqv_console.a qv::console_state()::state", "the console"},
+    {"libqv_terminal.a qv::(anonymous namespace)::tty", "the tty"},
+    {"libqv_platform.a qv::platform_internal::names_state", "the resolution of names"},
+    {"libqv_kbd_str_file.a qv::file_io_state", "the file helpers and their streams"},
+    {"libqv_kbd_str_file.a qv::file_names_state", "the file-name lists"},
+    {"libqv_kbd_str_file.a qv::strings_state", "the string helpers"},
+    {"libqv_text_box.a qv::text_box_internal::TEXT_BOX", "the toolkit"},
+    {"libqv_app_base.a qv::app_base_state", "the message buffer"},
+    {"libqv_setcolor.a qv::setcolor_state", "the colour scheme"},
+    {"libqv_app.a qv::startup_state", "the options of the run"},
     // Read by a signal handler.
-    {"libqv_console.a (anonymous namespace)::g_signal_cleanup", "atomic"},
+    {"libqv_console.a qv::(anonymous namespace)::g_signal_cleanup", "atomic"},
     {"libqv_terminal.a qv::(anonymous namespace)::g_active", "atomic"},
     {"libqv_terminal.a qv::(anonymous namespace)::g_resized", "atomic"},
     {"libqv_terminal.a qv::(anonymous namespace)::g_stop", "atomic"},
@@ -81,13 +55,14 @@ const std::map<std::string, std::string> ALLOWED = {
     {"libqv_terminal.a qv::(anonymous namespace)::g_leave", "written while g_active is clear"},
     {"libqv_terminal.a qv::(anonymous namespace)::g_saved_termios", "written before the handlers"},
     {"libqv_terminal.a qv::(anonymous namespace)::g_old_actions", "written before the handlers"},
-    {"libqv_platform.a (anonymous namespace)::slots", "the registry the handler rolls back"},
-    {"libqv_platform.a (anonymous namespace)::used", "the registry the handler rolls back"},
-    {"libqv_platform.a (anonymous namespace)::current", "the table of calls the handler uses"},
-    // The terminal backend and its capabilities, to be gathered with the
-    // screen writer's own rework.
+    {"libqv_platform.a qv::(anonymous namespace)::slots", "the registry the handler rolls back"},
+    {"libqv_platform.a qv::(anonymous namespace)::used", "the registry the handler rolls back"},
+    {"libqv_platform.a qv::(anonymous namespace)::current", "the table of calls the handler uses"},
+    // The terminal backend is one object, made when the terminal starts; the
+    // terminal description is curses' own, loaded while the screen writer is
+    // open and freed when it closes.
     {"libqv_terminal.a qv::(anonymous namespace)::backend()::instance", "the terminal backend"},
-    {"libqv_terminal.a qv::(anonymous namespace)::g_loaded", "the terminal's capabilities"},
+    {"libqv_terminal.a qv::(anonymous namespace)::g_loaded", "the loaded terminal description"},
 };
 
 TEST(ModuleState, EveryWritableObjectIsAModulesStateOrReadByASignalHandler)

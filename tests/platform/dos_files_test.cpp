@@ -22,6 +22,8 @@
 #include "support/console_fixture.h"
 #include "support/fault_calls.h"
 
+using namespace qv;
+
 namespace {
 
 // Runs in a child process: the file-size limit makes the kernel refuse the

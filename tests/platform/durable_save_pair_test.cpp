@@ -11,6 +11,8 @@
 #include "support/console_fixture.h"
 #include "support/fault_calls.h"
 
+using namespace qv;
+
 namespace {
 
 class FilePairTest : public ::testing::Test {

@@ -18,6 +18,8 @@
 #include "support/console_fixture.h"
 #include "support/fault_calls.h"
 
+using namespace qv;
+
 namespace {
 
 class DurableSave : public ::testing::Test {
@@ -264,7 +266,7 @@ TEST_F(DurableSave, OneResolutionRuleForEveryOperation)
     EXPECT_EQ(dos_name_on_disk("rep1.BAK"), "rep1.BAK"); // exact
     EXPECT_EQ(dos_name_on_disk("rep1.bak"), "REP1.BAK"); // first variant
     EXPECT_EQ(dos_name_on_disk("REP2.BAK"), "REP2.BAK"); // none: as given
-    EXPECT_EQ(dos_delete_file("rep1.bak"), 0);               // the resolved one only
+    EXPECT_EQ(dos_delete_file("rep1.bak"), 0);           // the resolved one only
     EXPECT_EQ(listing(), (std::vector<std::string>{"Rep1.Bak", "rep1.BAK"}));
     EXPECT_TRUE(same_file("rep1.bak", "Rep1.Bak"));
     EXPECT_FALSE(same_file("rep1.BAK", "Rep1.Bak"));

@@ -9,6 +9,8 @@
 #include "platform/dos_files.h"
 #include "support/fault_calls.h"
 
+using namespace qv;
+
 namespace {
 
 struct SlowSave {

@@ -18,6 +18,8 @@
 #include "support/fault_calls.h"
 #include "support/program_state.h"
 
+using namespace qv;
+
 namespace {
 
 constexpr uint8_t ESC = 27;

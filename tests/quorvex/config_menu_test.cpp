@@ -13,6 +13,8 @@
 #include "support/fault_calls.h"
 #include "support/program_state.h"
 
+using namespace qv;
+
 namespace {
 
 ScriptKey K(uint8_t c)

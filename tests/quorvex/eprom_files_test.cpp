@@ -23,6 +23,8 @@
 #include "support/reference_eprom.h"
 #include "support/fault_calls.h"
 
+using namespace qv;
+
 namespace {
 
 class EpromFilesTest : public FilesTest {

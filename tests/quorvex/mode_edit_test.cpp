@@ -10,6 +10,8 @@
 #include "support/program_state.h"
 #include "text_box/text_box.h"
 
+using namespace qv;
+
 namespace {
 
 using Keys = std::vector<std::vector<ScriptKey>>;

@@ -7,6 +7,8 @@
 #include "support/screens_fixture.h"
 #include "text_box/text_box.h"
 
+using namespace qv;
+
 namespace {
 
 // Columns of the vertical bars of a grid line; the inner ones are the

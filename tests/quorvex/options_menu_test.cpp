@@ -8,6 +8,8 @@
 #include "support/app_fixture.h"
 #include "quorvex/options_menu.h"
 
+using namespace qv;
+
 namespace {
 
 class OptionsMenuTest : public AppTest {

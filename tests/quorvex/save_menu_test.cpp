@@ -18,6 +18,8 @@
 #include "support/reference_eprom.h"
 #include "support/fault_calls.h"
 
+using namespace qv;
+
 namespace {
 
 class SaveMenuTest : public AppTest {

@@ -13,6 +13,8 @@
 #include "support/memory_run.h"
 #include "support/screens_fixture.h"
 
+using namespace qv;
+
 namespace {
 
 using Bursts = std::vector<std::vector<ScriptKey>>;
@@ -141,7 +143,8 @@ const HelpCase CASES[] = {
          "   F1 or ?        this page",
      },
      TO_MENU},
-    {"LoadList", true, key_bursts({K(' '), K('L')}), key_bursts({ESC, K('X')}), "Loading a Configuration",
+    {"LoadList", true, key_bursts({K(' '), K('L')}), key_bursts({ESC, K('X')}),
+     "Loading a Configuration",
      join(
          {
              "   Up, Down       move the bar (a long list scrolls)",
@@ -153,7 +156,8 @@ const HelpCase CASES[] = {
          LIST_FILE_RULE),
      TO_LIST},
     // An empty list, which any other key closes, stays open under its help.
-    {"EmptyLoadList", false, key_bursts({K(' '), K('L')}), key_bursts({ESC, K('X')}), "Loading a Configuration",
+    {"EmptyLoadList", false, key_bursts({K(' '), K('L')}), key_bursts({ESC, K('X')}),
+     "Loading a Configuration",
      join(
          {
              "   Up, Down       move the bar (a long list scrolls)",

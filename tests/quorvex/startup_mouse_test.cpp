@@ -13,6 +13,8 @@
 #include "support/memory_run.h"
 #include "support/param_names.h"
 
+using namespace qv;
+
 namespace {
 
 using Bursts = std::vector<std::vector<ScriptKey>>;

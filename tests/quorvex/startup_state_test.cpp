@@ -17,6 +17,8 @@
 #include "support/console_fixture.h"
 #include "support/memory_run.h"
 
+using namespace qv;
+
 namespace {
 
 using Bursts = std::vector<std::vector<ScriptKey>>;

@@ -9,6 +9,8 @@
 #include "support/reference_eprom.h"
 #include "support/fault_calls.h"
 
+using namespace qv;
+
 namespace {
 
 class StartupTest : public AppTest {
@@ -28,7 +30,7 @@ protected:
                 ASSERT_EQ(rec.ch(x, y), ' ') << "at " << x << "," << y << "\n" << rec.dump();
                 ASSERT_EQ(rec.attr(x, y), 7) << "at " << x << "," << y;
             }
-        text_info ti;
+        TextInfo ti;
         GETTEXTINFO(&ti);
         EXPECT_EQ(ti.winleft, 1);
         EXPECT_EQ(ti.wintop, 1);
@@ -109,7 +111,7 @@ TEST_F(StartupTest, OpeningScreenLayout)
     const int prompt_x = 3 + (76 - static_cast<int>(PROMPT.size())) / 2;
     EXPECT_EQ(rec.row_text(21, prompt_x, prompt_x + static_cast<int>(PROMPT.size()) - 1), PROMPT);
     EXPECT_EQ(rec.attr(prompt_x, 21), 7);
-    text_info ti;
+    TextInfo ti;
     GETTEXTINFO(&ti);
     EXPECT_EQ(ti.winleft, 1);
     EXPECT_EQ(ti.winbottom, 25);

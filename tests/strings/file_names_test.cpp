@@ -13,6 +13,8 @@
 #include "support/files_fixture.h"
 #include "support/fault_calls.h"
 
+using namespace qv;
+
 namespace {
 
 class FileNamesTest : public FilesTest {

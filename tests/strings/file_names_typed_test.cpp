@@ -9,6 +9,8 @@
 #include "strings/file_names.h"
 #include "support/console_fixture.h"
 
+using namespace qv;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -9,6 +9,8 @@
 #include "strings/line_editor.h"
 #include "support/console_fixture.h"
 
+using namespace qv;
+
 namespace {
 
 // The field starts at screen column FX, row FY (behind a prompt).

@@ -13,6 +13,8 @@
 #include "support/console_fixture.h"
 #include "support/program_state.h"
 
+using namespace qv;
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QV_UNDER_SANITIZER 1
 #elif defined(__has_feature)

@@ -18,6 +18,8 @@
 #include "support/program_state.h"
 #include "text_box/text_box.h"
 
+namespace qv {
+
 class AppTest : public ConsoleDirTest {
 protected:
     void SetUp() override
@@ -120,3 +122,5 @@ inline void AppTest::make_read_only(const std::string& name) const
     const std::string path = dir->path() + "/" + name;
     ::chmod(path.c_str(), 0444);
 }
+
+} // namespace qv

@@ -10,6 +10,8 @@
 
 #include "text_box/text_box.h"
 
+namespace qv {
+
 void ConsoleTest::set_default_colors()
 {
     SET_TEXT_COLORS(7, 0);
@@ -104,3 +106,5 @@ std::map<std::string, std::string> TempDir::snapshot() const
     }
     return out;
 }
+
+} // namespace qv

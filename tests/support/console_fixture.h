@@ -13,6 +13,8 @@
 #include "console/scan_codes.h"
 #include "support/memory_backend.h"
 
+namespace qv {
+
 // The screens a fixture kept, one after the other, each followed by a
 // "----" line: what a failing test prints to show where it went.
 inline std::string join_screens(const std::vector<std::string>& screens)
@@ -67,3 +69,5 @@ protected:
     void TearDown() override;
     std::unique_ptr<TempDir> dir;
 };
+
+} // namespace qv

@@ -12,6 +12,8 @@
 
 #include "platform/system_calls.h"
 
+namespace qv {
+
 namespace {
 
 long write_budget = -1;
@@ -450,3 +452,5 @@ long fault_first_call(const std::string& prefix)
             return static_cast<long>(i);
     return -1;
 }
+
+} // namespace qv

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace qv {
+
 // Every fault off, the real calls back, the record cleared.
 void fault_calls_reset();
 
@@ -61,3 +63,5 @@ long fault_calls_counted();
 // The number of the first call of the record (switched on together with
 // fault_at_call) whose line starts with prefix; -1 when none.
 long fault_first_call(const std::string& prefix);
+
+} // namespace qv

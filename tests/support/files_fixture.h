@@ -20,6 +20,8 @@
 #include "text_box/text_box.h"
 #include "support/fault_calls.h"
 
+namespace qv {
+
 class FilesTest : public ConsoleDirTest {
 protected:
     void SetUp() override
@@ -85,3 +87,5 @@ protected:
 
     MemoryBackend rec;
 };
+
+} // namespace qv

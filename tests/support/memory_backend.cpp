@@ -7,6 +7,8 @@
 #include "console/console.h"
 #include "console/cp437.h"
 
+namespace qv {
+
 MemoryBackend::MemoryBackend() = default;
 
 MemoryBackend::~MemoryBackend()
@@ -118,14 +120,14 @@ std::string MemoryBackend::dump_attrs() const
 
 int MemoryBackend::cursor_x() const
 {
-    text_info ti;
+    TextInfo ti;
     GETTEXTINFO(&ti);
     return ti.winleft + WHEREX() - 1;
 }
 
 int MemoryBackend::cursor_y() const
 {
-    text_info ti;
+    TextInfo ti;
     GETTEXTINFO(&ti);
     return ti.wintop + WHEREY() - 1;
 }
@@ -210,3 +212,5 @@ void MemoryBackend::exhausted()
     std::fflush(stderr);
     std::abort();
 }
+
+} // namespace qv

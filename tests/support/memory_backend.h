@@ -12,6 +12,8 @@
 
 #include "console/console_backend.h"
 
+namespace qv {
+
 // One keystroke of a script.
 using ScriptKey = KeyPress;
 
@@ -113,3 +115,5 @@ private:
     std::vector<Grid> burst_screens_;
     std::vector<std::pair<int, int>> burst_cursors_;
 };
+
+} // namespace qv

@@ -7,6 +7,8 @@
 #include "support/program_state.h"
 #include "text_box/text_box.h"
 
+namespace qv {
+
 MemoryRun run_program_in_memory(const std::vector<std::vector<ScriptKey>>& bursts,
                                 const std::string& dir)
 {
@@ -25,3 +27,5 @@ MemoryRun run_program_in_memory(const std::vector<std::vector<ScriptKey>>& burst
     std::filesystem::current_path(previous);
     return run;
 }
+
+} // namespace qv

@@ -10,6 +10,8 @@
 #include "console/console_backend.h"
 #include "support/memory_backend.h"
 
+namespace qv {
+
 struct MemoryRun {
     std::vector<Grid> screens;                // the screen as each burst arrived
     std::vector<std::pair<int, int>> cursors; // and the cursor then
@@ -20,3 +22,5 @@ struct MemoryRun {
 // given, and goes back to the current directory afterwards.
 MemoryRun run_program_in_memory(const std::vector<std::vector<ScriptKey>>& bursts,
                                 const std::string& dir);
+
+} // namespace qv

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace qv {
+
 // Letters and digits stay; a run of anything else becomes one underscore,
 // except bytes beyond ASCII, which show as x and two hex digits ("CAFxC3x89").
 inline std::string test_name_of(std::string_view text)
@@ -28,3 +30,5 @@ inline std::string test_name_of(std::string_view text)
         name.pop_back();
     return name.empty() ? "empty" : name;
 }
+
+} // namespace qv

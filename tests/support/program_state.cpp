@@ -2,6 +2,8 @@
 
 #include "support/fault_calls.h"
 
+namespace qv {
+
 void ProgramState::reset()
 {
     console_reset();
@@ -28,3 +30,5 @@ void console_reset()
     state = ConsoleState{};
     state.backend = backend;
 }
+
+} // namespace qv

@@ -13,6 +13,8 @@
 #include "strings/str_helpers.h"
 #include "text_box/text_box_internal.h"
 
+namespace qv {
+
 // The program's state, held together: each member is the one state object
 // its module owns, so a reset of the whole is an assignment of a fresh value
 // to each and cannot forget a variable.
@@ -38,3 +40,5 @@ void reset_program_state();
 // The console alone in its start state (whole screen as window, attribute 7,
 // grid blank, cursor (1, 1), no keys), keeping its backend.
 void console_reset();
+
+} // namespace qv

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <ctime>
 
+namespace qv {
+
 int64_t now_ns()
 {
     timespec ts;
@@ -286,3 +288,5 @@ long PtyProcess::peak_rss_kb() const
     std::fclose(f);
     return kb;
 }
+
+} // namespace qv

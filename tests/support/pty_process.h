@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+namespace qv {
+
 // The monotonic clock in nanoseconds.
 int64_t now_ns();
 
@@ -116,3 +118,5 @@ private:
     termios before_{};
     std::string output_;
 };
+
+} // namespace qv

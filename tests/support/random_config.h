@@ -7,6 +7,8 @@
 
 #include "quorvex/model/configuration.h"
 
+namespace qv {
+
 // Every code drawn from 0..max_code, in table order.
 inline Configuration random_config(std::mt19937& rng, int max_code = 7)
 {
@@ -19,3 +21,5 @@ inline Configuration random_config(std::mt19937& rng, int max_code = 7)
                     c = static_cast<int16_t>(code(rng));
     return config;
 }
+
+} // namespace qv

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+namespace qv {
+
 namespace qvref {
 
 namespace {
@@ -82,3 +84,5 @@ EpromPair golden_repeater_images(const std::string& source_dir)
 }
 
 } // namespace qvref
+
+} // namespace qv

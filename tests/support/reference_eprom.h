@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+namespace qv {
+
 namespace qvref {
 
 constexpr int IMAGE_SIZE = 4096;
@@ -30,3 +32,5 @@ EpromPair eprom_images(const std::string& config_file, const int16_t ptt[4]);
 EpromPair golden_repeater_images(const std::string& source_dir);
 
 } // namespace qvref
+
+} // namespace qv

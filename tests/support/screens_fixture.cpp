@@ -4,6 +4,8 @@
 #include "quorvex/model/configuration.h"
 #include "quorvex/startup.h"
 
+namespace qv {
+
 std::string snapshot_row(const Grid& g, int y, int x1, int x2)
 {
     std::string out;
@@ -63,3 +65,5 @@ void ScreensDirTest::TearDown()
     probe.uninstall();
     ConsoleDirTest::TearDown();
 }
+
+} // namespace qv

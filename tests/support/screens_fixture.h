@@ -10,6 +10,8 @@
 
 #include "support/console_fixture.h"
 
+namespace qv {
+
 constexpr uint8_t ATTR_TEXT = 0x07;
 constexpr uint8_t ATTR_TITLE = 0x0F;
 constexpr uint8_t ATTR_BOX = 0x03;
@@ -59,3 +61,5 @@ protected:
     MemoryBackend probe;
     std::vector<Grid> snapshots;
 };
+
+} // namespace qv

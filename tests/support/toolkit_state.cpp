@@ -5,6 +5,8 @@
 
 #include "text_box/text_box.h"
 
+namespace qv {
+
 namespace {
 
 void add(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -52,8 +54,8 @@ std::string toolkit_state_differences(const ToolkitState& before, const ToolkitS
         if (differences > 5)
             add(out, "%d cells changed", differences);
     }
-    const text_info& b = before.info;
-    const text_info& a = after.info;
+    const TextInfo& b = before.info;
+    const TextInfo& a = after.info;
     if (a.winleft != b.winleft || a.wintop != b.wintop || a.winright != b.winright ||
         a.winbottom != b.winbottom)
         add(out, "window %d,%d-%d,%d, was %d,%d-%d,%d", a.winleft, a.wintop, a.winright,
@@ -70,3 +72,5 @@ std::string toolkit_state_differences(const ToolkitState& before, const ToolkitS
             before.window_depth);
     return out;
 }
+
+} // namespace qv

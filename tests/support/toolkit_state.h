@@ -10,10 +10,12 @@
 #include "console/console.h"
 #include "console/console_backend.h"
 
+namespace qv {
+
 struct ToolkitState {
     Grid grid;
-    text_info info; // window edges, attribute, cursor within the window
-    int x, y;       // WHEREX, WHEREY
+    TextInfo info; // window edges, attribute, cursor within the window
+    int x, y;      // WHEREX, WHEREY
     int16_t text_depth, cursor_depth, window_depth;
 };
 
@@ -32,3 +34,5 @@ struct ToolkitStateParts {
 // nothing does.
 std::string toolkit_state_differences(const ToolkitState& before, const ToolkitState& after,
                                       ToolkitStateParts parts = {});
+
+} // namespace qv

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+namespace qv {
+
 using namespace qv;
 
 VtScreen::VtScreen(const VtOptions& options)
@@ -324,3 +326,5 @@ std::string escaped_bytes(const std::string& bytes)
     }
     return out;
 }
+
+} // namespace qv

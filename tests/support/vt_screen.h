@@ -13,6 +13,8 @@
 
 #include "console/terminal/attr_map.h"
 
+namespace qv {
+
 struct VtCell {
     char32_t ch = U' ';
     bool acs = false; // drawn from the line-drawing set
@@ -79,3 +81,5 @@ private:
 // Bytes a terminal is sent, readable in a message: Esc as \e, other control
 // bytes as \xNN.
 std::string escaped_bytes(const std::string& bytes);
+
+} // namespace qv

@@ -10,6 +10,8 @@
 #include "text_box/text_box.h"
 #include "text_box/toolkit_state.h"
 
+using namespace qv;
+
 namespace {
 
 const char* const PAGE_LINES[] = {"   line one", "   line two"};

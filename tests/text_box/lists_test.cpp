@@ -9,6 +9,8 @@
 #include "support/toolkit_state.h"
 #include "text_box/text_box.h"
 
+using namespace qv;
+
 namespace {
 
 constexpr uint8_t TEXT_ATTR = 0x07;
@@ -56,7 +58,7 @@ protected:
     void expect_caller_back()
     {
         expect_same(before, toolkit_state());
-        text_info ti;
+        TextInfo ti;
         GETTEXTINFO(&ti);
         EXPECT_EQ(ti.attribute, TEXT_ATTR) << "the text role is current after a list";
     }
@@ -373,7 +375,7 @@ TEST_F(Lists, HighlightAndUnhighlightLine)
     EXPECT_EQ(con.row_text(14, 34, 40), "Line 09");
     EXPECT_EQ(con.attr(34, 14), HIGHLIGHT_ATTR);
     EXPECT_EQ(con.attr(46, 14), HIGHLIGHT_ATTR);
-    text_info ti;
+    TextInfo ti;
     GETTEXTINFO(&ti);
     EXPECT_EQ(ti.attribute, TEXT_ATTR);
     UNHIGHLIGHT_LINE(9, 7, 34, 46, lines.data());

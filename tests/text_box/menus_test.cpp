@@ -11,6 +11,8 @@
 #include "support/toolkit_state.h"
 #include "text_box/text_box.h"
 
+using namespace qv;
+
 namespace {
 
 constexpr uint8_t TEXT_ATTR = 0x07;
@@ -44,7 +46,7 @@ protected:
         parts.cells = false;
         parts.attribute = false;
         EXPECT_EQ(toolkit_state_differences(before, toolkit_state(), parts), "");
-        text_info ti;
+        TextInfo ti;
         GETTEXTINFO(&ti);
         EXPECT_EQ(ti.attribute, TEXT_ATTR);
     }

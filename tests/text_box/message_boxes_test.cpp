@@ -9,6 +9,8 @@
 #include "text_box/text_box.h"
 #include "toolkit_state.h"
 
+using namespace qv;
+
 namespace {
 
 using namespace toolkit_test;

@@ -13,6 +13,8 @@
 #include "support/console_fixture.h"
 #include "text_box/text_box.h"
 
+using namespace qv;
+
 namespace {
 
 struct FatalCase {

@@ -14,6 +14,8 @@
 #include "support/toolkit_state.h"
 #include "text_box/text_box.h"
 
+using namespace qv;
+
 namespace toolkit_test {
 
 // Every cell distinct enough that a cell put back in the wrong place shows.
@@ -56,7 +58,7 @@ inline void expect_same(const State& before, const State& after, bool attribute_
 
 inline void expect_window(int left, int top, int right, int bottom)
 {
-    text_info ti{};
+    TextInfo ti{};
     GETTEXTINFO(&ti);
     EXPECT_EQ(ti.winleft, left);
     EXPECT_EQ(ti.wintop, top);
@@ -66,7 +68,7 @@ inline void expect_window(int left, int top, int right, int bottom)
 
 inline int current_attribute()
 {
-    text_info ti{};
+    TextInfo ti{};
     GETTEXTINFO(&ti);
     return ti.attribute;
 }

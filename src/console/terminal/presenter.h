@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "console/screen.h"
+#include "console/console.h"
 #include "console/terminal/writer.h"
 
 namespace qv {

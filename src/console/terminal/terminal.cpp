@@ -400,7 +400,7 @@ bool TerminalBackend::handle_events()
 
 void TerminalBackend::hang_up()
 {
-    terminal_fatal("The terminal has gone away.");
+    console_fatal("The terminal has gone away.", false);
 }
 
 void TerminalBackend::fetch(KeyQueue& keys, bool wait)
@@ -409,7 +409,7 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
         // The terminal has been given back: no key can come any more, and a
         // wait would never end.
         if (wait)
-            terminal_fatal("A key was awaited after the terminal was given back.");
+            console_fatal("A key was awaited after the terminal was given back.", false);
         return;
     }
     KeyQueue got;
@@ -460,8 +460,9 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
                 for (const KeyPress& k : got)
                     if (!k.extended && !k.mouse &&
                         (k.code == qv::key::esc || k.code == qv::key::ctrl_c))
-                        terminal_fatal("The terminal is smaller than 80 x 25: the editor needs at "
-                                       "least that.");
+                        console_fatal("The terminal is smaller than 80 x 25: the editor needs "
+                                      "at least that.",
+                                      false);
             got.clear();
         }
         if (!got.empty()) {

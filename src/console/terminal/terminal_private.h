@@ -1,14 +1,10 @@
-// Shared between the files of the terminal backend. curses.h and console.h
-// cannot meet in one file (both name WINDOW), so the backend's calls into the
-// console core go through here.
+// Shared between the files of the terminal backend: the terminal description
+// (terminfo) and what the backend reads from it.
 #pragma once
 
 #include <string>
 
 namespace qv {
-
-// Ends the program through the console's fatal exit (terminal restored first).
-[[noreturn]] void terminal_fatal(const char* message);
 
 // What the terminal description of a TERM value offers.
 enum class TerminalProbe { Usable, Unknown, NoDatabase, NoCursorAddressing };

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/cp437.h"
-#include "console/screen.h"
+#include "console/console.h"
 #include "console/terminal/attr_map.h"
 
 namespace qv {

@@ -5,6 +5,8 @@
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 
+namespace qv {
+
 AppBaseState app_base_state;
 constinit char (&JUNK_STRING)[JUNK_STRING_SIZE] = app_base_state.JUNK_STRING;
 
@@ -16,3 +18,5 @@ void print_title()
     CENTER_STRING(title);
     RESTORE_TEXT_COLORS();
 }
+
+} // namespace qv

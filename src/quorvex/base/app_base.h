@@ -6,6 +6,8 @@
 
 #include "quorvex/model/version.h"
 
+namespace qv {
+
 constexpr const char* TITLE_FORMAT = "The Tarnwick Quorvex Mode Editor V%s";
 
 // Messages with a file name are formatted here (snprintf, never past its end)
@@ -20,3 +22,5 @@ extern char (&JUNK_STRING)[JUNK_STRING_SIZE]; // app_base_state.JUNK_STRING
 // Prints the title centred on the cursor's row in the title role, then
 // switches back to the text role.
 void print_title();
+
+} // namespace qv

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace qv {
+
 namespace {
 
 constexpr int TABLE_LINES = MODES * OPTION_COMBINATIONS * LINES; // 512
@@ -423,3 +425,5 @@ ConfigContent config_content_kind(std::string_view content)
     return content.find('\0') == std::string_view::npos ? ConfigContent::text
                                                         : ConfigContent::neither;
 }
+
+} // namespace qv

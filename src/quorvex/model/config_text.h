@@ -19,6 +19,8 @@
 
 #include "quorvex/model/configuration.h"
 
+namespace qv {
+
 // The header's words and the one version this program reads and writes.
 constexpr const char* CONFIG_TEXT_MAGIC = "quorvex-config";
 constexpr int CONFIG_TEXT_VERSION = 1;
@@ -48,3 +50,5 @@ bool config_from_text(std::string_view text, Configuration& config, ConfigTextEr
 // otherwise it is neither (a damaged file, or no configuration at all).
 enum class ConfigContent { file, text, neither };
 ConfigContent config_content_kind(std::string_view content);
+
+} // namespace qv

@@ -2,6 +2,8 @@
 // configuration and of the option set, and the option combination index.
 #include "quorvex/model/configuration.h"
 
+namespace qv {
+
 void put_word_le(uint8_t* bytes, int16_t value)
 {
     const auto u = static_cast<uint16_t>(value);
@@ -113,3 +115,5 @@ int option_combination(const OptionSet& options)
 {
     return 2 * (options.linking != 0 ? 1 : 0) + (options.audio != 0 ? 1 : 0);
 }
+
+} // namespace qv

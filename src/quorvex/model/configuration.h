@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace qv {
+
 constexpr int MODES = 8;
 constexpr int OPTION_COMBINATIONS = 4; // 2 x linking + audio
 constexpr int LINES = 16;              // bit 3 = COR of port 0 ... bit 0 = port 3
@@ -112,3 +114,5 @@ void options_from_bytes(OptionSet& options, const uint8_t* bytes, size_t n);
 // word counts as Chain or Mixed, as every display shows it, so the index never
 // leaves 0..3.
 int option_combination(const OptionSet& options);
+
+} // namespace qv

@@ -2,6 +2,8 @@
 // built from that line's codes and the PTT levels.
 #include "quorvex/model/eprom.h"
 
+namespace qv {
+
 int16_t XOR(int16_t a, int16_t b)
 {
     return (a != 0) != (b != 0) ? 1 : 0;
@@ -104,3 +106,5 @@ InvalidCodes find_invalid_codes(const Configuration& config)
     });
     return found;
 }
+
+} // namespace qv

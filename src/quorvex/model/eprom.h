@@ -9,6 +9,8 @@
 
 #include "quorvex/model/configuration.h"
 
+namespace qv {
+
 constexpr int EPROM_SIZE = 4096;
 constexpr int EPROM_TABLE_START = 0xE00;
 
@@ -77,3 +79,5 @@ InvalidCodes find_invalid_codes(const Configuration& config);
 using InvalidCodeVisitor =
     std::function<void(int mode, int combination, int line, int port, int16_t code)>;
 void for_each_invalid_code(const Configuration& config, const InvalidCodeVisitor& visit);
+
+} // namespace qv

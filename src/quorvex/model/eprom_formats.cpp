@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace qv {
+
 namespace {
 
 constexpr size_t RECORD_BYTES = 16;
@@ -376,3 +378,5 @@ bool eprom_from_text(const std::string& content, EpromFormat format, EpromImage&
         image[n] = got.value[n];
     return true;
 }
+
+} // namespace qv

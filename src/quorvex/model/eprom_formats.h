@@ -8,6 +8,8 @@
 
 #include "quorvex/model/eprom.h"
 
+namespace qv {
+
 enum class EpromFormat { bin, ihex, srec };
 
 // The file name extension added after ".PR1"/".PR2": "", ".hex", ".s19".
@@ -35,3 +37,5 @@ EpromFormat eprom_detect_format(const std::string& content);
 // with "line N: " when one line is to blame, and false is returned.
 bool eprom_from_text(const std::string& content, EpromFormat format, EpromImage& image,
                      std::string& error);
+
+} // namespace qv

@@ -16,6 +16,8 @@
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 
+namespace qv {
+
 SetcolorState setcolor_state;
 constinit ColorSet& COLORSTRUCT = setcolor_state.COLORSTRUCT;
 
@@ -218,3 +220,5 @@ void CHANGE_COLORS()
     if (key == qv::key::enter || key == 'y' || key == 'Y')
         save_color_file();
 }
+
+} // namespace qv

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace qv {
+
 struct ColorSet {
     int16_t text_foreground;
     int16_t text_background;
@@ -26,3 +28,5 @@ extern ColorSet& COLORSTRUCT; // setcolor_state.COLORSTRUCT
 void SET_COLORS();
 int16_t COLOR_MENU(int16_t background);
 void CHANGE_COLORS();
+
+} // namespace qv

@@ -7,6 +7,8 @@
 #include "platform/dos_files.h"
 #include "quorvex/usecases/usecases_internal.h"
 
+namespace qv {
+
 FileResult load_config_file(const char* name, Configuration& config)
 {
     FileResult result;
@@ -40,3 +42,5 @@ FileResult load_config_file(const char* name, Configuration& config)
     config_from_bytes(config, bytes);
     return result;
 }
+
+} // namespace qv

@@ -15,6 +15,8 @@
 #include "platform/file_pair.h"
 #include "quorvex/usecases/file_result.h"
 
+namespace qv {
+
 namespace {
 
 std::string without_folder(const std::string& path)
@@ -108,3 +110,5 @@ EpromPairResult write_eprom_pair(const Configuration& config, const int16_t ptt_
     result.restored = saved.restored;
     return result;
 }
+
+} // namespace qv

@@ -13,6 +13,8 @@
 #include "quorvex/model/eprom.h"
 #include "quorvex/model/eprom_formats.h"
 
+namespace qv {
+
 struct EpromPairTarget {
     // The names: from the configuration's name (its folder dropped, at most
     // 8 characters, cut at the first '.', then ".PR1" and ".PR2") ...
@@ -55,3 +57,5 @@ std::array<std::string, 2> eprom_pair_names(const EpromPairTarget& target);
 // of the target so that after any failure both are exactly what they were.
 EpromPairResult write_eprom_pair(const Configuration& config, const int16_t ptt_active_level[PORTS],
                                  const EpromPairTarget& target);
+
+} // namespace qv

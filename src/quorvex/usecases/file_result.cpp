@@ -8,6 +8,8 @@
 #include "platform/file_pair.h"
 #include "quorvex/usecases/usecases_internal.h"
 
+namespace qv {
+
 bool same_entry(const std::string& a, const std::string& b)
 {
     // Each name is first turned into the entry it means, as every operation
@@ -33,3 +35,5 @@ int usecases_internal::open_for_reading(const char* name, FileResult* result)
     }
     return handle;
 }
+
+} // namespace qv

@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace qv {
+
 enum class FileFailure {
     none,
     missing,      // no file of that name, in any letter case
@@ -25,3 +27,5 @@ struct FileResult {
 // Do the two names lead to one existing file: the same entry in any letter
 // case, or one file through a link or another path?
 bool same_entry(const std::string& a, const std::string& b);
+
+} // namespace qv

@@ -7,6 +7,8 @@
 #include "platform/dos_files.h"
 #include "quorvex/usecases/usecases_internal.h"
 
+namespace qv {
+
 FileResult read_options_file(const char* name, OptionSet& options)
 {
     FileResult result;
@@ -25,3 +27,5 @@ FileResult read_options_file(const char* name, OptionSet& options)
     options_from_bytes(options, bytes, static_cast<size_t>(got));
     return result;
 }
+
+} // namespace qv

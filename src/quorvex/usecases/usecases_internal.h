@@ -3,6 +3,8 @@
 
 #include "quorvex/usecases/file_result.h"
 
+namespace qv {
+
 namespace usecases_internal {
 
 // Turns `name` into the entry it means (result->name, as on disk) and opens
@@ -11,3 +13,5 @@ namespace usecases_internal {
 int open_for_reading(const char* name, FileResult* result);
 
 } // namespace usecases_internal
+
+} // namespace qv

@@ -18,6 +18,8 @@
 
 #include "support/pty_process.h"
 
+using namespace qv;
+
 namespace {
 
 using Lines = std::vector<std::string>;

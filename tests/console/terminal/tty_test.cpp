@@ -30,6 +30,8 @@
 
 #include "support/pty_process.h"
 
+using namespace qv;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;

@@ -21,6 +21,8 @@
 #include "support/reference_eprom.h"
 #include "support/fault_calls.h"
 
+using namespace qv;
+
 namespace clitest {
 
 struct CliRun {

@@ -16,6 +16,8 @@
 #include "quorvex/model/configuration.h"
 #include "support/random_config.h"
 
+using namespace qv;
+
 using namespace std::string_literals;
 
 namespace {

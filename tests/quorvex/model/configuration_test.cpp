@@ -12,6 +12,8 @@
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
 
+using namespace qv;
+
 namespace {
 
 struct Placement {

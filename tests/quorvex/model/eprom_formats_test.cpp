@@ -6,6 +6,8 @@
 
 #include "quorvex/model/eprom_formats.h"
 
+using namespace qv;
+
 namespace {
 
 EpromImage sample_image()

@@ -15,6 +15,8 @@
 #include "support/random_config.h"
 #include "support/reference_eprom.h"
 
+using namespace qv;
+
 namespace {
 
 std::string read_all(const std::string& path)

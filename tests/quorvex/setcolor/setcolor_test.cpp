@@ -3,6 +3,8 @@
 #include "support/app_fixture.h"
 #include "support/fault_calls.h"
 
+using namespace qv;
+
 namespace {
 
 class ColorTest : public AppTest {
@@ -30,7 +32,7 @@ protected:
         EXPECT_EQ(text_stack_depth(), 0);
         EXPECT_EQ(cursor_stack_depth(), 0);
         EXPECT_EQ(window_stack_depth(), 0);
-        text_info ti;
+        TextInfo ti;
         GETTEXTINFO(&ti);
         EXPECT_EQ(ti.winleft, 1);
         EXPECT_EQ(ti.winright, 80);

@@ -14,6 +14,8 @@
 #include "support/console_fixture.h"
 #include "support/fault_calls.h"
 
+using namespace qv;
+
 namespace {
 
 struct LoadCase {

@@ -18,6 +18,8 @@
 #include "support/fault_calls.h"
 #include "support/reference_eprom.h"
 
+using namespace qv;
+
 namespace fs = std::filesystem;
 
 namespace {

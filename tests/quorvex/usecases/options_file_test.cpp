@@ -9,6 +9,8 @@
 #include "quorvex/usecases/options_file.h"
 #include "support/console_fixture.h"
 
+using namespace qv;
+
 namespace {
 
 TEST(ReadOptions, AShortFileReplacesOnlyTheWordsItHolds)

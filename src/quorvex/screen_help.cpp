@@ -9,9 +9,6 @@ namespace qv {
 
 namespace {
 
-constexpr const char* TO_MENU = "Press any key to return to the menu...";
-constexpr const char* TO_LIST = "Press any key to return to the list...";
-
 const char* const OPTIONS_MENU_LINES[] = {
     "   Left, Right    move the bar along the menu",
     "   Enter          carry out the entry under the bar",
@@ -105,21 +102,21 @@ const char* const DELETE_LIST_LINES[] = {
     "   closes with any key.",
 };
 
-template <size_t N>
-constexpr HelpPage page(const char* title, const char* const (&lines)[N], const char* closing)
-{
-    return HelpPage{title, lines, static_cast<int16_t>(N), closing};
-}
-
 } // namespace
 
-const HelpPage OPTIONS_MENU_HELP = page("Keys of the Options Menu", OPTIONS_MENU_LINES, TO_MENU);
+const HelpPage OPTIONS_MENU_HELP =
+    help_page("Keys of the Options Menu", OPTIONS_MENU_LINES, HELP_BACK_TO_MENU);
 const HelpPage CONFIG_MENU_HELP =
-    page("Keys of the Configuration Menu", CONFIG_MENU_LINES, TO_MENU);
-const HelpPage MODE_LIST_HELP = page("Keys of the Mode Selection Menu", MODE_LIST_LINES, TO_MENU);
-const HelpPage SAVE_MENU_HELP = page("Keys of the Save Menu", SAVE_MENU_LINES, TO_MENU);
-const HelpPage LOAD_LIST_HELP = page("Loading a Configuration", LOAD_LIST_LINES, TO_LIST);
-const HelpPage BACKUP_LIST_HELP = page("Loading a Backup", BACKUP_LIST_LINES, TO_LIST);
-const HelpPage DELETE_LIST_HELP = page("Deleting a File", DELETE_LIST_LINES, TO_LIST);
+    help_page("Keys of the Configuration Menu", CONFIG_MENU_LINES, HELP_BACK_TO_MENU);
+const HelpPage MODE_LIST_HELP =
+    help_page("Keys of the Mode Selection Menu", MODE_LIST_LINES, HELP_BACK_TO_MENU);
+const HelpPage SAVE_MENU_HELP =
+    help_page("Keys of the Save Menu", SAVE_MENU_LINES, HELP_BACK_TO_MENU);
+const HelpPage LOAD_LIST_HELP =
+    help_page("Loading a Configuration", LOAD_LIST_LINES, HELP_BACK_TO_LIST);
+const HelpPage BACKUP_LIST_HELP =
+    help_page("Loading a Backup", BACKUP_LIST_LINES, HELP_BACK_TO_LIST);
+const HelpPage DELETE_LIST_HELP =
+    help_page("Deleting a File", DELETE_LIST_LINES, HELP_BACK_TO_LIST);
 
 } // namespace qv

@@ -3,6 +3,7 @@
 // and window stacks. Every screen of the program is drawn with these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace qv {
@@ -108,6 +109,15 @@ struct HelpPage {
     int16_t count;
     const char* closing;
 };
+// A page of the lines of an array, which gives their count.
+template <size_t N>
+constexpr HelpPage help_page(const char* title, const char* const (&lines)[N], const char* closing)
+{
+    return HelpPage{title, lines, static_cast<int16_t>(N), closing};
+}
+// The closing words of the pages that lists and menus open.
+constexpr const char* HELP_BACK_TO_MENU = "Press any key to return to the menu...";
+constexpr const char* HELP_BACK_TO_LIST = "Press any key to return to the list...";
 // Shows the page in a box over the whole screen, waits for one keystroke and
 // puts the screen, window, cursor and attribute back as they were.
 void show_help_page(const HelpPage* page);

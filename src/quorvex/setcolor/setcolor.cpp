@@ -6,7 +6,6 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdio>
-#include <iterator>
 
 #include "console/console.h"
 #include "keyboard/get_kbin.h"
@@ -154,9 +153,8 @@ const char* const SETUP_HELP_LINES[] = {
     "",
     "   Every change shows at once on the redrawn screen.",
 };
-const HelpPage SETUP_HELP = {"Keys of the Color Selection Menu", SETUP_HELP_LINES,
-                             static_cast<int16_t>(std::size(SETUP_HELP_LINES)),
-                             "Press any key to return to the menu..."};
+const HelpPage SETUP_HELP =
+    help_page("Keys of the Color Selection Menu", SETUP_HELP_LINES, HELP_BACK_TO_MENU);
 
 const char* const COLOR_LIST_HELP_LINES[] = {
     "   Up, Down       move the bar (the list of 16 foregrounds scrolls)",
@@ -166,9 +164,8 @@ const char* const COLOR_LIST_HELP_LINES[] = {
     "",
     "   A background can be one of the first eight colours only.",
 };
-const HelpPage COLOR_LIST_HELP = {"Choosing a Colour", COLOR_LIST_HELP_LINES,
-                                  static_cast<int16_t>(std::size(COLOR_LIST_HELP_LINES)),
-                                  "Press any key to return to the list..."};
+const HelpPage COLOR_LIST_HELP =
+    help_page("Choosing a Colour", COLOR_LIST_HELP_LINES, HELP_BACK_TO_LIST);
 
 } // namespace
 

@@ -337,6 +337,18 @@ bool cli_save(const std::string& name, const void* data, size_t n)
     return false;
 }
 
+int cli_write_output(const std::string* out, const std::string& text)
+{
+    if (!out) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return cli_ok;
+    }
+    if (!cli_save(*out, text.data(), text.size()))
+        return cli_failed;
+    cli_note("wrote %s", out->c_str());
+    return cli_ok;
+}
+
 std::string cli_base_name(const std::string& path)
 {
     const size_t slash = path.rfind('/');

@@ -113,6 +113,10 @@ bool cli_read_only(const std::string& name); // exists and may not be written
 // Reports a failure naming the file.
 bool cli_save(const std::string& name, const void* data, size_t n);
 
+// A tool's text output: on standard output without --out, otherwise saved
+// as the file it names ("wrote NAME"). cli_ok or cli_failed.
+int cli_write_output(const std::string* out, const std::string& text);
+
 // The file name without its directory part.
 std::string cli_base_name(const std::string& path);
 

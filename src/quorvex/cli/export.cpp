@@ -1,6 +1,5 @@
 // quorvex export: the text form of a configuration, for version control and
 // review (`quorvex import` reads it back byte for byte).
-#include <cstdio>
 #include <string>
 
 #include "quorvex/cli/cli_internal.h"
@@ -32,15 +31,7 @@ int cli_export(int argc, char** argv)
     Configuration config;
     if (!cli_load_config(input, config, nullptr))
         return cli_failed;
-    const std::string text = config_to_text(config);
-    if (!out) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return cli_ok;
-    }
-    if (!cli_save(*out, text.data(), text.size()))
-        return cli_failed;
-    cli_note("wrote %s", out->c_str());
-    return cli_ok;
+    return cli_write_output(out, config_to_text(config));
 }
 
 } // namespace qv

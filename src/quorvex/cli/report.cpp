@@ -1,7 +1,6 @@
 // quorvex report: the printable HTML report of a configuration (or of its
 // text form), with the installation options of --options, or else of the
 // OPTIONS.DEF beside the configuration or in the current directory.
-#include <cstdio>
 #include <string>
 
 #include "quorvex/cli/cli_internal.h"
@@ -58,15 +57,7 @@ int cli_report(int argc, char** argv)
                      OPTIONS_FILE_NAME, input.c_str());
         }
     }
-    const std::string page = report_html(report);
-    if (!out) {
-        std::fwrite(page.data(), 1, page.size(), stdout);
-        return cli_ok;
-    }
-    if (!cli_save(*out, page.data(), page.size()))
-        return cli_failed;
-    cli_note("wrote %s", out->c_str());
-    return cli_ok;
+    return cli_write_output(out, report_html(report));
 }
 
 } // namespace qv

@@ -349,6 +349,21 @@ int cli_write_output(const std::string* out, const std::string& text)
     return cli_ok;
 }
 
+bool cli_write_config(const std::string& output, const Configuration& config, bool force)
+{
+    if (cli_exists(output) && !force) {
+        cli_error("%s exists - not replaced (--force replaces it, --out names another file)",
+                  output.c_str());
+        return false;
+    }
+    uint8_t bytes[CONFIG_FILE_SIZE];
+    config_to_bytes(config, bytes);
+    if (!cli_save(output, bytes, sizeof bytes))
+        return false;
+    cli_note("wrote %s", output.c_str());
+    return true;
+}
+
 std::string cli_base_name(const std::string& path)
 {
     const size_t slash = path.rfind('/');

@@ -117,6 +117,10 @@ bool cli_save(const std::string& name, const void* data, size_t n);
 // as the file it names ("wrote NAME"). cli_ok or cli_failed.
 int cli_write_output(const std::string* out, const std::string& text);
 
+// Saves a configuration as output ("wrote NAME"); an existing output is
+// replaced only with force. Reports what stopped it.
+bool cli_write_config(const std::string& output, const Configuration& config, bool force);
+
 // The file name without its directory part.
 std::string cli_base_name(const std::string& path);
 

@@ -283,16 +283,8 @@ int cli_decode(int argc, char** argv)
                   problems == 1 ? "" : "s");
         return cli_failed;
     }
-    if (cli_exists(output) && !force) {
-        cli_error("%s exists - not replaced (--force replaces it, --out names another file)",
-                  output.c_str());
+    if (!cli_write_config(output, config, force))
         return cli_failed;
-    }
-    uint8_t bytes[CONFIG_FILE_SIZE];
-    config_to_bytes(config, bytes);
-    if (!cli_save(output, bytes, sizeof bytes))
-        return cli_failed;
-    cli_note("wrote %s", output.c_str());
     return problems > 0 ? cli_failed : cli_ok;
 }
 

@@ -80,17 +80,7 @@ int cli_import(int argc, char** argv)
         cli_note("%s: %d %s outside 0..7 kept as they are (the editor shows them as err, compile "
                  "refuses them)",
                  input.c_str(), foreign, foreign == 1 ? "code" : "codes");
-    if (cli_exists(output) && !force) {
-        cli_error("%s exists - not replaced (--force replaces it, --out names another file)",
-                  output.c_str());
-        return cli_failed;
-    }
-    uint8_t file[CONFIG_FILE_SIZE];
-    config_to_bytes(config, file);
-    if (!cli_save(output, file, sizeof file))
-        return cli_failed;
-    cli_note("wrote %s", output.c_str());
-    return cli_ok;
+    return cli_write_config(output, config, force) ? cli_ok : cli_failed;
 }
 
 } // namespace qv

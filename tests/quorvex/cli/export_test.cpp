@@ -20,28 +20,6 @@ using namespace clitest;
 
 namespace {
 
-// Mostly codes 0..7, with codes outside that range (the ends of the 16-bit
-// range among them) when `foreign`.
-Configuration random_codes(std::mt19937& rng, bool foreign)
-{
-    Configuration config = random_config(rng);
-    if (!foreign)
-        return config;
-    std::uniform_int_distribution<int> pick(0, 15), wide(-32768, 32767);
-    const int16_t edges[] = {-32768, -1, 8, 32767};
-    for (auto& mode : config.table)
-        for (auto& table : mode)
-            for (auto& line : table.line)
-                for (auto& code : line.port) {
-                    const int r = pick(rng);
-                    if (r == 0)
-                        code = edges[static_cast<size_t>(wide(rng) & 3)];
-                    else if (r == 1)
-                        code = static_cast<int16_t>(wide(rng));
-                }
-    return config;
-}
-
 std::string replace_all(std::string s, const std::string& from, const std::string& to)
 {
     for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
@@ -58,7 +36,8 @@ TEST_F(CliTest, ExportImportRoundTripOfRandomConfigurations)
     std::mt19937 rng(2222);
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
-        const Configuration config = random_codes(rng, round % 2 == 1);
+        const Configuration config =
+            round % 2 == 1 ? random_config_any_codes(rng) : random_config(rng);
         dir.write_file("SITE.CFG", config_bytes(config));
         CliRun r = quorvex({"export", "SITE.CFG"});
         ASSERT_EQ(r.status, 0) << r.err;

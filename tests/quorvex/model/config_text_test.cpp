@@ -44,27 +44,6 @@ bool same(const Configuration& a, const Configuration& b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// Codes of every kind: mostly 0..7, and the ends and middle of the 16-bit
-// range beyond it.
-Configuration random_any_codes(std::mt19937& rng)
-{
-    Configuration config = random_config(rng);
-    std::uniform_int_distribution<int> pick(0, 9), wide(-32768, 32767);
-    const int16_t edges[] = {-32768, -1, 8, 9, 255, 256, 32767};
-    std::uniform_int_distribution<size_t> edge(0, std::size(edges) - 1);
-    for (auto& mode : config.table)
-        for (auto& table : mode)
-            for (auto& line : table.line)
-                for (auto& code : line.port) {
-                    const int r = pick(rng);
-                    if (r == 0)
-                        code = edges[edge(rng)];
-                    else if (r == 1)
-                        code = static_cast<int16_t>(wide(rng));
-                }
-    return config;
-}
-
 } // namespace
 
 // The writer's lines, counted by hand: header, five comment lines, then 32
@@ -119,7 +98,7 @@ TEST(ConfigText, RoundTripOfRandomConfigurationsWithEveryCode)
                 b = static_cast<uint8_t>(byte(rng));
             config_from_bytes(config, bytes);
         } else {
-            config = random_any_codes(rng);
+            config = random_config_any_codes(rng);
         }
         const std::string text = config_to_text(config);
         Configuration back;

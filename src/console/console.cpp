@@ -331,18 +331,25 @@ int input_hit()
     return input_waits(true);
 }
 
-int get_mouse(MouseEvent* event)
+int peek_mouse(MouseEvent* event)
 {
     ConsoleState& s = S();
     if (s.scan_code_next || s.keys.empty() || !s.keys.front().mouse)
         return 0;
-    const KeyPress k = s.keys.front();
-    s.keys.pop_front();
+    const KeyPress& k = s.keys.front();
     event->action = static_cast<MouseAction>(k.code);
     event->x = k.x;
     event->y = k.y;
     event->clicks = k.clicks;
     event->repeat = k.repeat;
+    return 1;
+}
+
+int get_mouse(MouseEvent* event)
+{
+    if (!peek_mouse(event))
+        return 0;
+    S().keys.pop_front();
     return 1;
 }
 

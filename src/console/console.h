@@ -70,7 +70,9 @@ struct MouseEvent {
     // The second press of a double click whose first press came before it,
     // in an earlier read: that first press has been seen already, by the
     // screen that was waiting then, and this one belongs to the same gesture.
-    // (When both come at once, only this one is seen, with repeat false.)
+    // (When both come at once, a key loop that acts on the last input of a
+    // burst sees only this one, with repeat false; the wait for any key
+    // takes both as one.)
     bool repeat = false;
 };
 // Non-zero while a keystroke or a mouse event waits; never waits itself.
@@ -78,6 +80,9 @@ int input_hit();
 // Takes the mouse event at the front of the input: 1 when there was one,
 // 0 (event untouched) when a keystroke or nothing comes first.
 int get_mouse(MouseEvent* event);
+// The mouse event at the front of the input, left there: 1 when there is one,
+// 0 (event untouched) when a keystroke or nothing comes first. Never fetches.
+int peek_mouse(MouseEvent* event);
 void SOUND(unsigned hz);
 void NOSOUND();
 void DELAY(unsigned milliseconds);

@@ -41,7 +41,9 @@ bool get_last_input_of_burst(unsigned char* key, int16_t* extended, MouseEvent* 
 // The wait for "any key": one whole keystroke or a click. Returns what
 // get_one_keystroke would; a click answers 0, as an extended key does. The
 // wheel is no key here, nor the second press of a double click whose first
-// was seen already, and a yes/no question never calls this.
+// was seen already; a double click that closes the wait is taken whole, its
+// second press too when it came in the same read, so nothing of it reaches
+// the next screen. A yes/no question never calls this.
 int get_any_key_or_click();
 
 } // namespace qv

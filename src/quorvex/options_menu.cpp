@@ -134,7 +134,13 @@ bool leave_unsaved(OptionsState& state)
     static const char* const choices[3] = {"Save and Exit", "Exit Without Saving", "Do Not Exit"};
     for (int i = 0; i < 3; ++i)
         texts[i].reset(MALLOC_STRING(&raw[i], choices[i]));
-    const int16_t choice = SELECT_TEXT_HOTKEY(27, 11, 51, 13, raw, 3, 0, "SED");
+    // This box chooses how work is lost, so it takes keys only: a stray click
+    // can never throw unsaved changes away.
+    int16_t choice = -1;
+    {
+        ListHelp help(NOT_SAVED_MENU_HELP);
+        choice = SELECT_TEXT_HOTKEY(27, 11, 51, 13, raw, 3, 0, "SED", ListClicks::None);
+    }
     for (HeapString& text : texts)
         text.reset();
     RESTORE_BOX();

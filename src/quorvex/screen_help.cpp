@@ -66,6 +66,19 @@ const char* const SAVE_MENU_LINES[] = {
     "   F1 or ?        this page",
 };
 
+const char* const NOT_SAVED_MENU_LINES[] = {
+    "   Up, Down       move the bar",
+    "   Enter          carry out the entry under the bar",
+    "   S              Save and Exit: save over the current file, then leave",
+    "   E              Exit Without Saving: leave, and the changes are lost",
+    "   D              Do Not Exit: back to the Options menu",
+    "   Esc            back to the Options menu, as Do Not Exit",
+    "   F1 or ?        this page",
+    "",
+    "   The current configuration has changes that are not on disk. Only the",
+    "   keys choose here: a click of the mouse does nothing in this box.",
+};
+
 const char* const LOAD_LIST_LINES[] = {
     "   Up, Down       move the bar (a long list scrolls)",
     "   Enter          load the configuration under the bar",
@@ -112,6 +125,8 @@ const HelpPage MODE_LIST_HELP =
     help_page("Keys of the Mode Selection Menu", MODE_LIST_LINES, HELP_BACK_TO_MENU);
 const HelpPage SAVE_MENU_HELP =
     help_page("Keys of the Save Menu", SAVE_MENU_LINES, HELP_BACK_TO_MENU);
+const HelpPage NOT_SAVED_MENU_HELP =
+    help_page("Leaving with Unsaved Changes", NOT_SAVED_MENU_LINES, HELP_BACK_TO_MENU);
 const HelpPage LOAD_LIST_HELP =
     help_page("Loading a Configuration", LOAD_LIST_LINES, HELP_BACK_TO_LIST);
 const HelpPage BACKUP_LIST_HELP =

@@ -10,6 +10,7 @@ extern const HelpPage OPTIONS_MENU_HELP;
 extern const HelpPage CONFIG_MENU_HELP;
 extern const HelpPage MODE_LIST_HELP;
 extern const HelpPage SAVE_MENU_HELP;
+extern const HelpPage NOT_SAVED_MENU_HELP;
 extern const HelpPage LOAD_LIST_HELP;
 extern const HelpPage BACKUP_LIST_HELP;
 extern const HelpPage DELETE_LIST_HELP;

@@ -59,7 +59,8 @@ int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
                 wait_for_key();
             MouseEvent event;
             if (get_mouse(&event)) {
-                if (event.action == MouseAction::Click && !event.repeat)
+                if (event.action == MouseAction::Click && !event.repeat &&
+                    clicks != ListClicks::None)
                     break;
                 continue;
             }
@@ -115,6 +116,8 @@ int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
         HIGHLIGHT_LINE(selected, first, left, right, lines);
     };
     const auto on_mouse = [&](const MouseEvent& mouse) {
+        if (clicks == ListClicks::None)
+            return false; // keys only
         if (mouse.action == MouseAction::WheelUp) {
             for (int i = 0; i < notch; ++i)
                 up();
@@ -162,9 +165,9 @@ int16_t SELECT_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom,
 
 int16_t SELECT_TEXT_HOTKEY(int16_t left, int16_t top, int16_t right, int16_t bottom,
                            const char* const* lines, int16_t count, int16_t start,
-                           const char* hotkeys)
+                           const char* hotkeys, ListClicks clicks)
 {
-    return select_text(left, top, right, bottom, lines, count, start, hotkeys, ListClicks::Take);
+    return select_text(left, top, right, bottom, lines, count, start, hotkeys, clicks);
 }
 
 int16_t SELECT_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom,

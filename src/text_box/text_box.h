@@ -48,14 +48,15 @@ void RESTORE_BOX();
 // Vertical selection lists -------------------------------------------------
 // What a click on a line does: Take (menus) takes it at once, as its hotkey or
 // the bar moved there and Enter would; Move (file lists) moves the bar there,
-// and a click on the bar's line or a double click takes it.
-enum class ListClicks { Take, Move };
+// and a click on the bar's line or a double click takes it; None (a choice of
+// how work is lost) takes keys only, and no click or wheel does anything.
+enum class ListClicks { Take, Move, None };
 int16_t SELECT_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom,
                     const char* const* lines, int16_t count, int16_t start,
                     ListClicks clicks = ListClicks::Take);
 int16_t SELECT_TEXT_HOTKEY(int16_t left, int16_t top, int16_t right, int16_t bottom,
                            const char* const* lines, int16_t count, int16_t start,
-                           const char* hotkeys);
+                           const char* hotkeys, ListClicks clicks = ListClicks::Take);
 int16_t SELECT_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom,
                    const char* const* lines, int16_t count, int16_t start,
                    ListClicks clicks = ListClicks::Take);

@@ -143,6 +143,26 @@ const HelpCase CASES[] = {
          "   F1 or ?        this page",
      },
      TO_MENU},
+    // After a change, eXit leads to the choice of how to leave; '?' is none of
+    // its hotkeys there, so it opens the page as F1 does.
+    {"NotSavedMenu",
+     true,
+     key_bursts({K(' '), K('E'), K('E'), K('0'), K('3'), ESC, ESC, ESC, K('X')}),
+     key_bursts({K('D'), K('X'), K('E')}),
+     "Leaving with Unsaved Changes",
+     {
+         "   Up, Down       move the bar",
+         "   Enter          carry out the entry under the bar",
+         "   S              Save and Exit: save over the current file, then leave",
+         "   E              Exit Without Saving: leave, and the changes are lost",
+         "   D              Do Not Exit: back to the Options menu",
+         "   Esc            back to the Options menu, as Do Not Exit",
+         "   F1 or ?        this page",
+         "",
+         "   The current configuration has changes that are not on disk. Only the",
+         "   keys choose here: a click of the mouse does nothing in this box.",
+     },
+     TO_MENU},
     {"LoadList", true, key_bursts({K(' '), K('L')}), key_bursts({ESC, K('X')}),
      "Loading a Configuration",
      join(

@@ -49,6 +49,8 @@ TEST_F(HelpPages, WhichKeysOpenThePage)
         {"question mark with hotkeys", true, "AB?", ScriptKey::ch('?'), false, 2},
         {"F1 with hotkeys", true, "AB?", ScriptKey::ext(qv::scan::f1), true, 1},
         {"F2", true, nullptr, ScriptKey::ext(qv::scan::f2), false, 1},
+        // ';' is the byte of F1's scan code: as a plain key it is no help key.
+        {"semicolon", true, nullptr, ScriptKey::ch(';'), false, 1},
         {"F1 without a page", false, nullptr, ScriptKey::ext(qv::scan::f1), false, 1},
         {"question mark without a page", false, nullptr, ScriptKey::ch('?'), false, 1},
     };

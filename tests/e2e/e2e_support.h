@@ -41,6 +41,10 @@ enum class KeyMode { Raw, Named };
 // under the others; a click is a press and a release, a double click two).
 std::string key_bytes(const ScriptKey& key, const std::string& term);
 std::string mouse_bytes(const ScriptKey& event, const std::string& term);
+// Types the step's keys in one write. A click followed in the step by the
+// second press of a double click on its cell is how the program sees both
+// presses of a double click read at once; the pair is typed as that double
+// click, its two presses in the one write.
 bool type_step(TmuxSession& tmux, const Step& step, KeyMode mode);
 
 // What the pane should show for a grid: text per cell (UTF-8, or the line

@@ -4,8 +4,11 @@
 // mouse reports. Every screen in the pane is the in-memory screen of the same
 // moment, and at every step the screen is the one the same session done by
 // keys shows; the file it saves is the keyboard session's, byte for byte.
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,6 +30,13 @@ Step double_click(int x, int y)
 Step wheel_down(int x, int y)
 {
     return Step{{ScriptKey::mouse_at(MouseAction::WheelDown, x, y)}};
+}
+// Both presses of a double click in one write, as a terminal sends them when
+// the program was busy for a moment: the program reads them at once.
+Step double_click_at_once(int x, int y)
+{
+    return Step{{ScriptKey::mouse_at(MouseAction::Click, x, y),
+                 ScriptKey::mouse_at(MouseAction::Click, x, y, 2)}};
 }
 
 // The session in parts: what the mouse does, and the keys that do the same.
@@ -114,6 +124,82 @@ TEST_P(E2eMouse, SessionByMouseShowsTheScreensOfTheKeys)
     EXPECT_FALSE(read_file(key_dir, "F03.CFG") == fresh) << "the session changed nothing";
     // The terminal's mouse reports are off again once the program has ended.
     EXPECT_EQ(tmux->format("#{mouse_any_flag}#{mouse_standard_flag}#{mouse_sgr_flag}"), "000");
+    std::error_code ec;
+    std::filesystem::remove_all(key_dir, ec);
+}
+
+// A double click read at once closes a wait for any key and nothing else;
+// the box that chooses how unsaved work is lost takes no click at all. The
+// configuration on disk is never written.
+std::vector<Part> gestures()
+{
+    const auto same = [](Step s) { return Part{{s}, {s}}; };
+    return {
+        {{double_click_at_once(13, 5)}, {plain_key(ENTER)}}, // opening screen, on "Edit"
+        same(plain_key('l')),
+        same(plain_key(ENTER)), // F01.CFG
+        same(plain_key('e')),
+        same(plain_key('e')),
+        same(plain_key('0')),
+        same(plain_key('3')), // a change: the file is no longer saved
+        same(plain_key(ESC)),
+        same(plain_key(ESC)),
+        same(plain_key(ESC)),
+        same(plain_key('s')),
+        same(ext_key(qv::scan::f1)),                         // the save menu's help page
+        {{double_click_at_once(30, 9)}, {plain_key(' ')}},   // on "Replace"'s row
+        {{double_click_at_once(40, 12)}, {plain_key(' ')}}, // no such page: the menu back
+        same(plain_key(ESC)),
+        same(plain_key('x')),         // " Current file not saved!!! "
+        {{click(30, 12)}, {}},        // "Exit Without Saving"
+        {{double_click_at_once(30, 11)}, {}}, // "Save and Exit"
+        same(plain_key('d')),
+        same(plain_key('x')),
+        same(plain_key('e')),
+    };
+}
+
+TEST_P(E2eMouse, DoubleClickReadAtOnceIsOneGestureAndNoClickLosesWork)
+{
+    const std::string term = std::get<1>(GetParam());
+    Configuration config;
+    INIT_CONFIG(config);
+    uint8_t bytes[CONFIG_FILE_SIZE];
+    config_to_bytes(config, bytes);
+    const std::string fresh(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    const std::string key_dir = mem_dir + "-keys";
+    std::filesystem::create_directory(key_dir);
+    for (const std::string& dir : {pty_dir, key_dir})
+        write_file(dir, "F01.CFG", fresh);
+
+    // The screens come from the session done by keys on the in-memory
+    // console; the pane, driven by the terminal's mouse reports, must show
+    // each of them at the start of its part.
+    const std::vector<Part> parts = gestures();
+    Script by_keys;
+    std::vector<size_t> starts;
+    for (const Part& p : parts) {
+        starts.push_back(by_keys.size());
+        by_keys.insert(by_keys.end(), p.keys.begin(), p.keys.end());
+    }
+    const std::vector<Grid> key_grids = run_in_memory(by_keys, key_dir);
+    ASSERT_EQ(key_grids.size(), by_keys.size() + 1);
+
+    ASSERT_TRUE(tmux->start(pane(term)));
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Grid& want = key_grids[starts[i]];
+        ASSERT_EQ(wait_for_screen(*tmux, expected_cells(want, false), true), "")
+            << "before part " << i << " (TERM=" << term << ")";
+        // Input that changed nothing cannot be seen to have been read; give
+        // the program time to take it before the next part.
+        if (i > 0 && want == key_grids[starts[i - 1]])
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        for (const Step& step : parts[i].mouse)
+            ASSERT_TRUE(type_step(*tmux, step, KeyMode::Raw)) << "part " << i;
+    }
+    ASSERT_TRUE(tmux->wait_dead(5000)) << "the program did not end:\n" << tmux->text();
+    EXPECT_EQ(program_status(), 0);
+    EXPECT_TRUE(read_file(pty_dir, "F01.CFG") == fresh) << "the configuration was written";
     std::error_code ec;
     std::filesystem::remove_all(key_dir, ec);
 }

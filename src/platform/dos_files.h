@@ -90,8 +90,8 @@ int dos_delete_file(const char* name);
 // 0 on success. When the path does not exist as typed, each component is
 // looked up without regard to case, as on the original file system (the
 // program turns typed directory names to upper case), and a backslash counts
-// as a separator. An ambiguous name (two directories differing only in case)
-// is not guessed.
+// as a separator. Of several directories differing only in case ("Two" and
+// "two"), the first in the order of the file lists is taken ("Two").
 int dos_change_dir(const char* path);
 
 // Whole-file save: the new content is written completely into a file beside

@@ -42,18 +42,20 @@ std::string find_directory_ignoring_case(const std::string& dir, const std::stri
     std::vector<std::string> names;
     if (sys.list_directory(dir.c_str(), &names) != 0)
         return {};
+    // Of several directories equal to it without regard to case ("Two" and
+    // "two"), the first in the order of the file lists, as every other name
+    // resolves.
     std::string found;
-    int count = 0;
     for (const std::string& n : names) {
         if (!same_ignoring_case(n.c_str(), component.c_str()))
             continue;
+        if (!found.empty() && !name_before(n, found))
+            continue;
         struct stat st;
-        if (sys.stat(join(dir, n).c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (sys.stat(join(dir, n).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
             found = n;
-            ++count;
-        }
     }
-    return count == 1 ? found : std::string{};
+    return found;
 }
 
 } // namespace

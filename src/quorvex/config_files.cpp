@@ -93,7 +93,9 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name, const char* b
         if (warning_abandoned(19, 8, 60, 16, lines, std::size(lines)))
             return -1;
     }
-    if (std::strcmp(name, "UNNAMED.CFG") == 0) {
+    // Names are the same file in any letter case, so "unnamed.cfg" is warned
+    // about as "UNNAMED.CFG" is.
+    if (dos_same_name(name, "UNNAMED.CFG")) {
         static const char* const lines[] = {
             "  The current filename is UNNAMED.CFG.",
             "\n\r  Press <ESC> and select the 'Save'",

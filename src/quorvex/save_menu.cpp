@@ -3,7 +3,6 @@
 
 #include "quorvex/save_menu.h"
 
-#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -71,20 +70,16 @@ void save_under_current_name(int16_t* saved, const char* current_name, const Con
         show_name_message("Error saving file %s", current_name);
 }
 
-// The backup name: the current name up to its first '.', and ".BAK", in
-// lower case when the extension is written in lower case ("rep1.cfg" gives
-// "rep1.bak"). Empty when the name has no '.'.
+// The backup name: the current name up to its first '.', and ".BAK"
+// ("REPEAT.CFG" gives "REPEAT.BAK", "rep1.cfg" "rep1.BAK"). An existing
+// backup in another letter case ("rep1.bak") is the same file and is the one
+// replaced: the save resolves the name to it. Empty when the name has no '.'.
 std::string backup_name_of(const char* current_name)
 {
     const char* dot = std::strchr(current_name, '.');
     if (dot == nullptr)
         return {};
-    bool lower = dot[1] != '\0';
-    for (const char* p = dot + 1; *p != '\0'; ++p)
-        if (std::isupper(static_cast<unsigned char>(*p)))
-            lower = false;
-    return std::string(current_name, static_cast<size_t>(dot - current_name)) +
-           (lower ? ".bak" : ".BAK");
+    return std::string(current_name, static_cast<size_t>(dot - current_name)) + ".BAK";
 }
 
 void backup(int16_t* saved, const char* current_name, const Configuration& config)

@@ -464,11 +464,16 @@ TEST_F(DosFiles, ChangeDirFindsTypedUpperCaseNames)
     EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(home) / "sub");
     ASSERT_EQ(chdir(home.c_str()), 0);
 
-    // Two directories differing only in case: the typed name is ambiguous.
+    // Two directories differing only in case: the exact name first, else the
+    // first in the order of the file lists ("Twin" before "twin"), made in
+    // the other order so that the order of the folder's listing cannot help.
     ASSERT_EQ(mkdir("twin", 0755), 0);
     ASSERT_EQ(mkdir("Twin", 0755), 0);
-    EXPECT_EQ(dos_change_dir("TWIN"), -1);
+    EXPECT_EQ(dos_change_dir("TWIN"), 0);
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(home) / "Twin");
+    ASSERT_EQ(chdir(home.c_str()), 0);
     EXPECT_EQ(dos_change_dir("twin"), 0); // exact names always work
+    EXPECT_EQ(std::filesystem::current_path(), std::filesystem::path(home) / "twin");
 }
 
 // The directory limit of the fuzz harness: a change that leaves the limit is

@@ -338,9 +338,9 @@ INSTANTIATE_TEST_SUITE_P(
                                      "REP1.CFG"}),
     [](const ::testing::TestParamInfo<SaveToCaseCase>& info) { return info.param.label; });
 
-// Backup with names in either case: the backup of a lower-case extension is
-// ".bak", and an existing backup in either case is the backup (replaced, or
-// kept with the read-only messages).
+// Backup with names in either case: a new backup is the name and ".BAK",
+// and an existing backup in either case is the backup (replaced, or kept
+// with the read-only messages).
 struct BackupCaseCase {
     const char* label;
     const char* current;     // the current name
@@ -395,7 +395,10 @@ TEST_P(BackupLetterCase, BackupFoundAndNamedByCase)
 INSTANTIATE_TEST_SUITE_P(
     Table, BackupLetterCase,
     ::testing::Values(
-        BackupCaseCase{"LowerGetsLowerBak", "rep1.cfg", "rep1.cfg", nullptr, false, "rep1.bak"},
+        BackupCaseCase{"LowerNameGetsBakInCapitals", "rep1.cfg", "rep1.cfg", nullptr, false,
+                       "rep1.BAK"},
+        BackupCaseCase{"LowerBackupOfLowerName", "rep1.cfg", "rep1.cfg", "rep1.bak", false,
+                       "rep1.bak"},
         BackupCaseCase{"UpperGetsUpperBak", "REP1.CFG", "REP1.CFG", nullptr, false, "REP1.BAK"},
         BackupCaseCase{"MixedExtensionGetsUpperBak", "Rep1.Cfg", "Rep1.Cfg", nullptr, false,
                        "Rep1.BAK"},
@@ -626,21 +629,21 @@ TEST_F(SaveMenuTest, MenuShowsItsFourEntries)
 
 } // namespace
 
-// Two spellings of the backup on disk: the one the backup name resolves to
-// (REP1.BAK, before rep1.BAK in the order) takes the old file, the other is
-// left alone, and no message is shown.
+// Two spellings of the backup on disk, neither of them the backup name
+// rep1.BAK itself: the one it resolves to (REP1.bak, before rep1.bak in the
+// order) takes the old file, the other is left alone, and no message is shown.
 TEST_F(SaveMenuTest, BackupWithTwoSpellingsOfTheBackupKeepsTheOldFile)
 {
     std::snprintf(name, sizeof name, "%s", "rep1.cfg");
     dir->write_file("rep1.cfg", filled_config_bytes(1));
-    dir->write_file("rep1.BAK", filled_config_bytes(2));
-    dir->write_file("REP1.BAK", filled_config_bytes(3));
+    dir->write_file("rep1.bak", filled_config_bytes(2));
+    dir->write_file("REP1.bak", filled_config_bytes(3));
     key('b');
     run();
     EXPECT_EQ(screens.size(), 1u) << all_screens();
     EXPECT_EQ(files_in(dir->path()),
-              (std::map<std::string, std::string>{{"REP1.BAK", filled_config_bytes(1)},
-                                                  {"rep1.BAK", filled_config_bytes(2)},
+              (std::map<std::string, std::string>{{"REP1.bak", filled_config_bytes(1)},
+                                                  {"rep1.bak", filled_config_bytes(2)},
                                                   {"rep1.cfg", new_content()}}));
     EXPECT_EQ(saved, 1);
 }

@@ -13,6 +13,7 @@
 #include "quorvex/app.h"
 #include "quorvex/config_files.h"
 #include "quorvex/config_menu.h"
+#include "quorvex/folder_options.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/save_menu.h"
 #include "quorvex/screen_help.h"
@@ -120,8 +121,13 @@ void change_directory()
         return;
     // The typed word goes to the system's change of directory as it is; it is
     // never handed to a command interpreter.
-    if (change_to_typed_dir(directory) != 0)
+    if (change_to_typed_dir(directory) != 0) {
         CENTER_TEMP_MESSAGE_BOX("Error changing directories", 0, 0);
+        return;
+    }
+    // The options in force stay those read at start unless the user takes
+    // the new folder's own, which are named when they differ.
+    offer_folder_options();
 }
 
 // Leaving with unsaved changes: true when the program is to end.

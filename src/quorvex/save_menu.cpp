@@ -16,6 +16,7 @@
 #include "quorvex/app.h"
 #include "quorvex/config_files.h"
 #include "quorvex/eprom_files.h"
+#include "quorvex/folder_options.h"
 #include "quorvex/screen_help.h"
 #include "strings/line_editor.h"
 #include "text_box/text_box.h"
@@ -211,7 +212,10 @@ void SAVEMENU(int16_t* saved, char* current_name, Configuration& config)
     case 0: backup(saved, current_name, config); break;
     case 1: replace(saved, current_name, config); break;
     case 2: save_to(saved, current_name, config); break;
-    case 3: WRITE_EPROM_FILES(current_name, config); break;
+    case 3:
+        if (eprom_levels_confirmed())
+            WRITE_EPROM_FILES(current_name, config);
+        break;
     default: break;
     }
 }

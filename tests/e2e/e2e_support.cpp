@@ -182,11 +182,10 @@ bool type_step(TmuxSession& tmux, const Step& step, KeyMode mode)
         for (size_t i = 0; i < keys.size(); ++i) {
             const ScriptKey& k = keys[i];
             const auto click = static_cast<uint8_t>(MouseAction::Click);
-            const bool first_of_double = k.mouse && k.code == click && k.clicks == 1 &&
-                                         i + 1 < keys.size() && keys[i + 1].mouse &&
-                                         keys[i + 1].code == click && keys[i + 1].clicks == 2 &&
-                                         !keys[i + 1].repeat && keys[i + 1].x == k.x &&
-                                         keys[i + 1].y == k.y;
+            const bool first_of_double =
+                k.mouse && k.code == click && k.clicks == 1 && i + 1 < keys.size() &&
+                keys[i + 1].mouse && keys[i + 1].code == click && keys[i + 1].clicks == 2 &&
+                !keys[i + 1].repeat && keys[i + 1].x == k.x && keys[i + 1].y == k.y;
             if (first_of_double)
                 continue; // the double click that follows sends both presses
             bytes += key_bytes(k, tmux.options().term);

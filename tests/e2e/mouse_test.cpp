@@ -146,12 +146,12 @@ std::vector<Part> gestures()
         same(plain_key(ESC)),
         same(plain_key(ESC)),
         same(plain_key('s')),
-        same(ext_key(qv::scan::f1)),                         // the save menu's help page
-        {{double_click_at_once(30, 9)}, {plain_key(' ')}},   // on "Replace"'s row
+        same(ext_key(qv::scan::f1)),                        // the save menu's help page
+        {{double_click_at_once(30, 9)}, {plain_key(' ')}},  // on "Replace"'s row
         {{double_click_at_once(40, 12)}, {plain_key(' ')}}, // no such page: the menu back
         same(plain_key(ESC)),
-        same(plain_key('x')),         // " Current file not saved!!! "
-        {{click(30, 12)}, {}},        // "Exit Without Saving"
+        same(plain_key('x')),                 // " Current file not saved!!! "
+        {{click(30, 12)}, {}},                // "Exit Without Saving"
         {{double_click_at_once(30, 11)}, {}}, // "Save and Exit"
         same(plain_key('d')),
         same(plain_key('x')),

@@ -7,9 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -83,15 +85,17 @@ const Bursts& script(const std::string& name)
 }
 
 // The run of one script in a process that has run nothing before: this test
-// program started again for the one test below, which writes the run to a
-// file.
+// program started again, where the environment below makes the run, writes
+// it to a file and ends before any test runs.
 std::string fresh_run(const std::string& name, const std::string& out_file)
 {
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("QV_FRESH_SCRIPT", name.c_str(), 1);
         setenv("QV_FRESH_OUT", out_file.c_str(), 1);
-        execl("/proc/self/exe", "fresh_run", "--gtest_filter=ProgramState.OneRunInAFreshProcess",
+        // A filter that matches a test, so that the environments are set up.
+        execl("/proc/self/exe", "fresh_run",
+              "--gtest_filter=ProgramState.TwoRunsInOneProcessShowWhatTwoFreshProcessesShow",
               static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -102,18 +106,32 @@ std::string fresh_run(const std::string& name, const std::string& out_file)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Only when started by fresh_run: one run, written out.
-TEST(ProgramState, OneRunInAFreshProcess)
-{
-    const char* name = std::getenv("QV_FRESH_SCRIPT");
-    const char* out_file = std::getenv("QV_FRESH_OUT");
-    if (!name || !out_file)
-        GTEST_SKIP() << "started by the test below";
-    TempDir dir;
-    fill_folder(dir);
-    const std::string bytes = flatten(run_program_in_memory(script(name), dir.path()));
-    std::ofstream(out_file, std::ios::binary) << bytes;
-}
+// Only in a process started by fresh_run: one run, written out, and the end
+// of the process. It is no test of its own, so no run of the tests lists it
+// as skipped.
+class FreshRun : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const char* name = std::getenv("QV_FRESH_SCRIPT");
+        const char* out_file = std::getenv("QV_FRESH_OUT");
+        if (!name || !out_file)
+            return;
+        int status = 1;
+        {
+            TempDir dir;
+            fill_folder(dir);
+            const std::string bytes = flatten(run_program_in_memory(script(name), dir.path()));
+            std::ofstream out(out_file, std::ios::binary);
+            out << bytes;
+            status = out.good() ? 0 : 1;
+        }
+        std::fflush(nullptr);
+        _exit(status);
+    }
+};
+[[maybe_unused]] ::testing::Environment* const FRESH_RUN =
+    ::testing::AddGlobalTestEnvironment(std::make_unique<FreshRun>().release());
 
 TEST(ProgramState, TwoRunsInOneProcessShowWhatTwoFreshProcessesShow)
 {

@@ -217,12 +217,10 @@ TEST_P(FolderModel, EveryCommandChangesOnlyTheFileItNames)
         } else if (command == 2 && !configs.empty()) { // Load, Backup
             const std::string name = load_and_edit(configs, "L");
             append(keys, chars("SB"));
+            // The backup is the name and ".BAK", or the backup in another
+            // letter case that this name resolves to.
             const std::string stem = name.substr(0, name.find('.'));
-            const std::string ext = name.substr(name.find('.') + 1);
-            const bool lower = std::none_of(ext.begin(), ext.end(), [](char c) {
-                return std::isupper(static_cast<unsigned char>(c));
-            });
-            model.write(stem + (lower ? ".bak" : ".BAK"), model.files[name]);
+            model.write(stem + ".BAK", model.files[name]);
             model.files[name] = edited(model.files[name], code);
             what = "backup " + name;
         } else if (command == 3 && !backups.empty()) { // Load Backup, Replace

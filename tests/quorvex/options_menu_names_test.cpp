@@ -120,4 +120,51 @@ TEST_F(OptionsMenuNames, BackupOfALowerCaseNameIsNameDotBAK)
     EXPECT_TRUE(seen("rep1.BAK")) << all_screens();
 }
 
+// What the lists offer: names of at most 12 characters in all, which need
+// not be 8.3 names; REPEATER1.CFG (13) is never listed.
+TEST_F(OptionsMenuNames, LoadListShowsEveryNameOfAtMostTwelveCharacters)
+{
+    for (const char* name : {"A.B.CFG", "AB CD.CFG", "REPEATER1.CFG", "ABCDEFGH.CFG"})
+        dir->write_file(name, filled_config_bytes(0));
+    key('l');
+    esc();
+    key('x');
+    run();
+    ASSERT_GE(screens.size(), 2u);
+    const std::string& list = screens[1];
+    EXPECT_NE(list.find("A.B.CFG"), std::string::npos) << list;
+    EXPECT_NE(list.find("AB CD.CFG"), std::string::npos) << list;
+    EXPECT_NE(list.find("ABCDEFGH.CFG"), std::string::npos) << list;
+    EXPECT_EQ(list.find("REPEATER1"), std::string::npos) << list;
+}
+
+// A lower-case ".cfg" is the normal extension: Replace saves at once.
+TEST_F(OptionsMenuNames, ReplaceOfALowerCaseCfgNeedsNoWarning)
+{
+    dir->write_file("rep1.cfg", filled_config_bytes(4));
+    load_and_change();
+    key('s');
+    key('r');
+    key('x');
+    run();
+    EXPECT_FALSE(seen("normal extention")) << all_screens();
+    EXPECT_NE(dir->read_file("rep1.cfg"), filled_config_bytes(4));
+}
+
+// Ctrl-C in a typed field is a character like any other: shown as a heart,
+// it makes the name one that cannot be used.
+TEST_F(OptionsMenuNames, CtrlCInATypedNameIsACharacterAndTheNameIsRefused)
+{
+    key('s');
+    key('s');
+    rec.type("ab\x03");
+    enter();
+    enter(); // "File not saved"
+    key('x');
+    run();
+    EXPECT_TRUE(seen("ab\xe2\x99\xa5")) << all_screens(); // ab and a heart
+    EXPECT_TRUE(seen("File not saved")) << all_screens();
+    EXPECT_TRUE(dir->snapshot().empty());
+}
+
 } // namespace

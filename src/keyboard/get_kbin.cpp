@@ -121,17 +121,22 @@ int get_any_key_or_click()
         if (!get_mouse(&event))
             return get_one_keystroke();
         if (event.action == MouseAction::Click && !event.repeat) {
-            // A double click is one gesture: when its second press came in
-            // the same read as the first, it is waiting right behind it, and
-            // it goes with the first instead of reaching the next screen as
-            // a click of its own.
-            MouseEvent second;
-            if (event.clicks == 1 && peek_mouse(&second) && second.action == MouseAction::Click &&
-                second.clicks == 2 && second.x == event.x && second.y == event.y)
-                get_mouse(&second);
+            take_rest_of_click(event);
             return 0;
         }
     }
+}
+
+void take_rest_of_click(const MouseEvent& click)
+{
+    // A double click is one gesture: when its second press came in the same
+    // read as the first, it is waiting right behind it, and it goes with the
+    // first instead of reaching the next screen as a click of its own.
+    MouseEvent second;
+    if (click.action == MouseAction::Click && click.clicks == 1 && peek_mouse(&second) &&
+        second.action == MouseAction::Click && second.clicks == 2 && second.x == click.x &&
+        second.y == click.y)
+        get_mouse(&second);
 }
 
 } // namespace qv

@@ -46,4 +46,9 @@ bool get_last_input_of_burst(unsigned char* key, int16_t* extended, MouseEvent* 
 // the next screen. A yes/no question never calls this.
 int get_any_key_or_click();
 
+// For a wait that a click has just closed: takes the second press of its
+// double click too when both came in the same read, so that the gesture
+// ends there (get_any_key_or_click does this itself).
+void take_rest_of_click(const MouseEvent& click);
+
 } // namespace qv

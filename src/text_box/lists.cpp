@@ -60,8 +60,10 @@ int16_t select_text(int16_t left, int16_t top, int16_t right, int16_t bottom,
             MouseEvent event;
             if (get_mouse(&event)) {
                 if (event.action == MouseAction::Click && !event.repeat &&
-                    clicks != ListClicks::None)
+                    clicks != ListClicks::None) {
+                    take_rest_of_click(event);
                     break;
+                }
                 continue;
             }
             const int first_code = GETCH();

@@ -189,6 +189,12 @@ const MouseCase CASES[] = {
      one_each({K(' ')}),
      {{click(35, 9), double_click(35, 9)}},
      one_each({ESC, ESC, ESC, K('x')})},
+    // No backups: the Load Backup list is empty, and a click closes it.
+    {"EmptyListDoubleClickReadAtOnceOpensNoMenu",
+     one_each({ENTER, K('b')}),
+     one_each({K(' ')}),
+     {{click(5, 5), double_click(5, 5)}},
+     one_each({K('x')})},
     // The box that chooses how unsaved work is lost takes keys only.
     {"NotSavedBoxIgnoresClicksAndTheWheel",
      one_each({ENTER, K('e'), K('e'), K('0'), K('3'), ESC, ESC, ESC, K('x')}),

@@ -100,6 +100,9 @@ int dos_change_dir(const char* path);
 // file (through a symbolic link, the file it points to); the folder is
 // flushed after that. A read-only target is refused (open_failed) and left
 // untouched; on any failure everything is as before and nothing is left.
+// Two programs saving in one folder at once take turns: a save waits while
+// another holds the folder, and after a long wait fails (open_failed, errno
+// EBUSY) without touching anything.
 enum class SaveResult { ok, open_failed, write_failed };
 SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n);
 
@@ -113,6 +116,10 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n);
 enum class BackupFailure { none, read_only, not_kept };
 SaveResult save_with_backup(const char* name, const char* backup_name, const void* data, size_t n,
                             BackupFailure* why);
+// A symbolic link whose file cannot be reached (missing, or in a folder that
+// may not be searched): every save refuses it (open_failed) and leaves the
+// link as it is. True with the link's text in *target (errno says why).
+bool dos_unreachable_link(const char* name, std::string* target);
 // Only the backup step: the old content of name also under backup, replacing
 // an older backup in one step. 0 on success; on failure both as before.
 int keep_old_as(const char* name, const char* backup);

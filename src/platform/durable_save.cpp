@@ -8,9 +8,14 @@
 // target, only then renamed over it, and the folder flushed after that.
 //
 // Hidden names: ".NAME.qv-new" (new content not yet in place) and
-// ".NAME.qv-old" (a previous file kept until the save is committed). Only a
-// program killed outright (SIGKILL, a power loss) can leave them; the next
-// save of NAME removes them before it starts.
+// ".NAME.qv-old" (a previous file kept until the save is committed). A save
+// makes them only while it holds the lock of their folder, which every save
+// takes before it looks at its targets and keeps until it has committed or
+// rolled back; the kernel drops a lock whose process has ended, however it
+// ended. So a hidden file that a save holding the lock finds belongs to no
+// live save (its owner was killed outright, or could not remove it): any
+// later save in that folder removes it. Two programs saving in one folder at
+// once take turns, and neither touches the other's files.
 #include "platform/file_pair.h"
 
 #include <cerrno>
@@ -20,6 +25,8 @@
 
 #include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include "platform/dos_files.h"
 #include "platform_internal.h"
@@ -136,7 +143,11 @@ public:
         const SystemCalls& sys = system_calls();
         for (int i = used - 1; i >= 0; --i) {
             if (slots[i].undo == drop_at_end || slots[i].undo == put_back) {
-                while (sys.unlink(slots[i].path) != 0 && errno == EINTR) {
+                // Tried again when interrupted and a few times when it fails;
+                // what still stays is removed by the next save in its folder.
+                int failures = 0;
+                while (sys.unlink(slots[i].path) != 0 && errno != ENOENT &&
+                       (errno == EINTR || ++failures < 3)) {
                 }
             }
             slots[i].undo = unused;
@@ -153,18 +164,6 @@ std::string hidden(const std::string& target, const char* kind)
     std::string leaf(1, '.');
     leaf.append(base_of(target)).append(kind);
     return join(directory_of(target), leaf);
-}
-
-// What a killed save of target may have left: removed before a new save.
-void clean_leftovers(const std::string& target)
-{
-    const SystemCalls& sys = system_calls();
-    for (const char* kind : {".qv-new", ".qv-old"}) {
-        const std::string name = hidden(target, kind);
-        struct stat st;
-        if (sys.lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            sys.unlink(name.c_str());
-    }
 }
 
 bool sync_to_disk(int fd)
@@ -193,23 +192,35 @@ bool write_all(int fd, const void* data, size_t n)
     return dos_write(fd, data, n) == static_cast<long>(n);
 }
 
+// A file system without Unix permissions (FAT, also through FUSE) refuses to
+// set them; its files all show the mount's permissions, so there is nothing
+// to keep.
+bool no_permissions_here(int error)
+{
+    return error == ENOSYS || error == EPERM || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
 // The permissions (and, where allowed, the owner) of the file replaced, or
-// those of a freshly created file; false when the permissions cannot be set
-// (the file would not be the one it replaces).
+// for a new file those the umask leaves of 0666; false when the permissions
+// cannot be set on a file system that has them (the file would not be the
+// one it replaces).
 bool take_permissions(int fd, const struct stat* old)
 {
     const SystemCalls& sys = system_calls();
+    mode_t mode;
     if (old) {
-        if (sys.fchmod(fd, old->st_mode & 07777) != 0)
-            return false;
-        if (sys.fchown(fd, old->st_uid, old->st_gid) != 0) {
-            // Not permitted for an ordinary user: the file stays ours.
-        }
-        return true;
+        mode = old->st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    return sys.fchmod(fd, 0666 & ~mask) == 0;
+    if (sys.fchmod(fd, mode) != 0 && !no_permissions_here(errno))
+        return false;
+    if (old && sys.fchown(fd, old->st_uid, old->st_gid) != 0) {
+        // Not permitted for an ordinary user: the file stays ours.
+    }
+    return true;
 }
 
 // Closes fd keeping errno.
@@ -218,6 +229,160 @@ void close_quietly(int fd)
     const int saved = errno;
     system_calls().close(fd);
     errno = saved;
+}
+
+bool is_hidden_leftover(const std::string& leaf)
+{
+    auto ends = [&](const char* kind) {
+        const size_t k = std::strlen(kind);
+        return leaf.size() > k + 1 && leaf.compare(leaf.size() - k, k, kind) == 0;
+    };
+    return leaf[0] == '.' && (ends(".qv-new") || ends(".qv-old"));
+}
+
+// The names of a folder: the listing the open NameScope has read, or one
+// read now (and kept for the scope), so that an operation still reads each
+// folder once. Null when the folder cannot be read.
+std::vector<std::string>* folder_names(const std::string& dir, std::vector<std::string>* fresh)
+{
+    auto& cache = names_state.listings;
+    if (names_state.scope_depth > 0) {
+        const auto it = cache.find(dir);
+        if (it != cache.end())
+            return &it->second;
+    }
+    if (system_calls().list_directory(dir.c_str(), fresh) != 0)
+        return nullptr;
+    return names_state.scope_depth > 0 ? &(cache[dir] = std::move(*fresh)) : fresh;
+}
+
+// The locks of the folders a save makes hidden files in (at most two: the
+// target's and the backup's or the second file's, with those behind links),
+// released when the object goes. Every save takes them before it resolves
+// its names, so what it finds there stays as it found it until it is done.
+class FolderLocks {
+public:
+    FolderLocks() = default;
+    ~FolderLocks()
+    {
+        for (int i = 0; i < count_; ++i)
+            if (held_[i].fd >= 0)
+                close_quietly(held_[i].fd);
+    }
+    FolderLocks(const FolderLocks&) = delete;
+    FolderLocks& operator=(const FolderLocks&) = delete;
+
+    // Takes the lock of each folder not yet held (taken in one order, by
+    // device and inode, so that two saves of the same two folders do not wait
+    // for each other) and removes what killed saves left in it. False (errno
+    // EBUSY) only when another save holds one of them beyond the wait; a
+    // folder that cannot be locked at all (a file system without locks, a
+    // folder that cannot be opened) is saved in unlocked, and its hidden
+    // files are left alone.
+    bool take(const std::string* dirs, int n)
+    {
+        const SystemCalls& sys = system_calls();
+        const int first_new = count_;
+        for (int i = 0; i < n && count_ < max_folders; ++i) {
+            if (covers(dirs[i]))
+                continue;
+            Held& h = held_[count_++];
+            h = Held{};
+            h.dir = dirs[i];
+            h.fd = sys.open(h.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+            struct stat st {};
+            if (h.fd >= 0 && sys.fstat(h.fd, &st) != 0) {
+                close_quietly(h.fd);
+                h.fd = -1;
+            }
+            h.dev = st.st_dev;
+            h.ino = st.st_ino;
+            // The same folder by another path: its lock is held already.
+            for (int j = 0; h.fd >= 0 && j < count_ - 1; ++j) {
+                if (held_[j].fd >= 0 && held_[j].dev == h.dev && held_[j].ino == h.ino) {
+                    close_quietly(h.fd);
+                    h.fd = -1;
+                    h.locked = held_[j].locked;
+                    h.alias = true;
+                }
+            }
+        }
+        std::sort(held_ + first_new, held_ + count_, [](const Held& a, const Held& b) {
+            return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
+        });
+        for (int i = first_new; i < count_; ++i) {
+            Held& h = held_[i];
+            if (h.fd < 0 || !sys.lock_folder)
+                continue;
+            if (sys.lock_folder(h.fd) != 0) {
+                if (errno == EBUSY)
+                    return false;
+                continue;
+            }
+            h.locked = true;
+            clean(h.dir);
+        }
+        return true;
+    }
+    // True when dir is one of the folders taken (locked or not lockable).
+    bool covers(const std::string& dir) const
+    {
+        for (int i = 0; i < count_; ++i)
+            if (held_[i].dir == dir)
+                return true;
+        return false;
+    }
+
+private:
+    // Removes the hidden files of a locked folder: no live save owns them.
+    static void clean(const std::string& dir)
+    {
+        const SystemCalls& sys = system_calls();
+        std::vector<std::string> fresh;
+        std::vector<std::string>* names = folder_names(dir, &fresh);
+        if (!names)
+            return;
+        std::vector<std::string> left;
+        for (std::string& leaf : *names) {
+            if (is_hidden_leftover(leaf)) {
+                const std::string path = join(dir, leaf);
+                struct stat st;
+                if (sys.lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                    sys.unlink(path.c_str()) == 0)
+                    continue;
+            }
+            left.push_back(std::move(leaf));
+        }
+        *names = std::move(left);
+    }
+
+    static constexpr int max_folders = 4;
+    struct Held {
+        std::string dir;
+        int fd = -1;
+        bool locked = false;
+        bool alias = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+    };
+    Held held_[max_folders];
+    int count_ = 0;
+};
+
+// The folders of names as given, locked before they are resolved.
+bool lock_named_folders(FolderLocks& locks, const char* const* names, int n)
+{
+    std::string dirs[2];
+    for (int i = 0; i < n && i < 2; ++i)
+        dirs[i] = directory_of(names[i]);
+    return locks.take(dirs, n < 2 ? n : 2);
+}
+
+// The folder of a file behind a link, when it is another one, locked too.
+bool lock_folder_behind(FolderLocks& locks, const std::string& target)
+{
+    const std::string dir = directory_of(target);
+    return locks.covers(dir) || locks.take(&dir, 1);
 }
 
 // Puts content complete and flushed under the hidden name `temp` (registered
@@ -325,18 +490,37 @@ bool rename_step(const std::string& from, const std::string& to, int from_slot, 
     return true;
 }
 
-// An existing target must be a regular file that may be written.
+// A symbolic link whose file cannot be reached (it does not exist, or lies in
+// a folder this process may not search): the link's text in *target, errno
+// why. The one test of the layer, for the saves and for their callers' words.
+bool unreachable_link(const Entry& e, std::string* target)
+{
+    const SystemCalls& sys = system_calls();
+    struct stat st;
+    if (!e.exists || !e.is_link || sys.stat(e.path.c_str(), &st) == 0)
+        return false;
+    const int error = errno;
+    if (sys.read_link(e.path.c_str(), target) != 0)
+        target->clear();
+    errno = error;
+    return true;
+}
+
+// An existing target must be a regular file that may be written. A symbolic
+// link is written through to its file; one whose file cannot be reached is
+// refused (never replaced by a file of its own: the link is what the user
+// made, and its file may come back).
 bool writable_target(const Entry& e, struct stat* st)
 {
     if (e.failed)
         return false;
     if (!e.exists)
         return true;
-    if (system_calls().stat(e.path.c_str(), st) != 0) {
-        // A symbolic link that leads nowhere is replaced itself.
-        *st = e.st;
-        return S_ISLNK(e.st.st_mode);
-    }
+    std::string ignored;
+    if (unreachable_link(e, &ignored))
+        return false;
+    if (system_calls().stat(e.path.c_str(), st) != 0)
+        return false;
     if (!S_ISREG(st->st_mode) || read_only(e.path.c_str(), *st)) {
         errno = EACCES;
         return false;
@@ -348,7 +532,8 @@ bool writable_target(const Entry& e, struct stat* st)
 // backup name: its copy is made complete beside the backup and renamed over
 // the old backup in one step, the old backup itself kept aside until commit.
 // Nothing is deleted first.
-bool keep_old(Transaction& t, const std::string& from, const char* backup_name, BackupFailure* why)
+bool keep_old(Transaction& t, FolderLocks& locks, const std::string& from,
+              const char* backup_name, BackupFailure* why)
 {
     const Entry b = resolve(backup_name);
     struct stat bst {};
@@ -357,7 +542,10 @@ bool keep_old(Transaction& t, const std::string& from, const char* backup_name, 
         return false;
     }
     const std::string backup = file_behind(b);
-    clean_leftovers(backup);
+    if (!lock_folder_behind(locks, backup)) {
+        *why = BackupFailure::not_kept;
+        return false;
+    }
     struct stat fst {};
     if (b.exists && system_calls().stat(from.c_str(), &fst) == 0 && fst.st_ino == bst.st_ino &&
         fst.st_dev == bst.st_dev) {
@@ -401,13 +589,18 @@ SaveResult save_whole(const char* name, const void* data, size_t n, const char* 
                       BackupFailure* why)
 {
     NameScope scope;
+    FolderLocks locks;
+    const char* const names[2] = {name, backup_name};
+    if (!lock_named_folders(locks, names, backup_name ? 2 : 1))
+        return SaveResult::open_failed;
     const Entry e = resolve(name);
     struct stat old {};
     if (!writable_target(e, &old))
         return SaveResult::open_failed;
     // A symbolic link stays a link: the file it points to is the one replaced.
     const std::string target = file_behind(e);
-    clean_leftovers(target);
+    if (!lock_folder_behind(locks, target))
+        return SaveResult::open_failed;
     Transaction t;
     const std::string temp = hidden(target, ".qv-new");
     SaveResult how = SaveResult::ok;
@@ -416,7 +609,7 @@ SaveResult save_whole(const char* name, const void* data, size_t n, const char* 
         t.rollback();
         return how;
     }
-    if (backup_name && e.exists && !keep_old(t, target, backup_name, why)) {
+    if (backup_name && e.exists && !keep_old(t, locks, target, backup_name, why)) {
         t.rollback();
         return SaveResult::write_failed;
     }
@@ -430,6 +623,12 @@ SaveResult save_whole(const char* name, const void* data, size_t n, const char* 
 }
 
 } // namespace
+
+bool dos_unreachable_link(const char* name, std::string* target)
+{
+    std::string ignored;
+    return unreachable_link(resolve(name), target ? target : &ignored);
+}
 
 SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n)
 {
@@ -455,6 +654,10 @@ int keep_old_as(const char* name, const char* backup)
     watch("keep_old_as", name);
     watch("keep_old_as", backup);
     NameScope scope;
+    FolderLocks locks;
+    const char* const names[2] = {name, backup};
+    if (!lock_named_folders(locks, names, 2))
+        return -1;
     const Entry e = resolve(name);
     if (e.failed)
         return -1;
@@ -462,9 +665,11 @@ int keep_old_as(const char* name, const char* backup)
         errno = ENOENT;
         return -1;
     }
+    if (!lock_folder_behind(locks, file_behind(e)))
+        return -1;
     Transaction t;
     BackupFailure why = BackupFailure::none;
-    if (!keep_old(t, file_behind(e), backup, &why)) {
+    if (!keep_old(t, locks, file_behind(e), backup, &why)) {
         t.rollback();
         return -1;
     }
@@ -503,6 +708,9 @@ PairSaveResult save_file_pair(const char* const names[2], const void* const data
     watch("save_file_pair", names[0]);
     watch("save_file_pair", names[1]);
     NameScope scope;
+    FolderLocks locks;
+    if (!lock_named_folders(locks, names, 2))
+        return {1, SaveResult::open_failed, true};
     const Entry e[2] = {resolve(names[0]), resolve(names[1])};
     struct stat old[2]{};
     std::string target[2];
@@ -510,13 +718,13 @@ PairSaveResult save_file_pair(const char* const names[2], const void* const data
         if (!writable_target(e[i], &old[i]))
             return {i + 1, SaveResult::open_failed, true};
         target[i] = file_behind(e[i]);
+        if (!lock_folder_behind(locks, target[i]))
+            return {i + 1, SaveResult::open_failed, true};
     }
     if (target[0] == target[1]) {
         errno = EINVAL;
         return {2, SaveResult::open_failed, true};
     }
-    for (const std::string& name : target)
-        clean_leftovers(name);
 
     Transaction t;
     int slot[2];

@@ -493,11 +493,13 @@ bool rename_step(const std::string& from, const std::string& to, int from_slot, 
 // A symbolic link whose file cannot be reached (it does not exist, or lies in
 // a folder this process may not search): the link's text in *target, errno
 // why. The one test of the layer, for the saves and for their callers' words.
+// A link that leads back to itself is not one of them: it holds no file and
+// never can (see writable_target).
 bool unreachable_link(const Entry& e, std::string* target)
 {
     const SystemCalls& sys = system_calls();
     struct stat st;
-    if (!e.exists || !e.is_link || sys.stat(e.path.c_str(), &st) == 0)
+    if (!e.exists || !e.is_link || sys.stat(e.path.c_str(), &st) == 0 || errno == ELOOP)
         return false;
     const int error = errno;
     if (sys.read_link(e.path.c_str(), target) != 0)
@@ -509,9 +511,12 @@ bool unreachable_link(const Entry& e, std::string* target)
 // An existing target must be a regular file that may be written. A symbolic
 // link is written through to its file; one whose file cannot be reached is
 // refused (never replaced by a file of its own: the link is what the user
-// made, and its file may come back).
-bool writable_target(const Entry& e, struct stat* st)
+// made, and its file may come back). A link that leads back to itself holds
+// nothing: it is replaced, by a file that is new (*fresh), with the
+// permissions of a new file and not the link's own.
+bool writable_target(const Entry& e, struct stat* st, bool* fresh)
 {
+    *fresh = !e.exists;
     if (e.failed)
         return false;
     if (!e.exists)
@@ -519,8 +524,12 @@ bool writable_target(const Entry& e, struct stat* st)
     std::string ignored;
     if (unreachable_link(e, &ignored))
         return false;
-    if (system_calls().stat(e.path.c_str(), st) != 0)
-        return false;
+    if (system_calls().stat(e.path.c_str(), st) != 0) {
+        if (errno != ELOOP)
+            return false;
+        *fresh = true;
+        return true;
+    }
     if (!S_ISREG(st->st_mode) || read_only(e.path.c_str(), *st)) {
         errno = EACCES;
         return false;
@@ -537,7 +546,8 @@ bool keep_old(Transaction& t, FolderLocks& locks, const std::string& from,
 {
     const Entry b = resolve(backup_name);
     struct stat bst {};
-    if (!writable_target(b, &bst)) {
+    bool fresh_backup = false;
+    if (!writable_target(b, &bst, &fresh_backup)) {
         *why = b.exists && errno == EACCES ? BackupFailure::read_only : BackupFailure::not_kept;
         return false;
     }
@@ -547,7 +557,7 @@ bool keep_old(Transaction& t, FolderLocks& locks, const std::string& from,
         return false;
     }
     struct stat fst {};
-    if (b.exists && system_calls().stat(from.c_str(), &fst) == 0 && fst.st_ino == bst.st_ino &&
+    if (!fresh_backup && system_calls().stat(from.c_str(), &fst) == 0 && fst.st_ino == bst.st_ino &&
         fst.st_dev == bst.st_dev) {
         if (b.is_link) {
             errno = EINVAL; // the backup would be the file itself
@@ -562,7 +572,7 @@ bool keep_old(Transaction& t, FolderLocks& locks, const std::string& from,
         return false;
     }
     int aside = -1;
-    if (b.exists) {
+    if (!fresh_backup) {
         aside = keep_copy(t, backup, hidden(backup, ".qv-old"));
         if (aside < 0) {
             *why = BackupFailure::not_kept;
@@ -595,7 +605,8 @@ SaveResult save_whole(const char* name, const void* data, size_t n, const char* 
         return SaveResult::open_failed;
     const Entry e = resolve(name);
     struct stat old {};
-    if (!writable_target(e, &old))
+    bool fresh = false;
+    if (!writable_target(e, &old, &fresh))
         return SaveResult::open_failed;
     // A symbolic link stays a link: the file it points to is the one replaced.
     const std::string target = file_behind(e);
@@ -604,12 +615,12 @@ SaveResult save_whole(const char* name, const void* data, size_t n, const char* 
     Transaction t;
     const std::string temp = hidden(target, ".qv-new");
     SaveResult how = SaveResult::ok;
-    const int slot = put_new_content(t, target, data, n, e.exists ? &old : nullptr, temp, &how);
+    const int slot = put_new_content(t, target, data, n, fresh ? nullptr : &old, temp, &how);
     if (slot < 0) {
         t.rollback();
         return how;
     }
-    if (backup_name && e.exists && !keep_old(t, locks, target, backup_name, why)) {
+    if (backup_name && !fresh && !keep_old(t, locks, target, backup_name, why)) {
         t.rollback();
         return SaveResult::write_failed;
     }
@@ -713,15 +724,19 @@ PairSaveResult save_file_pair(const char* const names[2], const void* const data
         return {1, SaveResult::open_failed, true};
     const Entry e[2] = {resolve(names[0]), resolve(names[1])};
     struct stat old[2]{};
+    bool fresh[2] = {};
     std::string target[2];
     for (int i = 0; i < 2; ++i) {
-        if (!writable_target(e[i], &old[i]))
+        if (!writable_target(e[i], &old[i], &fresh[i]))
             return {i + 1, SaveResult::open_failed, true};
         target[i] = file_behind(e[i]);
         if (!lock_folder_behind(locks, target[i]))
             return {i + 1, SaveResult::open_failed, true};
     }
-    if (target[0] == target[1]) {
+    // One file under two names (a link, another path to it): the second save
+    // would overwrite the first.
+    if (target[0] == target[1] || (!fresh[0] && !fresh[1] && old[0].st_dev == old[1].st_dev &&
+                                   old[0].st_ino == old[1].st_ino)) {
         errno = EINVAL;
         return {2, SaveResult::open_failed, true};
     }
@@ -730,7 +745,7 @@ PairSaveResult save_file_pair(const char* const names[2], const void* const data
     int slot[2];
     for (int i = 0; i < 2; ++i) {
         SaveResult how = SaveResult::ok;
-        slot[i] = put_new_content(t, target[i], data[i], sizes[i], e[i].exists ? &old[i] : nullptr,
+        slot[i] = put_new_content(t, target[i], data[i], sizes[i], fresh[i] ? nullptr : &old[i],
                                   hidden(target[i], ".qv-new"), &how);
         if (slot[i] < 0)
             return {i + 1, how, t.rollback()};
@@ -738,7 +753,7 @@ PairSaveResult save_file_pair(const char* const names[2], const void* const data
     // The previous first file is kept until the second is in place too, so
     // that a failure in between can put it back.
     int aside = -1;
-    if (e[0].exists) {
+    if (!fresh[0]) {
         aside = keep_copy(t, target[0], hidden(target[0], ".qv-old"));
         if (aside < 0)
             return {1, SaveResult::write_failed, t.rollback()};

@@ -541,8 +541,8 @@ bool writable_target(const Entry& e, struct stat* st, bool* fresh)
 // backup name: its copy is made complete beside the backup and renamed over
 // the old backup in one step, the old backup itself kept aside until commit.
 // Nothing is deleted first.
-bool keep_old(Transaction& t, FolderLocks& locks, const std::string& from,
-              const char* backup_name, BackupFailure* why)
+bool keep_old(Transaction& t, FolderLocks& locks, const std::string& from, const char* backup_name,
+              BackupFailure* why)
 {
     const Entry b = resolve(backup_name);
     struct stat bst {};

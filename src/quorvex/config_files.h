@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/dos_files.h"
 #include "quorvex/model/configuration.h"
@@ -19,5 +20,9 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name);
 // and both files stay as they were.
 int16_t SAVE_CONFIG(const Configuration& config, const char* name, const char* backup_name,
                     BackupFailure* why);
+
+// The message for a save refused because name is a symbolic link whose file
+// cannot be reached (target: where it leads).
+void show_unreachable_link(const char* name, const std::string& target);
 
 } // namespace qv

@@ -100,7 +100,7 @@ enum class Flow { whole, backup, pair };
 struct Overlap {
     const char* label;
     Flow flow;
-    bool fat_like;   // no unnamed files, links or no-replace renames
+    bool fat_like;     // no unnamed files, links or no-replace renames
     bool second_waits; // the second save waits for the first (else it is refused at once)
 };
 
@@ -111,8 +111,7 @@ protected:
         switch (flow) {
         case Flow::whole: return whole("X.CFG", tag + " whole") == SaveResult::ok;
         case Flow::backup: return backup_save("X.CFG", "X.BAK", tag + " whole") == SaveResult::ok;
-        case Flow::pair:
-            return save_pair("X.PR1", tag + " one", "X.PR2", tag + " two").failed == 0;
+        case Flow::pair: return save_pair("X.PR1", tag + " one", "X.PR2", tag + " two").failed == 0;
         }
         return false;
     }
@@ -202,17 +201,18 @@ TEST_P(TwoSavesAtOnce, NeitherTakesTheOthersFiles)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TwoSavesAtOnce,
-    ::testing::Values(Overlap{"whole_refused", Flow::whole, false, false},
-                      Overlap{"whole_waits", Flow::whole, false, true},
-                      Overlap{"whole_fat_refused", Flow::whole, true, false},
-                      Overlap{"whole_fat_waits", Flow::whole, true, true},
-                      Overlap{"backup_fat_refused", Flow::backup, true, false},
-                      Overlap{"backup_waits", Flow::backup, false, true},
-                      Overlap{"pair_refused", Flow::pair, false, false},
-                      Overlap{"pair_fat_waits", Flow::pair, true, true}),
-    [](const ::testing::TestParamInfo<Overlap>& i) { return std::string(i.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, TwoSavesAtOnce,
+                         ::testing::Values(Overlap{"whole_refused", Flow::whole, false, false},
+                                           Overlap{"whole_waits", Flow::whole, false, true},
+                                           Overlap{"whole_fat_refused", Flow::whole, true, false},
+                                           Overlap{"whole_fat_waits", Flow::whole, true, true},
+                                           Overlap{"backup_fat_refused", Flow::backup, true, false},
+                                           Overlap{"backup_waits", Flow::backup, false, true},
+                                           Overlap{"pair_refused", Flow::pair, false, false},
+                                           Overlap{"pair_fat_waits", Flow::pair, true, true}),
+                         [](const ::testing::TestParamInfo<Overlap>& i) {
+                             return std::string(i.param.label);
+                         });
 
 // ---- leftovers ------------------------------------------------------------
 
@@ -269,7 +269,8 @@ TEST_F(SharedFolder, TheOldCopyOfACommittedSaveDoesNotStay)
         dir.write_file("A.PR2", "old two");
     };
     seed();
-    const long k = first_call("unlink .A.PR1.qv-old", [] { save_pair("A.PR1", "1", "A.PR2", "2"); });
+    const long k =
+        first_call("unlink .A.PR1.qv-old", [] { save_pair("A.PR1", "1", "A.PR2", "2"); });
     ASSERT_GE(k, 0);
     for (const CallFault what : {CallFault::interrupt, CallFault::fail}) {
         SCOPED_TRACE(what == CallFault::interrupt ? "interrupted" : "failing once");

@@ -323,10 +323,10 @@ int f_read_link(const char* path, std::string* text)
 }
 
 const SystemCalls fault_calls = {
-    f_open,  f_open_unnamed, f_read,   f_write,          f_fsync,
-    f_close, f_fstat,        f_fchmod, f_fchown,         f_make_blocking,
-    f_stat,  f_lstat,        f_access, f_rename,         f_rename_noreplace,
-    f_link,  f_link_unnamed, f_unlink, f_list_directory, f_real_path,
+    f_open,  f_open_unnamed, f_read,      f_write,          f_fsync,
+    f_close, f_fstat,        f_fchmod,    f_fchown,         f_make_blocking,
+    f_stat,  f_lstat,        f_access,    f_rename,         f_rename_noreplace,
+    f_link,  f_link_unnamed, f_unlink,    f_list_directory, f_real_path,
     f_chdir, f_lock_folder,  f_read_link,
 };
 

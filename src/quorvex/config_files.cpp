@@ -73,8 +73,8 @@ void show_unreachable_link(const char* name, const std::string& target)
     // One line in the message box (at most 74 characters): a long target is
     // shown by its end, where its file's name is.
     constexpr size_t widest = 74;
-    const std::string head = std::string("Link ") + name + " leads to ";
-    const std::string tail = ", which can not be reached";
+    const std::string head = std::string("Link ") + name + " -> ";
+    const std::string tail = " can not be reached";
     std::string shown = target;
     const size_t room =
         widest > head.size() + tail.size() + 3 ? widest - head.size() - tail.size() : 3;

@@ -644,3 +644,49 @@ TEST_F(SaveMenuTest, BackupWithTwoSpellingsOfTheBackupKeepsTheOldFile)
                                                   {"rep1.cfg", new_content()}}));
     EXPECT_EQ(saved, 1);
 }
+
+// ------------------------------------------- a link whose file cannot be reached
+
+// The current configuration (or its EPROM file) is a link into a folder that
+// has gone (a stick unplugged): Replace, Backup and "Write Eprom Programmer
+// File" each say which link leads where, the link stays, and the
+// configuration does not count as saved.
+struct UnreachableCase {
+    const char* what;
+    char entry;        // the save menu's hotkey
+    const char* link;  // the name that is the link
+    int boxes;         // the message boxes shown, each closed by a key
+    const char* after; // the message that follows the link's, or nullptr
+};
+
+class SaveToUnreachableLink : public SaveMenuTest,
+                              public ::testing::WithParamInterface<UnreachableCase> {};
+
+TEST_P(SaveToUnreachableLink, IsRefusedAndNamed)
+{
+    const UnreachableCase& c = GetParam();
+    std::snprintf(name, sizeof name, "%s", "SITE.CFG");
+    ASSERT_EQ(::symlink("/nonexistent-stick/SITE.CFG", c.link), 0);
+    key(c.entry);
+    for (int i = 0; i < c.boxes; ++i)
+        enter();
+    run();
+    EXPECT_TRUE(seen(std::string("Link ") + c.link +
+                     " -> /nonexistent-stick/SITE.CFG can not be reached"))
+        << all_screens();
+    if (c.after) {
+        EXPECT_TRUE(seen(c.after)) << all_screens();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(c.link));
+    EXPECT_EQ(std::filesystem::read_symlink(c.link), "/nonexistent-stick/SITE.CFG");
+    EXPECT_EQ(saved, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, SaveToUnreachableLink,
+    ::testing::Values(UnreachableCase{"Replace", 'r', "SITE.CFG", 2, ERROR_SAVING.c_str()},
+                      UnreachableCase{"Backup", 'b', "SITE.CFG", 2, "Error saving file SITE.CFG"},
+                      UnreachableCase{"EpromFile", 'w', "SITE.PR1", 1, nullptr}),
+    [](const ::testing::TestParamInfo<UnreachableCase>& info) {
+        return std::string(info.param.what);
+    });

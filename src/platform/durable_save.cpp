@@ -22,6 +22,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,23 +42,52 @@ namespace {
 // ---- the registry -------------------------------------------------------
 
 // What a rollback does with a registered file.
-enum Undo : int {
-    unused = 0,
-    remove_it = 1,   // made by the save: removed
-    put_back = 2,    // a previous file kept aside: renamed back over `original`
-    drop_at_end = 3, // a previous file kept aside that the committed save no longer needs
+enum class Undo : sig_atomic_t {
+    nothing,     // a step that needs no undoing (any more)
+    remove_it,   // made by the save: removed
+    put_back,    // a previous file kept aside: renamed back over `original`
+    drop_at_end, // a previous file kept aside that the committed save no longer needs
 };
 
-struct Slot {
-    volatile sig_atomic_t undo;
+// One step of a save: a file it made or kept aside.
+struct Step {
+    volatile Undo undo;
     char path[PATH_MAX];
     char original[PATH_MAX];
 };
 
-constexpr int slot_count = 8;
-Slot slots[slot_count];
-// Entries in use are 0 .. used-1, undone from the last to the first.
-volatile sig_atomic_t used = 0;
+// The most steps one save registers. The backup save: its new content, the
+// copy of the old file for the backup, and the old backup kept aside (or the
+// backup made new). The pair: both new contents, and the first file kept
+// aside (or made new). The whole-file save: its new content.
+constexpr int backup_save_steps = 3;
+constexpr int pair_save_steps = 3;
+constexpr int most_steps =
+    backup_save_steps > pair_save_steps ? backup_save_steps : pair_save_steps;
+
+// The steps of the save in progress, in the order they were taken; free
+// standing because the handler of a signal that ends the program reads it.
+struct StepList {
+    static constexpr int capacity = 8;
+    Step steps[capacity];
+    volatile sig_atomic_t used = 0; // steps 0 .. used-1, undone from the last
+};
+static_assert(StepList::capacity >= most_steps, "every save's steps fit the registry");
+StepList registry;
+
+// The place of a step in the registry, given by the transaction that took it.
+struct StepId {
+    int index;
+};
+
+// Where a rollback could not put a file back: the copy kept aside and the
+// file it should have gone back over.
+struct PutBackFailure {
+    char kept[PATH_MAX];
+    char over[PATH_MAX];
+    volatile sig_atomic_t failed;
+};
+PutBackFailure put_back_failure;
 
 // Undoes every registered step, the last first; async-signal-safe (only
 // unlink and rename). False when a step could not be undone.
@@ -64,97 +95,135 @@ bool undo_all()
 {
     const SystemCalls& sys = system_calls();
     bool ok = true;
-    for (int i = used - 1; i >= 0; --i) {
-        Slot& s = slots[i];
-        if (s.undo == remove_it) {
+    for (int i = registry.used - 1; i >= 0; --i) {
+        Step& s = registry.steps[i];
+        if (s.undo == Undo::remove_it) {
             if (sys.unlink(s.path) != 0 && errno != ENOENT)
                 ok = false;
-        } else if (s.undo == put_back) {
-            if (sys.rename(s.path, s.original) != 0)
+        } else if (s.undo == Undo::put_back) {
+            if (sys.rename(s.path, s.original) != 0) {
                 ok = false;
-        } else if (s.undo == drop_at_end) {
+                if (!put_back_failure.failed) {
+                    std::memcpy(put_back_failure.kept, s.path, sizeof s.path);
+                    std::memcpy(put_back_failure.over, s.original, sizeof s.original);
+                    put_back_failure.failed = 1;
+                }
+            }
+        } else if (s.undo == Undo::drop_at_end) {
             sys.unlink(s.path);
         }
-        s.undo = unused;
+        s.undo = Undo::nothing;
     }
-    used = 0;
+    registry.used = 0;
     return ok;
 }
 
-// One save in progress; the registry holds its steps until commit() or the
-// rollback of a failure (also on leaving the scope).
+// One save in progress. It owns the registry's steps from the first it takes
+// until commit() or its one rollback (the rollback of a failure, or on
+// leaving the scope), whose result it keeps.
 class Transaction {
 public:
     Transaction() = default;
     ~Transaction()
     {
-        if (used > 0)
+        if (!done_)
             rollback();
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    // Call with the signals held, together with the step it records.
-    int add(Undo undo, const std::string& path, const std::string& original = {})
+    // A file the save has made, removed by a rollback. Call with the signals
+    // held, together with the call that made it. Every save takes at most
+    // most_steps steps, which the registry holds.
+    StepId stage(const std::string& path) { return add(Undo::remove_it, path); }
+    // A staged file has been renamed over its target: nothing of it is left
+    // to remove, and a rollback must now put the previous file back from
+    // `aside` (a copy kept aside) or, with none, remove the new file there.
+    // Call with the signals held, together with that rename.
+    void replaced(StepId staged, const std::optional<StepId>& aside, const std::string& target)
     {
-        if (used >= slot_count)
-            return -1;
-        Slot& s = slots[used];
-        std::snprintf(s.path, sizeof s.path, "%s", path.c_str());
-        std::snprintf(s.original, sizeof s.original, "%s", original.c_str());
-        s.undo = undo;
-        const int slot = used;
-        used = slot + 1;
-        return slot;
+        registry.steps[staged.index].undo = Undo::nothing;
+        if (aside) {
+            Step& s = registry.steps[aside->index];
+            std::snprintf(s.original, sizeof s.original, "%s", target.c_str());
+            s.undo = Undo::put_back;
+        } else {
+            add(Undo::remove_it, target);
+        }
     }
-    static void set(int slot, Undo undo)
+    // A staged file renamed over its target by the last rename of the save:
+    // from now on nothing may be undone, what was kept aside only goes. Call
+    // with the signals held, together with that rename.
+    void in_place(StepId staged)
     {
-        if (slot >= 0)
-            slots[slot].undo = undo;
+        registry.steps[staged.index].undo = Undo::nothing;
+        in_place();
     }
+    void in_place()
+    {
+        for (int i = 0; i < registry.used; ++i) {
+            Step& s = registry.steps[i];
+            if (s.undo == Undo::put_back)
+                s.undo = Undo::drop_at_end;
+            else if (s.undo == Undo::remove_it)
+                s.undo = Undo::nothing;
+        }
+    }
+    // Undoes the steps, once; true when every file is as before. Later calls
+    // give the first one's result.
     bool rollback()
     {
+        if (done_)
+            return restored_;
         const int saved = errno;
-        bool ok;
         {
             SignalsHeld held;
-            ok = undo_all();
+            put_back_failure.failed = 0;
+            restored_ = undo_all();
         }
+        done_ = true;
         forget_listings();
         errno = saved;
-        return ok;
-    }
-    // The last rename has put the save in place: from now on nothing may be
-    // undone, what was kept aside only goes. Call with the signals held,
-    // together with that rename.
-    static void in_place()
-    {
-        for (int i = 0; i < used; ++i) {
-            if (slots[i].undo == put_back)
-                slots[i].undo = drop_at_end;
-            else if (slots[i].undo == remove_it)
-                slots[i].undo = unused;
-        }
+        return restored_;
     }
     // The save is complete: what was kept aside goes.
     void commit()
     {
         SignalsHeld held;
         const SystemCalls& sys = system_calls();
-        for (int i = used - 1; i >= 0; --i) {
-            if (slots[i].undo == drop_at_end || slots[i].undo == put_back) {
+        for (int i = registry.used - 1; i >= 0; --i) {
+            Step& s = registry.steps[i];
+            if (s.undo == Undo::drop_at_end || s.undo == Undo::put_back) {
                 // Tried again when interrupted and a few times when it fails;
                 // what still stays is removed by the next save in its folder.
                 int failures = 0;
-                while (sys.unlink(slots[i].path) != 0 && errno != ENOENT &&
+                while (sys.unlink(s.path) != 0 && errno != ENOENT &&
                        (errno == EINTR || ++failures < 3)) {
                 }
             }
-            slots[i].undo = unused;
+            s.undo = Undo::nothing;
         }
-        used = 0;
+        registry.used = 0;
+        done_ = true;
         forget_listings();
     }
+
+private:
+    StepId add(Undo undo, const std::string& path)
+    {
+        const int i = registry.used;
+        if (i >= StepList::capacity)
+            std::abort(); // more steps than any save takes (see most_steps)
+        Step& s = registry.steps[i];
+        std::snprintf(s.path, sizeof s.path, "%s", path.c_str());
+        s.original[0] = '\0';
+        s.undo = undo;
+        registry.used = i + 1;
+        return StepId{i};
+    }
+
+    bool done_ = false;
+    bool restored_ = true;
 };
 
 // ---- the steps -----------------------------------------------------------
@@ -388,17 +457,18 @@ bool lock_folder_behind(FolderLocks& locks, const std::string& target)
 // Puts content complete and flushed under the hidden name `temp` (registered
 // for removal). The content goes first into a file without a name where the
 // file system allows it, so that until it is complete nothing can be left
-// behind, not even by SIGKILL; it is named only once complete. Returns the
-// registry slot, or -1 (errno set; *how says whether nothing could be created
-// or the content could not be written).
-int put_new_content(Transaction& t, const std::string& target, const void* data, size_t n,
-                    const struct stat* old, const std::string& temp, SaveResult* how)
+// behind, not even by SIGKILL; it is named only once complete. Returns its
+// step, or none (errno set; *how says whether nothing could be created or the
+// content could not be written).
+std::optional<StepId> put_new_content(Transaction& t, const std::string& target, const void* data,
+                                      size_t n, const struct stat* old, const std::string& temp,
+                                      SaveResult* how)
 {
     const SystemCalls& sys = system_calls();
     const std::string dir = directory_of(target);
     for (bool unnamed : {true, false}) {
         int fd = -1;
-        int slot = -1;
+        std::optional<StepId> step;
         if (unnamed) {
             fd = sys.open_unnamed(dir.c_str(), 0600);
             if (fd < 0)
@@ -408,14 +478,14 @@ int put_new_content(Transaction& t, const std::string& target, const void* data,
             fd = sys.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (fd < 0) {
                 *how = SaveResult::open_failed;
-                return -1;
+                return std::nullopt;
             }
-            slot = t.add(remove_it, temp);
+            step = t.stage(temp);
         }
         if (!take_permissions(fd, old) || !write_all(fd, data, n) || !sync_to_disk(fd)) {
             close_quietly(fd);
             *how = SaveResult::write_failed;
-            return -1;
+            return std::nullopt;
         }
         if (unnamed) {
             SignalsHeld held;
@@ -425,39 +495,39 @@ int put_new_content(Transaction& t, const std::string& target, const void* data,
                 close_quietly(fd);
                 continue;
             }
-            slot = t.add(remove_it, temp);
+            step = t.stage(temp);
         }
         if (sys.close(fd) != 0) {
             *how = SaveResult::write_failed;
-            return -1;
+            return std::nullopt;
         }
-        return slot;
+        return step;
     }
     *how = SaveResult::open_failed;
-    return -1;
+    return std::nullopt;
 }
 
 // A copy of the file `from` under the hidden name `copy` (registered for
 // removal): a second link where the file system has them, otherwise its
-// content copied and flushed. Returns the slot, or -1.
-int keep_copy(Transaction& t, const std::string& from, const std::string& copy)
+// content copied and flushed. Returns its step, or none.
+std::optional<StepId> keep_copy(Transaction& t, const std::string& from, const std::string& copy)
 {
     const SystemCalls& sys = system_calls();
     {
         SignalsHeld held;
         if (sys.link(from.c_str(), copy.c_str()) == 0)
-            return t.add(remove_it, copy);
+            return t.stage(copy);
     }
     if (errno == EEXIST)
-        return -1;
+        return std::nullopt;
     // No hard links here, or not to there (another file system): a copy.
     const int in = sys.open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
     if (in < 0)
-        return -1;
+        return std::nullopt;
     struct stat st;
     if (sys.fstat(in, &st) != 0) {
         close_quietly(in);
-        return -1;
+        return std::nullopt;
     }
     std::string content;
     char block[8192];
@@ -465,7 +535,7 @@ int keep_copy(Transaction& t, const std::string& from, const std::string& copy)
         const long got = dos_read(in, block, sizeof block);
         if (got < 0) {
             close_quietly(in);
-            return -1;
+            return std::nullopt;
         }
         content.append(block, static_cast<size_t>(got));
         if (got < static_cast<long>(sizeof block))
@@ -477,15 +547,13 @@ int keep_copy(Transaction& t, const std::string& from, const std::string& copy)
 }
 
 // Renames from over to (a step that is undone by the registry), with the
-// registry brought up to date in the same moment: from_slot no longer needs
-// removing, and then() records what undoing the rename takes.
-template <typename Then>
-bool rename_step(const std::string& from, const std::string& to, int from_slot, Then then)
+// registry brought up to date in the same moment by then(): what undoing the
+// rename takes.
+template <typename Then> bool rename_step(const std::string& from, const std::string& to, Then then)
 {
     SignalsHeld held;
     if (system_calls().rename(from.c_str(), to.c_str()) != 0)
         return false;
-    Transaction::set(from_slot, unused);
     then();
     return true;
 }
@@ -566,37 +634,61 @@ bool keep_old(Transaction& t, FolderLocks& locks, const std::string& from, const
         }
         return true; // a second name of the old file already
     }
-    const int copy = keep_copy(t, from, hidden(backup, ".qv-new"));
-    if (copy < 0) {
+    const std::optional<StepId> copy = keep_copy(t, from, hidden(backup, ".qv-new"));
+    if (!copy) {
         *why = BackupFailure::not_kept;
         return false;
     }
-    int aside = -1;
+    std::optional<StepId> aside;
     if (!fresh_backup) {
         aside = keep_copy(t, backup, hidden(backup, ".qv-old"));
-        if (aside < 0) {
+        if (!aside) {
             *why = BackupFailure::not_kept;
             return false;
         }
     }
-    const bool ok = rename_step(hidden(backup, ".qv-new"), backup, copy, [&] {
-        if (aside >= 0) {
-            std::snprintf(slots[aside].original, sizeof slots[aside].original, "%s",
-                          backup.c_str());
-            Transaction::set(aside, put_back);
-        } else {
-            t.add(remove_it, backup);
-        }
-    });
+    const bool ok =
+        rename_step(hidden(backup, ".qv-new"), backup, [&] { t.replaced(*copy, aside, backup); });
     if (!ok)
         *why = BackupFailure::not_kept;
     return ok;
 }
 
+// After a rollback that could not put a previous file back: that file's copy
+// stays for the user, under a name that later saves leave alone where it can
+// be given one; where it is, and what it belongs over, in *lost.
+void report_not_put_back(NotPutBack* lost)
+{
+    if (!put_back_failure.failed || !lost)
+        return;
+    const SystemCalls& sys = system_calls();
+    const std::string kept = put_back_failure.kept;
+    lost->over = put_back_failure.over;
+    lost->kept = kept;
+    const std::string lasting = hidden(lost->over, ".qv-kept");
+    SignalsHeld held;
+    if (sys.rename_noreplace(kept.c_str(), lasting.c_str()) == 0) {
+        lost->kept = lasting;
+    } else if (sys.link(kept.c_str(), lasting.c_str()) == 0) {
+        lost->kept = lasting;
+        sys.unlink(kept.c_str());
+    } else {
+        // No second name on this file system: a copy under the lasting name.
+        Transaction rescue;
+        if (keep_copy(rescue, kept, lasting)) {
+            rescue.in_place();
+            rescue.commit();
+            lost->kept = lasting;
+            sys.unlink(kept.c_str());
+        }
+    }
+    forget_listings();
+}
+
 // The whole-file save, keeping the old file under backup_name first when one
 // is given.
 SaveResult save_whole(const char* name, const void* data, size_t n, const char* backup_name,
-                      BackupFailure* why)
+                      BackupFailure* why, NotPutBack* lost)
 {
     NameScope scope;
     FolderLocks locks;
@@ -615,19 +707,19 @@ SaveResult save_whole(const char* name, const void* data, size_t n, const char* 
     Transaction t;
     const std::string temp = hidden(target, ".qv-new");
     SaveResult how = SaveResult::ok;
-    const int slot = put_new_content(t, target, data, n, fresh ? nullptr : &old, temp, &how);
-    if (slot < 0) {
-        t.rollback();
-        return how;
-    }
-    if (backup_name && !fresh && !keep_old(t, locks, target, backup_name, why)) {
-        t.rollback();
-        return SaveResult::write_failed;
-    }
-    if (!rename_step(temp, target, slot, [] { Transaction::in_place(); })) {
-        t.rollback();
-        return SaveResult::write_failed;
-    }
+    const std::optional<StepId> step =
+        put_new_content(t, target, data, n, fresh ? nullptr : &old, temp, &how);
+    const auto failed = [&](SaveResult result) {
+        if (!t.rollback())
+            report_not_put_back(lost);
+        return result;
+    };
+    if (!step)
+        return failed(how);
+    if (backup_name && !fresh && !keep_old(t, locks, target, backup_name, why))
+        return failed(SaveResult::write_failed);
+    if (!rename_step(temp, target, [&] { t.in_place(*step); }))
+        return failed(SaveResult::write_failed);
     sync_directory(directory_of(target));
     t.commit();
     return SaveResult::ok;
@@ -645,11 +737,11 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n)
 {
     watch("SAVE_WHOLE_FILE", name);
     BackupFailure why = BackupFailure::none;
-    return save_whole(name, data, n, nullptr, &why);
+    return save_whole(name, data, n, nullptr, &why, nullptr);
 }
 
 SaveResult save_with_backup(const char* name, const char* backup_name, const void* data, size_t n,
-                            BackupFailure* why)
+                            BackupFailure* why, NotPutBack* lost)
 {
     watch("save_with_backup", name);
     watch("save_with_backup", backup_name);
@@ -657,7 +749,9 @@ SaveResult save_with_backup(const char* name, const char* backup_name, const voi
     if (!why)
         why = &ignored;
     *why = BackupFailure::none;
-    return save_whole(name, data, n, backup_name, why);
+    if (lost)
+        *lost = NotPutBack{};
+    return save_whole(name, data, n, backup_name, why, lost);
 }
 
 int keep_old_as(const char* name, const char* backup)
@@ -686,7 +780,7 @@ int keep_old_as(const char* name, const char* backup)
     }
     {
         SignalsHeld held;
-        Transaction::in_place();
+        t.in_place();
     }
     sync_directory(directory_of(file_behind(resolve(backup))));
     t.commit();
@@ -695,7 +789,7 @@ int keep_old_as(const char* name, const char* backup)
 
 void remove_pending_temp_file()
 {
-    if (used == 0)
+    if (registry.used == 0)
         return;
     const int saved = errno;
     undo_all();
@@ -742,34 +836,26 @@ PairSaveResult save_file_pair(const char* const names[2], const void* const data
     }
 
     Transaction t;
-    int slot[2];
+    std::optional<StepId> step[2];
     for (int i = 0; i < 2; ++i) {
         SaveResult how = SaveResult::ok;
-        slot[i] = put_new_content(t, target[i], data[i], sizes[i], fresh[i] ? nullptr : &old[i],
+        step[i] = put_new_content(t, target[i], data[i], sizes[i], fresh[i] ? nullptr : &old[i],
                                   hidden(target[i], ".qv-new"), &how);
-        if (slot[i] < 0)
+        if (!step[i])
             return {i + 1, how, t.rollback()};
     }
     // The previous first file is kept until the second is in place too, so
     // that a failure in between can put it back.
-    int aside = -1;
+    std::optional<StepId> aside;
     if (!fresh[0]) {
         aside = keep_copy(t, target[0], hidden(target[0], ".qv-old"));
-        if (aside < 0)
+        if (!aside)
             return {1, SaveResult::write_failed, t.rollback()};
     }
-    if (!rename_step(hidden(target[0], ".qv-new"), target[0], slot[0], [&] {
-            if (aside >= 0) {
-                std::snprintf(slots[aside].original, sizeof slots[aside].original, "%s",
-                              target[0].c_str());
-                Transaction::set(aside, put_back);
-            } else {
-                t.add(remove_it, target[0]);
-            }
-        }))
+    if (!rename_step(hidden(target[0], ".qv-new"), target[0],
+                     [&] { t.replaced(*step[0], aside, target[0]); }))
         return {1, SaveResult::write_failed, t.rollback()};
-    if (!rename_step(hidden(target[1], ".qv-new"), target[1], slot[1],
-                     [] { Transaction::in_place(); }))
+    if (!rename_step(hidden(target[1], ".qv-new"), target[1], [&] { t.in_place(*step[1]); }))
         return {2, SaveResult::write_failed, t.rollback()};
     sync_directory(directory_of(target[0]));
     if (directory_of(target[1]) != directory_of(target[0]))

@@ -91,7 +91,7 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name)
 }
 
 int16_t SAVE_CONFIG(const Configuration& config, const char* name, const char* backup_name,
-                    BackupFailure* why)
+                    BackupFailure* why, NotPutBack* lost)
 {
     const char* dot = std::strchr(name, '.');
     if (dot == nullptr) {
@@ -127,9 +127,9 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name, const char* b
     // previous configuration short or lost.
     uint8_t bytes[CONFIG_FILE_SIZE];
     config_to_bytes(config, bytes);
-    const SaveResult saved = backup_name
-                                 ? save_with_backup(name, backup_name, bytes, sizeof bytes, why)
-                                 : SAVE_WHOLE_FILE(name, bytes, sizeof bytes);
+    const SaveResult saved =
+        backup_name ? save_with_backup(name, backup_name, bytes, sizeof bytes, why, lost)
+                    : SAVE_WHOLE_FILE(name, bytes, sizeof bytes);
     switch (saved) {
     case SaveResult::ok: return 0;
     case SaveResult::open_failed: {

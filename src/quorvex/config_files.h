@@ -18,8 +18,10 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name);
 // complete on disk and just before it takes the old file's place (Backup);
 // when the old file cannot be kept there, nothing is saved, *why says why,
 // and both files stay as they were.
+// *lost (when given) says where the old backup is kept when the failed
+// save could not put it back.
 int16_t SAVE_CONFIG(const Configuration& config, const char* name, const char* backup_name,
-                    BackupFailure* why);
+                    BackupFailure* why, NotPutBack* lost = nullptr);
 
 // The message for a save refused because name is a symbolic link whose file
 // cannot be reached (target: where it leads).

@@ -671,8 +671,8 @@ TEST_P(SaveToUnreachableLink, IsRefusedAndNamed)
     for (int i = 0; i < c.boxes; ++i)
         enter();
     run();
-    EXPECT_TRUE(seen(std::string("Link ") + c.link +
-                     " -> /nonexistent-stick/SITE.CFG can not be reached"))
+    EXPECT_TRUE(
+        seen(std::string("Link ") + c.link + " -> /nonexistent-stick/SITE.CFG can not be reached"))
         << all_screens();
     if (c.after) {
         EXPECT_TRUE(seen(c.after)) << all_screens();
@@ -690,3 +690,44 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UnreachableCase>& info) {
         return std::string(info.param.what);
     });
+
+// ------------------------------------- a rollback that cannot put a file back
+
+// The disk turns read-only after the backup has been renamed into place
+// (every later rename fails): the save fails, and so does putting the old
+// backup back. The messages say what is where now, the old backup's copy is
+// kept under a name that a later save in the folder leaves alone, and the
+// configuration file is as it was. On a FAT-like folder the copy is made by
+// copying, as there are no second names.
+class BackupNotPutBack : public SaveMenuTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BackupNotPutBack, SaysWhatIsWhere)
+{
+    std::snprintf(name, sizeof name, "%s", "REP1.CFG");
+    dir->write_file("REP1.CFG", filled_config_bytes(1));
+    dir->write_file("REP1.BAK", filled_config_bytes(2));
+    fault_as_fat(GetParam());
+    fault_fail_renames_after(1, EROFS);
+    key('b');
+    enter();
+    enter();
+    enter();
+    run();
+    fault_calls_reset();
+    EXPECT_TRUE(seen("Error saving file REP1.CFG")) << all_screens();
+    EXPECT_TRUE(seen("REP1.BAK now holds the old REP1.CFG")) << all_screens();
+    EXPECT_TRUE(seen("The previous backup is kept as .REP1.BAK.qv-kept")) << all_screens();
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(dir->read_file("REP1.CFG"), filled_config_bytes(1));
+    EXPECT_EQ(dir->read_file("REP1.BAK"), filled_config_bytes(1));
+    EXPECT_EQ(dir->read_file(".REP1.BAK.qv-kept"), filled_config_bytes(2));
+    // A later save in the folder removes leftovers, not the kept copy.
+    ASSERT_EQ(SAVE_WHOLE_FILE("OTHER.CFG", "x", 1), SaveResult::ok);
+    EXPECT_EQ(dir->snapshot().size(), 4u);
+    EXPECT_EQ(dir->read_file(".REP1.BAK.qv-kept"), filled_config_bytes(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, BackupNotPutBack, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "FatLike" : "Ordinary");
+                         });

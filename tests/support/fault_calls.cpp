@@ -26,6 +26,8 @@ bool refuse_links = false;
 bool cross_devices = false;
 unsigned sync_delay_ms = 0;
 int fchmod_error = 0;
+int renames_left = -1; // renames that still pass before every later one fails
+int rename_error = 0;
 std::string confine_root;
 bool recording = false;
 std::vector<std::string> record;
@@ -205,14 +207,29 @@ int f_access(const char* path, int mode)
     return fails("access", path) ? -1 : real().access(path, mode);
 }
 
+// True when the renames allowed before a read-only disk are used up.
+bool renames_refused()
+{
+    if (renames_left < 0)
+        return false;
+    if (renames_left > 0) {
+        --renames_left;
+        return false;
+    }
+    errno = rename_error;
+    return true;
+}
+
 int f_rename(const char* from, const char* to)
 {
-    return fails("rename", std::string(from) + " " + to) ? -1 : real().rename(from, to);
+    if (fails("rename", std::string(from) + " " + to) || renames_refused())
+        return -1;
+    return real().rename(from, to);
 }
 
 int f_rename_noreplace(const char* from, const char* to)
 {
-    if (fails("rename_noreplace", std::string(from) + " " + to))
+    if (fails("rename_noreplace", std::string(from) + " " + to) || renames_refused())
         return -1;
     if (refuse_noreplace) {
         errno = EINVAL;
@@ -346,6 +363,8 @@ void fault_calls_reset()
     refuse_noreplace = refuse_unnamed = refuse_links = cross_devices = false;
     sync_delay_ms = 0;
     fchmod_error = 0;
+    renames_left = -1;
+    rename_error = 0;
     confine_root.clear();
     recording = false;
     record.clear();
@@ -365,6 +384,13 @@ void fault_fail_open_read(const char* name)
 {
     install();
     fail_open_read = name ? name : "";
+}
+
+void fault_fail_renames_after(int n, int error)
+{
+    install();
+    renames_left = n;
+    rename_error = error;
 }
 
 void fault_fchmod_fails(int error)

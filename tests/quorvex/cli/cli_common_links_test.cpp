@@ -49,19 +49,25 @@ TEST_P(CliLinks, AnOutputLinkThatLeadsNowhereIsRefused)
 INSTANTIATE_TEST_SUITE_P(
     Tools, CliLinks,
     ::testing::Values(
-        LinkedOutput{"import", {"import", "SITE.TXT", "--out", "S.CFG", "--force"}, "S.CFG",
-                     "file not saved"},
-        LinkedOutput{"export", {"export", "SITE.CFG", "--out", "S.TXT"}, "S.TXT",
-                     "file not saved"},
-        LinkedOutput{"report", {"report", "SITE.CFG", "--out", "S.html"}, "S.html",
-                     "file not saved"},
-        LinkedOutput{"decode",
-                     {"decode", "IMG.PR1", "IMG.PR2", "--levels", "LHHL", "--out", "S.CFG", "--force"},
+        LinkedOutput{"import",
+                     {"import", "SITE.TXT", "--out", "S.CFG", "--force"},
                      "S.CFG",
                      "file not saved"},
-        LinkedOutput{"compile_first", {"compile", "SITE.CFG", "--levels", "LHHL", "--out", "S"}, "S.PR1",
+        LinkedOutput{"export", {"export", "SITE.CFG", "--out", "S.TXT"}, "S.TXT", "file not saved"},
+        LinkedOutput{
+            "report", {"report", "SITE.CFG", "--out", "S.html"}, "S.html", "file not saved"},
+        LinkedOutput{
+            "decode",
+            {"decode", "IMG.PR1", "IMG.PR2", "--levels", "LHHL", "--out", "S.CFG", "--force"},
+            "S.CFG",
+            "file not saved"},
+        LinkedOutput{"compile_first",
+                     {"compile", "SITE.CFG", "--levels", "LHHL", "--out", "S"},
+                     "S.PR1",
                      "no EPROM files written"},
-        LinkedOutput{"compile_second", {"compile", "SITE.CFG", "--levels", "LHHL", "--out", "S"}, "S.PR2",
+        LinkedOutput{"compile_second",
+                     {"compile", "SITE.CFG", "--levels", "LHHL", "--out", "S"},
+                     "S.PR2",
                      "no EPROM files written"}),
     [](const ::testing::TestParamInfo<LinkedOutput>& i) { return std::string(i.param.label); });
 

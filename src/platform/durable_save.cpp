@@ -65,12 +65,22 @@ constexpr int pair_save_steps = 3;
 constexpr int most_steps =
     backup_save_steps > pair_save_steps ? backup_save_steps : pair_save_steps;
 
-// The steps of the save in progress, in the order they were taken; free
-// standing because the handler of a signal that ends the program reads it.
+// Where a rollback could not put a file back: the copy kept aside and the
+// file it should have gone back over.
+struct PutBackFailure {
+    char kept[PATH_MAX];
+    char over[PATH_MAX];
+    volatile sig_atomic_t failed;
+};
+
+// The steps of the save in progress, in the order they were taken, and what
+// its rollback could not put back; free standing because the handler of a
+// signal that ends the program reads it.
 struct StepList {
     static constexpr int capacity = 8;
     Step steps[capacity];
     volatile sig_atomic_t used = 0; // steps 0 .. used-1, undone from the last
+    PutBackFailure put_back_failure;
 };
 static_assert(StepList::capacity >= most_steps, "every save's steps fit the registry");
 StepList registry;
@@ -79,15 +89,6 @@ StepList registry;
 struct StepId {
     int index;
 };
-
-// Where a rollback could not put a file back: the copy kept aside and the
-// file it should have gone back over.
-struct PutBackFailure {
-    char kept[PATH_MAX];
-    char over[PATH_MAX];
-    volatile sig_atomic_t failed;
-};
-PutBackFailure put_back_failure;
 
 // Undoes every registered step, the last first; async-signal-safe (only
 // unlink and rename). False when a step could not be undone.
@@ -103,10 +104,10 @@ bool undo_all()
         } else if (s.undo == Undo::put_back) {
             if (sys.rename(s.path, s.original) != 0) {
                 ok = false;
-                if (!put_back_failure.failed) {
-                    std::memcpy(put_back_failure.kept, s.path, sizeof s.path);
-                    std::memcpy(put_back_failure.over, s.original, sizeof s.original);
-                    put_back_failure.failed = 1;
+                if (!registry.put_back_failure.failed) {
+                    std::memcpy(registry.put_back_failure.kept, s.path, sizeof s.path);
+                    std::memcpy(registry.put_back_failure.over, s.original, sizeof s.original);
+                    registry.put_back_failure.failed = 1;
                 }
             }
         } else if (s.undo == Undo::drop_at_end) {
@@ -178,7 +179,7 @@ public:
         const int saved = errno;
         {
             SignalsHeld held;
-            put_back_failure.failed = 0;
+            registry.put_back_failure.failed = 0;
             restored_ = undo_all();
         }
         done_ = true;
@@ -659,11 +660,11 @@ bool keep_old(Transaction& t, FolderLocks& locks, const std::string& from, const
 // be given one; where it is, and what it belongs over, in *lost.
 void report_not_put_back(NotPutBack* lost)
 {
-    if (!put_back_failure.failed || !lost)
+    if (!registry.put_back_failure.failed || !lost)
         return;
     const SystemCalls& sys = system_calls();
-    const std::string kept = put_back_failure.kept;
-    lost->over = put_back_failure.over;
+    const std::string kept = registry.put_back_failure.kept;
+    lost->over = registry.put_back_failure.over;
     lost->kept = kept;
     const std::string lasting = hidden(lost->over, ".qv-kept");
     SignalsHeld held;

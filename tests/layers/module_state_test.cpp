@@ -55,8 +55,7 @@ const std::map<std::string, std::string> ALLOWED = {
     {"libqv_terminal.a qv::(anonymous namespace)::g_leave", "written while g_active is clear"},
     {"libqv_terminal.a qv::(anonymous namespace)::g_saved_termios", "written before the handlers"},
     {"libqv_terminal.a qv::(anonymous namespace)::g_old_actions", "written before the handlers"},
-    {"libqv_platform.a qv::(anonymous namespace)::slots", "the registry the handler rolls back"},
-    {"libqv_platform.a qv::(anonymous namespace)::used", "the registry the handler rolls back"},
+    {"libqv_platform.a qv::(anonymous namespace)::registry", "the registry the handler rolls back"},
     {"libqv_platform.a qv::(anonymous namespace)::current", "the table of calls the handler uses"},
     // The terminal backend is one object, made when the terminal starts; the
     // terminal description is curses' own, loaded while the screen writer is

@@ -30,6 +30,7 @@
 
 #include <algorithm>
 
+#include "platform/cleanup/cleanup_chain.h"
 #include "platform/dos_files.h"
 #include "platform_internal.h"
 
@@ -122,9 +123,12 @@ bool undo_all()
 // One save in progress. It owns the registry's steps from the first it takes
 // until commit() or its one rollback (the rollback of a failure, or on
 // leaving the scope), whose result it keeps.
+void undo_from_handler();
+
 class Transaction {
 public:
-    Transaction() = default;
+    // A signal that ends the program while the save runs rolls it back.
+    Transaction() { cleanup_chain_add(undo_from_handler, CleanupOrder::first); }
     ~Transaction()
     {
         if (!done_)
@@ -653,6 +657,13 @@ bool keep_old(Transaction& t, FolderLocks& locks, const std::string& from, const
     if (!ok)
         *why = BackupFailure::not_kept;
     return ok;
+}
+
+// The rollback of the save in progress, for the handler of a signal that ends
+// the program.
+void undo_from_handler()
+{
+    remove_pending_temp_file();
 }
 
 // After a rollback that could not put a previous file back: that file's copy

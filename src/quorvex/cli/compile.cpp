@@ -64,7 +64,8 @@ int report(const EpromPairResult& r, const CliSource& source)
         return cli_failed;
     case EpromFailure::create_failed:
         if (r.error == EBUSY) {
-            cli_error("another program is saving in the folder of %s - no EPROM files written", name);
+            cli_error("another program is saving in the folder of %s - no EPROM files written",
+                      name);
             return cli_failed;
         }
         break;

@@ -114,8 +114,9 @@ TEST_F(CliTest, ASaveWhileAnotherProgramSavesInTheFolderIsRefused)
     close(held[0]);
     close(held[1]);
     EXPECT_EQ(import.status, 1);
-    EXPECT_NE(import.err.find("another program is saving in the folder of NEW.CFG - file not saved"),
-              std::string::npos)
+    EXPECT_NE(
+        import.err.find("another program is saving in the folder of NEW.CFG - file not saved"),
+        std::string::npos)
         << import.err;
     EXPECT_EQ(compile.status, 1);
     EXPECT_NE(compile.err.find(

@@ -322,6 +322,14 @@ bool cli_load_default_options(OptionSet& options, bool* found)
 
 bool cli_save(const std::string& name, const void* data, size_t n)
 {
+    std::string target;
+    if (dos_unreachable_link(name.c_str(), &target)) {
+        // Never replaced by a file of its own: its file may come back.
+        const int e = errno;
+        cli_error("%s is a link to %s, which can not be reached (%s) - file not saved",
+                  name.c_str(), target.c_str(), std::strerror(e));
+        return false;
+    }
     if (cli_read_only(name)) {
         cli_error("can not overwrite read-only file %s - file not saved", name.c_str());
         return false;
@@ -331,6 +339,10 @@ bool cli_save(const std::string& name, const void* data, size_t n)
     if (result == SaveResult::ok)
         return true;
     const int e = errno;
+    if (result == SaveResult::open_failed && e == EBUSY) {
+        cli_error("another program is saving in the folder of %s - file not saved", name.c_str());
+        return false;
+    }
     cli_error("%s %s - file not saved (%s)",
               result == SaveResult::open_failed ? "can not create" : "error writing", name.c_str(),
               e != 0 ? std::strerror(e) : "unknown error");

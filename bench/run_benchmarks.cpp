@@ -736,7 +736,7 @@ void BM_EpromPair(benchmark::State& state)
     const int16_t ptt[PORTS] = {1, 0, 1, 0};
     EpromImage first, second;
     for (auto _ : state) {
-        BUILD_EPROM_IMAGES(config, ptt, first, second);
+        build_eprom_images(config, ptt, first, second);
         benchmark::DoNotOptimize(first.data());
         benchmark::DoNotOptimize(second.data());
         benchmark::ClobberMemory();

@@ -101,7 +101,7 @@ int dos_change_dir(const char* path);
 // flushed after that. A read-only target is refused (open_failed) and left
 // untouched; on any failure everything is as before and nothing is left.
 enum class SaveResult { ok, open_failed, write_failed };
-SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n);
+SaveResult save_whole_file(const char* name, const void* data, size_t n);
 
 // The whole-file save that keeps the old file as the backup: once the new
 // content is complete, a copy (or second link) of the old file is put under

@@ -431,9 +431,9 @@ SaveResult save_whole(const char* name, const void* data, size_t n, const char* 
 
 } // namespace
 
-SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n)
+SaveResult save_whole_file(const char* name, const void* data, size_t n)
 {
-    watch("SAVE_WHOLE_FILE", name);
+    watch("save_whole_file", name);
     BackupFailure why = BackupFailure::none;
     return save_whole(name, data, n, nullptr, &why);
 }

@@ -2,6 +2,8 @@
 #   make run      build the editor (Release) and start it in ./run
 #   make test     build and run every test
 #   make bench    build and run the benchmarks
+#   make coverage build with gcov's counters, run every test, print the
+#                 lines of src/ run, per folder
 #   make deb      build the Debian package into dist/ and check it with lintian
 #   make install  install the program and its man page under PREFIX
 #   make uninstall  remove what make install put there (same PREFIX, DESTDIR)
@@ -11,6 +13,7 @@
 
 BUILD       ?= build
 BENCH_BUILD ?= build-bench
+COVERAGE_BUILD ?= build-coverage
 DEB_BUILD   ?= build-deb
 DIST        ?= dist
 GEN         := -G Ninja
@@ -42,18 +45,23 @@ TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev tmux srecord git chr
                   poppler-utils bash-completion
 #   the benchmarks: Google Benchmark
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
+#   the coverage figure: gcovr, which reads gcov's counters
+COVERAGE_PACKAGES := $(TEST_PACKAGES) gcovr
 #   the Debian package: debhelper's CMake build, and lintian to check the result
 DEB_PACKAGES   := $(RUN_PACKAGES) build-essential debhelper dpkg-dev fakeroot lintian
-#   CI: all of the above but the benchmarks, clang with its sanitizer and
+#   CI: all of the above, clang with its sanitizer and
 #   libFuzzer runtime of the same version (added by ci-deps once clang is
 #   there), llvm, whose llvm-symbolizer gives sanitizer reports their
 #   function names and lines, clang-format for the check of the tree's
 #   formatting and clang-tidy (with its run-clang-tidy) for the checks of
 #   .clang-tidy
-CI_PACKAGES    := $(sort $(TEST_PACKAGES) $(DEB_PACKAGES) clang llvm clang-format clang-tidy)
+#   .clang-tidy, libbenchmark-dev so that clang-tidy sees the benchmarks
+#   too, and gcovr for the coverage figure
+CI_PACKAGES    := $(sort $(TEST_PACKAGES) $(DEB_PACKAGES) clang llvm clang-format clang-tidy \
+                  libbenchmark-dev gcovr)
 
-.PHONY: all build run test bench deb install uninstall clean \
-        run-deps test-deps bench-deps deb-deps ci-deps
+.PHONY: all build run test bench coverage deb install uninstall clean \
+        run-deps test-deps bench-deps coverage-deps deb-deps ci-deps
 
 all: build
 
@@ -116,6 +124,8 @@ test-deps:
 	$(call need,$(TEST_PACKAGES))
 bench-deps:
 	$(call need,$(BENCH_PACKAGES))
+coverage-deps:
+	$(call need,$(COVERAGE_PACKAGES))
 deb-deps:
 	$(call need,$(DEB_PACKAGES))
 # The sanitizer runtime must be the one of the clang that `clang` runs.
@@ -146,6 +156,29 @@ bench: bench-deps
 	cmake --build $(BENCH_BUILD) --target run_benchmarks compile_folder -j $(JOBS)
 	$(BENCH_BUILD)/bench/run_benchmarks
 	$(BENCH_BUILD)/bench/compile_folder
+
+# A figure to read, not a gate: a Debug build with gcov's counters runs every
+# test, then gcovr gives the lines of src/ run, per file (a header counted once,
+# whether reached through its layer's include root or directly)
+# ($(COVERAGE_BUILD)/coverage.txt, with the lines never run) and per folder
+# (printed). The counters of an earlier run are cleared first.
+coverage: coverage-deps
+	cmake -S . -B $(COVERAGE_BUILD) $(GEN) -DCMAKE_BUILD_TYPE=Debug -DQV_TESTS=ON \
+	    -DQV_COVERAGE=ON $(CMAKE_FLAGS)
+	cmake --build $(COVERAGE_BUILD) -j $(JOBS)
+	find $(COVERAGE_BUILD) -name '*.gcda' -delete
+	cd $(COVERAGE_BUILD) && ctest -j $(JOBS) --output-on-failure
+	gcovr -r . --object-directory $(COVERAGE_BUILD) --filter 'src/' -j $(JOBS) \
+	    --txt $(COVERAGE_BUILD)/coverage.txt --csv $(COVERAGE_BUILD)/coverage.csv
+	@awk -F, 'NR > 1 { f = $$1; sub("^.*/include/[^/]*/", "src/", f); \
+	      if ($$2 > total[f]) { total[f] = $$2; run[f] = $$3 } } \
+	    END { for (f in total) { d = f; sub("/[^/]*$$", "", d); print d, total[f], run[f] } }' \
+	    $(COVERAGE_BUILD)/coverage.csv | \
+	  awk '{ total[$$1] += $$2; run[$$1] += $$3 } END { for (d in total) print d, total[d], run[d] }' | \
+	  sort | \
+	  awk '{ printf "%-24s %6d %6d %6.1f%%\n", $$1, $$2, $$3, 100 * $$3 / $$2; all += $$2; ran += $$3 } \
+	    BEGIN { printf "%-24s %6s %6s %7s\n", "lines of src/", "all", "run", "" } \
+	    END { printf "%-24s %6d %6d %6.1f%%\n", "together", all, ran, 100 * ran / all }'
 
 install: run-deps
 	$(call configure,$(BUILD),-DQV_TESTS=OFF)

@@ -671,6 +671,7 @@ SlowFigures slow_line(const std::string& program, const std::string& dir, const 
     answer_ms("e");
     f.mode_ms = answer_ms("2");
     std::vector<double> lr;
+    lr.reserve(4);
     for (int i = 0; i < 4; ++i)
         lr.push_back(answer_ms(i % 2 ? k.left : k.right));
     f.lr_ms = median(lr);
@@ -724,7 +725,7 @@ void slow_line_benchmarks(const std::string& program)
 }
 
 // The EPROM encoding of both images from one configuration.
-void BM_EpromPair(benchmark::State& state)
+void eprom_pair(benchmark::State& state)
 {
     Configuration config;
     INIT_CONFIG(config);
@@ -736,13 +737,13 @@ void BM_EpromPair(benchmark::State& state)
     const int16_t ptt[PORTS] = {1, 0, 1, 0};
     EpromImage first, second;
     for (auto _ : state) {
-        BUILD_EPROM_IMAGES(config, ptt, first, second);
+        build_eprom_images(config, ptt, first, second);
         benchmark::DoNotOptimize(first.data());
         benchmark::DoNotOptimize(second.data());
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_EpromPair)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
+BENCHMARK(eprom_pair)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
 class Capture : public benchmark::BenchmarkReporter {
 public:

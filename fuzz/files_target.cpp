@@ -188,12 +188,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     expected_options = OptionSet{};
     {
         uint8_t bytes[12] = {};
+        // Bytes of a file, not a string: no terminating zero.
+        // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
         std::memcpy(bytes, w.options.data(), std::min<size_t>(12, w.options.size()));
         options_from_bytes(expected_options, bytes, std::min<size_t>(12, w.options.size()));
     }
     loaded = w.cfg.size() == 4096;
     for (size_t i = 0; i < 2048; ++i)
-        expected_codes[i] = loaded ? qvfuzz::code_at(w.cfg, i) : 7;
+        expected_codes[i] = static_cast<int16_t>(loaded ? qvfuzz::code_at(w.cfg, i) : 7);
     screens_checked = 0;
     menus_checked = 0;
 

@@ -214,7 +214,7 @@ void begin_run(const std::vector<SeedFile>& files, const std::vector<std::string
     fs::remove_all(run_dir, ec);
     fs::create_directory(run_dir);
     for (const std::string& d : dirs)
-        fs::create_directories(run_dir + "/" + d);
+        fs::create_directories(fs::path(run_dir) / d);
     for (const SeedFile& f : files) {
         const std::string p = run_dir + "/" + f.name;
         switch (f.kind) {

@@ -103,7 +103,7 @@ int dos_change_dir(const char* path);
 // another holds the folder, and after a long wait fails (open_failed, errno
 // EBUSY) without touching anything.
 enum class SaveResult { ok, open_failed, write_failed };
-SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n);
+SaveResult save_whole_file(const char* name, const void* data, size_t n);
 
 // The whole-file save that keeps the old file as the backup: once the new
 // content is complete, a copy (or second link) of the old file is put under

@@ -745,9 +745,9 @@ bool dos_unreachable_link(const char* name, std::string* target)
     return unreachable_link(resolve(name), target ? target : &ignored);
 }
 
-SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n)
+SaveResult save_whole_file(const char* name, const void* data, size_t n)
 {
-    watch("SAVE_WHOLE_FILE", name);
+    watch("save_whole_file", name);
     BackupFailure why = BackupFailure::none;
     return save_whole(name, data, n, nullptr, &why, nullptr);
 }

@@ -132,7 +132,7 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name, const char* b
     config_to_bytes(config, bytes);
     const SaveResult saved =
         backup_name ? save_with_backup(name, backup_name, bytes, sizeof bytes, why, lost)
-                    : SAVE_WHOLE_FILE(name, bytes, sizeof bytes);
+                    : save_whole_file(name, bytes, sizeof bytes);
     switch (saved) {
     case SaveResult::ok: return 0;
     case SaveResult::open_failed: {

@@ -57,7 +57,7 @@ void save_options_to_disk()
     options_to_bytes(OPTIONS, bytes);
     // The new file is written whole beside the old one and only then takes
     // its place, so a failed write leaves the previous options intact.
-    switch (SAVE_WHOLE_FILE(OPTIONS_FILE_NAME, bytes, sizeof bytes)) {
+    switch (save_whole_file(OPTIONS_FILE_NAME, bytes, sizeof bytes)) {
     case SaveResult::ok: break;
     case SaveResult::open_failed:
         CENTER_TEMP_MESSAGE_BOX("Error opening options file", 0, 0);

@@ -47,7 +47,7 @@ struct Field {
 
     // Moves the screen cursor to the cursor index by printing the text up to
     // it from the field's start again.
-    void reposition()
+    void reposition() const
     {
         GOTOXY(x0, y0);
         char held = text[cursor];

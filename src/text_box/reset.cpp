@@ -1,17 +1,11 @@
-// The toolkit's state and its reset to the start state: colour roles unset at
-// their defaults with no warning shown, all three stacks empty with every
-// saved block released, and no help page set.
+// The toolkit's state; its fresh value is the start state: colour roles unset
+// at their defaults with no warning shown, all three stacks empty, and no help
+// page set. Test support resets it (text_box_reset).
 
-#include "text_box/text_box.h"
 #include "text_box/text_box_internal.h"
 
 namespace qv {
 
 text_box_internal::TextBoxState text_box_internal::TEXT_BOX;
-
-void text_box_reset()
-{
-    text_box_internal::TEXT_BOX = text_box_internal::TextBoxState{};
-}
 
 } // namespace qv

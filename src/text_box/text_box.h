@@ -146,18 +146,15 @@ void RESTORE_WINDOW();
 void SAVE_CUR_WINDOW();
 void RESTORE_CUR_WINDOW();
 
-// Introspection for tests and the fuzz targets: the depths of the three stacks,
-// and a reset of the whole module to its start state (roles unset, stacks
-// empty, saved blocks released).
+// Introspection for tests and the fuzz targets: the depths of the three stacks.
 int16_t text_stack_depth();
 int16_t cursor_stack_depth();
 int16_t window_stack_depth();
-void text_box_reset();
 // Called at the start of every save onto the screen save stack, before
 // anything is saved or drawn (saving true, the depth before the save), and at
 // the end of every restore, once screen, window and cursor are back (saving
 // false, the depth after it): the fuzz targets check there that each box
-// leaves everything as it found it. nullptr = none; text_box_reset removes it.
+// leaves everything as it found it. nullptr = none; a reset of the toolkit removes it.
 using TextStackWatch = void (*)(bool saving, int16_t depth);
 void watch_text_stack(TextStackWatch watch);
 

@@ -296,12 +296,12 @@ std::string diff_cells(const std::vector<TermRow>& want, const std::vector<TermR
 std::string wait_for_screen(TmuxSession& tmux, const std::vector<TermRow>& want, bool colours,
                             int timeout_ms)
 {
-    using clock = std::chrono::steady_clock;
-    const auto deadline = clock::now() + std::chrono::milliseconds(timeout_ms);
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
     std::string diff;
     while (true) {
         diff = diff_cells(want, tmux.cells(), colours);
-        if (diff.empty() || clock::now() > deadline)
+        if (diff.empty() || Clock::now() > deadline)
             return diff;
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
     }

@@ -50,7 +50,7 @@ void limit_file_size(rlim_t bytes)
 {
     limit_file_size(1000);
     std::string next(4096, 'n');
-    SaveResult r = SAVE_WHOLE_FILE("REP1.CFG", next.data(), next.size());
+    SaveResult r = save_whole_file("REP1.CFG", next.data(), next.size());
     std::exit(r == SaveResult::write_failed ? 0 : 2);
 }
 
@@ -73,7 +73,7 @@ protected:
         fault_at_call(-1, CallFault::none, 0);
         fault_record_calls(true);
         const std::string old = dir.read_file("REP1.CFG");
-        ASSERT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::ok);
+        ASSERT_EQ(save_whole_file("REP1.CFG", "new", 3), SaveResult::ok);
         dir.write_file("REP1.CFG", old);
         const long k = fault_first_call(call);
         ASSERT_GE(k, 0) << call;
@@ -135,10 +135,10 @@ TEST_F(DosFiles, EveryOperationFindsTheFileInAnyCase)
         EXPECT_STREQ(buf, "old");
     }
     EXPECT_EQ(dos_open_write_trunc("KEEP.BAK"), -1);
-    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::ok);
+    EXPECT_EQ(save_whole_file("REP1.CFG", "new", 3), SaveResult::ok);
     EXPECT_EQ(listing(), (std::vector<std::string>{"Keep.Bak", "rep1.cfg"}));
     EXPECT_EQ(dir.read_file("rep1.cfg"), "new");
-    EXPECT_EQ(SAVE_WHOLE_FILE("keep.bak", "x", 1), SaveResult::open_failed);
+    EXPECT_EQ(save_whole_file("keep.bak", "x", 1), SaveResult::open_failed);
     // A rename never lands on a name that exists in another case.
     EXPECT_EQ(dos_rename("rep1.cfg", "KEEP.BAK"), -1);
     EXPECT_EQ(keep_old_as("rep1.cfg", "keep.bak"), -1);
@@ -208,7 +208,7 @@ TEST_F(DosFiles, KeepOldAsLeavesTheFileInPlaceUntilTheSaveReplacesIt)
     ASSERT_EQ(keep_old_as("REP1.CFG", "REP1.BAK"), 0);
     EXPECT_EQ(dir.read_file("REP1.CFG"), "old");
     EXPECT_EQ(dir.read_file("REP1.BAK"), "old");
-    ASSERT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::ok);
+    ASSERT_EQ(save_whole_file("REP1.CFG", "new", 3), SaveResult::ok);
     EXPECT_EQ(dir.read_file("REP1.CFG"), "new");
     EXPECT_EQ(dir.read_file("REP1.BAK"), "old");
     dir.write_file("REP2.CFG", "two");
@@ -230,7 +230,7 @@ TEST_F(DosFiles, SaveFlushesTheNewFileBeforeTheRenameAndTheDirectoryAfter)
         fault_refuse_unnamed(named);
         dir.write_file("REP1.CFG", "old");
         fault_record_calls(true);
-        ASSERT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::ok);
+        ASSERT_EQ(save_whole_file("REP1.CFG", "new", 3), SaveResult::ok);
         EXPECT_EQ(fault_durable_steps("REP1.CFG"),
                   (std::vector<std::string>{"fsync new REP1.CFG", "rename to REP1.CFG",
                                             "fsync directory"}));
@@ -248,7 +248,7 @@ TEST_F(DosFiles, InterruptedReadsAndWritesAreRetried)
     for (int interruptions : {1, 3}) {
         SCOPED_TRACE(interruptions);
         fault_inject_eintr(interruptions);
-        EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", content.data(), content.size()), SaveResult::ok);
+        EXPECT_EQ(save_whole_file("REP1.CFG", content.data(), content.size()), SaveResult::ok);
         EXPECT_EQ(dir.read_file("REP1.CFG"), content);
 
         fault_inject_eintr(interruptions);
@@ -274,12 +274,12 @@ TEST_F(DosFiles, NamedTemporaryFileIsRemovedOnFailureAndByTheCleanup)
     fault_refuse_unnamed(true);
     dir.write_file("REP1.CFG", "old");
     fault_fail_writes_after(1);
-    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::write_failed);
+    EXPECT_EQ(save_whole_file("REP1.CFG", "new", 3), SaveResult::write_failed);
     fault_fail_writes_after(-1);
     EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
 
     during_signal("fsync .REP1.CFG.qv-new", true);
-    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::write_failed);
+    EXPECT_EQ(save_whole_file("REP1.CFG", "new", 3), SaveResult::write_failed);
     ASSERT_EQ(during.size(), 2u);
     EXPECT_EQ(during[0], ".REP1.CFG.qv-new");
     EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
@@ -294,7 +294,7 @@ TEST_F(DosFiles, UnnamedTemporaryFileIsInvisibleWhileTheSaveRuns)
 {
     dir.write_file("REP1.CFG", "old");
     during_signal("fsync .REP1.CFG.qv-new", false);
-    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::ok);
+    EXPECT_EQ(save_whole_file("REP1.CFG", "new", 3), SaveResult::ok);
     EXPECT_EQ(during, std::vector<std::string>{"REP1.CFG"});
     EXPECT_EQ(dir.read_file("REP1.CFG"), "new");
 }
@@ -518,7 +518,7 @@ TEST_F(DosFiles, NameWatchSeesEveryNameThatChangesAFile)
     watched_names.clear();
     platform_watch_names(note_name);
     const char data[] = "12";
-    EXPECT_EQ(SAVE_WHOLE_FILE("a.cfg", data, 2), SaveResult::ok);
+    EXPECT_EQ(save_whole_file("a.cfg", data, 2), SaveResult::ok);
     int handle = dos_open_write_trunc("B.CFG");
     dos_close(handle);
     handle = dos_open_readwrite_trunc("C.CFG");
@@ -530,7 +530,7 @@ TEST_F(DosFiles, NameWatchSeesEveryNameThatChangesAFile)
     EXPECT_EQ(dos_delete_file("D.CFG"), 0);
     EXPECT_EQ(ACCESS("C.CFG", 0), 0);
     const std::vector<std::string> want = {
-        "SAVE_WHOLE_FILE a.cfg",  "dos_open_write_trunc B.CFG", "dos_open_write_trunc C.CFG",
+        "save_whole_file a.cfg",  "dos_open_write_trunc B.CFG", "dos_open_write_trunc C.CFG",
         "save_with_backup A.CFG", "save_with_backup A.BAK",     "dos_rename B.CFG",
         "dos_rename D.CFG",       "dos_delete_file D.CFG",
     };
@@ -568,7 +568,7 @@ TEST_F(DosFiles, FileSizeLimitMakesBlockWriteShort)
 
 TEST_F(DosFiles, SaveWholeFileCreatesAndReplaces)
 {
-    EXPECT_EQ(SAVE_WHOLE_FILE("OPTIONS.DEF", "abcdefghijkl", 12), SaveResult::ok);
+    EXPECT_EQ(save_whole_file("OPTIONS.DEF", "abcdefghijkl", 12), SaveResult::ok);
     EXPECT_EQ(dir.read_file("OPTIONS.DEF"), "abcdefghijkl");
     mode_t mask = umask(0);
     umask(mask);
@@ -577,7 +577,7 @@ TEST_F(DosFiles, SaveWholeFileCreatesAndReplaces)
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
 
     ASSERT_EQ(chmod("OPTIONS.DEF", 0600), 0);
-    EXPECT_EQ(SAVE_WHOLE_FILE("OPTIONS.DEF", "xyz", 3), SaveResult::ok);
+    EXPECT_EQ(save_whole_file("OPTIONS.DEF", "xyz", 3), SaveResult::ok);
     EXPECT_EQ(dir.read_file("OPTIONS.DEF"), "xyz");
     ASSERT_EQ(stat("OPTIONS.DEF", &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u); // the old file's permissions carry over
@@ -589,7 +589,7 @@ TEST_F(DosFiles, SaveWholeFileThroughASymbolicLinkKeepsTheLink)
     ASSERT_EQ(mkdir("real", 0755), 0);
     dir.write_file("real/OPTIONS.DEF", "old");
     ASSERT_EQ(symlink("real/OPTIONS.DEF", "OPTIONS.DEF"), 0);
-    EXPECT_EQ(SAVE_WHOLE_FILE("OPTIONS.DEF", "new", 3), SaveResult::ok);
+    EXPECT_EQ(save_whole_file("OPTIONS.DEF", "new", 3), SaveResult::ok);
     struct stat st;
     ASSERT_EQ(lstat("OPTIONS.DEF", &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -600,12 +600,12 @@ TEST_F(DosFiles, SaveWholeFileRefusesReadOnlyTarget)
 {
     dir.write_file("COLOR.DEF", "old colours");
     make_read_only("COLOR.DEF");
-    EXPECT_EQ(SAVE_WHOLE_FILE("COLOR.DEF", "new", 3), SaveResult::open_failed);
+    EXPECT_EQ(save_whole_file("COLOR.DEF", "new", 3), SaveResult::open_failed);
     EXPECT_EQ(dir.read_file("COLOR.DEF"), "old colours");
     EXPECT_EQ(listing(), std::vector<std::string>{"COLOR.DEF"});
 
     ASSERT_EQ(mkdir("D.CFG", 0755), 0);
-    EXPECT_EQ(SAVE_WHOLE_FILE("D.CFG", "new", 3), SaveResult::open_failed);
+    EXPECT_EQ(save_whole_file("D.CFG", "new", 3), SaveResult::open_failed);
 }
 
 TEST_F(DosFiles, FailedSaveKeepsPreviousFileAndLeavesNoTemporary)
@@ -616,12 +616,12 @@ TEST_F(DosFiles, FailedSaveKeepsPreviousFileAndLeavesNoTemporary)
     for (long budget : {0L, 1L, 4095L}) {
         SCOPED_TRACE(budget);
         fault_fail_writes_after(budget);
-        EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", next.data(), next.size()), SaveResult::write_failed);
+        EXPECT_EQ(save_whole_file("REP1.CFG", next.data(), next.size()), SaveResult::write_failed);
         fault_fail_writes_after(-1);
         EXPECT_EQ(dir.read_file("REP1.CFG"), previous);
         EXPECT_EQ(listing(), std::vector<std::string>{"REP1.CFG"});
     }
-    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", next.data(), next.size()), SaveResult::ok);
+    EXPECT_EQ(save_whole_file("REP1.CFG", next.data(), next.size()), SaveResult::ok);
     EXPECT_EQ(dir.read_file("REP1.CFG"), next);
 }
 

@@ -59,7 +59,7 @@ protected:
     }
     static SaveResult whole(const char* name, const std::string& data)
     {
-        return SAVE_WHOLE_FILE(name, data.data(), data.size());
+        return save_whole_file(name, data.data(), data.size());
     }
     static SaveResult backup_save(const char* name, const char* backup, const std::string& data)
     {
@@ -394,7 +394,7 @@ TEST_F(SharedFolder, ALinkIntoAFolderThatMayNotBeSearchedIsRefused)
                   std::string target;
                   return dos_unreachable_link("work/S.CFG", &target) &&
                          target == "../private/SITE.CFG" &&
-                         SAVE_WHOLE_FILE("work/S.CFG", "new", 3) == SaveResult::open_failed;
+                         save_whole_file("work/S.CFG", "new", 3) == SaveResult::open_failed;
               }),
               0);
     EXPECT_TRUE(S_ISLNK(mode_of("work/S.CFG")));
@@ -413,12 +413,12 @@ TEST_F(SharedFolder, ReadOnlyForAnOrdinaryUser)
     EXPECT_EQ(as_nobody([] {
                   if (ACCESS("ROOTS.PR1", 0) != 0 || ACCESS("ROOTS.PR1", 2) == 0)
                       return false;
-                  if (SAVE_WHOLE_FILE("ROOTS.PR1", "mine", 4) != SaveResult::open_failed)
+                  if (save_whole_file("ROOTS.PR1", "mine", 4) != SaveResult::open_failed)
                       return false;
-                  if (SAVE_WHOLE_FILE("MINE.PR1", "mine", 4) != SaveResult::ok)
+                  if (save_whole_file("MINE.PR1", "mine", 4) != SaveResult::ok)
                       return false;
                   return ACCESS("MINE.PR1", 2) == 0 &&
-                         SAVE_WHOLE_FILE("MINE.PR1", "again", 5) == SaveResult::ok;
+                         save_whole_file("MINE.PR1", "again", 5) == SaveResult::ok;
               }),
               0);
     EXPECT_EQ(dir.read_file("ROOTS.PR1"), "root's");

@@ -311,7 +311,7 @@ class InsWithNothingRemembered : public ModeEditTest,
 
 TEST_P(InsWithNothingRemembered, ChangesNothing)
 {
-    for (int16_t start_flag : {1, 0}) {
+    for (const int16_t start_flag : {int16_t{1}, int16_t{0}}) {
         console_reset();
         table = pattern();
         saved = start_flag;

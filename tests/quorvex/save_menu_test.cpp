@@ -725,7 +725,7 @@ TEST_P(BackupNotPutBack, SaysWhatIsWhere)
     EXPECT_EQ(dir->read_file("REP1.BAK"), filled_config_bytes(1));
     EXPECT_EQ(dir->read_file(".REP1.BAK.qv-kept"), filled_config_bytes(2));
     // A later save in the folder removes leftovers, not the kept copy.
-    ASSERT_EQ(SAVE_WHOLE_FILE("OTHER.CFG", "x", 1), SaveResult::ok);
+    ASSERT_EQ(save_whole_file("OTHER.CFG", "x", 1), SaveResult::ok);
     EXPECT_EQ(dir->snapshot().size(), 4u);
     EXPECT_EQ(dir->read_file(".REP1.BAK.qv-kept"), filled_config_bytes(2));
 }

@@ -23,6 +23,11 @@ void reset_program_state()
     fault_calls_reset();
 }
 
+void text_box_reset()
+{
+    text_box_internal::TEXT_BOX = text_box_internal::TextBoxState{};
+}
+
 void console_reset()
 {
     ConsoleState& state = console_state();

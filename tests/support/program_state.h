@@ -41,4 +41,8 @@ void reset_program_state();
 // grid blank, cursor (1, 1), no keys), keeping its backend.
 void console_reset();
 
+// The toolkit alone in its start state: roles unset, the three stacks empty
+// with every saved block released, no help page and no stack watch.
+void text_box_reset();
+
 } // namespace qv

@@ -177,7 +177,7 @@ TEST_F(TbMessage, CenterStringsBoxCutToTheScreen)
     std::vector<std::string> texts;
     std::vector<const char*> lines;
     for (int i = 0; i < 30; ++i)
-        texts.push_back(std::string(static_cast<size_t>(i + 1), 'a' + i % 26));
+        texts.push_back(std::string(static_cast<size_t>(i + 1), static_cast<char>('a' + i % 26)));
     for (const std::string& t : texts)
         lines.push_back(t.c_str());
     CENTER_STRINGS_BOX(lines.data(), 30, 0, 0);

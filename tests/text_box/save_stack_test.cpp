@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "support/console_fixture.h"
+#include "support/program_state.h"
 #include "text_box/text_box.h"
 #include "toolkit_state.h"
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "support/console_fixture.h"
+#include "support/program_state.h"
 #include "text_box/text_box.h"
 #include "toolkit_state.h"
 

@@ -5,8 +5,6 @@
 
 #include <string>
 
-class ConsoleBackend;
-
 namespace qv {
 
 // Starts curses on the controlling terminal and installs the backend. Returns

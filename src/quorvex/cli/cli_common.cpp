@@ -335,7 +335,7 @@ bool cli_save(const std::string& name, const void* data, size_t n)
         return false;
     }
     errno = 0;
-    const SaveResult result = SAVE_WHOLE_FILE(name.c_str(), data, n);
+    const SaveResult result = save_whole_file(name.c_str(), data, n);
     if (result == SaveResult::ok)
         return true;
     const int e = errno;

@@ -53,7 +53,7 @@ int cli_verify(int argc, char** argv)
     const std::string& input = source.config_file;
     const OptionSet& options = source.options;
     EpromImage want[2];
-    BUILD_EPROM_IMAGES(source.config, options.ptt_active_level, want[0], want[1]);
+    build_eprom_images(source.config, options.ptt_active_level, want[0], want[1]);
     EpromImage got[2];
     for (int i = 0; i < 2; ++i) {
         long length = 0;

@@ -66,7 +66,7 @@ uint16_t table_word(const Configuration& config, const int16_t ptt_active_level[
     return word;
 }
 
-void BUILD_EPROM_IMAGES(const Configuration& config, const int16_t ptt_active_level[PORTS],
+void build_eprom_images(const Configuration& config, const int16_t ptt_active_level[PORTS],
                         EpromImage& first, EpromImage& second)
 {
     for (int n = 0; n < EPROM_SIZE; ++n) {

@@ -58,7 +58,7 @@ uint16_t table_word(const Configuration& config, const int16_t ptt_active_level[
                     int address);
 
 using EpromImage = std::array<uint8_t, EPROM_SIZE>;
-void BUILD_EPROM_IMAGES(const Configuration& config, const int16_t ptt_active_level[PORTS],
+void build_eprom_images(const Configuration& config, const int16_t ptt_active_level[PORTS],
                         EpromImage& first, EpromImage& second);
 
 // The output name for a configuration name: at most its first 8 characters,

@@ -233,12 +233,10 @@ bool read_srec(const std::vector<std::string>& lines, Collected& got, std::strin
         }
         return true;
     };
-    if (!each_record(lines, "end record", error, record))
-        return false;
     // The end record is optional (srecord's tools leave it out without a
     // start address); a file cut short still lacks bytes, which the caller
     // finds.
-    return true;
+    return each_record(lines, "end record", error, record);
 }
 
 } // namespace

@@ -121,7 +121,7 @@ void save_color_file()
     to_bytes(bytes);
     // The new file is complete on disk before it replaces the old one, so a
     // failed save leaves the previous scheme in place.
-    switch (SAVE_WHOLE_FILE(COLOR_FILE, bytes, sizeof bytes)) {
+    switch (save_whole_file(COLOR_FILE, bytes, sizeof bytes)) {
     case SaveResult::ok: break;
     case SaveResult::open_failed:
         show_file_message("Error opening color definition file %s", COLOR_FILE);

@@ -87,7 +87,7 @@ EpromPairResult write_eprom_pair(const Configuration& config, const int16_t ptt_
     result.file = 0;
 
     EpromImage images[2];
-    BUILD_EPROM_IMAGES(config, ptt_active_level, images[0], images[1]);
+    build_eprom_images(config, ptt_active_level, images[0], images[1]);
     std::string text[2];
     const void* data[2];
     size_t sizes[2];

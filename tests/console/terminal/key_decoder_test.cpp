@@ -454,7 +454,7 @@ Keys decode_split(const std::string& bytes, std::mt19937& rng)
         const size_t n = std::min<size_t>(bytes.size() - at, 1 + rng() % 6);
         d.feed(std::string_view(bytes).substr(at, n), now, q);
         at += n;
-        now += rng() % KeyDecoder::DEFAULT_ESC_DELAY_MS;
+        now += static_cast<int64_t>(rng() % KeyDecoder::DEFAULT_ESC_DELAY_MS);
         d.advance(now, q);
     }
     d.advance(now + 100000, q);

@@ -99,13 +99,6 @@ TEST(TerminalMouse, ReportsDecodedMappedAndDropped)
     step(std::string("\x1b[M") + char(32 + 0) + char(32 + 20) + char(32 + 7), {"mouse click 20 7"});
     step(std::string("\x1b[M") + char(32 + 3) + char(32 + 20) + char(32 + 7), {}); // release
     step(std::string("\x1b[M") + char(32 + 65) + "!!", {"mouse down 1 1"});
-    // Split across reads (30 ms apart, well inside the sequence's time).
-    step("\x1b[<0;3", {});
-    step("3;2", {});
-    step("1M", {"mouse click 33 21"});
-    step("\x1b[M", {});
-    step(std::string(1, char(32 + 0)) + char(32 + 44), {});
-    step(std::string(1, char(32 + 9)), {"mouse click 44 9"});
     // Garbage inside a report: dropped whole, no key of it.
     step("\x1b[<0;1\x01"
          "2;5M",
@@ -128,10 +121,14 @@ TEST(TerminalMouse, ReportsDecodedMappedAndDropped)
     // Its second press read apart from the first, once the first has been
     // reported: the same gesture, marked as such, as long as it came within
     // the double click's time (a machine too busy to report the first press
-    // in time sees two clicks, which is what the decoder makes of them).
+    // in time sees two clicks, which is what the decoder makes of them). The
+    // program reads the clock when its input comes; the second press is sent
+    // a few milliseconds after the report of the first, so its read is
+    // always at a later millisecond, however fast or slow the machine.
     const int64_t first = now_ns(); // before both reads
     e.pty.send("\x1b[<0;30;6M\x1b[<0;30;6m");
     EXPECT_EQ(e.until("mouse click 30 6").back(), "mouse click 30 6");
+    usleep(3000);
     e.pty.send("\x1b[<0;30;6M");
     e.pty.send("j");
     const Lines r = e.until("key 106");
@@ -141,6 +138,24 @@ TEST(TerminalMouse, ReportsDecodedMappedAndDropped)
     else
         EXPECT_TRUE(r[r.size() - 2] == "mouse repeat 30 6" ||
                     r[r.size() - 2] == "mouse click 30 6");
+    e.pty.send("q");
+    EXPECT_NE(e.pty.wait_exit(), -1);
+}
+
+// Reports split across reads. The pieces are sent 30 ms apart; the
+// sequence's time is set to 10 s (ESCDELAY), so that even a machine too busy
+// to run the test for a while reads each report whole.
+TEST(TerminalMouse, ReportsSplitAcrossReads)
+{
+    Echo e({"ESCDELAY=10000"});
+    ASSERT_TRUE(e.pty.ok());
+    ASSERT_TRUE(e.ready()) << testing::PrintToString(e.pty.output());
+    for (const char* piece : {"\x1b[<0;3", "3;2", "1M", "\x1b[M", "\x20\x4c", "\x29"}) {
+        e.pty.send(piece);
+        e.pty.pump(30);
+    }
+    e.pty.send("k");
+    EXPECT_EQ(e.until("key 107"), (Lines{"mouse click 33 21", "mouse click 44 9", "key 107"}));
     e.pty.send("q");
     EXPECT_NE(e.pty.wait_exit(), -1);
 }

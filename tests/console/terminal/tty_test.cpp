@@ -270,7 +270,9 @@ TEST(TerminalPty, DecodesRealKeysAndSleepsWhileWaiting)
     }
     EXPECT_EQ(p.keys(expected.size()), expected);
 
-    // A lone Esc arrives on its own after its short delay.
+    // A lone Esc arrives on its own, with no key after it, once its delay has
+    // gone by (the delay's length is the decoder's, checked on the test's
+    // clock in key_decoder_test; here only what holds at any speed).
     const auto sent = Clock::now();
     p.send("\x1b");
     expected.push_back("key 27");
@@ -279,7 +281,7 @@ TEST(TerminalPty, DecodesRealKeysAndSleepsWhileWaiting)
     std::printf("[ figure ] lone Esc reported after %.1f ms (delay 25 ms, polling 10 ms)\n",
                 esc_ms);
     EXPECT_EQ(p.keys(expected.size()), expected);
-    EXPECT_LT(esc_ms, 1000.0);
+    EXPECT_GE(esc_ms, 25.0); // the default delay
 
     // Waiting: the key loop sleeps in wait_for_key between its polls.
     p.pump(200);
@@ -468,11 +470,16 @@ TEST(TerminalPty, EscDelayFromTheEnvironment)
     ASSERT_EQ(p.keys(1), std::vector<std::string>{"key 27"});
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
     EXPECT_GE(ms, 290.0);
-    // Within that delay, Esc and a letter are Alt with it.
-    p.send("\x1b");
-    p.pump(150);
-    p.send("x");
-    EXPECT_EQ(p.keys(2), (std::vector<std::string>{"key 27", "ext 45"}));
+    // Within the delay, Esc and a letter are Alt with it: a letter 150 ms
+    // after the Esc, six times the default delay, with a delay of 10 s, so
+    // that a busy machine cannot let the delay run out in between.
+    PtyChild q({"ESCDELAY=10000"});
+    ASSERT_TRUE(q.ok());
+    ASSERT_TRUE(q.ready());
+    q.send("\x1b");
+    q.pump(150);
+    q.send("x");
+    EXPECT_EQ(q.keys(1), (std::vector<std::string>{"ext 45"}));
 }
 
 TEST(TerminalPty, ToneRingsTheBellAndDelayWaits)

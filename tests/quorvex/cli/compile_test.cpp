@@ -15,7 +15,6 @@
 
 using namespace qv;
 
-namespace fs = std::filesystem;
 using namespace clitest;
 
 namespace {

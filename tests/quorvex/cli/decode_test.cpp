@@ -16,7 +16,6 @@
 
 using namespace qv;
 
-namespace fs = std::filesystem;
 using namespace clitest;
 
 namespace {

@@ -32,7 +32,7 @@ std::string srec_cat()
     while (start <= dirs.size()) {
         const size_t end =
             dirs.find(':', start) == std::string::npos ? dirs.size() : dirs.find(':', start);
-        const std::string candidate = dirs.substr(start, end - start) + "/srec_cat";
+        std::string candidate = dirs.substr(start, end - start) + "/srec_cat";
         if (access(candidate.c_str(), X_OK) == 0)
             return candidate;
         start = end + 1;
@@ -40,10 +40,13 @@ std::string srec_cat()
     return "";
 }
 
+// var is the name of the variable declared, which parentheses cannot hold.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define REQUIRE_SREC_CAT(var)                                                                      \
     const std::string var = srec_cat();                                                            \
     ASSERT_FALSE(var.empty()) << "srec_cat is not on PATH: install the Debian package "            \
                                  "'srecord' (the format tests use it as the independent peer)"
+// NOLINTEND(bugprone-macro-parentheses)
 
 int run(const std::string& command)
 {

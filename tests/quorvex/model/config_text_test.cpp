@@ -194,7 +194,7 @@ TEST(ConfigText, BadTextsNameLineAndColumn)
     INIT_CONFIG(fresh);
     const std::vector<std::string> base = lines_of(config_to_text(fresh));
     ASSERT_EQ(base[7], "mode 0 hub   voted line  0 cor ....  off   off   off   off");
-    const std::string row0 = base[7];
+    const std::string& row0 = base[7];
 
     struct Bad {
         const char* what;

@@ -78,7 +78,7 @@ TEST(ModelEdgeCases, Table)
         EpromImage first, second;
         first.fill(0xAA);
         second.fill(0xAA);
-        BUILD_EPROM_IMAGES(config, c.ptt, first, second);
+        build_eprom_images(config, c.ptt, first, second);
         for (int n = 0; n < EPROM_SIZE; ++n) {
             uint8_t f = n < 0xE00 ? 0 : c.rest_first, s = n < 0xE00 ? 0 : c.rest_second;
             for (const auto& [address, bf, bs] : c.bytes)
@@ -171,7 +171,7 @@ TEST(EpromImages, ZeroBelowTableWhateverTheConfiguration)
         for (auto& p : ptt)
             p = static_cast<int16_t>(any(rng) % 2);
         EpromImage first, second;
-        BUILD_EPROM_IMAGES(config, ptt, first, second);
+        build_eprom_images(config, ptt, first, second);
         for (int n = 0; n < 0xE00; ++n) {
             ASSERT_EQ(first[n], 0) << n;
             ASSERT_EQ(second[n], 0) << n;

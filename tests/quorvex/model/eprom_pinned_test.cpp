@@ -72,7 +72,7 @@ TEST(EpromPinned, EveryAddressBitAloneByHand)
             config.table[c.mode][c.combination].line[c.line].port[p] = c.codes[p];
 
     EpromImage first, second;
-    BUILD_EPROM_IMAGES(config, LEVELS, first, second);
+    build_eprom_images(config, LEVELS, first, second);
     for (const BitCase& c : BIT_CASES) {
         SCOPED_TRACE(c.bit);
         EXPECT_EQ(eprom_address_of(c.mode, c.combination, c.line), c.address);
@@ -121,7 +121,7 @@ TEST(EpromPinned, ExampleRepeaterGivesTheGoldenImages)
     OptionSet set{};
     options_from_bytes(set, reinterpret_cast<const uint8_t*>(options.data()), options.size());
     EpromImage first, second;
-    BUILD_EPROM_IMAGES(config, set.ptt_active_level, first, second);
+    build_eprom_images(config, set.ptt_active_level, first, second);
     EXPECT_TRUE(image_text(first) == golden.first);
     EXPECT_TRUE(image_text(second) == golden.second);
     // The example's levels differ between ports (Low, High, High, Low), so the
@@ -147,7 +147,7 @@ TEST(EpromPinned, RandomConfigurationsAgreeWithTheSeparateEncoder)
         config_to_bytes(config, reinterpret_cast<uint8_t*>(file.data()));
         const qvref::EpromPair ref = qvref::eprom_images(file, ptt);
         EpromImage first, second;
-        BUILD_EPROM_IMAGES(config, ptt, first, second);
+        build_eprom_images(config, ptt, first, second);
         ASSERT_TRUE(image_text(first) == ref.first) << round;
         ASSERT_TRUE(image_text(second) == ref.second) << round;
     }

@@ -20,8 +20,6 @@
 
 using namespace qv;
 
-namespace fs = std::filesystem;
-
 namespace {
 
 // The one place these tests make the file layer fail: every write after the

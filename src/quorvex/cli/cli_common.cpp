@@ -80,6 +80,9 @@ bool cli_parse(const char* tool, const char* usage, int argc, char** argv, int f
     // name as its argv[0]; it takes "--name VALUE" and "--name=VALUE", stops
     // at "--" and moves operands behind the options, so options may follow
     // the file names.
+    // A tool's messages name it ("compile: unknown option"); the program's
+    // own (tool "") need no second name after "quorvex: ".
+    const std::string who = *tool ? std::string(tool) + ": " : std::string();
     std::vector<CliOptionDef> all = defs;
     all.push_back({"--help", false});
     all.push_back({"--version", false});
@@ -106,27 +109,27 @@ bool cli_parse(const char* tool, const char* usage, int argc, char** argv, int f
                                 : "";
         typed = typed.substr(0, typed.find('='));
         if (r == ':') {
-            cli_usage_error(usage, "%s: option '%s' needs a value", tool, typed.c_str());
+            cli_usage_error(usage, "%soption '%s' needs a value", who.c_str(), typed.c_str());
             return false;
         }
         if (r == '?' || index < 0) {
             const CliOptionDef* d = find_option(all, typed);
             if (d && !d->takes_value)
-                cli_usage_error(usage, "%s: option '%s' takes no value", tool, typed.c_str());
+                cli_usage_error(usage, "%soption '%s' takes no value", who.c_str(), typed.c_str());
             else if (optopt != 0)
-                cli_usage_error(usage, "%s: unknown option '-%c'", tool, optopt);
+                cli_usage_error(usage, "%sunknown option '-%c'", who.c_str(), optopt);
             else
-                cli_usage_error(usage, "%s: unknown option '%s'", tool, typed.c_str());
+                cli_usage_error(usage, "%sunknown option '%s'", who.c_str(), typed.c_str());
             return false;
         }
         const CliOptionDef& d = all[static_cast<size_t>(index)];
         if (seen[static_cast<size_t>(index)]++ > 0) {
-            cli_usage_error(usage, "%s: option '%s' given more than once", tool, d.name);
+            cli_usage_error(usage, "%soption '%s' given more than once", who.c_str(), d.name);
             return false;
         }
         const std::string value = d.takes_value && optarg ? optarg : "";
         if (d.takes_value && value.empty()) {
-            cli_usage_error(usage, "%s: option '%s' needs a value", tool, d.name);
+            cli_usage_error(usage, "%soption '%s' needs a value", who.c_str(), d.name);
             return false;
         }
         out.options.emplace_back(d.name, value);
@@ -138,11 +141,11 @@ bool cli_parse(const char* tool, const char* usage, int argc, char** argv, int f
         return true;
     }
     if (out.positional.size() < positional) {
-        cli_usage_error(usage, "%s: missing file name", tool);
+        cli_usage_error(usage, "%smissing file name", who.c_str());
         return false;
     }
     if (out.positional.size() > positional) {
-        cli_usage_error(usage, "%s: unexpected argument '%s'", tool,
+        cli_usage_error(usage, "%sunexpected argument '%s'", who.c_str(),
                         out.positional[positional].c_str());
         return false;
     }
@@ -339,7 +342,7 @@ bool cli_save(const std::string& name, const void* data, size_t n)
 
 int cli_write_output(const std::string* out, const std::string& text)
 {
-    if (!out) {
+    if (!out || *out == "-") {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return cli_ok;
     }

@@ -38,7 +38,8 @@ struct CliArgs {
 // repeated option is a usage error too. --help and --version are known to
 // every tool (then `answered` is set and the operands are not counted). On a
 // usage error prints a message and the tool's usage line on stderr and
-// returns false.
+// returns false. Messages name the tool ("compile: ..."); tool "" is the
+// program itself.
 bool cli_parse(const char* tool, const char* usage, int argc, char** argv, int first,
                const std::vector<CliOptionDef>& defs, size_t positional, CliArgs& out);
 
@@ -113,8 +114,8 @@ bool cli_read_only(const std::string& name); // exists and may not be written
 // Reports a failure naming the file.
 bool cli_save(const std::string& name, const void* data, size_t n);
 
-// A tool's text output: on standard output without --out, otherwise saved
-// as the file it names ("wrote NAME"). cli_ok or cli_failed.
+// A tool's text output: on standard output without --out or with --out -,
+// otherwise saved as the file it names ("wrote NAME"). cli_ok or cli_failed.
 int cli_write_output(const std::string* out, const std::string& text);
 
 // Saves a configuration as output ("wrote NAME"); an existing output is

@@ -13,7 +13,8 @@ namespace qv {
 namespace {
 
 const char USAGE[] =
-    "compile NAME.CFG [--options FILE | --levels LHHL] [--out BASE] [--format bin|ihex|srec]";
+    "compile NAME.CFG [--options FILE | --levels LHHL] [--out BASE]\n"
+    "                       [--format bin|ihex|srec]";
 
 } // namespace
 

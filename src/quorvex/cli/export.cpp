@@ -22,7 +22,7 @@ int cli_export(int argc, char** argv)
         return cli_answer(args);
     const std::string& input = args.positional[0];
     const std::string* out = args.value("--out");
-    if (out && (*out == input || cli_same_file(*out, input))) {
+    if (out && *out != "-" && (*out == input || cli_same_file(*out, input))) {
         cli_error("%s is the file read - choose another --out name", out->c_str());
         return cli_failed;
     }

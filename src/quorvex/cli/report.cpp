@@ -25,7 +25,7 @@ int cli_report(int argc, char** argv)
     const std::string* options_file = args.value("--options");
     const std::string* out = args.value("--out");
     // The report never takes the place of a file it is made from.
-    if (out) {
+    if (out && *out != "-") {
         for (const std::string* read : {&input, options_file})
             if (read && (*out == *read || cli_same_file(*out, *read))) {
                 cli_error("%s is a file read - choose another --out name", out->c_str());

@@ -12,9 +12,8 @@ namespace qv {
 
 namespace {
 
-const char USAGE[] =
-    "compile NAME.CFG [--options FILE | --levels LHHL] [--out BASE]\n"
-    "                       [--format bin|ihex|srec]";
+const char USAGE[] = "compile NAME.CFG [--options FILE | --levels LHHL] [--out BASE]\n"
+                     "                       [--format bin|ihex|srec]";
 
 } // namespace
 

@@ -13,9 +13,8 @@ namespace qv {
 
 namespace {
 
-const char USAGE[] =
-    "decode IMAGE1 IMAGE2 [--options FILE | --levels LHHL]\n"
-    "                      [--out NAME.CFG] [--force]";
+const char USAGE[] = "decode IMAGE1 IMAGE2 [--options FILE | --levels LHHL]\n"
+                     "                      [--out NAME.CFG] [--force]";
 
 const char* level_name(int level)
 {

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/dos_files.h"
 #include "quorvex/cli/cli_internal.h"
 #include "quorvex/model/config_text.h"
 #include "quorvex/model/eprom.h"
@@ -44,12 +45,14 @@ bool read_standard_input(std::vector<uint8_t>& bytes, long& length)
     return true;
 }
 
-// Does the file that standard input reads lie under this name?
+// Does the file that standard input reads lie under this name (as the save
+// would resolve it, in any letter case)?
 bool standard_input_is(const std::string& name)
 {
     struct stat in, out;
-    return fstat(STDIN_FILENO, &in) == 0 && stat(name.c_str(), &out) == 0 &&
-           S_ISREG(in.st_mode) && in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+    return fstat(STDIN_FILENO, &in) == 0 &&
+           stat(dos_name_on_disk(name.c_str()).c_str(), &out) == 0 && S_ISREG(in.st_mode) &&
+           in.st_dev == out.st_dev && in.st_ino == out.st_ino;
 }
 
 // Reads the text form; a fault is reported with its place, as a compiler

@@ -317,8 +317,7 @@ TEST(ConfigText, FirstWrongWordOfALineOfAnyLength)
         // 11 words: mode 1, 9 at 6.
         {"mode 9 hub voted line 10 cor x.x. main main main", 6, "mode '9' is not one of 0..7"},
         // 13 words: mode at 1, 9 at 6.
-        {"mode 9 hub voted line 0 cor .... off off off off off", 6,
-         "mode '9' is not one of 0..7"},
+        {"mode 9 hub voted line 0 cor .... off off off off off", 6, "mode '9' is not one of 0..7"},
         // 5 words: hubb at 8.
         {"mode 0 hubb voted line", 8, "unknown linking 'hubb' (hub or chain)"},
         // 4 words: chain at 8, mixd at 14.

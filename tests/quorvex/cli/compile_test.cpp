@@ -4,6 +4,7 @@
 // spelling kept whole when the second file cannot be written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -142,6 +143,25 @@ TEST_F(CompileFilesTest, AnOldPairInAnotherCaseIsKeptWhenTheSecondFails)
               std::string::npos)
         << r.err;
     EXPECT_EQ(dir.snapshot(), before);
+}
+
+// The S0 header of an S-record file names the file without the folder of
+// --out: the header is what the programmer shows, and the folder is only
+// where the file happens to be. Worked out by hand for "A.PR1.s19"
+// (41 2E 50 52 31 2E 73 31 39): count 0x0C, address 0000, and the checksum
+// 0xFF minus the low byte of 0x0C + the nine bytes (0x259), 0xA6; for
+// "A.PR2.s19" one more, 0xA5.
+TEST_F(CompileFilesTest, SRecordHeaderNamesTheFileWithoutItsFolder)
+{
+    dir.write_file("SITE.CFG", config_bytes(config));
+    ASSERT_EQ(mkdir("sub", 0777), 0);
+    const CliRun r =
+        quorvex({"compile", "SITE.CFG", "--levels", "LHHL", "--format", "srec", "--out", "sub/A"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string first = dir.read_file("sub/A.PR1.s19"),
+                      second = dir.read_file("sub/A.PR2.s19");
+    EXPECT_EQ(first.substr(0, first.find_first_of("\r\n")), "S00C0000412E5052312E733139A6");
+    EXPECT_EQ(second.substr(0, second.find_first_of("\r\n")), "S00C0000412E5052322E733139A5");
 }
 
 } // namespace

@@ -37,9 +37,9 @@ RUN_PACKAGES   := g++ cmake ninja-build libncurses-dev
 #   git for the version-control recipe of the text form, headless Chromium and
 #   poppler-utils (pdftotext, pdfinfo, pdftoppm) to print the report and read
 #   the printout back, bash-completion to load the tools' completion as an
-#   interactive bash does
+#   interactive bash does, groff-base to set the man page as man does
 TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev tmux srecord git chromium \
-                  poppler-utils bash-completion
+                  poppler-utils bash-completion groff-base
 #   the benchmarks: Google Benchmark
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 #   the Debian package: debhelper's CMake build, and lintian to check the result

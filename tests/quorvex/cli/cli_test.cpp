@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,55 @@ TEST_F(CliTest, UnknownCommandGivesTheUsageIn80Columns)
     for (size_t at = 0, end; at < help.out.size(); at = end + 1) {
         end = help.out.find('\n', at);
         EXPECT_LE(end - at, 80u) << help.out.substr(at, end - at);
+    }
+}
+
+// The man page: its sections in the order of man-pages(7), and the NAME line
+// (what whatis and apropos show) never broken inside a word, at any width a
+// terminal may give man.
+TEST_F(CliTest, ManPageSectionsInOrderAndNameLineWhole)
+{
+    const std::string page = std::string(QV_SOURCE_DIR) + "/doc/quorvex.1";
+    std::vector<std::string> sections;
+    {
+        std::ifstream in(page);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(".SH ", 0) == 0)
+                sections.push_back(line.substr(4));
+    }
+    const std::vector<std::string> order = {
+        "NAME",  "SYNOPSIS", "DESCRIPTION", "OPTIONS",        "EXIT STATUS", "ENVIRONMENT",
+        "FILES", "EXAMPLES", "AUTHORS",     "REPORTING BUGS", "COPYRIGHT",   "SEE ALSO"};
+    size_t next = 0;
+    for (const std::string& s : sections)
+        if (next < order.size() && s == order[next])
+            ++next;
+    EXPECT_EQ(next, order.size()) << "out of order at " << order[next < order.size() ? next : 0];
+
+    const int raw = std::system("command -v groff >/dev/null 2>&1");
+    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true")
+            FAIL() << "groff is not installed, and CI must run this test";
+        GTEST_SKIP() << "groff is not installed (apt-get install groff-base): the man page is not "
+                        "set";
+    }
+    for (int width = 40; width <= 100; width += 3) {
+        SCOPED_TRACE(width);
+        ASSERT_EQ(std::system(("groff -man -Tutf8 -P-cbou -rLL=" + std::to_string(width) + "n '" +
+                               page + "' >man.txt 2>man.err")
+                                  .c_str()),
+                  0)
+            << dir.read_file("man.err");
+        const std::string text = dir.read_file("man.txt");
+        const size_t from = text.find("\nNAME\n"), to = text.find("\nSYNOPSIS\n");
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+        std::string words;
+        std::istringstream in(text.substr(from + 6, to - from - 6));
+        for (std::string w; in >> w;)
+            words += (words.empty() ? "" : " ") + w;
+        EXPECT_EQ(words,
+                  "quorvex - Mode Editor of the Tarnwick Quorvex four-port radio link controller");
     }
 }
 

@@ -44,13 +44,15 @@ TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev tmux srecord git chr
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 #   the Debian package: debhelper's CMake build, and lintian to check the result
 DEB_PACKAGES   := $(RUN_PACKAGES) build-essential debhelper dpkg-dev fakeroot lintian
-#   CI: all of the above but the benchmarks, clang with its sanitizer and
+#   CI: all of the above but the benchmarks, autopkgtest to run the package's
+#   own tests (debian/tests) on the built .deb, clang with its sanitizer and
 #   libFuzzer runtime of the same version (added by ci-deps once clang is
 #   there), llvm, whose llvm-symbolizer gives sanitizer reports their
 #   function names and lines, clang-format for the check of the tree's
 #   formatting and clang-tidy (with its run-clang-tidy) for the checks of
 #   .clang-tidy
-CI_PACKAGES    := $(sort $(TEST_PACKAGES) $(DEB_PACKAGES) clang llvm clang-format clang-tidy)
+CI_PACKAGES    := $(sort $(TEST_PACKAGES) $(DEB_PACKAGES) autopkgtest clang llvm clang-format \
+                          clang-tidy)
 
 .PHONY: all build run test bench deb install uninstall clean \
         run-deps test-deps bench-deps deb-deps ci-deps

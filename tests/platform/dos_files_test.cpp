@@ -116,8 +116,8 @@ protected:
 // on that file; it is never joined by a second file of the typed name.
 TEST_F(DosFiles, EveryOperationFindsTheFileInAnyCase)
 {
-    dir.write_file("rep1.cfg", "old");
-    dir.write_file("Keep.Bak", "bak");
+    dir.write_file("rep1.cfg", table_file("old"));
+    dir.write_file("Keep.Bak", table_file("bak"));
     make_read_only("Keep.Bak");
     EXPECT_EQ(ACCESS("REP1.CFG", 0), 0);
     EXPECT_EQ(ACCESS("REP1.CFG", 2), 0);
@@ -130,18 +130,19 @@ TEST_F(DosFiles, EveryOperationFindsTheFileInAnyCase)
         FileHandle h(dos_open_read("Rep1.CFG"));
         ASSERT_TRUE(h.ok());
         char buf[8] = {};
-        EXPECT_EQ(dos_read(h.get(), buf, sizeof buf), 3);
+        EXPECT_EQ(dos_read(h.get(), buf, 3), 3);
         EXPECT_STREQ(buf, "old");
     }
     EXPECT_EQ(dos_open_write_trunc("KEEP.BAK"), -1);
-    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", "new", 3), SaveResult::ok);
+    const std::string fresh = table_file("new");
+    EXPECT_EQ(SAVE_WHOLE_FILE("REP1.CFG", fresh.data(), fresh.size()), SaveResult::ok);
     EXPECT_EQ(listing(), (std::vector<std::string>{"Keep.Bak", "rep1.cfg"}));
-    EXPECT_EQ(dir.read_file("rep1.cfg"), "new");
+    EXPECT_EQ(dir.read_file("rep1.cfg"), fresh);
     EXPECT_EQ(SAVE_WHOLE_FILE("keep.bak", "x", 1), SaveResult::open_failed);
     // A rename never lands on a name that exists in another case.
     EXPECT_EQ(dos_rename("rep1.cfg", "KEEP.BAK"), -1);
     EXPECT_EQ(keep_old_as("rep1.cfg", "keep.bak"), -1);
-    EXPECT_EQ(dir.read_file("Keep.Bak"), "bak");
+    EXPECT_EQ(dir.read_file("Keep.Bak"), table_file("bak"));
     EXPECT_EQ(dos_delete_file("KEEP.BAK"), -1); // read-only
     EXPECT_EQ(dos_delete_file("REP1.CFG"), 0);
     EXPECT_EQ(listing(), std::vector<std::string>{"Keep.Bak"});
@@ -169,7 +170,7 @@ TEST_P(DeleteLetterCase, OneFileWhateverTheCase)
 {
     const DeleteCaseCase& c = GetParam();
     for (const std::string& n : c.on_disk) {
-        dir.write_file(n, n);
+        dir.write_file(n, table_file(n));
         if (c.read_only)
             make_read_only(n.c_str());
     }
@@ -190,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DosFiles, AnExactNameIsPreferredToOneInAnotherCase)
 {
-    dir.write_file("a.cfg", "lower");
-    dir.write_file("A.CFG", "upper");
+    dir.write_file("a.cfg", table_file("lower"));
+    dir.write_file("A.CFG", table_file("upper"));
     EXPECT_EQ(dos_name_on_disk("a.cfg"), "a.cfg");
     EXPECT_EQ(dos_name_on_disk("A.CFG"), "A.CFG");
     EXPECT_EQ(dos_name_on_disk("A.cfg"), "A.CFG"); // the first in the search's order
@@ -511,8 +512,8 @@ TEST_F(DosFiles, NameWatchSeesEveryNameThatChangesAFile)
 {
     watched_names.clear();
     platform_watch_names(note_name);
-    const char data[] = "12";
-    EXPECT_EQ(SAVE_WHOLE_FILE("a.cfg", data, 2), SaveResult::ok);
+    const std::string data = table_file("12");
+    EXPECT_EQ(SAVE_WHOLE_FILE("a.cfg", data.data(), data.size()), SaveResult::ok);
     int handle = dos_open_write_trunc("B.CFG");
     dos_close(handle);
     handle = dos_open_readwrite_trunc("C.CFG");

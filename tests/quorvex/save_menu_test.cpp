@@ -340,7 +340,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Backup with names in either case: the backup of a lower-case extension is
 // ".bak", and an existing backup in either case is the backup (replaced, or
-// kept with the read-only messages).
+// kept with the read-only messages). The current name is the file the user
+// loaded or saved: when only another spelling of it is on disk, that is a
+// file the user never saw, left alone, and the save makes a new file of
+// exactly the current name (with nothing to back up).
 struct BackupCaseCase {
     const char* label;
     const char* current;     // the current name
@@ -348,6 +351,7 @@ struct BackupCaseCase {
     const char* old_backup;  // an existing backup (content 0), or nullptr
     bool backup_read_only;
     const char* backup_after; // the file holding content 1 afterwards
+    const char* saved_as = nullptr; // a new file of the current name, cfg_on_disk left alone
 };
 void PrintTo(const BackupCaseCase& c, std::ostream* os)
 {
@@ -375,9 +379,12 @@ TEST_P(BackupLetterCase, BackupFoundAndNamedByCase)
     run();
     std::map<std::string, std::string> want;
     // A backup that cannot be made stops the save: both files as before.
-    want[c.cfg_on_disk] = c.backup_read_only ? filled_config_bytes(1) : new_content();
+    want[c.cfg_on_disk] =
+        c.backup_read_only || c.saved_as ? filled_config_bytes(1) : new_content();
     if (c.backup_read_only)
         want[c.old_backup] = filled_config_bytes(0);
+    else if (c.saved_as)
+        want[c.saved_as] = new_content();
     else
         want[c.backup_after] = filled_config_bytes(1);
     EXPECT_EQ(files_in(dir->path()), want);
@@ -404,7 +411,7 @@ INSTANTIATE_TEST_SUITE_P(
         BackupCaseCase{"LowerBackupOfUpperName", "REP1.CFG", "REP1.CFG", "rep1.bak", false,
                        "rep1.bak"},
         BackupCaseCase{"CurrentNameInOtherCaseOnDisk", "REP1.CFG", "rep1.cfg", nullptr, false,
-                       "REP1.BAK"},
+                       nullptr, "REP1.CFG"},
         BackupCaseCase{"ReadOnlyBackupInOtherCase", "rep1.cfg", "rep1.cfg", "REP1.BAK", true,
                        nullptr}),
     [](const ::testing::TestParamInfo<BackupCaseCase>& info) { return info.param.label; });

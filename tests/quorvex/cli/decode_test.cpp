@@ -33,19 +33,19 @@ void PrintTo(const DecodeOnto& c, std::ostream* os)
 
 const DecodeOnto ONTO[] = {
     {"out_in_lower_case",
-     {"decode", "READ1", "READ2", "--out", "read1", "--force"},
-     "quorvex: READ1 is one of the images read - choose another --out name\n"},
+     {"decode", "IMG.PR1", "READ2", "--out", "img.pr1", "--force"},
+     "quorvex: IMG.PR1 is one of the images read - choose another --out name\n"},
     {"default_name_is_the_first_image",
      {"decode", "img.cfg", "READ2", "--force"},
      "quorvex: img.cfg is one of the images read"},
     {"out_through_another_path",
-     {"decode", "READ1", "READ2", "--out", "./sub/../read2"},
+     {"decode", "READ1", "READ2", "--out", "./sub/../READ2"},
      "READ2 is one of the images read"},
     {"out_through_a_link",
      {"decode", "READ1", "READ2", "--out", "LINK.CFG", "--force"},
      "LINK.CFG is one of the images read"},
     {"out_is_the_options_file",
-     {"decode", "READ1", "READ2", "--options", "LOW.DEF", "--out", "low.def", "--force"},
+     {"decode", "READ1", "READ2", "--options", "LOW.DEF", "--out", "./LOW.DEF", "--force"},
      "LOW.DEF is the options file read"},
 };
 
@@ -59,6 +59,7 @@ TEST_P(DecodeOntoInputTest, IsRefusedAndNothingChanges)
     dir.write_file("READ1", image(config, low, 1));
     dir.write_file("READ2", image(config, low, 2));
     dir.write_file("img.cfg", image(config, low, 1));
+    dir.write_file("IMG.PR1", image(config, low, 1));
     dir.write_file("LOW.DEF", options_bytes(low));
     ASSERT_EQ(symlink("READ1", "LINK.CFG"), 0);
     ASSERT_EQ(mkdir("sub", 0777), 0);

@@ -110,10 +110,8 @@ Target dos_target(const char* name)
         return t;
     }
     if (sys.stat(e.path.c_str(), &st) != 0) {
-        if (e.is_link && errno == ENOENT) {
-            t.state = TargetState::writable; // a link that leads nowhere: the save decides
-            return t;
-        }
+        if (e.is_link && (errno == ENOENT || errno == ELOOP))
+            return t; // a link that leads nowhere counts as missing: the save decides
         t.state = TargetState::unknown;
         t.error = errno;
         return t;
@@ -129,8 +127,8 @@ Target dos_target(const char* name)
     if (sys.access(e.path.c_str(), W_OK) != 0) {
         // Only a refusal makes a file read-only; any other failure says
         // nothing about the file.
-        const bool refused = errno == EACCES || errno == EROFS || errno == EPERM ||
-                             errno == ETXTBSY;
+        const bool refused =
+            errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY;
         t.state = refused ? TargetState::read_only : TargetState::unknown;
         t.error = errno;
         return t;

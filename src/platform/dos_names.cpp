@@ -196,7 +196,7 @@ Entry resolve(const char* name)
         r.is_link = S_ISLNK(r.st.st_mode);
         struct stat behind = r.st;
         if (r.is_link && sys.stat(r.path.c_str(), &behind) != 0) {
-            if (errno == ENOENT)
+            if (errno == ENOENT || errno == ELOOP)
                 return r; // a link that leads nowhere: the operation decides
             e.failed = true;
             return e;

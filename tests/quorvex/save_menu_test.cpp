@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -143,6 +144,33 @@ TEST_F(SaveMenuTest, SaveToExistingNameAsksAndEscKeepsTheFile)
     EXPECT_EQ(saved, 0);
     EXPECT_FALSE(seen(ERROR_SAVING));
 }
+
+// A failing disk while Save To looks at the existing file (its entry, its
+// status, whether it may be written): the message gives the system's own
+// error, not "read-only" (the file is not), and nothing is saved.
+class SaveToFailingDisk : public SaveMenuTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SaveToFailingDisk, SaysTheSystemsErrorAndSavesNothing)
+{
+    dir->write_file("REP1.CFG", filled_config_bytes(2));
+    std::snprintf(name, sizeof name, "%s", "OLD.CFG");
+    fault_fail_calls_on(GetParam(), "REP1.CFG", EIO);
+    key('s');
+    word("rep1");
+    enter(); // the message
+    run();
+    fault_calls_reset();
+    EXPECT_FALSE(seen("read-only")) << all_screens();
+    EXPECT_TRUE(seen("REP1.CFG (Input/output error)")) << all_screens();
+    EXPECT_EQ(dir->read_file("REP1.CFG"), filled_config_bytes(2));
+    EXPECT_STREQ(name, "OLD.CFG");
+    EXPECT_EQ(saved, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, SaveToFailingDisk, ::testing::Values("lstat", "stat", "access"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 // ---------------------------------------------------------------- Backup
 
@@ -350,7 +378,7 @@ struct BackupCaseCase {
     const char* cfg_on_disk; // the configuration file (content 1)
     const char* old_backup;  // an existing backup (content 0), or nullptr
     bool backup_read_only;
-    const char* backup_after; // the file holding content 1 afterwards
+    const char* backup_after;       // the file holding content 1 afterwards
     const char* saved_as = nullptr; // a new file of the current name, cfg_on_disk left alone
 };
 void PrintTo(const BackupCaseCase& c, std::ostream* os)
@@ -379,8 +407,7 @@ TEST_P(BackupLetterCase, BackupFoundAndNamedByCase)
     run();
     std::map<std::string, std::string> want;
     // A backup that cannot be made stops the save: both files as before.
-    want[c.cfg_on_disk] =
-        c.backup_read_only || c.saved_as ? filled_config_bytes(1) : new_content();
+    want[c.cfg_on_disk] = c.backup_read_only || c.saved_as ? filled_config_bytes(1) : new_content();
     if (c.backup_read_only)
         want[c.old_backup] = filled_config_bytes(0);
     else if (c.saved_as)

@@ -261,12 +261,14 @@ int cli_decode(int argc, char** argv)
         (out ? *out : eprom_file_name(cli_base_name(names[0]).c_str(), ".CFG")).c_str());
     for (const std::string& name : names)
         if (output == name || cli_same_file(output, name)) {
-            cli_error("%s is one of the images read - choose another --out name", output.c_str());
+            cli_error("%s is one of the images read%s - choose another --out name", output.c_str(),
+                      cli_same_as(output, name).c_str());
             return cli_failed;
         }
     if (const std::string* file = args.value("--options"))
         if (cli_same_file(output, *file)) {
-            cli_error("%s is the options file read - choose another --out name", output.c_str());
+            cli_error("%s is the options file read%s - choose another --out name", output.c_str(),
+                      cli_same_as(output, *file).c_str());
             return cli_failed;
         }
 

@@ -57,7 +57,8 @@ int cli_import(int argc, char** argv)
     // Not even --force writes over the text being read: it may be the only
     // copy of the configuration.
     if (output == input || cli_same_file(output, input)) {
-        cli_error("%s is the file read - choose another --out name", output.c_str());
+        cli_error("%s is the file read%s - choose another --out name", output.c_str(),
+                  cli_same_as(output, input).c_str());
         return cli_failed;
     }
 

@@ -120,7 +120,8 @@ TEST_F(CliTest, ImportOutputRules)
     std::remove("SITE.CFG");
     r = quorvex({"import", "SITE.TXT", "--out", "SITE.CFG"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("SITE.CFG exists - not replaced (--force replaces it"), std::string::npos)
+    // Named as it is on disk.
+    EXPECT_NE(r.err.find("site.cfg exists - not replaced (--force replaces it"), std::string::npos)
         << r.err;
     EXPECT_TRUE(dir.read_file("site.cfg") == config_bytes(fresh));
     r = quorvex({"import", "SITE.TXT", "--out", "SITE.CFG", "--force"});

@@ -461,7 +461,7 @@ TEST_P(ChosenEntryTable, NoOtherSpellingIsReplacedOrDeleted)
         enter(); // REP1.CFG, first in the list
         rec.on_burst(2, [] { ASSERT_EQ(std::rename("REP1.CFG", "AWAY.TXT"), 0); });
         key('y');
-        enter(); // the message
+        key('y'); // dismisses the message (and is no menu key without one)
         want["AWAY.TXT"] = filled_config_bytes(1);
     } else {
         key('l');

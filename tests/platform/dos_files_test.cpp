@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -188,6 +190,110 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteCaseCase{"FirstOfTwo", {"REP1.CFG", "rep1.cfg"}, false, "Rep1.cfg", 0, {"rep1.cfg"}},
         DeleteCaseCase{"NoneInAnyCase", {"REP2.CFG"}, false, "rep1.cfg", -1, {"REP2.CFG"}}),
     [](const ::testing::TestParamInfo<DeleteCaseCase>& info) { return info.param.label; });
+
+// Only the program's own kinds of file are found in another letter case, and
+// only a variant that is a file of the kind: a configuration, backup or
+// image of 4096 bytes, a regular OPTIONS.DEF or COLOR.DEF. Anything else is
+// left alone and the name means a new file of exactly that spelling; any
+// other name is taken as given; and so is a name a ChosenEntry holds.
+struct KindCase {
+    const char* label;
+    std::vector<std::pair<std::string, long>> on_disk; // name, length (-1: a folder)
+    const char* given;
+    const char* chosen; // held by a ChosenEntry, or nullptr
+    const char* means;  // the entry on disk, or the name itself
+};
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class NameKinds : public DosFiles, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(NameKinds, AVariantOfTheKindOrTheNameItself)
+{
+    const KindCase& c = GetParam();
+    for (const auto& [n, length] : c.on_disk) {
+        if (length < 0)
+            ASSERT_EQ(mkdir(n.c_str(), 0777), 0);
+        else
+            dir.write_file(n, static_cast<size_t>(length), 'z');
+    }
+    const std::map<std::string, std::string> before = dir.snapshot();
+    std::unique_ptr<ChosenEntry> held;
+    if (c.chosen)
+        held = std::make_unique<ChosenEntry>(c.chosen);
+    EXPECT_EQ(dos_name_on_disk(c.given), c.means);
+    const bool found = std::string(c.means) != c.given;
+    EXPECT_EQ(ACCESS(c.given, 0) == 0, found || dir.exists(c.given));
+    // A save under the name writes the entry it means, and nothing else.
+    const std::string data = table_file("new");
+    ASSERT_EQ(SAVE_WHOLE_FILE(c.given, data.data(), data.size()), SaveResult::ok);
+    std::map<std::string, std::string> want = before;
+    want[c.means] = data;
+    EXPECT_EQ(dir.snapshot(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NameKinds,
+    ::testing::Values(
+        KindCase{"notes_beside", {{"rep1.cfg", 360}}, "REP1.CFG", nullptr, "REP1.CFG"},
+        KindCase{"configuration_beside", {{"rep1.cfg", 4096}}, "REP1.CFG", nullptr, "rep1.cfg"},
+        KindCase{"first_of_its_kind",
+                 {{"REP1.CFG", 360}, {"rep1.cfg", 4096}},
+                 "Rep1.Cfg",
+                 nullptr,
+                 "rep1.cfg"},
+        KindCase{"a_folder_beside", {{"rep1.bak", -1}}, "REP1.BAK", nullptr, "REP1.BAK"},
+        KindCase{"short_image_beside", {{"rep1.pr2", 10}}, "REP1.PR2", nullptr, "REP1.PR2"},
+        KindCase{"image_beside", {{"rep1.pr1", 4096}}, "REP1.PR1", nullptr, "rep1.pr1"},
+        KindCase{
+            "options_of_any_length", {{"options.def", 5}}, "OPTIONS.DEF", nullptr, "options.def"},
+        KindCase{"colours_of_any_length", {{"Color.Def", 40}}, "COLOR.DEF", nullptr, "Color.Def"},
+        KindCase{"text_as_given", {{"T.txt", 4096}}, "t.TXT", nullptr, "t.TXT"},
+        KindCase{"report_as_given", {{"REP.HTML", 100}}, "rep.html", nullptr, "rep.html"},
+        KindCase{"other_def_as_given", {{"LEVELS.DEF", 12}}, "levels.def", nullptr, "levels.def"},
+        KindCase{"hex_image_as_given",
+                 {{"REP1.PR1.hex", 4096}},
+                 "rep1.pr1.HEX",
+                 nullptr,
+                 "rep1.pr1.HEX"},
+        KindCase{"no_extension_as_given", {{"READ1", 4096}}, "read1", nullptr, "read1"},
+        KindCase{"chosen_entry_gone", {{"rep1.cfg", 4096}}, "REP1.CFG", "REP1.CFG", "REP1.CFG"},
+        KindCase{
+            "chosen_is_another_name", {{"rep1.cfg", 4096}}, "REP1.CFG", "REP2.CFG", "rep1.cfg"}),
+    [](const ::testing::TestParamInfo<KindCase>& info) { return info.param.label; });
+
+// What a save would meet, said truly: a missing folder is no folder, a
+// failing disk is unknown with its error, read-only only for a file that
+// refuses writing.
+TEST_F(DosFiles, TargetSaysWhatIsInTheWay)
+{
+    dir.write_file("A.CFG", 4096);
+    dir.write_file("RO.CFG", 4096);
+    make_read_only("RO.CFG");
+    dir.write_file("FILE", 3);
+    ASSERT_EQ(mkdir("SUB.CFG", 0777), 0);
+    EXPECT_EQ(dos_target("A.CFG").state, TargetState::writable);
+    EXPECT_EQ(dos_target("RO.CFG").state, TargetState::read_only);
+    EXPECT_EQ(dos_target("SUB.CFG").state, TargetState::not_a_file);
+    EXPECT_EQ(dos_target("NEW.CFG").state, TargetState::missing);
+    const std::pair<const char*, const char*> no_folder[] = {
+        {"nodir/X.CFG", "nodir"}, {"nodir/x.txt", "nodir"}, {"FILE/X.CFG", "FILE"}};
+    for (const auto& [name, folder] : no_folder) {
+        const Target t = dos_target(name);
+        EXPECT_EQ(t.state, TargetState::no_folder) << name;
+        EXPECT_EQ(t.folder, folder) << name;
+        EXPECT_EQ(ACCESS(name, 0), -1) << name; // not "exists"
+    }
+    for (const char* call : {"lstat", "stat", "access"}) {
+        fault_fail_calls_on(call, "A.CFG", EIO);
+        const Target t = dos_target("A.CFG");
+        fault_calls_reset();
+        EXPECT_EQ(t.state, TargetState::unknown) << call;
+        EXPECT_EQ(t.error, EIO) << call;
+    }
+}
 
 TEST_F(DosFiles, AnExactNameIsPreferredToOneInAnotherCase)
 {

@@ -145,6 +145,23 @@ TEST_F(SaveMenuTest, SaveToExistingNameAsksAndEscKeepsTheFile)
     EXPECT_FALSE(seen(ERROR_SAVING));
 }
 
+// Save To beside a file of the same name in another letter case that is no
+// configuration (notes of 360 bytes): it is not "already there", it is left
+// alone, and the configuration goes into a new file of the name typed.
+TEST_F(SaveMenuTest, SaveToBesideNotesMakesANewConfiguration)
+{
+    dir->write_file("rep1.cfg", std::string(360, 'n'));
+    key('s');
+    word("rep1");
+    run();
+    EXPECT_FALSE(seen("already exists")) << all_screens();
+    EXPECT_EQ(dir->snapshot(),
+              (std::map<std::string, std::string>{{"REP1.CFG", new_content()},
+                                                  {"rep1.cfg", std::string(360, 'n')}}));
+    EXPECT_STREQ(name, "REP1.CFG");
+    EXPECT_EQ(saved, 1);
+}
+
 // A failing disk while Save To looks at the existing file (its entry, its
 // status, whether it may be written): the message gives the system's own
 // error, not "read-only" (the file is not), and nothing is saved.

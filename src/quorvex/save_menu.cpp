@@ -133,10 +133,17 @@ void backup(int16_t* saved, const char* current_name, const Configuration& confi
         *saved = 1;
         return;
     }
-    if (why == BackupFailure::read_only)
-        show_name_message("Can not overwrite read-only file %s - backup not made",
-                          dos_name_on_disk(backup_name.c_str()).c_str());
-    else if (why == BackupFailure::not_kept)
+    if (why == BackupFailure::read_only) {
+        // Read-only only when the backup refuses writing; a failing disk is
+        // said in the system's words.
+        const Target old_backup = dos_target(backup_name.c_str());
+        if (old_backup.state == TargetState::unknown)
+            show_name_message("Can not check %s (%s) - backup not made", old_backup.name.c_str(),
+                              std::strerror(old_backup.error));
+        else
+            show_name_message("Can not overwrite read-only file %s - backup not made",
+                              old_backup.name.c_str());
+    } else if (why == BackupFailure::not_kept)
         show_message("Error renaming *.CFG to *.BAK");
     show_name_message("Error saving file %s", current_name);
 }

@@ -145,6 +145,28 @@ TEST_F(SaveMenuTest, SaveToExistingNameAsksAndEscKeepsTheFile)
     EXPECT_FALSE(seen(ERROR_SAVING));
 }
 
+// Backup while the old backup cannot be asked whether it may be written (a
+// failing disk): the system's error, not "read-only"; nothing is saved.
+TEST_F(SaveMenuTest, BackupOnAFailingDiskSaysTheSystemsError)
+{
+    std::snprintf(name, sizeof name, "%s", "REP1.CFG");
+    dir->write_file("REP1.CFG", filled_config_bytes(1));
+    dir->write_file("REP1.BAK", filled_config_bytes(0));
+    fault_fail_calls_on("access", "REP1.BAK", EIO);
+    key('b');
+    enter(); // backup not made
+    enter(); // error saving
+    run();
+    fault_calls_reset();
+    EXPECT_FALSE(seen("read-only")) << all_screens();
+    EXPECT_TRUE(seen("Can not check REP1.BAK (Input/output error) - backup not made"))
+        << all_screens();
+    EXPECT_TRUE(seen("Error saving file REP1.CFG")) << all_screens();
+    EXPECT_EQ(dir->read_file("REP1.CFG"), filled_config_bytes(1));
+    EXPECT_EQ(dir->read_file("REP1.BAK"), filled_config_bytes(0));
+    EXPECT_EQ(saved, 0);
+}
+
 // Save To beside a file of the same name in another letter case that is no
 // configuration (notes of 360 bytes): it is not "already there", it is left
 // alone, and the configuration goes into a new file of the name typed.

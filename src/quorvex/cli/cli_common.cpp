@@ -154,11 +154,6 @@ bool cli_exists(const std::string& name)
     return ACCESS(name.c_str(), 0) == 0;
 }
 
-bool cli_read_only(const std::string& name)
-{
-    return cli_exists(name) && ACCESS(name.c_str(), 2) != 0;
-}
-
 bool cli_read_file(const std::string& name, size_t limit, std::vector<uint8_t>& bytes, long& length)
 {
     bytes.clear();

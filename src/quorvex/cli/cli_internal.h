@@ -107,7 +107,6 @@ bool cli_load_image(const std::string& name, EpromImage& image, long& length);
 bool cli_same_file(const std::string& a, const std::string& b);
 
 bool cli_exists(const std::string& name);
-bool cli_read_only(const std::string& name); // exists and may not be written
 
 // Writes a whole file so that nothing partly written ever sits under `name`.
 // Reports a failure naming the file as on disk, with its real cause (a

@@ -18,6 +18,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/dos_files.h"
@@ -293,6 +294,39 @@ TEST_F(DosFiles, TargetSaysWhatIsInTheWay)
         EXPECT_EQ(t.state, TargetState::unknown) << call;
         EXPECT_EQ(t.error, EIO) << call;
     }
+}
+
+// The same as a user without root (root itself gives up its rights in a
+// child): a file another user owns that this user may not write is
+// read-only, a folder it may not search is no cause to say "read-only" or
+// "no folder" but the system's refusal.
+TEST_F(DosFiles, TargetAsAnUnprivilegedUser)
+{
+    const bool root = ::getuid() == 0;
+    dir.write_file("THEIRS.CFG", 4096);
+    ASSERT_EQ(chmod("THEIRS.CFG", root ? 0644 : 0444), 0);
+    dir.write_file("OPEN.CFG", 4096);
+    ASSERT_EQ(chmod("OPEN.CFG", 0666), 0);
+    ASSERT_EQ(mkdir("LOCKED", 0777), 0);
+    dir.write_file("LOCKED/X.CFG", 4096);
+    ASSERT_EQ(chmod("LOCKED", 0), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0); // the user may search the test folder
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0))
+            std::_Exit(4);
+        const Target locked = dos_target("LOCKED/X.CFG");
+        const bool ok = dos_target("THEIRS.CFG").state == TargetState::read_only &&
+                        dos_target("OPEN.CFG").state == TargetState::writable &&
+                        locked.state == TargetState::unknown && locked.error == EACCES;
+        std::_Exit(ok ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(chmod("LOCKED", 0755), 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST_F(DosFiles, AnExactNameIsPreferredToOneInAnotherCase)

@@ -61,6 +61,8 @@ void WRITE_EPROM_FILES(const char* config_name, const Configuration& config)
     case EpromFailure::bad_codes: show_bad_codes(result.bad); return;
     case EpromFailure::read_only: show_read_only(name); return;
     case EpromFailure::is_input: // the editor names no inputs
+    case EpromFailure::one_file:
+    case EpromFailure::no_folder:
     case EpromFailure::not_openable:
     case EpromFailure::create_failed: show_open_error(name); break;
     case EpromFailure::write_failed:

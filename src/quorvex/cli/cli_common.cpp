@@ -157,11 +157,6 @@ bool cli_exists(const std::string& name)
     return ACCESS(name.c_str(), 0) == 0;
 }
 
-bool cli_read_only(const std::string& name)
-{
-    return cli_exists(name) && ACCESS(name.c_str(), 2) != 0;
-}
-
 bool cli_read_file(const std::string& name, size_t limit, std::vector<uint8_t>& bytes, long& length)
 {
     bytes.clear();
@@ -323,19 +318,38 @@ bool cli_load_default_options(OptionSet& options, bool* found)
     return !*found || cli_load_options(OPTIONS_FILE_NAME, options);
 }
 
-bool cli_save(const std::string& name, const void* data, size_t n)
+bool cli_save(const std::string& name, const void* data, size_t n, std::string* written)
 {
-    if (cli_read_only(name)) {
-        cli_error("can not overwrite read-only file %s - file not saved", name.c_str());
+    // What is in the way, said with its real cause and the name on disk.
+    const Target target = dos_target(name.c_str());
+    const char* on_disk = target.name.c_str();
+    switch (target.state) {
+    case TargetState::read_only:
+        cli_error("can not overwrite read-only file %s - file not saved", on_disk);
         return false;
+    case TargetState::not_a_file:
+        cli_error("can not overwrite %s - file not saved (not an ordinary file)", on_disk);
+        return false;
+    case TargetState::no_folder:
+        cli_error("can not create %s - file not saved (no folder %s)", on_disk,
+                  target.folder.c_str());
+        return false;
+    case TargetState::unknown:
+        cli_error("can not write %s - file not saved (%s)", on_disk, std::strerror(target.error));
+        return false;
+    case TargetState::missing:
+    case TargetState::writable: break;
     }
     errno = 0;
-    const SaveResult result = SAVE_WHOLE_FILE(name.c_str(), data, n);
-    if (result == SaveResult::ok)
+    const SaveResult result = SAVE_WHOLE_FILE(on_disk, data, n);
+    if (result == SaveResult::ok) {
+        if (written)
+            *written = target.name;
         return true;
+    }
     const int e = errno;
     cli_error("%s %s - file not saved (%s)",
-              result == SaveResult::open_failed ? "can not create" : "error writing", name.c_str(),
+              result == SaveResult::open_failed ? "can not create" : "error writing", on_disk,
               e != 0 ? std::strerror(e) : "unknown error");
     return false;
 }
@@ -346,25 +360,41 @@ int cli_write_output(const std::string* out, const std::string& text)
         std::fwrite(text.data(), 1, text.size(), stdout);
         return cli_ok;
     }
-    if (!cli_save(*out, text.data(), text.size()))
+    std::string written;
+    if (!cli_save(*out, text.data(), text.size(), &written))
         return cli_failed;
-    cli_note("wrote %s", out->c_str());
+    cli_note("wrote %s", written.c_str());
     return cli_ok;
 }
 
 bool cli_write_config(const std::string& output, const Configuration& config, bool force)
 {
-    if (cli_exists(output) && !force) {
+    const Target target = dos_target(output.c_str());
+    if (target.exists() && !force) {
         cli_error("%s exists - not replaced (--force replaces it, --out names another file)",
-                  output.c_str());
+                  target.name.c_str());
         return false;
     }
     uint8_t bytes[CONFIG_FILE_SIZE];
     config_to_bytes(config, bytes);
-    if (!cli_save(output, bytes, sizeof bytes))
+    std::string written;
+    if (!cli_save(output, bytes, sizeof bytes, &written))
         return false;
-    cli_note("wrote %s", output.c_str());
+    cli_note("wrote %s", written.c_str());
     return true;
+}
+
+std::string cli_same_as(const std::string& output, const std::string& input)
+{
+    // The same entry by another path ("./G.PR2") is the input itself; a link
+    // onto it is another entry that leads there.
+    const std::string a = dos_name_on_disk(output.c_str());
+    const std::string b = dos_name_on_disk(input.c_str());
+    struct stat sa, sb;
+    if (a == b || (lstat(a.c_str(), &sa) == 0 && lstat(b.c_str(), &sb) == 0 &&
+                   sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino))
+        return std::string();
+    return " (the same file as " + b + ")";
 }
 
 std::string cli_base_name(const std::string& path)

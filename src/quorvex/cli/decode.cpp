@@ -296,18 +296,21 @@ int cli_decode(int argc, char** argv)
     // Refused before anything is read, --force or not: writing the
     // configuration over one of the files it comes from would destroy the
     // only copy of it. The output is compared with each input as the entry on
-    // disk it means (in any letter case, through links).
+    // disk it means (through links; another letter case for the program's
+    // own kinds of file).
     const std::string* out = args.value("--out");
     const std::string output = dos_name_on_disk(
         (out ? *out : eprom_file_name(cli_base_name(names[0]).c_str(), ".CFG")).c_str());
     for (const std::string& name : names)
         if (output == name || cli_same_file(output, name)) {
-            cli_error("%s is one of the images read - choose another --out name", output.c_str());
+            cli_error("%s is one of the images read%s - choose another --out name", output.c_str(),
+                      cli_same_as(output, name).c_str());
             return cli_failed;
         }
     if (const std::string* file = args.value("--options"))
         if (cli_same_file(output, *file)) {
-            cli_error("%s is the options file read - choose another --out name", output.c_str());
+            cli_error("%s is the options file read%s - choose another --out name", output.c_str(),
+                      cli_same_as(output, *file).c_str());
             return cli_failed;
         }
 

@@ -23,7 +23,8 @@ int cli_export(int argc, char** argv)
     const std::string& input = args.positional[0];
     const std::string* out = args.value("--out");
     if (out && *out != "-" && (*out == input || cli_same_file(*out, input))) {
-        cli_error("%s is the file read - choose another --out name", out->c_str());
+        cli_error("%s is the file read%s - choose another --out name", out->c_str(),
+                  cli_same_as(*out, input).c_str());
         return cli_failed;
     }
     // Codes outside 0..7 are reported by the loader and kept in the text:

@@ -45,8 +45,9 @@ bool read_standard_input(std::vector<uint8_t>& bytes, long& length)
     return true;
 }
 
-// Does the file that standard input reads lie under this name (as the save
-// would resolve it, in any letter case)?
+// Does the file that standard input reads lie under this name, as the save
+// would resolve it (another letter case only for the program's own kinds of
+// file)?
 bool standard_input_is(const std::string& name)
 {
     struct stat in, out;
@@ -110,7 +111,9 @@ int cli_import(int argc, char** argv)
     // Not even --force writes over the text being read: it may be the only
     // copy of the configuration.
     if (from_stdin ? standard_input_is(output) : output == input || cli_same_file(output, input)) {
-        cli_error("%s is the file read - choose another --out name", output.c_str());
+        // Standard input has no name of its own to name beside the output.
+        cli_error("%s is the file read%s - choose another --out name", output.c_str(),
+                  from_stdin ? "" : cli_same_as(output, input).c_str());
         return cli_failed;
     }
 

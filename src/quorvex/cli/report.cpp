@@ -28,7 +28,8 @@ int cli_report(int argc, char** argv)
     if (out && *out != "-") {
         for (const std::string* read : {&input, options_file})
             if (read && (*out == *read || cli_same_file(*out, *read))) {
-                cli_error("%s is a file read - choose another --out name", out->c_str());
+                cli_error("%s is a file read%s - choose another --out name", out->c_str(),
+                          cli_same_as(*out, *read).c_str());
                 return cli_failed;
             }
     }

@@ -25,11 +25,6 @@ std::string without_folder(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool read_only(const std::string& name)
-{
-    return ACCESS(name.c_str(), 0) == 0 && ACCESS(name.c_str(), 2) != 0;
-}
-
 } // namespace
 
 std::array<std::string, 2> eprom_pair_names(const EpromPairTarget& target)
@@ -66,9 +61,28 @@ EpromPairResult write_eprom_pair(const Configuration& config, const int16_t ptt_
                 result.input = static_cast<int>(k);
                 return result;
             }
-        if (read_only(name)) {
+        // Read-only only for a file that refuses writing; a missing folder
+        // and a call that failed are said as what they are.
+        const Target t = dos_target(name.c_str());
+        if (t.state == TargetState::read_only) {
             result.failure = EpromFailure::read_only;
             result.error = EACCES;
+            return result;
+        }
+        if (t.state == TargetState::no_folder) {
+            result.failure = EpromFailure::no_folder;
+            result.folder = t.folder;
+            return result;
+        }
+        if (t.state == TargetState::unknown) {
+            result.failure = EpromFailure::not_openable;
+            result.error = t.error;
+            return result;
+        }
+        // The two images under one file (one name a link onto the other):
+        // the second would take the place of the first.
+        if (i == 1 && same_entry(result.names[0], name)) {
+            result.failure = EpromFailure::one_file;
             return result;
         }
         errno = 0;

@@ -68,7 +68,7 @@ const OntoInput ONTO_INPUTS[] = {
      "X.PR1 is the configuration read"},
     {"the_options_file",
      {"SITE.CFG"},
-     {"compile", "SITE.CFG", "--options", "lev.pr2", "--out", "LEV"},
+     {"compile", "SITE.CFG", "--options", "LEV.PR2", "--out", "LEV"},
      "LEV.PR2 is the options file read"},
 };
 
@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, CompileOntoInputTest, ::testing::ValuesIn(ONTO
 TEST_F(CompileFilesTest, WritesAndNamesTheFilesAsOnDisk)
 {
     dir.write_file("rep1.cfg", config_bytes(config));
-    dir.write_file("rep1.PR1", "old 1");
-    dir.write_file("REP1.PR2", "old 2");
+    dir.write_file("rep1.PR1", table_file("old 1"));
+    dir.write_file("REP1.PR2", table_file("old 2"));
     dir.write_file("options.def", options_bytes(LEVELS));
     const CliRun r = quorvex({"compile", "Rep1.CFG"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -131,8 +131,8 @@ TEST_F(CompileFilesTest, WritesAndNamesTheFilesAsOnDisk)
 TEST_F(CompileFilesTest, AnOldPairInAnotherCaseIsKeptWhenTheSecondFails)
 {
     dir.write_file("rep1.cfg", config_bytes(config));
-    dir.write_file("REP1.PR1", "old 1");
-    dir.write_file("REP1.PR2", "old 2");
+    dir.write_file("REP1.PR1", table_file("old 1"));
+    dir.write_file("REP1.PR2", table_file("old 2"));
     const auto before = dir.snapshot();
     fault_fail_writes_after(4096 + 100); // full disk half-way through the second file
     const CliRun r = quorvex({"compile", "rep1.cfg", "--levels", "LHHL"});

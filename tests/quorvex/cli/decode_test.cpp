@@ -34,28 +34,33 @@ void PrintTo(const DecodeOnto& c, std::ostream* os)
 
 const DecodeOnto ONTO[] = {
     {"out_in_lower_case",
-     {"decode", "READ1", "READ2", "--out", "read1", "--force"},
-     "quorvex: READ1 is one of the images read - choose another --out name\n"},
+     {"decode", "IMG.PR1", "READ2", "--out", "img.pr1", "--force"},
+     "quorvex: IMG.PR1 is one of the images read - choose another --out name\n"},
     {"default_name_is_the_first_image",
      {"decode", "img.cfg", "READ2", "--force"},
      "quorvex: img.cfg is one of the images read"},
     {"out_through_another_path",
-     {"decode", "READ1", "READ2", "--out", "./sub/../read2"},
+     {"decode", "READ1", "READ2", "--out", "./sub/../READ2"},
      "READ2 is one of the images read"},
     {"out_through_a_link",
      {"decode", "READ1", "READ2", "--out", "LINK.CFG", "--force"},
      "LINK.CFG is one of the images read"},
     {"out_is_the_options_file",
-     {"decode", "READ1", "READ2", "--options", "LOW.DEF", "--out", "low.def", "--force"},
+     {"decode", "READ1", "READ2", "--options", "LOW.DEF", "--out", "./LOW.DEF", "--force"},
      "LOW.DEF is the options file read"},
     // One file for both images: refused as that, before the output is looked at.
     {"one_image_twice",
      {"decode", "READ1", "READ1", "--force"},
      "quorvex: READ1 and READ1 are the same file - decode reads the two images of a pair "
      "(NAME.PR1 and NAME.PR2)\n"},
+    // An image name in another letter case is the same file (as every name
+    // of the program's own kinds is); any other name is taken as given.
     {"one_image_twice_in_another_case",
+     {"decode", "IMG.PR1", "img.pr1", "--out", "NEW.CFG"},
+     "quorvex: IMG.PR1 and img.pr1 are the same file"},
+    {"other_name_in_another_case_is_another_file",
      {"decode", "READ1", "read1", "--out", "NEW.CFG"},
-     "quorvex: READ1 and read1 are the same file"},
+     "quorvex: read1: no such file\n"},
     {"one_image_twice_through_a_link",
      {"decode", "LINK.CFG", "./sub/../READ1", "--out", "NEW.CFG", "--force"},
      "quorvex: LINK.CFG and ./sub/../READ1 are the same file"},
@@ -74,6 +79,7 @@ TEST_P(DecodeOntoInputTest, IsRefusedAndNothingChanges)
     dir.write_file("READ1", image(config, low, 1));
     dir.write_file("READ2", image(config, low, 2));
     dir.write_file("img.cfg", image(config, low, 1));
+    dir.write_file("IMG.PR1", image(config, low, 1));
     dir.write_file("LOW.DEF", options_bytes(low));
     ASSERT_EQ(symlink("READ1", "LINK.CFG"), 0);
     ASSERT_EQ(mkdir("sub", 0777), 0);

@@ -123,7 +123,8 @@ TEST_F(CliTest, ImportOutputRules)
     std::remove("SITE.CFG");
     r = quorvex({"import", "SITE.TXT", "--out", "SITE.CFG"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("SITE.CFG exists - not replaced (--force replaces it"), std::string::npos)
+    // Named as it is on disk.
+    EXPECT_NE(r.err.find("site.cfg exists - not replaced (--force replaces it"), std::string::npos)
         << r.err;
     EXPECT_TRUE(dir.read_file("site.cfg") == config_bytes(fresh));
     r = quorvex({"import", "SITE.TXT", "--out", "SITE.CFG", "--force"});
@@ -243,10 +244,15 @@ TEST_F(CliTest, ImportAndExportInAPipe)
     const CliRun text = quorvex({"export", "X.CFG", "--out", "X.TXT"});
     ASSERT_EQ(text.status, 0) << text.err;
     const std::string before = dir.read_file("X.TXT");
-    EXPECT_EQ(shell(q + " import - --out x.txt --force <X.TXT 2>err.txt"), 1);
-    EXPECT_NE(dir.read_file("err.txt").find("x.txt is the file read"), std::string::npos)
-        << dir.read_file("err.txt");
+    EXPECT_EQ(shell(q + " import - --out ./X.TXT --force <X.TXT 2>err.txt"), 1);
+    EXPECT_EQ(dir.read_file("err.txt"),
+              "quorvex: ./X.TXT is the file read - choose another --out name\n");
     EXPECT_TRUE(dir.read_file("X.TXT") == before);
+    // A text name in another letter case is another file, taken as given.
+    EXPECT_EQ(shell(q + " import - --out x.txt <X.TXT 2>err.txt"), 0);
+    EXPECT_EQ(dir.read_file("err.txt"), "quorvex: wrote x.txt\n");
+    EXPECT_TRUE(dir.read_file("X.TXT") == before);
+    EXPECT_EQ(dir.read_file("x.txt").size(), 4096u);
 
     // --out - is standard output, as without --out; no file named "-".
     for (const char* tool : {"export", "report"}) {

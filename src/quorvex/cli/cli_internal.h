@@ -1,5 +1,7 @@
 // Shared pieces of the command-line tools: argument parsing, messages, file
-// reading and safe output, labels.
+// reading and safe output, labels. Defined by job: the command line and the
+// messages in cli_args.cpp, the reading of inputs in cli_load.cpp, the
+// writing of outputs in cli_output.cpp, the PTT levels in cli_levels.cpp.
 #pragma once
 
 #include <cstdint>

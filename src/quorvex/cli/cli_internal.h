@@ -106,9 +106,6 @@ bool cli_ptt_levels(const CliArgs& args, const std::string& config_file, const c
 // file with any fault is reported naming the file and line, and refused.
 bool cli_load_image(const std::string& name, EpromImage& image, long& length);
 
-// Do the two names lead to the same existing file?
-bool cli_same_file(const std::string& a, const std::string& b);
-
 bool cli_exists(const std::string& name);
 
 // Writes a whole file so that nothing partly written ever sits under `name`.

@@ -11,14 +11,8 @@
 
 #include "platform/dos_files.h"
 #include "quorvex/cli/cli_internal.h"
-#include "quorvex/usecases/file_result.h"
 
 namespace qv {
-
-bool cli_same_file(const std::string& a, const std::string& b)
-{
-    return same_entry(a, b);
-}
 
 bool cli_save(const std::string& name, const void* data, size_t n, std::string* written)
 {

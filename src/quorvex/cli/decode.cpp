@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "platform/dos_files.h"
+#include "platform/file_pair.h"
 #include "quorvex/cli/cli_internal.h"
 #include "quorvex/model/eprom.h"
 
@@ -286,7 +287,7 @@ int cli_decode(int argc, char** argv)
 
     // One file given for both images is a slip of the hand, not a pair: it
     // would decode into nonsense, or over the file itself as the output.
-    if (names[0] == names[1] || cli_same_file(names[0], names[1])) {
+    if (names[0] == names[1] || same_file(names[0].c_str(), names[1].c_str())) {
         cli_error("%s and %s are the same file - decode reads the two images of a pair "
                   "(NAME.PR1 and NAME.PR2)",
                   args.positional[0].c_str(), args.positional[1].c_str());
@@ -302,13 +303,13 @@ int cli_decode(int argc, char** argv)
     const std::string output = dos_name_on_disk(
         (out ? *out : eprom_file_name(cli_base_name(names[0]).c_str(), ".CFG")).c_str());
     for (const std::string& name : names)
-        if (output == name || cli_same_file(output, name)) {
+        if (output == name || same_file(output.c_str(), name.c_str())) {
             cli_error("%s is one of the images read%s - choose another --out name", output.c_str(),
                       cli_same_as(output, name).c_str());
             return cli_failed;
         }
     if (const std::string* file = args.value("--options"))
-        if (cli_same_file(output, *file)) {
+        if (same_file(output.c_str(), file->c_str())) {
             cli_error("%s is the options file read%s - choose another --out name", output.c_str(),
                       cli_same_as(output, *file).c_str());
             return cli_failed;

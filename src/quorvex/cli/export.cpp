@@ -2,6 +2,7 @@
 // review (`quorvex import` reads it back byte for byte).
 #include <string>
 
+#include "platform/file_pair.h"
 #include "quorvex/cli/cli_internal.h"
 #include "quorvex/model/config_text.h"
 
@@ -22,7 +23,7 @@ int cli_export(int argc, char** argv)
         return cli_answer(args);
     const std::string& input = args.positional[0];
     const std::string* out = args.value("--out");
-    if (out && *out != "-" && (*out == input || cli_same_file(*out, input))) {
+    if (out && *out != "-" && (*out == input || same_file(out->c_str(), input.c_str()))) {
         cli_error("%s is the file read%s - choose another --out name", out->c_str(),
                   cli_same_as(*out, input).c_str());
         return cli_failed;

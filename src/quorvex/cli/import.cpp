@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/dos_files.h"
+#include "platform/file_pair.h"
 #include "quorvex/cli/cli_internal.h"
 #include "quorvex/model/config_text.h"
 #include "quorvex/model/eprom.h"
@@ -110,7 +111,8 @@ int cli_import(int argc, char** argv)
     const std::string output = out ? *out : eprom_file_name(cli_base_name(input).c_str(), ".CFG");
     // Not even --force writes over the text being read: it may be the only
     // copy of the configuration.
-    if (from_stdin ? standard_input_is(output) : output == input || cli_same_file(output, input)) {
+    if (from_stdin ? standard_input_is(output)
+                   : output == input || same_file(output.c_str(), input.c_str())) {
         // Standard input has no name of its own to name beside the output.
         cli_error("%s is the file read%s - choose another --out name", output.c_str(),
                   from_stdin ? "" : cli_same_as(output, input).c_str());

@@ -3,6 +3,7 @@
 // OPTIONS.DEF beside the configuration or in the current directory.
 #include <string>
 
+#include "platform/file_pair.h"
 #include "quorvex/cli/cli_internal.h"
 #include "quorvex/cli/report_writer.h"
 
@@ -27,7 +28,7 @@ int cli_report(int argc, char** argv)
     // The report never takes the place of a file it is made from.
     if (out && *out != "-") {
         for (const std::string* read : {&input, options_file})
-            if (read && (*out == *read || cli_same_file(*out, *read))) {
+            if (read && (*out == *read || same_file(out->c_str(), read->c_str()))) {
                 cli_error("%s is a file read%s - choose another --out name", out->c_str(),
                           cli_same_as(*out, *read).c_str());
                 return cli_failed;

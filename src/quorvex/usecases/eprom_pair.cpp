@@ -56,7 +56,7 @@ EpromPairResult write_eprom_pair(const Configuration& config, const int16_t ptt_
         const std::string& name = result.names[static_cast<size_t>(i)];
         result.file = i + 1;
         for (size_t k = 0; k < target.inputs.size(); ++k)
-            if (same_entry(name, target.inputs[k])) {
+            if (same_file(name.c_str(), target.inputs[k].c_str())) {
                 result.failure = EpromFailure::is_input;
                 result.input = static_cast<int>(k);
                 return result;
@@ -81,7 +81,7 @@ EpromPairResult write_eprom_pair(const Configuration& config, const int16_t ptt_
         }
         // The two images under one file (one name a link onto the other):
         // the second would take the place of the first.
-        if (i == 1 && same_entry(result.names[0], name)) {
+        if (i == 1 && same_file(result.names[0].c_str(), name.c_str())) {
             result.failure = EpromFailure::one_file;
             return result;
         }

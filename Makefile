@@ -40,25 +40,25 @@ RUN_PACKAGES   := g++ cmake ninja-build libncurses-dev
 #   git for the version-control recipe of the text form, headless Chromium and
 #   poppler-utils (pdftotext, pdfinfo, pdftoppm) to print the report and read
 #   the printout back, bash-completion to load the tools' completion as an
-#   interactive bash does
+#   interactive bash does, groff-base to set the man page as man does
 TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev tmux srecord git chromium \
-                  poppler-utils bash-completion
+                  poppler-utils bash-completion groff-base
 #   the benchmarks: Google Benchmark
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 #   the coverage figure: gcovr, which reads gcov's counters
 COVERAGE_PACKAGES := $(TEST_PACKAGES) gcovr
 #   the Debian package: debhelper's CMake build, and lintian to check the result
 DEB_PACKAGES   := $(RUN_PACKAGES) build-essential debhelper dpkg-dev fakeroot lintian
-#   CI: all of the above, clang with its sanitizer and
+#   CI: all of the above, autopkgtest to run the package's own tests
+#   (debian/tests) on the built .deb, clang with its sanitizer and
 #   libFuzzer runtime of the same version (added by ci-deps once clang is
 #   there), llvm, whose llvm-symbolizer gives sanitizer reports their
 #   function names and lines, clang-format for the check of the tree's
 #   formatting and clang-tidy (with its run-clang-tidy) for the checks of
-#   .clang-tidy
 #   .clang-tidy, libbenchmark-dev so that clang-tidy sees the benchmarks
 #   too, and gcovr for the coverage figure
-CI_PACKAGES    := $(sort $(TEST_PACKAGES) $(DEB_PACKAGES) clang llvm clang-format clang-tidy \
-                  libbenchmark-dev gcovr)
+CI_PACKAGES    := $(sort $(TEST_PACKAGES) $(DEB_PACKAGES) autopkgtest clang llvm clang-format \
+                  clang-tidy libbenchmark-dev gcovr)
 
 .PHONY: all build run test bench coverage deb install uninstall clean \
         run-deps test-deps bench-deps coverage-deps deb-deps ci-deps

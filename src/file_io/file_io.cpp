@@ -44,9 +44,9 @@ Stream open_stream(const char* name, bool for_writing)
 
 int16_t EXIST_AND_RO(const char* name)
 {
-    if (ACCESS(name, 0) != 0)
-        return 0; // missing, or its state unknown
-    return ACCESS(name, 2) != 0 ? 1 : 0;
+    // Only a file that is there and refuses writing: a missing file, or one
+    // whose state cannot be learnt (a failing disk), is not read-only.
+    return dos_target(name).state == TargetState::read_only ? 1 : 0;
 }
 
 void SET_WRITE_FILENAME(const char* name)

@@ -83,6 +83,60 @@ int ACCESS(const char* name, int mode)
     return 0;
 }
 
+Target dos_target(const char* name)
+{
+    const SystemCalls& sys = system_calls();
+    Target t;
+    const Entry e = resolve(name);
+    t.name = e.path;
+    if (e.failed) {
+        t.state = TargetState::unknown;
+        t.error = errno;
+        return t;
+    }
+    struct stat st;
+    if (!e.exists) {
+        const std::string dir = directory_of(e.path);
+        const bool found = sys.stat(dir.c_str(), &st) == 0;
+        if (found && S_ISDIR(st.st_mode))
+            return t; // missing: a new file
+        if (found || errno == ENOENT || errno == ENOTDIR) {
+            t.state = TargetState::no_folder;
+            t.folder = dir;
+        } else {
+            t.state = TargetState::unknown;
+            t.error = errno;
+        }
+        return t;
+    }
+    if (sys.stat(e.path.c_str(), &st) != 0) {
+        if (e.is_link && (errno == ENOENT || errno == ELOOP))
+            return t; // a link that leads nowhere counts as missing: the save decides
+        t.state = TargetState::unknown;
+        t.error = errno;
+        return t;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        t.state = TargetState::not_a_file;
+        return t;
+    }
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        t.state = TargetState::read_only;
+        return t;
+    }
+    if (sys.access(e.path.c_str(), W_OK) != 0) {
+        // Only a refusal makes a file read-only; any other failure says
+        // nothing about the file.
+        const bool refused =
+            errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY;
+        t.state = refused ? TargetState::read_only : TargetState::unknown;
+        t.error = errno;
+        return t;
+    }
+    t.state = TargetState::writable;
+    return t;
+}
+
 int dos_open_read(const char* name)
 {
     return open_regular(resolve(name).path.c_str(), O_RDONLY);

@@ -16,17 +16,23 @@
 
 namespace qv {
 
-// Every function below that takes the name of an existing file finds it
-// without regard to letter case, as the original file system did: "REP1.CFG"
-// opens, replaces or deletes "rep1.cfg" when no file of exactly the given name
-// exists. Names are never changed on disk. The rule, one for every function:
-// the entry of exactly that name when there is one; otherwise, of the entries
-// of its folder equal to it without regard to case, the first in the order of
-// the directory search (letters without case, then byte by byte: "REP1.BAK"
-// before "rep1.BAK"); otherwise the name itself, not yet existing. Each
-// operation resolves its names once, at its start, and works on the entries
-// found; where a folder holds several variants, only the one found is ever
-// replaced or deleted, the others are left alone.
+// Every function below that takes the name of an existing file of one of the
+// program's own kinds (a configuration or backup, .CFG and .BAK; an EPROM
+// image, .PR1 and .PR2; OPTIONS.DEF and COLOR.DEF) finds it without regard to
+// letter case, as the original file system did: "REP1.CFG" opens, replaces or
+// deletes "rep1.cfg" when no file of exactly the given name exists. Names are
+// never changed on disk. The rule, one for every function: the entry of
+// exactly that name when there is one; otherwise, of the entries of its
+// folder equal to it without regard to case that are files of its kind (a
+// .CFG, .BAK, .PR1 or .PR2 of exactly 4096 bytes, a regular OPTIONS.DEF or
+// COLOR.DEF), the first in the order of the directory search (letters without
+// case, then byte by byte: "REP1.BAK" before "rep1.BAK"); otherwise the name
+// itself, not yet existing. Any other name (the text form, the HTML report)
+// is taken exactly as given, as every Linux tool takes a name, and so is a
+// name that a ChosenEntry holds. Each operation resolves its names once, at
+// its start, and works on the entries found; where a folder holds several
+// variants, only the one found is ever replaced or deleted, the others are
+// left alone.
 
 // While a NameScope lives, every folder is read at most once for the names
 // resolved in it (the layer's own changes to a folder are taken into
@@ -40,6 +46,19 @@ public:
     NameScope& operator=(const NameScope&) = delete;
 };
 
+// While a ChosenEntry lives, its name stands for the entry the user was
+// shown (listed, loaded or confirmed): every function given exactly that name
+// works on the entry of exactly that name, and when that entry has gone, on
+// nothing (a delete fails with ENOENT) or on a new file of that name (a
+// save), never on another spelling of it. Scopes nest.
+class ChosenEntry {
+public:
+    explicit ChosenEntry(const char* name);
+    ~ChosenEntry();
+    ChosenEntry(const ChosenEntry&) = delete;
+    ChosenEntry& operator=(const ChosenEntry&) = delete;
+};
+
 // The name as it stands on disk (the given one when no file of that name
 // exists in any case), and the comparison that the layer uses for names.
 std::string dos_name_on_disk(const char* name);
@@ -51,6 +70,27 @@ bool dos_is_directory(const char* name);
 // A file counts as read-only when it has no write permission bit at all, or
 // when the system refuses to let this process write it - also for root.
 int ACCESS(const char* name, int mode);
+
+// What a save would meet under a name, learnt without changing anything, so
+// that a message can say what is in the way and why: the entry the name
+// resolves to, and whether it is missing (a new file), a file that may be
+// written, a read-only file (no write permission bit, or the system refuses
+// to let this process write it), something other than a regular file, or
+// in a folder that does not exist; unknown when a call failed otherwise (a
+// failing disk: error holds the system's error).
+enum class TargetState { missing, writable, read_only, not_a_file, no_folder, unknown };
+struct Target {
+    TargetState state = TargetState::missing;
+    std::string name;   // the entry as on disk (the name itself when there is none)
+    std::string folder; // no_folder: the folder that is missing
+    int error = 0;      // unknown: errno of the call that failed
+    bool exists() const
+    {
+        return state == TargetState::writable || state == TargetState::read_only ||
+               state == TargetState::not_a_file;
+    }
+};
+Target dos_target(const char* name);
 
 // Handles: -1 on error. Only regular files are opened (a directory, FIFO or
 // device of that name gives -1 and never blocks). Opening for writing refuses

@@ -1,6 +1,6 @@
 // Names and matching: how a name given to the file layer (typed, derived such
-// as NAME.BAK or NAME.PR1, or from the command line) becomes the one entry of
-// its folder that it means, the layer's comparison and order of names, the
+// as NAME.BAK or NAME.PR1, from the command line, or an entry the user was
+// shown) becomes the one entry of its folder that it means, the layer's comparison and order of names, the
 // wildcard match of the directory search, and the test whether two names
 // lead to the same file.
 #include <algorithm>
@@ -24,6 +24,7 @@ namespace {
 constexpr auto& scope_depth = names_state.scope_depth;
 constexpr auto& listings = names_state.listings;
 constexpr auto& name_watch = names_state.name_watch;
+constexpr auto& chosen = names_state.chosen;
 
 } // namespace
 
@@ -79,14 +80,67 @@ std::string join(const std::string& dir, const std::string& name)
     return dir + "/" + name;
 }
 
+DosKind dos_kind_of(const std::string& leaf)
+{
+    const size_t dot = leaf.rfind('.');
+    if (dot != std::string::npos) {
+        const char* extension = leaf.c_str() + dot + 1;
+        for (const char* table : {"CFG", "BAK", "PR1", "PR2"})
+            if (same_ignoring_case(extension, table))
+                return DosKind::table;
+    }
+    if (same_ignoring_case(leaf.c_str(), "OPTIONS.DEF") ||
+        same_ignoring_case(leaf.c_str(), "COLOR.DEF"))
+        return DosKind::settings;
+    return DosKind::none;
+}
+
+bool of_kind(DosKind kind, const struct stat& st)
+{
+    switch (kind) {
+    case DosKind::none: return false;
+    case DosKind::table: return S_ISREG(st.st_mode) && st.st_size == DOS_TABLE_FILE_SIZE;
+    case DosKind::settings: return S_ISREG(st.st_mode);
+    }
+    return false;
+}
+
+namespace {
+
+bool is_chosen(const std::string& name)
+{
+    return std::find(chosen.begin(), chosen.end(), name) != chosen.end();
+}
+
+// The names of dir, read once while a NameScope is open; nullptr when the
+// folder cannot be read (errno set).
+const std::vector<std::string>* folder_names(const std::string& dir,
+                                             std::vector<std::string>* fresh)
+{
+    const auto cached = listings.find(dir);
+    if (scope_depth > 0 && cached != listings.end())
+        return &cached->second;
+    if (system_calls().list_directory(dir.c_str(), fresh) != 0)
+        return nullptr;
+    if (scope_depth > 0)
+        return &(listings[dir] = std::move(*fresh));
+    return fresh;
+}
+
+} // namespace
+
 // The rule, the same for every operation: a name resolves to the entry of
-// exactly that name when there is one; otherwise to the entry of its folder
-// that equals it without regard to letter case, and where the folder holds
-// several such variants, to the first of them in the layer's order of names
-// (letters compared without case, then byte by byte, so "REP1.BAK" comes
-// before "rep1.BAK"); when there is none, to the name itself, which does not
-// exist yet. Only the last component is matched this way. Every later step of
-// an operation works on the entry found here and never on the name again.
+// exactly that name when there is one. Only a name of one of the program's
+// own kinds of file (DosKind) is looked for in other letter cases, and never
+// a name a ChosenEntry holds: the user was shown that entry, and another
+// spelling is a file the user never saw. Of the entries of its folder that
+// equal it without regard to letter case, it resolves to the first in the
+// layer's order of names (letters compared without case, then byte by byte,
+// so "REP1.BAK" comes before "rep1.BAK") that is a file of its kind: a
+// "rep1.cfg" of 360 bytes is no configuration and is left alone. When there
+// is none, to the name itself, which does not exist yet. Only the last
+// component is matched this way. Every later step of an operation works on
+// the entry found here and never on the name again.
 Entry resolve(const char* name)
 {
     const SystemCalls& sys = system_calls();
@@ -100,7 +154,8 @@ Entry resolve(const char* name)
         return e;
     }
     if (errno != ENOENT) {
-        // Not known to be missing (a failing disk, a folder not searchable).
+        // Not known to be missing (a failing disk, a folder not searchable);
+        // ENOTDIR: no such folder, so no such file.
         e.failed = errno != ENOTDIR;
         return e;
     }
@@ -108,41 +163,47 @@ Entry resolve(const char* name)
     const std::string leaf = base_of(e.path);
     if (leaf.empty() || leaf == "." || leaf == "..")
         return e;
+    const DosKind kind = dos_kind_of(leaf);
+    if (kind == DosKind::none || is_chosen(e.path))
+        return e;
 
     // One pass over the folder however many names of one operation need it.
     std::vector<std::string> fresh;
-    const std::vector<std::string>* names = &fresh;
-    const auto cached = listings.find(dir);
-    if (scope_depth > 0 && cached != listings.end()) {
-        names = &cached->second;
-    } else {
-        if (sys.list_directory(dir.c_str(), &fresh) != 0) {
-            // Whether a variant exists is unknown: an operation that went on
-            // could make a second spelling of the file.
+    const std::vector<std::string>* names = folder_names(dir, &fresh);
+    if (!names) {
+        // No such folder: no such file in any case. Otherwise whether a
+        // variant exists is unknown: an operation that went on could make a
+        // second spelling of the file.
+        e.failed = errno != ENOENT && errno != ENOTDIR;
+        return e;
+    }
+    std::vector<std::string> variants;
+    for (const std::string& candidate : *names)
+        if (same_ignoring_case(candidate.c_str(), leaf.c_str()))
+            variants.push_back(candidate);
+    std::sort(variants.begin(), variants.end(), name_before);
+    const bool bare = dir == "." && e.path.find('/') == std::string::npos;
+    for (const std::string& variant : variants) {
+        Entry r;
+        r.path = bare ? variant : join(dir, variant);
+        if (sys.lstat(r.path.c_str(), &r.st) != 0) {
+            if (errno == ENOENT)
+                continue; // gone since the folder was read
             e.failed = true;
             return e;
         }
-        if (scope_depth > 0)
-            names = &(listings[dir] = std::move(fresh));
-    }
-    const std::string* best = nullptr;
-    for (const std::string& candidate : *names) {
-        if (same_ignoring_case(candidate.c_str(), leaf.c_str()) &&
-            (!best || name_before(candidate, *best)))
-            best = &candidate;
-    }
-    if (!best)
-        return e;
-    const std::string found =
-        dir == "." && e.path.find('/') == std::string::npos ? *best : join(dir, *best);
-    Entry r;
-    r.path = found;
-    if (sys.lstat(found.c_str(), &r.st) == 0) {
         r.exists = true;
         r.is_link = S_ISLNK(r.st.st_mode);
-        return r;
+        struct stat behind = r.st;
+        if (r.is_link && sys.stat(r.path.c_str(), &behind) != 0) {
+            if (errno == ENOENT || errno == ELOOP)
+                return r; // a link that leads nowhere: the operation decides
+            e.failed = true;
+            return e;
+        }
+        if (of_kind(kind, behind))
+            return r;
     }
-    e.failed = errno != ENOENT; // else gone since the folder was read
     return e;
 }
 
@@ -197,6 +258,16 @@ NameScope::~NameScope()
 {
     if (--scope_depth == 0)
         forget_listings();
+}
+
+ChosenEntry::ChosenEntry(const char* name)
+{
+    chosen.emplace_back(name ? name : "");
+}
+
+ChosenEntry::~ChosenEntry()
+{
+    chosen.pop_back();
 }
 
 std::string dos_name_on_disk(const char* name)

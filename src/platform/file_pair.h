@@ -15,9 +15,11 @@ namespace qv {
 // FIFO or an unreadable file is refused).
 bool save_target_openable(const char* name);
 
-// True when both names, each resolved as every name of the layer is (letter
-// case ignored, symbolic links followed), lead to one existing file: the same
-// file under two spellings, through a link or another path.
+// True when both names, each resolved once as every name of the layer is
+// (another letter case for the program's own kinds of file, symbolic links
+// followed), lead to one existing file: the same file under two spellings,
+// through a link or another path. The one test of the tools and the use cases
+// that an output is not an input.
 bool same_file(const char* a, const char* b);
 
 struct PairSaveResult {

@@ -18,12 +18,14 @@ namespace qv {
 namespace platform_internal {
 
 // What the resolution of names remembers: the listings read while a
-// NameScope is open, by folder, and the watch on every resolution. (The
+// NameScope is open, by folder, the names that ChosenEntry scopes hold to
+// their exact entries, and the watch on every resolution. (The
 // registry of durable saves and the table of system calls stay apart: the
 // fatal-signal handler reads them.)
 struct NamesState {
     int scope_depth = 0;
     std::map<std::string, std::vector<std::string>> listings;
+    std::vector<std::string> chosen;
     PlatformNameWatch name_watch = nullptr;
 };
 extern NamesState names_state;
@@ -36,6 +38,17 @@ bool name_before(const std::string& a, const std::string& b);
 std::string directory_of(const std::string& path);
 std::string base_of(const std::string& path);
 std::string join(const std::string& dir, const std::string& name);
+
+// The program's own kinds of file, the only names that follow the DOS rule
+// of letter case: configurations, backups and EPROM images (.CFG, .BAK,
+// .PR1, .PR2: a regular file of 4096 bytes) and the two settings files
+// (OPTIONS.DEF, COLOR.DEF: a regular file). Any other name (the text form,
+// the report, a HEX file) is taken as given, as any Linux tool takes it.
+enum class DosKind { none, table, settings };
+constexpr long DOS_TABLE_FILE_SIZE = 4096;
+DosKind dos_kind_of(const std::string& leaf);
+// Is a file of that status (behind a link) of the kind?
+bool of_kind(DosKind kind, const struct stat& st);
 
 // An entry of a folder as a name resolves to it.
 struct Entry {

@@ -53,7 +53,9 @@ int16_t LOAD_EXISTING_CONFIG(Configuration& config, char* current_name, int16_t 
 
     // The shared load reads into a scratch copy: a short or failed read (or
     // a file that has grown or shrunk since the list was made) leaves the
-    // table as it was instead of half overwritten.
+    // table as it was instead of half overwritten. Exactly the entry listed
+    // is read, never another spelling of it.
+    const ChosenEntry listed(list.slot[chosen]);
     const FileResult loaded = load_config_file(list.slot[chosen], config);
     switch (loaded.failure) {
     case FileFailure::none: std::snprintf(current_name, NAME_SIZE, "%s", list.slot[chosen]); break;

@@ -65,6 +65,8 @@ void WRITE_EPROM_FILES(const char* config_name, const Configuration& config)
         show_unreachable_link(name.c_str(), result.link_target);
         return;
     case EpromFailure::is_input: // the editor names no inputs
+    case EpromFailure::one_file:
+    case EpromFailure::no_folder:
     case EpromFailure::not_openable:
     case EpromFailure::create_failed: show_open_error(name); break;
     case EpromFailure::write_failed:

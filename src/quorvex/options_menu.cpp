@@ -5,6 +5,7 @@
 #include "quorvex/options_menu.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 
 #include "console/console.h"
@@ -106,8 +107,18 @@ void delete_file()
     CPRINTF("\n\r  Are You Sure You Want To Delete %s [y]?", name);
     const int answer = get_one_keystroke();
     RESTORE_BOX();
-    if (is_yes(answer))
-        dos_delete_file(name); // a file that cannot be deleted is silently kept
+    if (!is_yes(answer))
+        return;
+    // Exactly the entry that was listed and confirmed: when another program
+    // has moved it away meanwhile, nothing is deleted (least of all another
+    // spelling of it that was never listed), and the user is told. Any other
+    // file that cannot be deleted is silently kept.
+    const ChosenEntry confirmed(name);
+    if (dos_delete_file(name) != 0 && errno == ENOENT) {
+        std::snprintf(JUNK_STRING, sizeof JUNK_STRING, "%s is no longer there - nothing deleted",
+                      name);
+        CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
+    }
 }
 
 void change_directory()
@@ -153,6 +164,7 @@ bool leave_unsaved(OptionsState& state)
 
     switch (choice) {
     case 0: {
+        const ChosenEntry shown(state.current_name);
         const int16_t result = SAVE_CONFIG(state.config, state.current_name);
         if (result == 0)
             return true;

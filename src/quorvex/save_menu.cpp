@@ -10,7 +10,6 @@
 #include <string>
 
 #include "console/console.h"
-#include "file_io/file_io.h"
 #include "keyboard/get_kbin.h"
 #include "platform/dos_files.h"
 #include "quorvex/app.h"
@@ -48,9 +47,22 @@ __attribute__((format(printf, 1, 2))) void show_name_message(const char* format,
     show_message(JUNK_STRING);
 }
 
-bool file_exists(const char* name)
+// What stands in the way of saving under a name, shown: a read-only file,
+// or a file whose state cannot be learnt (a failing disk), with the system's
+// own words for it. True when the save must not go on.
+bool refused(const Target& target)
 {
-    return ACCESS(name, 0) == 0;
+    if (target.state == TargetState::read_only) {
+        show_name_message("Can not overwrite read-only file %s - file not saved",
+                          target.name.c_str());
+        return true;
+    }
+    if (target.state == TargetState::unknown) {
+        show_name_message("Can not check %s (%s) - file not saved", target.name.c_str(),
+                          std::strerror(target.error));
+        return true;
+    }
+    return false;
 }
 
 void copy_name(char* current_name, const std::string& name)
@@ -97,10 +109,11 @@ void backup(int16_t* saved, const char* current_name, const Configuration& confi
         return;
     }
 
-    if (EXIST_AND_RO(current_name)) {
-        show_name_message("Can not overwrite read-only file %s - file not saved", current_name);
+    // The file loaded or saved under the current name, and when it has gone,
+    // a new file of exactly that name: never another spelling of it.
+    const ChosenEntry shown(current_name);
+    if (refused(dos_target(current_name)))
         return;
-    }
 
     // A name that already ends in ".BAK" (after "Load Backup") is its own backup
     // name: deleting the backup and renaming onto it would throw the only copy
@@ -123,10 +136,17 @@ void backup(int16_t* saved, const char* current_name, const Configuration& confi
         *saved = 1;
         return;
     }
-    if (why == BackupFailure::read_only)
-        show_name_message("Can not overwrite read-only file %s - backup not made",
-                          dos_name_on_disk(backup_name.c_str()).c_str());
-    else if (why == BackupFailure::not_kept)
+    if (why == BackupFailure::read_only) {
+        // Read-only only when the backup refuses writing; a failing disk is
+        // said in the system's words.
+        const Target old_backup = dos_target(backup_name.c_str());
+        if (old_backup.state == TargetState::unknown)
+            show_name_message("Can not check %s (%s) - backup not made", old_backup.name.c_str(),
+                              std::strerror(old_backup.error));
+        else
+            show_name_message("Can not overwrite read-only file %s - backup not made",
+                              old_backup.name.c_str());
+    } else if (why == BackupFailure::not_kept)
         show_message("Error renaming *.CFG to *.BAK");
     show_name_message("Error saving file %s", current_name);
     if (!lost.kept.empty()) {
@@ -140,10 +160,9 @@ void backup(int16_t* saved, const char* current_name, const Configuration& confi
 
 void replace(int16_t* saved, const char* current_name, const Configuration& config)
 {
-    if (EXIST_AND_RO(current_name)) {
-        show_name_message("Can not overwrite read-only file %s - file not saved", current_name);
+    const ChosenEntry shown(current_name);
+    if (refused(dos_target(current_name)))
         return;
-    }
     const int16_t result = SAVE_CONFIG(config, current_name);
     if (result == 0)
         *saved = 1;
@@ -183,15 +202,15 @@ void save_to(int16_t* saved, char* current_name, const Configuration& config)
     }
     RESTORE_BOX();
 
-    // A file of that name in another letter case is the same file, as on the
-    // original file system: it is warned about and replaced, under the name it
-    // has on disk, and never joined by a second one.
-    const std::string new_name = dos_name_on_disk(typed_name.c_str());
-    if (EXIST_AND_RO(new_name.c_str())) {
-        show_name_message("Can not overwrite read-only file %s - file not saved", new_name.c_str());
+    // A configuration of that name in another letter case is the same file,
+    // as on the original file system: it is warned about and replaced, under
+    // the name it has on disk, and never joined by a second one. A file of
+    // that name that is no configuration is left alone.
+    const Target target = dos_target(typed_name.c_str());
+    const std::string& new_name = target.name;
+    if (refused(target))
         return;
-    }
-    if (file_exists(new_name.c_str())) {
+    if (target.exists()) {
         SAVE_BOX_WINDOW(19, 9, 60, 15);
         CPRINTF("  %s already exists. ", new_name.c_str());
         CPRINTF("\n\r  Press <ESC> and select the 'Save'");
@@ -203,6 +222,8 @@ void save_to(int16_t* saved, char* current_name, const Configuration& config)
         if (answer == qv::key::esc)
             return;
     }
+    // The entry confirmed, or a new file of exactly the name shown.
+    const ChosenEntry confirmed(new_name.c_str());
     if (SAVE_CONFIG(config, new_name.c_str()) == 0) {
         copy_name(current_name, new_name);
         *saved = 1;

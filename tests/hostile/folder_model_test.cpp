@@ -2,9 +2,13 @@
 // sequences of Load and Replace, Save To, Backup, Load Backup, Delete and
 // "Write Eprom Programmer File", each a run of the whole editor on the
 // in-memory console, in a folder that holds random case variants of the
-// names involved. The model keeps the folder's entries and finds a name the
-// way a DOS folder does (letter case ignored; of several spellings the exact
-// one, otherwise the first in the listing's order); after every command the
+// names involved, some of them too short to be of their kind (a notes file
+// named like a configuration, an image of a few bytes). The model keeps the
+// folder's entries and finds a name the way a DOS folder does (letter case
+// ignored; of several spellings the exact one, otherwise the first in the
+// listing's order of those that are files of the name's kind: all the names
+// here are configurations, backups or images, 4096 bytes); an entry the user
+// picked from a list is that entry exactly; after every command the
 // real folder must equal it byte for byte: the file the command names changed,
 // and nothing else.
 #include <gtest/gtest.h>
@@ -60,7 +64,8 @@ struct DosFolder {
             return name;
         std::string best;
         for (const auto& [n, content] : files)
-            if (upper(n) == upper(name) && (best.empty() || before(n, best)))
+            if (upper(n) == upper(name) && content.size() == 4096 &&
+                (best.empty() || before(n, best)))
                 best = n;
         return best;
     }
@@ -173,9 +178,13 @@ TEST_P(FolderModel, EveryCommandChangesOnlyTheFileItNames)
                     n = std::string(1, base[0]) +
                         static_cast<char>(std::tolower(static_cast<unsigned char>(base[1]))) +
                         (n.c_str() + 2);
-                model.files[n] = std::string(ext) == "PR1" || std::string(ext) == "PR2"
-                                     ? "old image " + n
-                                     : random_config(rng);
+                const bool image = std::string(ext) == "PR1" || std::string(ext) == "PR2";
+                std::string content = image ? "old image " + n : random_config(rng);
+                if (image && rng() % 2 == 0)
+                    content.resize(4096, '.'); // an image of its full size
+                if (!image && rng() % 4 == 0)
+                    content = std::string(360, 'n'); // notes, no configuration
+                model.files[n] = content;
             }
     if (model.list("CFG").empty())
         model.files["REP1.CFG"] = random_config(rng);

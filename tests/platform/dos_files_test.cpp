@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -16,6 +18,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/dos_files.h"
@@ -117,8 +120,8 @@ protected:
 // on that file; it is never joined by a second file of the typed name.
 TEST_F(DosFiles, EveryOperationFindsTheFileInAnyCase)
 {
-    dir.write_file("rep1.cfg", "old");
-    dir.write_file("Keep.Bak", "bak");
+    dir.write_file("rep1.cfg", table_file("old"));
+    dir.write_file("Keep.Bak", table_file("bak"));
     make_read_only("Keep.Bak");
     EXPECT_EQ(ACCESS("REP1.CFG", 0), 0);
     EXPECT_EQ(ACCESS("REP1.CFG", 2), 0);
@@ -131,18 +134,19 @@ TEST_F(DosFiles, EveryOperationFindsTheFileInAnyCase)
         FileHandle h(dos_open_read("Rep1.CFG"));
         ASSERT_TRUE(h.ok());
         char buf[8] = {};
-        EXPECT_EQ(dos_read(h.get(), buf, sizeof buf), 3);
+        EXPECT_EQ(dos_read(h.get(), buf, 3), 3);
         EXPECT_STREQ(buf, "old");
     }
     EXPECT_EQ(dos_open_write_trunc("KEEP.BAK"), -1);
-    EXPECT_EQ(save_whole_file("REP1.CFG", "new", 3), SaveResult::ok);
+    const std::string fresh = table_file("new");
+    EXPECT_EQ(save_whole_file("REP1.CFG", fresh.data(), fresh.size()), SaveResult::ok);
     EXPECT_EQ(listing(), (std::vector<std::string>{"Keep.Bak", "rep1.cfg"}));
-    EXPECT_EQ(dir.read_file("rep1.cfg"), "new");
+    EXPECT_EQ(dir.read_file("rep1.cfg"), fresh);
     EXPECT_EQ(save_whole_file("keep.bak", "x", 1), SaveResult::open_failed);
     // A rename never lands on a name that exists in another case.
     EXPECT_EQ(dos_rename("rep1.cfg", "KEEP.BAK"), -1);
     EXPECT_EQ(keep_old_as("rep1.cfg", "keep.bak"), -1);
-    EXPECT_EQ(dir.read_file("Keep.Bak"), "bak");
+    EXPECT_EQ(dir.read_file("Keep.Bak"), table_file("bak"));
     EXPECT_EQ(dos_delete_file("KEEP.BAK"), -1); // read-only
     EXPECT_EQ(dos_delete_file("REP1.CFG"), 0);
     EXPECT_EQ(listing(), std::vector<std::string>{"Keep.Bak"});
@@ -170,7 +174,7 @@ TEST_P(DeleteLetterCase, OneFileWhateverTheCase)
 {
     const DeleteCaseCase& c = GetParam();
     for (const std::string& n : c.on_disk) {
-        dir.write_file(n, n);
+        dir.write_file(n, table_file(n));
         if (c.read_only)
             make_read_only(n.c_str());
     }
@@ -189,10 +193,147 @@ INSTANTIATE_TEST_SUITE_P(
         DeleteCaseCase{"NoneInAnyCase", {"REP2.CFG"}, false, "rep1.cfg", -1, {"REP2.CFG"}}),
     [](const ::testing::TestParamInfo<DeleteCaseCase>& info) { return info.param.label; });
 
+// Only the program's own kinds of file are found in another letter case, and
+// only a variant that is a file of the kind: a configuration, backup or
+// image of 4096 bytes, a regular OPTIONS.DEF or COLOR.DEF. Anything else is
+// left alone and the name means a new file of exactly that spelling; any
+// other name is taken as given; and so is a name a ChosenEntry holds.
+struct KindCase {
+    const char* label;
+    std::vector<std::pair<std::string, long>> on_disk; // name, length (-1: a folder)
+    const char* given;
+    const char* chosen; // held by a ChosenEntry, or nullptr
+    const char* means;  // the entry on disk, or the name itself
+};
+void PrintTo(const KindCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class NameKinds : public DosFiles, public ::testing::WithParamInterface<KindCase> {};
+
+TEST_P(NameKinds, AVariantOfTheKindOrTheNameItself)
+{
+    const KindCase& c = GetParam();
+    for (const auto& [n, length] : c.on_disk) {
+        if (length < 0)
+            ASSERT_EQ(mkdir(n.c_str(), 0777), 0);
+        else
+            dir.write_file(n, static_cast<size_t>(length), 'z');
+    }
+    const std::map<std::string, std::string> before = dir.snapshot();
+    std::unique_ptr<ChosenEntry> held;
+    if (c.chosen)
+        held = std::make_unique<ChosenEntry>(c.chosen);
+    EXPECT_EQ(dos_name_on_disk(c.given), c.means);
+    const bool found = std::string(c.means) != c.given;
+    EXPECT_EQ(ACCESS(c.given, 0) == 0, found || dir.exists(c.given));
+    // A save under the name writes the entry it means, and nothing else.
+    const std::string data = table_file("new");
+    ASSERT_EQ(save_whole_file(c.given, data.data(), data.size()), SaveResult::ok);
+    std::map<std::string, std::string> want = before;
+    want[c.means] = data;
+    EXPECT_EQ(dir.snapshot(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NameKinds,
+    ::testing::Values(
+        KindCase{"notes_beside", {{"rep1.cfg", 360}}, "REP1.CFG", nullptr, "REP1.CFG"},
+        KindCase{"configuration_beside", {{"rep1.cfg", 4096}}, "REP1.CFG", nullptr, "rep1.cfg"},
+        KindCase{"first_of_its_kind",
+                 {{"REP1.CFG", 360}, {"rep1.cfg", 4096}},
+                 "Rep1.Cfg",
+                 nullptr,
+                 "rep1.cfg"},
+        KindCase{"a_folder_beside", {{"rep1.bak", -1}}, "REP1.BAK", nullptr, "REP1.BAK"},
+        KindCase{"short_image_beside", {{"rep1.pr2", 10}}, "REP1.PR2", nullptr, "REP1.PR2"},
+        KindCase{"image_beside", {{"rep1.pr1", 4096}}, "REP1.PR1", nullptr, "rep1.pr1"},
+        KindCase{
+            "options_of_any_length", {{"options.def", 5}}, "OPTIONS.DEF", nullptr, "options.def"},
+        KindCase{"colours_of_any_length", {{"Color.Def", 40}}, "COLOR.DEF", nullptr, "Color.Def"},
+        KindCase{"text_as_given", {{"T.txt", 4096}}, "t.TXT", nullptr, "t.TXT"},
+        KindCase{"report_as_given", {{"REP.HTML", 100}}, "rep.html", nullptr, "rep.html"},
+        KindCase{"other_def_as_given", {{"LEVELS.DEF", 12}}, "levels.def", nullptr, "levels.def"},
+        KindCase{"hex_image_as_given",
+                 {{"REP1.PR1.hex", 4096}},
+                 "rep1.pr1.HEX",
+                 nullptr,
+                 "rep1.pr1.HEX"},
+        KindCase{"no_extension_as_given", {{"READ1", 4096}}, "read1", nullptr, "read1"},
+        KindCase{"chosen_entry_gone", {{"rep1.cfg", 4096}}, "REP1.CFG", "REP1.CFG", "REP1.CFG"},
+        KindCase{
+            "chosen_is_another_name", {{"rep1.cfg", 4096}}, "REP1.CFG", "REP2.CFG", "rep1.cfg"}),
+    [](const ::testing::TestParamInfo<KindCase>& info) { return info.param.label; });
+
+// What a save would meet, said truly: a missing folder is no folder, a
+// failing disk is unknown with its error, read-only only for a file that
+// refuses writing.
+TEST_F(DosFiles, TargetSaysWhatIsInTheWay)
+{
+    dir.write_file("A.CFG", 4096);
+    dir.write_file("RO.CFG", 4096);
+    make_read_only("RO.CFG");
+    dir.write_file("FILE", 3);
+    ASSERT_EQ(mkdir("SUB.CFG", 0777), 0);
+    EXPECT_EQ(dos_target("A.CFG").state, TargetState::writable);
+    EXPECT_EQ(dos_target("RO.CFG").state, TargetState::read_only);
+    EXPECT_EQ(dos_target("SUB.CFG").state, TargetState::not_a_file);
+    EXPECT_EQ(dos_target("NEW.CFG").state, TargetState::missing);
+    const std::pair<const char*, const char*> no_folder[] = {
+        {"nodir/X.CFG", "nodir"}, {"nodir/x.txt", "nodir"}, {"FILE/X.CFG", "FILE"}};
+    for (const auto& [name, folder] : no_folder) {
+        const Target t = dos_target(name);
+        EXPECT_EQ(t.state, TargetState::no_folder) << name;
+        EXPECT_EQ(t.folder, folder) << name;
+        EXPECT_EQ(ACCESS(name, 0), -1) << name; // not "exists"
+    }
+    for (const char* call : {"lstat", "stat", "access"}) {
+        fault_fail_calls_on(call, "A.CFG", EIO);
+        const Target t = dos_target("A.CFG");
+        fault_calls_reset();
+        EXPECT_EQ(t.state, TargetState::unknown) << call;
+        EXPECT_EQ(t.error, EIO) << call;
+    }
+}
+
+// The same as a user without root (root itself gives up its rights in a
+// child): a file another user owns that this user may not write is
+// read-only, a folder it may not search is no cause to say "read-only" or
+// "no folder" but the system's refusal.
+TEST_F(DosFiles, TargetAsAnUnprivilegedUser)
+{
+    const bool root = ::getuid() == 0;
+    dir.write_file("THEIRS.CFG", 4096);
+    ASSERT_EQ(chmod("THEIRS.CFG", root ? 0644 : 0444), 0);
+    dir.write_file("OPEN.CFG", 4096);
+    ASSERT_EQ(chmod("OPEN.CFG", 0666), 0);
+    ASSERT_EQ(mkdir("LOCKED", 0777), 0);
+    dir.write_file("LOCKED/X.CFG", 4096);
+    ASSERT_EQ(chmod("LOCKED", 0), 0);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0755), 0); // the user may search the test folder
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0))
+            std::_Exit(4);
+        const Target locked = dos_target("LOCKED/X.CFG");
+        const bool ok = dos_target("THEIRS.CFG").state == TargetState::read_only &&
+                        dos_target("OPEN.CFG").state == TargetState::writable &&
+                        locked.state == TargetState::unknown && locked.error == EACCES;
+        std::_Exit(ok ? 0 : 3);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_EQ(chmod("LOCKED", 0755), 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
 TEST_F(DosFiles, AnExactNameIsPreferredToOneInAnotherCase)
 {
-    dir.write_file("a.cfg", "lower");
-    dir.write_file("A.CFG", "upper");
+    dir.write_file("a.cfg", table_file("lower"));
+    dir.write_file("A.CFG", table_file("upper"));
     EXPECT_EQ(dos_name_on_disk("a.cfg"), "a.cfg");
     EXPECT_EQ(dos_name_on_disk("A.CFG"), "A.CFG");
     EXPECT_EQ(dos_name_on_disk("A.cfg"), "A.CFG"); // the first in the search's order
@@ -517,8 +658,8 @@ TEST_F(DosFiles, NameWatchSeesEveryNameThatChangesAFile)
 {
     watched_names.clear();
     platform_watch_names(note_name);
-    const char data[] = "12";
-    EXPECT_EQ(save_whole_file("a.cfg", data, 2), SaveResult::ok);
+    const std::string data = table_file("12");
+    EXPECT_EQ(save_whole_file("a.cfg", data.data(), data.size()), SaveResult::ok);
     int handle = dos_open_write_trunc("B.CFG");
     dos_close(handle);
     handle = dos_open_readwrite_trunc("C.CFG");

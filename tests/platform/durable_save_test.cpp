@@ -96,12 +96,12 @@ bool is_leftover(const std::string& n)
 TEST_F(DurableSave, BackupAmongCaseVariantsReplacesTheResolvedBackupOnly)
 {
     dir.write_file("rep1.cfg", "old");
-    dir.write_file("rep1.BAK", "lower backup");
-    dir.write_file("REP1.BAK", "upper backup");
+    dir.write_file("rep1.BAK", table_file("lower backup"));
+    dir.write_file("REP1.BAK", table_file("upper backup"));
     ASSERT_EQ(backup_save("rep1.cfg", "rep1.bak", "new"), SaveResult::ok);
     EXPECT_EQ(dir.read_file("rep1.cfg"), "new");
     EXPECT_EQ(dir.read_file("REP1.BAK"), "old");
-    EXPECT_EQ(dir.read_file("rep1.BAK"), "lower backup");
+    EXPECT_EQ(dir.read_file("rep1.BAK"), table_file("lower backup"));
     EXPECT_EQ(listing(), (std::vector<std::string>{"REP1.BAK", "rep1.BAK", "rep1.cfg"}));
 }
 
@@ -110,8 +110,8 @@ TEST_F(DurableSave, BackupAmongCaseVariantsReplacesTheResolvedBackupOnly)
 TEST_F(DurableSave, PairInOtherCaseWithTheSecondFlushFailingKeepsBothOldImages)
 {
     const auto seed = [&] {
-        dir.write_file("REP1.PR1", "old one");
-        dir.write_file("REP1.PR2", "old two");
+        dir.write_file("REP1.PR1", table_file("old one"));
+        dir.write_file("REP1.PR2", table_file("old two"));
     };
     seed();
     const long k = first_call("fsync .REP1.PR2.qv-new",
@@ -124,8 +124,8 @@ TEST_F(DurableSave, PairInOtherCaseWithTheSecondFlushFailingKeepsBothOldImages)
     EXPECT_EQ(r.how, SaveResult::write_failed);
     EXPECT_TRUE(r.restored);
     EXPECT_EQ(errno, EIO);
-    EXPECT_EQ(dir.read_file("REP1.PR1"), "old one");
-    EXPECT_EQ(dir.read_file("REP1.PR2"), "old two");
+    EXPECT_EQ(dir.read_file("REP1.PR1"), table_file("old one"));
+    EXPECT_EQ(dir.read_file("REP1.PR2"), table_file("old two"));
     EXPECT_EQ(listing(), (std::vector<std::string>{"REP1.PR1", "REP1.PR2"}));
 }
 
@@ -260,9 +260,9 @@ TEST_F(DurableSave, KillAtAnyCallOfBackupLosesNoFile)
 // first case variant in the search's order; a missing one stays as given.
 TEST_F(DurableSave, OneResolutionRuleForEveryOperation)
 {
-    dir.write_file("rep1.BAK", "lower");
-    dir.write_file("REP1.BAK", "upper");
-    dir.write_file("Rep1.Bak", "mixed");
+    dir.write_file("rep1.BAK", table_file("lower"));
+    dir.write_file("REP1.BAK", table_file("upper"));
+    dir.write_file("Rep1.Bak", table_file("mixed"));
     EXPECT_EQ(dos_name_on_disk("rep1.BAK"), "rep1.BAK"); // exact
     EXPECT_EQ(dos_name_on_disk("rep1.bak"), "REP1.BAK"); // first variant
     EXPECT_EQ(dos_name_on_disk("REP2.BAK"), "REP2.BAK"); // none: as given

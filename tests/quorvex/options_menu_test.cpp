@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include "support/app_fixture.h"
 #include "quorvex/options_menu.h"
@@ -427,6 +429,64 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteAnswerCase{"alt_2", ScriptKey::ext(121), false},
                       DeleteAnswerCase{"right", ScriptKey::ext(qv::scan::right), false}),
     [](const ::testing::TestParamInfo<DeleteAnswerCase>& info) { return info.param.label; });
+
+// The editor acts on the entry it listed, loaded or confirmed. Beside
+// REP1.CFG lies rep1.cfg: a notes file the lists never show, or a second
+// configuration. When REP1.CFG has gone (deleted in the editor, or moved away
+// by another program while the delete question waits), Replace writes a new
+// REP1.CFG and Delete deletes nothing and says so: rep1.cfg, a file the user
+// never chose, is never touched.
+struct ChosenEntryCase {
+    const char* label;
+    bool other_is_notes; // rep1.cfg: 360 bytes of notes, or else a configuration
+    bool moved_away;     // REP1.CFG moved away during the delete question
+};
+void PrintTo(const ChosenEntryCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class ChosenEntryTable : public OptionsMenuTest,
+                         public ::testing::WithParamInterface<ChosenEntryCase> {};
+
+TEST_P(ChosenEntryTable, NoOtherSpellingIsReplacedOrDeleted)
+{
+    const ChosenEntryCase& c = GetParam();
+    const std::string other = c.other_is_notes ? std::string(360, 'n') : filled_config_bytes(6);
+    dir->write_file("REP1.CFG", filled_config_bytes(1));
+    dir->write_file("rep1.cfg", other);
+    std::map<std::string, std::string> want = {{"rep1.cfg", other}};
+    if (c.moved_away) {
+        key('d');
+        enter(); // REP1.CFG, first in the list
+        rec.on_burst(2, [] { ASSERT_EQ(std::rename("REP1.CFG", "AWAY.TXT"), 0); });
+        key('y');
+        key('y'); // dismisses the message (and is no menu key without one)
+        want["AWAY.TXT"] = filled_config_bytes(1);
+    } else {
+        key('l');
+        enter(); // load REP1.CFG
+        key('d');
+        enter(); // delete REP1.CFG
+        key('y');
+        key('s');
+        key('r'); // Replace
+        want["REP1.CFG"] = filled_config_bytes(1);
+    }
+    key('x');
+    run();
+    EXPECT_TRUE(seen("Are You Sure You Want To Delete REP1.CFG [y]?")) << all_screens();
+    EXPECT_EQ(seen("REP1.CFG is no longer there - nothing deleted"), c.moved_away) << all_screens();
+    EXPECT_EQ(dir->snapshot(), want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, ChosenEntryTable,
+    ::testing::Values(ChosenEntryCase{"replace_after_delete_beside_notes", true, false},
+                      ChosenEntryCase{"replace_after_delete_beside_a_configuration", false, false},
+                      ChosenEntryCase{"moved_away_beside_notes", true, true},
+                      ChosenEntryCase{"moved_away_beside_a_configuration", false, true}),
+    [](const ::testing::TestParamInfo<ChosenEntryCase>& info) { return info.param.label; });
 
 TEST_F(OptionsMenuTest, DeleteOfCurrentFileKeepsNameAndSaved)
 {

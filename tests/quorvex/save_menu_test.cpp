@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -143,6 +144,72 @@ TEST_F(SaveMenuTest, SaveToExistingNameAsksAndEscKeepsTheFile)
     EXPECT_EQ(saved, 0);
     EXPECT_FALSE(seen(ERROR_SAVING));
 }
+
+// Backup while the old backup cannot be asked whether it may be written (a
+// failing disk): the system's error, not "read-only"; nothing is saved.
+TEST_F(SaveMenuTest, BackupOnAFailingDiskSaysTheSystemsError)
+{
+    std::snprintf(name, sizeof name, "%s", "REP1.CFG");
+    dir->write_file("REP1.CFG", filled_config_bytes(1));
+    dir->write_file("REP1.BAK", filled_config_bytes(0));
+    fault_fail_calls_on("access", "REP1.BAK", EIO);
+    key('b');
+    enter(); // backup not made
+    enter(); // error saving
+    run();
+    fault_calls_reset();
+    EXPECT_FALSE(seen("read-only")) << all_screens();
+    EXPECT_TRUE(seen("Can not check REP1.BAK (Input/output error) - backup not made"))
+        << all_screens();
+    EXPECT_TRUE(seen("Error saving file REP1.CFG")) << all_screens();
+    EXPECT_EQ(dir->read_file("REP1.CFG"), filled_config_bytes(1));
+    EXPECT_EQ(dir->read_file("REP1.BAK"), filled_config_bytes(0));
+    EXPECT_EQ(saved, 0);
+}
+
+// Save To beside a file of the same name in another letter case that is no
+// configuration (notes of 360 bytes): it is not "already there", it is left
+// alone, and the configuration goes into a new file of the name typed.
+TEST_F(SaveMenuTest, SaveToBesideNotesMakesANewConfiguration)
+{
+    dir->write_file("rep1.cfg", std::string(360, 'n'));
+    key('s');
+    word("rep1");
+    run();
+    EXPECT_FALSE(seen("already exists")) << all_screens();
+    EXPECT_EQ(dir->snapshot(),
+              (std::map<std::string, std::string>{{"REP1.CFG", new_content()},
+                                                  {"rep1.cfg", std::string(360, 'n')}}));
+    EXPECT_STREQ(name, "REP1.CFG");
+    EXPECT_EQ(saved, 1);
+}
+
+// A failing disk while Save To looks at the existing file (its entry, its
+// status, whether it may be written): the message gives the system's own
+// error, not "read-only" (the file is not), and nothing is saved.
+class SaveToFailingDisk : public SaveMenuTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SaveToFailingDisk, SaysTheSystemsErrorAndSavesNothing)
+{
+    dir->write_file("REP1.CFG", filled_config_bytes(2));
+    std::snprintf(name, sizeof name, "%s", "OLD.CFG");
+    fault_fail_calls_on(GetParam(), "REP1.CFG", EIO);
+    key('s');
+    word("rep1");
+    enter(); // the message
+    run();
+    fault_calls_reset();
+    EXPECT_FALSE(seen("read-only")) << all_screens();
+    EXPECT_TRUE(seen("REP1.CFG (Input/output error)")) << all_screens();
+    EXPECT_EQ(dir->read_file("REP1.CFG"), filled_config_bytes(2));
+    EXPECT_STREQ(name, "OLD.CFG");
+    EXPECT_EQ(saved, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, SaveToFailingDisk, ::testing::Values("lstat", "stat", "access"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 // ---------------------------------------------------------------- Backup
 
@@ -340,14 +407,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Backup with names in either case: a new backup is the name and ".BAK",
 // and an existing backup in either case is the backup (replaced, or kept
-// with the read-only messages).
+// with the read-only messages). The current name is the file the user
+// loaded or saved: when only another spelling of it is on disk, that is a
+// file the user never saw, left alone, and the save makes a new file of
+// exactly the current name (with nothing to back up).
 struct BackupCaseCase {
     const char* label;
     const char* current;     // the current name
     const char* cfg_on_disk; // the configuration file (content 1)
     const char* old_backup;  // an existing backup (content 0), or nullptr
     bool backup_read_only;
-    const char* backup_after; // the file holding content 1 afterwards
+    const char* backup_after;       // the file holding content 1 afterwards
+    const char* saved_as = nullptr; // a new file of the current name, cfg_on_disk left alone
 };
 void PrintTo(const BackupCaseCase& c, std::ostream* os)
 {
@@ -375,9 +446,11 @@ TEST_P(BackupLetterCase, BackupFoundAndNamedByCase)
     run();
     std::map<std::string, std::string> want;
     // A backup that cannot be made stops the save: both files as before.
-    want[c.cfg_on_disk] = c.backup_read_only ? filled_config_bytes(1) : new_content();
+    want[c.cfg_on_disk] = c.backup_read_only || c.saved_as ? filled_config_bytes(1) : new_content();
     if (c.backup_read_only)
         want[c.old_backup] = filled_config_bytes(0);
+    else if (c.saved_as)
+        want[c.saved_as] = new_content();
     else
         want[c.backup_after] = filled_config_bytes(1);
     EXPECT_EQ(files_in(dir->path()), want);
@@ -394,22 +467,22 @@ TEST_P(BackupLetterCase, BackupFoundAndNamedByCase)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BackupLetterCase,
-    ::testing::Values(BackupCaseCase{"LowerNameGetsBakInCapitals", "rep1.cfg", "rep1.cfg", nullptr,
-                                     false, "rep1.BAK"},
-                      BackupCaseCase{"LowerBackupOfLowerName", "rep1.cfg", "rep1.cfg", "rep1.bak",
-                                     false, "rep1.bak"},
-                      BackupCaseCase{"UpperGetsUpperBak", "REP1.CFG", "REP1.CFG", nullptr, false,
-                                     "REP1.BAK"},
-                      BackupCaseCase{"MixedExtensionGetsUpperBak", "Rep1.Cfg", "Rep1.Cfg", nullptr,
-                                     false, "Rep1.BAK"},
-                      BackupCaseCase{"UpperBackupOfLowerName", "rep1.cfg", "rep1.cfg", "REP1.BAK",
-                                     false, "REP1.BAK"},
-                      BackupCaseCase{"LowerBackupOfUpperName", "REP1.CFG", "REP1.CFG", "rep1.bak",
-                                     false, "rep1.bak"},
-                      BackupCaseCase{"CurrentNameInOtherCaseOnDisk", "REP1.CFG", "rep1.cfg",
-                                     nullptr, false, "REP1.BAK"},
-                      BackupCaseCase{"ReadOnlyBackupInOtherCase", "rep1.cfg", "rep1.cfg",
-                                     "REP1.BAK", true, nullptr}),
+    ::testing::Values(
+        BackupCaseCase{"LowerNameGetsBakInCapitals", "rep1.cfg", "rep1.cfg", nullptr, false,
+                       "rep1.BAK"},
+        BackupCaseCase{"LowerBackupOfLowerName", "rep1.cfg", "rep1.cfg", "rep1.bak", false,
+                       "rep1.bak"},
+        BackupCaseCase{"UpperGetsUpperBak", "REP1.CFG", "REP1.CFG", nullptr, false, "REP1.BAK"},
+        BackupCaseCase{"MixedExtensionGetsUpperBak", "Rep1.Cfg", "Rep1.Cfg", nullptr, false,
+                       "Rep1.BAK"},
+        BackupCaseCase{"UpperBackupOfLowerName", "rep1.cfg", "rep1.cfg", "REP1.BAK", false,
+                       "REP1.BAK"},
+        BackupCaseCase{"LowerBackupOfUpperName", "REP1.CFG", "REP1.CFG", "rep1.bak", false,
+                       "rep1.bak"},
+        BackupCaseCase{"CurrentNameInOtherCaseOnDisk", "REP1.CFG", "rep1.cfg", nullptr, false,
+                       nullptr, "REP1.CFG"},
+        BackupCaseCase{"ReadOnlyBackupInOtherCase", "rep1.cfg", "rep1.cfg", "REP1.BAK", true,
+                       nullptr}),
     [](const ::testing::TestParamInfo<BackupCaseCase>& info) { return info.param.label; });
 
 // ------------------------------------------- Backup when the save fails

@@ -62,6 +62,16 @@ private:
     std::string previous_;
 };
 
+// The content of a file of one of the program's own kinds that is found in
+// another letter case only when it is 4096 bytes long (a .CFG, .BAK, .PR1 or
+// .PR2): the text, padded with dots to 4096 bytes.
+inline std::string table_file(const std::string& text)
+{
+    std::string bytes = text;
+    bytes.resize(4096, '.');
+    return bytes;
+}
+
 // Fixture combining both.
 class ConsoleDirTest : public ConsoleTest {
 protected:

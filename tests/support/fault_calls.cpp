@@ -33,6 +33,9 @@ bool recording = false;
 std::vector<std::string> record;
 std::map<int, std::string> fd_paths;
 
+std::string failing_call, failing_leaf;
+int failing_error = 0;
+
 volatile long counted = 0;
 long fault_at = -1;
 CallFault fault_kind = CallFault::none;
@@ -55,6 +58,13 @@ bool fails(const char* call, const std::string& detail)
     const long n = counted;
     counted = n + 1;
     note(call, detail);
+    if (!failing_call.empty() && failing_call == call) {
+        const size_t slash = detail.rfind('/');
+        if (detail.substr(slash == std::string::npos ? 0 : slash + 1) == failing_leaf) {
+            errno = failing_error;
+            return true;
+        }
+    }
     if (n != fault_at)
         return false;
     switch (fault_kind) {
@@ -372,6 +382,16 @@ void fault_calls_reset()
     counted = 0;
     fault_at = -1;
     fault_kind = CallFault::none;
+    failing_call.clear();
+    failing_leaf.clear();
+}
+
+void fault_fail_calls_on(const char* call, const char* leaf, int error)
+{
+    install();
+    failing_call = call && leaf ? call : "";
+    failing_leaf = leaf ? leaf : "";
+    failing_error = error;
 }
 
 void fault_fail_writes_after(long bytes)

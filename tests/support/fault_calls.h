@@ -54,6 +54,11 @@ const std::vector<std::string>& fault_call_record();
 // directory" (every flush of a folder after that rename).
 std::vector<std::string> fault_durable_steps(const std::string& leaf);
 
+// Every call of that name ("lstat", "stat", "access" ...) on a path whose last
+// component is exactly leaf fails with error, as on a failing disk; nullptr =
+// off.
+void fault_fail_calls_on(const char* call, const char* leaf, int error);
+
 // What happens at a chosen call.
 enum class CallFault {
     none,

@@ -12,19 +12,24 @@ namespace qv {
 
 namespace {
 
-const char HELP[] =
-    "Usage: quorvex\n"
-    "       quorvex compile NAME.CFG [--options FILE | --levels LHHL] [--out BASE]\n"
+// The commands and their operands, as --help shows them after "Usage: quorvex"
+// and a usage error after a wrong command: lines of at most 80 columns.
+const char USAGE[] =
+    "compile NAME.CFG [--options FILE | --levels LHHL] [--out BASE]\n"
     "                       [--format bin|ihex|srec]\n"
     "       quorvex verify NAME.CFG IMAGE1 IMAGE2 [--options FILE | --levels LHHL]\n"
-    "       quorvex decode IMAGE1 IMAGE2 [--options FILE | --levels LHHL] [--out NAME.CFG]\n"
-    "                      [--force]\n"
-    "       quorvex dump NAME.CFG [--mode N] [--linking hub|chain] [--audio voted|mixed]\n"
+    "       quorvex decode IMAGE1 IMAGE2 [--options FILE | --levels LHHL]\n"
+    "                      [--out NAME.CFG] [--force]\n"
+    "       quorvex dump NAME.CFG [--mode N] [--linking hub|chain]\n"
+    "                    [--audio voted|mixed]\n"
     "       quorvex diff A.CFG B.CFG\n"
     "       quorvex export NAME.CFG [--out FILE]\n"
     "       quorvex import FILE [--out NAME.CFG] [--force]\n"
     "       quorvex report NAME.CFG [--options FILE] [--out FILE.html]\n"
-    "       quorvex --help | --version\n"
+    "       quorvex --help | --version";
+
+// The rest of --help, after the usage lines.
+const char HELP[] =
     "\n"
     "Without arguments quorvex is the full-screen Mode Editor of the Tarnwick\n"
     "Quorvex, working on the files of the current directory.\n"
@@ -46,8 +51,9 @@ const char HELP[] =
     "  export    write a configuration as text, one line per table line, for\n"
     "            version control and review (standard output, or FILE with --out)\n"
     "  import    read that text back into a configuration file (default: the\n"
-    "            text file's name with .CFG); an existing file is replaced only\n"
-    "            with --force, the text itself never\n"
+    "            text file's name with .CFG; FILE - reads standard input, and\n"
+    "            --out is then needed); an existing file is replaced only with\n"
+    "            --force, the text itself never\n"
     "  report    write a printable HTML report: a first page with the name, the\n"
     "            options and a summary, then every table in the mode screen's\n"
     "            layout (standard output, or FILE.html with --out)\n"
@@ -71,7 +77,8 @@ const char HELP[] =
     "                   report: the linking and audio shown as installed, too\n"
     "  --levels LHHL    the PTT levels themselves, one letter per port 0..3: L for\n"
     "                   Low, H for High (in place of --options)\n"
-    "  --out NAME       output name (compile: a base name without extension)\n"
+    "  --out NAME       output name (compile: a base name without extension;\n"
+    "                   export and report: - is standard output)\n"
     "  --format F       compile: bin (default) writes BASE.PR1 and BASE.PR2; ihex\n"
     "                   writes BASE.PR1.hex and BASE.PR2.hex; srec writes\n"
     "                   BASE.PR1.s19 and BASE.PR2.s19; every byte is written\n"
@@ -91,10 +98,6 @@ const char HELP[] =
     "\n"
     "Report problems with quorvex on the project's issue tracker.\n";
 
-const char USAGE[] =
-    "compile NAME.CFG | verify NAME.CFG IMAGE1 IMAGE2 | decode IMAGE1 IMAGE2 | dump NAME.CFG"
-    " | diff A.CFG B.CFG | export NAME.CFG | import FILE | report NAME.CFG";
-
 // quorvex with an option instead of a command: only --help and --version,
 // each alone.
 int top_level(int argc, char** argv)
@@ -102,7 +105,7 @@ int top_level(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], "-h") == 0)
         return cli_print_help();
     CliArgs args;
-    if (!cli_parse("quorvex", USAGE, argc, argv, 1, {}, 0, args))
+    if (!cli_parse("", USAGE, argc, argv, 1, {}, 0, args))
         return cli_usage;
     if (!args.answered)
         return cli_usage_error(USAGE, "no command given");
@@ -154,6 +157,7 @@ int finish_output(int status, int error_status)
 
 int cli_print_help()
 {
+    std::printf("Usage: quorvex\n       quorvex %s\n", USAGE);
     std::fputs(HELP, stdout);
     return cli_ok;
 }

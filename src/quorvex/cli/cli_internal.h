@@ -1,5 +1,7 @@
 // Shared pieces of the command-line tools: argument parsing, messages, file
-// reading and safe output, labels.
+// reading and safe output, labels. Defined by job: the command line and the
+// messages in cli_args.cpp, the reading of inputs in cli_load.cpp, the
+// writing of outputs in cli_output.cpp, the PTT levels in cli_levels.cpp.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +40,8 @@ struct CliArgs {
 // repeated option is a usage error too. --help and --version are known to
 // every tool (then `answered` is set and the operands are not counted). On a
 // usage error prints a message and the tool's usage line on stderr and
-// returns false.
+// returns false. Messages name the tool ("compile: ..."); tool "" is the
+// program itself.
 bool cli_parse(const char* tool, const char* usage, int argc, char** argv, int first,
                const std::vector<CliOptionDef>& defs, size_t positional, CliArgs& out);
 
@@ -103,23 +106,27 @@ bool cli_ptt_levels(const CliArgs& args, const std::string& config_file, const c
 // file with any fault is reported naming the file and line, and refused.
 bool cli_load_image(const std::string& name, EpromImage& image, long& length);
 
-// Do the two names lead to the same existing file?
-bool cli_same_file(const std::string& a, const std::string& b);
-
 bool cli_exists(const std::string& name);
-bool cli_read_only(const std::string& name); // exists and may not be written
 
 // Writes a whole file so that nothing partly written ever sits under `name`.
-// Reports a failure naming the file.
-bool cli_save(const std::string& name, const void* data, size_t n);
+// Reports a failure naming the file as on disk, with its real cause (a
+// read-only file, no such folder, the system's error). *written receives the
+// name of the file written, as on disk.
+bool cli_save(const std::string& name, const void* data, size_t n, std::string* written = nullptr);
 
-// A tool's text output: on standard output without --out, otherwise saved
-// as the file it names ("wrote NAME"). cli_ok or cli_failed.
+// A tool's text output: on standard output without --out or with --out -,
+// otherwise saved as the file it names ("wrote NAME", as on disk). cli_ok or
+// cli_failed.
 int cli_write_output(const std::string* out, const std::string& text);
 
-// Saves a configuration as output ("wrote NAME"); an existing output is
-// replaced only with force. Reports what stopped it.
+// Saves a configuration as output ("wrote NAME", as on disk); an existing
+// output is replaced only with force. Reports what stopped it.
 bool cli_write_config(const std::string& output, const Configuration& config, bool force);
+
+// How a message about an output that is an input names both: "" when the
+// output is given by the input's own name, otherwise " (the same file as
+// INPUT)" (a link onto it, another path to it).
+std::string cli_same_as(const std::string& output, const std::string& input);
 
 // The file name without its directory part.
 std::string cli_base_name(const std::string& path);

@@ -13,8 +13,8 @@ namespace qv {
 
 namespace {
 
-const char USAGE[] =
-    "compile NAME.CFG [--options FILE | --levels LHHL] [--out BASE] [--format bin|ihex|srec]";
+const char USAGE[] = "compile NAME.CFG [--options FILE | --levels LHHL] [--out BASE]\n"
+                     "                       [--format bin|ihex|srec]";
 
 } // namespace
 
@@ -47,16 +47,30 @@ int report(const EpromPairResult& r, const CliSource& source)
         cli_error("%s: %d %s outside 0..7 - no EPROM images made", source.config_file.c_str(),
                   r.bad.count, r.bad.count == 1 ? "code" : "codes");
         return cli_failed;
-    case EpromFailure::is_input:
+    case EpromFailure::is_input: {
         // Writing an image there would destroy the only copy of that input.
-        cli_error("%s is the %s read - no EPROM files written (choose another --out BASE)", name,
-                  r.input == 0 ? "configuration" : "options file");
+        const std::string& input = r.input == 0 ? source.config_file : source.options_file;
+        cli_error("%s is the %s read%s - no EPROM files written (choose another --out BASE)", name,
+                  r.input == 0 ? "configuration" : "options file",
+                  cli_same_as(name, input).c_str());
+        return cli_failed;
+    }
+    case EpromFailure::one_file:
+        cli_error("%s and %s are one file - no EPROM files written (choose another --out BASE)",
+                  second, first);
+        return cli_failed;
+    case EpromFailure::no_folder:
+        cli_error("can not create %s - no EPROM files written (no folder %s)", name,
+                  r.folder.c_str());
         return cli_failed;
     case EpromFailure::read_only:
         cli_error("can not overwrite read-only file %s - no EPROM files written", name);
         return cli_failed;
     case EpromFailure::not_openable:
-        cli_error("can not open %s for writing - no EPROM files written", name);
+        if (r.error != 0 && r.error != EACCES)
+            cli_error("can not open %s for writing - no EPROM files written (%s)", name, error);
+        else
+            cli_error("can not open %s for writing - no EPROM files written", name);
         return cli_failed;
     case EpromFailure::unreachable_link:
         cli_error("%s is a link to %s, which can not be reached (%s) - no EPROM files written",

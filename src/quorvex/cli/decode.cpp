@@ -2,9 +2,11 @@
 // encoding loses nothing once the PTT levels are known: the audio field and
 // the PTT bit of a port give back its code.
 #include <array>
+#include <cstdarg>
 #include <cstdio>
 
 #include "platform/dos_files.h"
+#include "platform/file_pair.h"
 #include "quorvex/cli/cli_internal.h"
 #include "quorvex/model/eprom.h"
 
@@ -12,8 +14,8 @@ namespace qv {
 
 namespace {
 
-const char USAGE[] =
-    "decode IMAGE1 IMAGE2 [--options FILE | --levels LHHL] [--out NAME.CFG] [--force]";
+const char USAGE[] = "decode IMAGE1 IMAGE2 [--options FILE | --levels LHHL]\n"
+                     "                      [--out NAME.CFG] [--force]";
 
 const char* level_name(int level)
 {
@@ -68,6 +70,39 @@ namespace {
 
 using ImagePair = std::array<EpromImage, 2>;
 
+// What stands in the way of a configuration. Images of anything else (random
+// bytes, another device's EPROM) have a fault at nearly every address: the
+// list of addresses stops after LISTED lines and says how many more there are.
+class Problems {
+public:
+    static constexpr int LISTED = 20;
+    int count = 0;
+
+    void add() { ++count; }
+    void at_address(const char* format, ...) __attribute__((format(printf, 2, 3)))
+    {
+        ++count;
+        if (++addresses_ > LISTED)
+            return;
+        char text[512];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof text, format, args);
+        va_end(args);
+        cli_error("%s", text);
+    }
+    // "N more" once the list is cut.
+    void end_of_list(const std::string& pair) const
+    {
+        if (addresses_ > LISTED)
+            cli_error("%s: %d more %s not listed", pair.c_str(), addresses_ - LISTED,
+                      addresses_ - LISTED == 1 ? "problem" : "problems");
+    }
+
+private:
+    int addresses_ = 0;
+};
+
 uint16_t word_at(const ImagePair& images, int n)
 {
     return image_word(images[0][n], images[1][n]);
@@ -76,7 +111,7 @@ uint16_t word_at(const ImagePair& images, int n)
 // Reads both images; false when one cannot be read. An image that is not
 // exactly 4096 bytes, and every byte below the tables that is not 0x00, is a
 // problem.
-bool read_images(const std::string (&names)[2], ImagePair& images, int& problems)
+bool read_images(const std::string (&names)[2], ImagePair& images, Problems& problems)
 {
     for (int i = 0; i < 2; ++i) {
         long length = 0;
@@ -85,15 +120,14 @@ bool read_images(const std::string (&names)[2], ImagePair& images, int& problems
         if (length != EPROM_SIZE) {
             cli_error("%s: %ld bytes, an EPROM image holds exactly %d%s", names[i].c_str(), length,
                       EPROM_SIZE, length < EPROM_SIZE ? " (the missing bytes count as 0x00)" : "");
-            ++problems;
+            problems.add();
         }
     }
     for (int n = 0; n < EPROM_TABLE_START; ++n)
         if (images[0][n] != 0 || images[1][n] != 0) {
-            cli_error("address 0x%03X: %s holds 0x%02X and %s 0x%02X, but below 0xE00 both "
-                      "images hold 0x00",
-                      n, names[0].c_str(), images[0][n], names[1].c_str(), images[1][n]);
-            ++problems;
+            problems.at_address("address 0x%03X: %s holds 0x%02X and %s 0x%02X, but below "
+                                "0xE00 both images hold 0x00",
+                                n, names[0].c_str(), images[0][n], names[1].c_str(), images[1][n]);
         }
     return true;
 }
@@ -101,7 +135,7 @@ bool read_images(const std::string (&names)[2], ImagePair& images, int& problems
 // The PTT levels read off the images, each port's by the elements that tell
 // it, reported; false when OPTIONS.DEF is needed and cannot be read.
 bool levels_from_images(const ImagePair& images, const std::string& pair, bool force,
-                        int (&level)[PORTS], int& problems)
+                        int (&level)[PORTS], Problems& problems)
 {
     int votes[PORTS][2] = {}, first_address[PORTS][2] = {};
     for (int n = EPROM_TABLE_START; n < EPROM_SIZE; ++n)
@@ -121,7 +155,7 @@ bool levels_from_images(const ImagePair& images, const std::string& pair, bool f
                       "level High, %s needs Low",
                       pair.c_str(), p, where(first_address[p][1]).c_str(),
                       where(first_address[p][0]).c_str());
-            ++problems;
+            problems.add();
         }
         // The level most elements tell; as many for High as for Low (none
         // at all, or a tie) decides nothing, and the port is treated as
@@ -161,7 +195,7 @@ bool levels_from_images(const ImagePair& images, const std::string& pair, bool f
                   "--options FILE%s",
                   pair.c_str(), untold.size() > 1 ? "s" : "", untold.c_str(),
                   force ? " (--force: Low used)" : " (--force uses Low)");
-        ++problems;
+        problems.add();
     }
     OptionSet here{};
     bool here_found = false;
@@ -180,7 +214,7 @@ bool levels_from_images(const ImagePair& images, const std::string& pair, bool f
 // The PTT levels: as given, from the options file, or read off the images;
 // false when a file they come from cannot be read.
 bool tell_levels(const CliArgs& args, const ImagePair& images, const std::string& pair, bool force,
-                 int (&level)[PORTS], int& problems)
+                 int (&level)[PORTS], Problems& problems)
 {
     if (const std::string* levels = args.value("--levels")) {
         int16_t given[PORTS];
@@ -203,7 +237,7 @@ bool tell_levels(const CliArgs& args, const ImagePair& images, const std::string
 // The configuration behind the images under these levels; every element that
 // no code gives is a problem (its code keeps the audio field where it can).
 Configuration rebuild_config(const ImagePair& images, const std::string& pair,
-                             const int (&level)[PORTS], int& problems)
+                             const int (&level)[PORTS], Problems& problems)
 {
     Configuration config;
     INIT_CONFIG(config);
@@ -217,14 +251,13 @@ Configuration rebuild_config(const ImagePair& images, const std::string& pair,
                 continue;
             const bool keyed = (word_ptt_bit(word, p) ^ level[p]) != 0;
             if (word_audio_field(word, p) == 7)
-                cli_error("%s: %s, port %d: audio field 7 - no code gives this field", pair.c_str(),
-                          where(n).c_str(), p);
+                problems.at_address("%s: %s, port %d: audio field 7 - no code gives this field",
+                                    pair.c_str(), where(n).c_str(), p);
             else
-                cli_error("%s: %s, port %d: audio field %d with the port %s - no code gives "
-                          "this",
-                          pair.c_str(), where(n).c_str(), p, word_audio_field(word, p),
-                          keyed ? "keyed" : "not keyed");
-            ++problems;
+                problems.at_address("%s: %s, port %d: audio field %d with the port %s - no code "
+                                    "gives this",
+                                    pair.c_str(), where(n).c_str(), p, word_audio_field(word, p),
+                                    keyed ? "keyed" : "not keyed");
         }
     }
     return config;
@@ -250,23 +283,35 @@ int cli_decode(int argc, char** argv)
     const bool force = args.has("--force");
     // An element lies in both images: messages about one name the pair.
     const std::string pair = names[0] + " and " + names[1];
-    int problems = 0;
+    Problems problems;
+
+    // One file given for both images is a slip of the hand, not a pair: it
+    // would decode into nonsense, or over the file itself as the output.
+    if (names[0] == names[1] || same_file(names[0].c_str(), names[1].c_str())) {
+        cli_error("%s and %s are the same file - decode reads the two images of a pair "
+                  "(NAME.PR1 and NAME.PR2)",
+                  args.positional[0].c_str(), args.positional[1].c_str());
+        return cli_failed;
+    }
 
     // Refused before anything is read, --force or not: writing the
     // configuration over one of the files it comes from would destroy the
     // only copy of it. The output is compared with each input as the entry on
-    // disk it means (in any letter case, through links).
+    // disk it means (through links; another letter case for the program's
+    // own kinds of file).
     const std::string* out = args.value("--out");
     const std::string output = dos_name_on_disk(
         (out ? *out : eprom_file_name(cli_base_name(names[0]).c_str(), ".CFG")).c_str());
     for (const std::string& name : names)
-        if (output == name || cli_same_file(output, name)) {
-            cli_error("%s is one of the images read - choose another --out name", output.c_str());
+        if (output == name || same_file(output.c_str(), name.c_str())) {
+            cli_error("%s is one of the images read%s - choose another --out name", output.c_str(),
+                      cli_same_as(output, name).c_str());
             return cli_failed;
         }
     if (const std::string* file = args.value("--options"))
-        if (cli_same_file(output, *file)) {
-            cli_error("%s is the options file read - choose another --out name", output.c_str());
+        if (same_file(output.c_str(), file->c_str())) {
+            cli_error("%s is the options file read%s - choose another --out name", output.c_str(),
+                      cli_same_as(output, *file).c_str());
             return cli_failed;
         }
 
@@ -278,14 +323,15 @@ int cli_decode(int argc, char** argv)
         return cli_failed;
     const Configuration config = rebuild_config(images, pair, level, problems);
 
-    if (problems > 0 && !force) {
-        cli_error("%d problem%s found - nothing written (--force writes anyway)", problems,
-                  problems == 1 ? "" : "s");
+    problems.end_of_list(pair);
+    if (problems.count > 0 && !force) {
+        cli_error("%d problem%s found - nothing written (--force writes anyway)", problems.count,
+                  problems.count == 1 ? "" : "s");
         return cli_failed;
     }
     if (!cli_write_config(output, config, force))
         return cli_failed;
-    return problems > 0 ? cli_failed : cli_ok;
+    return problems.count > 0 ? cli_failed : cli_ok;
 }
 
 } // namespace qv

@@ -11,7 +11,8 @@ namespace qv {
 
 namespace {
 
-const char DUMP_USAGE[] = "dump NAME.CFG [--mode N] [--linking hub|chain] [--audio voted|mixed]";
+const char DUMP_USAGE[] = "dump NAME.CFG [--mode N] [--linking hub|chain]\n"
+                          "                    [--audio voted|mixed]";
 const char DIFF_USAGE[] = "diff A.CFG B.CFG";
 // diff's status for a file it could not compare (1 means "they differ").
 constexpr int DIFF_ERROR = 2;

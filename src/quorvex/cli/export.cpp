@@ -2,6 +2,7 @@
 // review (`quorvex import` reads it back byte for byte).
 #include <string>
 
+#include "platform/file_pair.h"
 #include "quorvex/cli/cli_internal.h"
 #include "quorvex/model/config_text.h"
 
@@ -22,8 +23,9 @@ int cli_export(int argc, char** argv)
         return cli_answer(args);
     const std::string& input = args.positional[0];
     const std::string* out = args.value("--out");
-    if (out && (*out == input || cli_same_file(*out, input))) {
-        cli_error("%s is the file read - choose another --out name", out->c_str());
+    if (out && *out != "-" && (*out == input || same_file(out->c_str(), input.c_str()))) {
+        cli_error("%s is the file read%s - choose another --out name", out->c_str(),
+                  cli_same_as(*out, input).c_str());
         return cli_failed;
     }
     // Codes outside 0..7 are reported by the loader and kept in the text:

@@ -3,6 +3,7 @@
 // OPTIONS.DEF beside the configuration or in the current directory.
 #include <string>
 
+#include "platform/file_pair.h"
 #include "quorvex/cli/cli_internal.h"
 #include "quorvex/cli/report_writer.h"
 
@@ -25,10 +26,11 @@ int cli_report(int argc, char** argv)
     const std::string* options_file = args.value("--options");
     const std::string* out = args.value("--out");
     // The report never takes the place of a file it is made from.
-    if (out) {
+    if (out && *out != "-") {
         for (const std::string* read : {&input, options_file})
-            if (read && (*out == *read || cli_same_file(*out, *read))) {
-                cli_error("%s is a file read - choose another --out name", out->c_str());
+            if (read && (*out == *read || same_file(out->c_str(), read->c_str()))) {
+                cli_error("%s is a file read%s - choose another --out name", out->c_str(),
+                          cli_same_as(*out, *read).c_str());
                 return cli_failed;
             }
     }

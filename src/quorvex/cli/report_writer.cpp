@@ -12,7 +12,9 @@ namespace qv {
 namespace {
 
 // The name as UTF-8: a byte that is not part of a valid UTF-8 sequence (a
-// name from another system) becomes U+FFFD.
+// name from another system) becomes U+FFFD. Valid means the shortest form of
+// a code point that is no surrogate: overlong forms (C0 AF, E0 80 AF for
+// '/'), surrogates (ED A0 80) and values past U+10FFFF are not.
 std::string valid_utf8(std::string_view s)
 {
     std::string out;
@@ -21,7 +23,14 @@ std::string valid_utf8(std::string_view s)
         const auto c = static_cast<unsigned char>(s[i]);
         size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
         bool ok = n > 0 && i + n <= s.size() && !(n > 1 && c < 0xC2) && !(c > 0xF4);
-        for (size_t k = 1; ok && k < n; ++k)
+        // The second byte's range: narrower after E0, ED, F0 and F4.
+        const unsigned char low = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+        const unsigned char high = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+        if (ok && n > 1) {
+            const auto d = static_cast<unsigned char>(s[i + 1]);
+            ok = d >= low && d <= high;
+        }
+        for (size_t k = 2; ok && k < n; ++k)
             ok = (static_cast<unsigned char>(s[i + k]) & 0xC0) == 0x80;
         if (ok && c < 0x20)
             ok = false; // a control character has no place in a title
@@ -212,6 +221,7 @@ td.ext { background: #f4e4f4; }
 td.mute { background: #eceff2; color: #5f6b78; }
 td.off { color: #a7b0bb; }
 td.err { background: #a4161a; color: #fff; font-weight: 700; }
+td.err.long { font-size: 6pt; }
 td.keyed { font-weight: 700; }
 )";
 
@@ -250,8 +260,12 @@ void append_table(std::string& out, const ReportInput& in, int m, int c)
         out += "<td class=\"gap\"></td>";
         for (int p = 0; p < PORTS; ++p) {
             const int16_t code = t.line[l].port[p];
-            out += std::string("<td class=\"") + route_class(code) + "\">" + report_route(code) +
-                   "</td>";
+            // A cell holds seven characters of the table's type on A4 and
+            // Letter; a longer code (up to err=-32768) is set smaller so
+            // that it stays inside its cell.
+            const std::string route = report_route(code);
+            out += std::string("<td class=\"") + route_class(code) +
+                   (route.size() > 7 ? " long" : "") + "\">" + route + "</td>";
         }
         out += "<td class=\"gap\"></td>";
         for (int p = 0; p < PORTS; ++p)

@@ -253,54 +253,40 @@ private:
         if (t[0].text != "mode")
             return fail(number, t[0].column,
                         "unknown word " + quoted(t[0].text) + " (a table line starts with 'mode')");
-        if (t.size() < WORDS)
-            return fail(number, length + 1,
-                        "the line ends early: " + std::string(WANTED[t.size()]) + " is missing");
-        if (t.size() > WORDS)
-            return fail(number, t[WORDS].column,
-                        "unexpected " + quoted(t[WORDS].text) + " after the route of port 3");
-
+        // The words are checked in order, as far as the line has them: the
+        // first wrong word is the fault even when words are missing or too
+        // many, and only then does the line's length count.
+        const size_t n = t.size();
         long mode = 0;
-        if (!parse_number(t[1].text, false, mode) || mode >= MODES)
+        if (n > 1 && (!parse_number(t[1].text, false, mode) || mode >= MODES))
             return fail(number, t[1].column, "mode " + quoted(t[1].text) + " is not one of 0..7");
-        int linking = t[2].text == "hub" ? 0 : t[2].text == "chain" ? 1 : -1;
+        int linking = n <= 2 ? 0 : t[2].text == "hub" ? 0 : t[2].text == "chain" ? 1 : -1;
         if (linking < 0)
             return fail(number, t[2].column,
                         "unknown linking " + quoted(t[2].text) + " (hub or chain)");
-        int audio = t[3].text == "voted" ? 0 : t[3].text == "mixed" ? 1 : -1;
+        int audio = n <= 3 ? 0 : t[3].text == "voted" ? 0 : t[3].text == "mixed" ? 1 : -1;
         if (audio < 0)
             return fail(number, t[3].column,
                         "unknown audio " + quoted(t[3].text) + " (voted or mixed)");
-        if (t[4].text != "line")
+        if (n > 4 && t[4].text != "line")
             return fail(number, t[4].column, "expected 'line', found " + quoted(t[4].text));
         long line = 0;
-        if (!parse_number(t[5].text, false, line) || line >= LINES)
+        if (n > 5 && (!parse_number(t[5].text, false, line) || line >= LINES))
             return fail(number, t[5].column, "line " + quoted(t[5].text) + " is not one of 0..15");
-        if (t[6].text != "cor")
+        if (n > 6 && t[6].text != "cor")
             return fail(number, t[6].column, "expected 'cor', found " + quoted(t[6].text));
-        const std::string_view pattern = t[7].text;
-        bool marks = pattern.size() == PORTS;
-        for (char c : pattern)
-            marks = marks && (c == 'x' || c == '.');
-        if (!marks)
-            return fail(number, t[7].column,
-                        "COR pattern " + quoted(t[7].text) +
-                            " is not four marks 'x' (active) or '.' (idle)");
-        const std::string expected = cor_pattern(static_cast<int>(line));
-        if (pattern != expected) {
-            int of = 0;
-            for (int p = 0; p < PORTS; ++p)
-                if (pattern[static_cast<size_t>(p)] == 'x')
-                    of |= 8 >> p;
-            return fail(number, t[7].column,
-                        "COR pattern " + quoted(t[7].text) + " is that of line " +
-                            std::to_string(of) + ", not of line " + std::to_string(line) + " (" +
-                            expected + ")");
-        }
-        int16_t codes[PORTS];
-        for (int p = 0; p < PORTS; ++p)
-            if (!read_route(t[static_cast<size_t>(8 + p)], p, number, codes[p]))
+        if (n > 7 && !read_pattern(t[7], static_cast<int>(line), number))
+            return false;
+        int16_t codes[PORTS] = {};
+        for (size_t p = 0; p < PORTS && 8 + p < n; ++p)
+            if (!read_route(t[8 + p], static_cast<int>(p), number, codes[p]))
                 return false;
+        if (n < WORDS)
+            return fail(number, length + 1,
+                        "the line ends early: " + std::string(WANTED[n]) + " is missing");
+        if (n > WORDS)
+            return fail(number, t[WORDS].column,
+                        "unexpected " + quoted(t[WORDS].text) + " after the route of port 3");
 
         const int combination = 2 * linking + audio;
         const size_t index =
@@ -313,6 +299,29 @@ private:
         for (int p = 0; p < PORTS; ++p)
             config_.table[mode][combination].line[line].port[p] = codes[p];
         return true;
+    }
+
+    // The COR pattern of a line: four marks, and those of its line number.
+    bool read_pattern(const Token& t, int line, size_t number)
+    {
+        const std::string_view pattern = t.text;
+        bool marks = pattern.size() == PORTS;
+        for (char c : pattern)
+            marks = marks && (c == 'x' || c == '.');
+        if (!marks)
+            return fail(number, t.column,
+                        "COR pattern " + quoted(t.text) +
+                            " is not four marks 'x' (active) or '.' (idle)");
+        const std::string expected = cor_pattern(line);
+        if (pattern == expected)
+            return true;
+        int of = 0;
+        for (int p = 0; p < PORTS; ++p)
+            if (pattern[static_cast<size_t>(p)] == 'x')
+                of |= 8 >> p;
+        return fail(number, t.column,
+                    "COR pattern " + quoted(t.text) + " is that of line " + std::to_string(of) +
+                        ", not of line " + std::to_string(line) + " (" + expected + ")");
     }
 
     bool read_route(const Token& t, int port, size_t number, int16_t& code)

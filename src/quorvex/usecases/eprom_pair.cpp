@@ -25,11 +25,6 @@ std::string without_folder(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool read_only(const std::string& name)
-{
-    return ACCESS(name.c_str(), 0) == 0 && ACCESS(name.c_str(), 2) != 0;
-}
-
 } // namespace
 
 std::array<std::string, 2> eprom_pair_names(const EpromPairTarget& target)
@@ -61,7 +56,7 @@ EpromPairResult write_eprom_pair(const Configuration& config, const int16_t ptt_
         const std::string& name = result.names[static_cast<size_t>(i)];
         result.file = i + 1;
         for (size_t k = 0; k < target.inputs.size(); ++k)
-            if (same_entry(name, target.inputs[k])) {
+            if (same_file(name.c_str(), target.inputs[k].c_str())) {
                 result.failure = EpromFailure::is_input;
                 result.input = static_cast<int>(k);
                 return result;
@@ -72,9 +67,28 @@ EpromPairResult write_eprom_pair(const Configuration& config, const int16_t ptt_
             result.error = errno;
             return result;
         }
-        if (read_only(name)) {
+        // Read-only only for a file that refuses writing; a missing folder
+        // and a call that failed are said as what they are.
+        const Target t = dos_target(name.c_str());
+        if (t.state == TargetState::read_only) {
             result.failure = EpromFailure::read_only;
             result.error = EACCES;
+            return result;
+        }
+        if (t.state == TargetState::no_folder) {
+            result.failure = EpromFailure::no_folder;
+            result.folder = t.folder;
+            return result;
+        }
+        if (t.state == TargetState::unknown) {
+            result.failure = EpromFailure::not_openable;
+            result.error = t.error;
+            return result;
+        }
+        // The two images under one file (one name a link onto the other):
+        // the second would take the place of the first.
+        if (i == 1 && same_file(result.names[0].c_str(), name.c_str())) {
+            result.failure = EpromFailure::one_file;
             return result;
         }
         errno = 0;

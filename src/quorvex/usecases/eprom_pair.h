@@ -32,8 +32,11 @@ enum class EpromFailure {
     none,
     bad_codes,        // codes outside 0..7: no encoding, nothing touched
     is_input,         // an output is one of the inputs: nothing touched
+    one_file,         // both outputs lead to one file (a link): nothing touched
     read_only,        // an output is read-only: nothing touched
-    not_openable,     // an output cannot be opened (a folder, unreadable): nothing touched
+    not_openable,     // an output cannot be opened (a folder, unreadable, its state
+                      // unknown: error): nothing touched
+    no_folder,        // an output's folder does not exist (folder): nothing touched
     unreachable_link, // an output is a link whose file cannot be reached: nothing touched
     create_failed,    // the save could not create a file
     write_failed,     // the save could not write or flush a file
@@ -45,6 +48,7 @@ struct EpromPairResult {
     int file = 0;                     // 1 or 2: the output concerned (0: none)
     int input = -1;                   // is_input: the index of the input in inputs
     int error = 0;                    // errno of the call that failed, 0 if none
+    std::string folder;               // no_folder: the folder that is missing
     bool restored = true;             // after a failed save: both files as they were
     InvalidCodes bad{};               // bad_codes: how many, and the first
     std::string link_target;          // unreachable_link: where the link leads

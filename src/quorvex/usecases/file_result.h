@@ -24,8 +24,4 @@ struct FileResult {
     bool ok() const { return failure == FileFailure::none; }
 };
 
-// Do the two names lead to one existing file: the same entry in any letter
-// case, or one file through a link or another path?
-bool same_entry(const std::string& a, const std::string& b);
-
 } // namespace qv

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,90 @@ TEST_F(CliTest, HelpAndVersion)
         EXPECT_EQ(v.out, version.out);
     }
     EXPECT_EQ(quorvex({"-h"}).out, help.out);
+}
+
+// A wrong command: one "quorvex: " before the message, then the usage of
+// every command in lines of at most 80 columns, the same lines as --help's.
+TEST_F(CliTest, UnknownCommandGivesTheUsageIn80Columns)
+{
+    const char* const usage =
+        "Usage: quorvex compile NAME.CFG [--options FILE | --levels LHHL] [--out BASE]\n"
+        "                       [--format bin|ihex|srec]\n"
+        "       quorvex verify NAME.CFG IMAGE1 IMAGE2 [--options FILE | --levels LHHL]\n"
+        "       quorvex decode IMAGE1 IMAGE2 [--options FILE | --levels LHHL]\n"
+        "                      [--out NAME.CFG] [--force]\n"
+        "       quorvex dump NAME.CFG [--mode N] [--linking hub|chain]\n"
+        "                    [--audio voted|mixed]\n"
+        "       quorvex diff A.CFG B.CFG\n"
+        "       quorvex export NAME.CFG [--out FILE]\n"
+        "       quorvex import FILE [--out NAME.CFG] [--force]\n"
+        "       quorvex report NAME.CFG [--options FILE] [--out FILE.html]\n"
+        "       quorvex --help | --version\n"
+        "Try 'quorvex --help' for more information.\n";
+    CliRun r = quorvex({"frobnicate"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string("quorvex: unknown command 'frobnicate'\n") + usage);
+    r = quorvex({"-x"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, std::string("quorvex: unknown option '-x'\n") + usage);
+    const CliRun help = quorvex({"--help"});
+    EXPECT_EQ(help.out.find(std::string("Usage: quorvex\n       quorvex compile NAME.CFG")), 0u);
+    EXPECT_NE(help.out.find(std::string(usage).substr(22, std::string(usage).find("Try") - 22)),
+              std::string::npos)
+        << help.out;
+    for (size_t at = 0, end; at < help.out.size(); at = end + 1) {
+        end = help.out.find('\n', at);
+        EXPECT_LE(end - at, 80u) << help.out.substr(at, end - at);
+    }
+}
+
+// The man page: its sections in the order of man-pages(7), and the NAME line
+// (what whatis and apropos show) never broken inside a word, at any width a
+// terminal may give man.
+TEST_F(CliTest, ManPageSectionsInOrderAndNameLineWhole)
+{
+    const std::string page = std::string(QV_SOURCE_DIR) + "/doc/quorvex.1";
+    std::vector<std::string> sections;
+    {
+        std::ifstream in(page);
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(".SH ", 0) == 0)
+                sections.push_back(line.substr(4));
+    }
+    const std::vector<std::string> order = {
+        "NAME",  "SYNOPSIS", "DESCRIPTION", "OPTIONS",        "EXIT STATUS", "ENVIRONMENT",
+        "FILES", "EXAMPLES", "AUTHORS",     "REPORTING BUGS", "COPYRIGHT",   "SEE ALSO"};
+    size_t next = 0;
+    for (const std::string& s : sections)
+        if (next < order.size() && s == order[next])
+            ++next;
+    EXPECT_EQ(next, order.size()) << "out of order at " << order[next < order.size() ? next : 0];
+
+    const int raw = std::system("command -v groff >/dev/null 2>&1");
+    if (!WIFEXITED(raw) || WEXITSTATUS(raw) != 0) {
+        const char* ci = std::getenv("CI");
+        if (ci && std::string(ci) == "true")
+            FAIL() << "groff is not installed, and CI must run this test";
+        GTEST_SKIP() << "groff is not installed (apt-get install groff-base): the man page is not "
+                        "set";
+    }
+    for (int width = 40; width <= 100; width += 3) {
+        SCOPED_TRACE(width);
+        ASSERT_EQ(std::system(("groff -man -Tutf8 -P-cbou -rLL=" + std::to_string(width) + "n '" +
+                               page + "' >man.txt 2>man.err")
+                                  .c_str()),
+                  0)
+            << dir.read_file("man.err");
+        const std::string text = dir.read_file("man.txt");
+        const size_t from = text.find("\nNAME\n"), to = text.find("\nSYNOPSIS\n");
+        ASSERT_TRUE(from != std::string::npos && to != std::string::npos);
+        std::string words;
+        std::istringstream in(text.substr(from + 6, to - from - 6));
+        for (std::string w; in >> w;)
+            words += (words.empty() ? "" : " ") + w;
+        EXPECT_EQ(words,
+                  "quorvex - Mode Editor of the Tarnwick Quorvex four-port radio link controller");
+    }
 }
 
 // compile then decode gives back the configuration; decode then compile gives
@@ -440,6 +525,7 @@ TEST_F(CliTest, BadInputsGetAClearMessageAndStatus)
     dir.write_file("GOOD.CFG", config_bytes(good));
     dir.write_file("SHORT.CFG", 4095);
     dir.write_file("LONG.CFG", 4097);
+    dir.write_file("HUGE.CFG", 5000);
     dir.write_file("FOREIGN.CFG", config_bytes(foreign));
     dir.write_file("BIG.DEF", 13);
     dir.write_file("G.PR1", pr1);
@@ -500,6 +586,18 @@ TEST_F(CliTest, BadInputsGetAClearMessageAndStatus)
          1,
          "LONG.CFG: not a configuration file: 4097 bytes",
          "LONG.PR1"},
+        {"compile, a file of 5000 bytes",
+         {"compile", "HUGE.CFG"},
+         1,
+         "quorvex: HUGE.CFG: not a configuration file: 5000 bytes, a configuration file holds "
+         "exactly 4096\n",
+         "HUGE.PR1"},
+        {"unknown short top option", {"-x"}, 2, "quorvex: unknown option '-x'\n", nullptr},
+        {"unknown short option of a tool",
+         {"export", "GOOD.CFG", "-x"},
+         2,
+         "quorvex: export: unknown option '-x'\n",
+         nullptr},
         {"compile, a directory",
          {"compile", "ADIR.CFG"},
          1,
@@ -682,6 +780,18 @@ TEST_F(CliTest, BadInputsGetAClearMessageAndStatus)
         EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(r.err.rfind("quorvex: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find("quorvex: quorvex:"), std::string::npos) << r.err;
+        // The usage (its first line and the lines that carry it on) fits in
+        // 80 columns, as --help does.
+        bool usage = false;
+        for (size_t at = 0, end; at < r.err.size(); at = end + 1) {
+            end = r.err.find('\n', at);
+            const std::string line = r.err.substr(at, end - at);
+            usage = line.rfind("Usage: ", 0) == 0 || (usage && line.rfind("  ", 0) == 0);
+            if (usage) {
+                EXPECT_LE(line.size(), 80u) << line;
+            }
+        }
         if (c.status == 2 && c.args[0] != "diff" && c.args[0] != "verify") {
             EXPECT_NE(r.err.find("Try 'quorvex --help'"), std::string::npos) << r.err;
         }

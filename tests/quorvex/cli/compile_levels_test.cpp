@@ -24,6 +24,7 @@ const int16_t BESIDE[PORTS] = {1, 0, 0, 1}; // HLLH
 const int16_t HERE[PORTS] = {0, 1, 1, 0};   // LHHL
 const int16_t OTHER[PORTS] = {1, 1, 1, 1};  // HHHH, in OTHER.DEF
 const int16_t GIVEN[PORTS] = {0, 0, 1, 0};  // --levels LLHL
+const int16_t LOWER[PORTS] = {0, 1, 1, 0};  // --levels lhhl
 
 struct LevelsCase {
     const char* what;
@@ -101,6 +102,15 @@ const LevelsCase CASES[] = {
      {"--levels", "llHl"},
      GIVEN,
      "quorvex: PTT levels LLHL (port 0 Low, port 1 Low, port 2 High, port 3 Low) from "
+     "--levels\n"},
+    {"levels_in_lower_case",
+     "sites/SITE1.CFG",
+     "sites/OPTIONS.DEF",
+     false,
+     true,
+     {"--levels", "lhhl"},
+     LOWER,
+     "quorvex: PTT levels LHHL (port 0 Low, port 1 High, port 2 High, port 3 Low) from "
      "--levels\n"},
     {"none_anywhere",
      "sites/SITE1.CFG",

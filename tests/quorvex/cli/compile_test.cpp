@@ -4,6 +4,7 @@
 // spelling kept whole when the second file cannot be written.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -66,7 +67,7 @@ const OntoInput ONTO_INPUTS[] = {
      "X.PR1 is the configuration read"},
     {"the_options_file",
      {"SITE.CFG"},
-     {"compile", "SITE.CFG", "--options", "lev.pr2", "--out", "LEV"},
+     {"compile", "SITE.CFG", "--options", "LEV.PR2", "--out", "LEV"},
      "LEV.PR2 is the options file read"},
 };
 
@@ -108,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(Outputs, CompileOntoInputTest, ::testing::ValuesIn(ONTO
 TEST_F(CompileFilesTest, WritesAndNamesTheFilesAsOnDisk)
 {
     dir.write_file("rep1.cfg", config_bytes(config));
-    dir.write_file("rep1.PR1", "old 1");
-    dir.write_file("REP1.PR2", "old 2");
+    dir.write_file("rep1.PR1", table_file("old 1"));
+    dir.write_file("REP1.PR2", table_file("old 2"));
     dir.write_file("options.def", options_bytes(LEVELS));
     const CliRun r = quorvex({"compile", "Rep1.CFG"});
     ASSERT_EQ(r.status, 0) << r.err;
@@ -129,8 +130,8 @@ TEST_F(CompileFilesTest, WritesAndNamesTheFilesAsOnDisk)
 TEST_F(CompileFilesTest, AnOldPairInAnotherCaseIsKeptWhenTheSecondFails)
 {
     dir.write_file("rep1.cfg", config_bytes(config));
-    dir.write_file("REP1.PR1", "old 1");
-    dir.write_file("REP1.PR2", "old 2");
+    dir.write_file("REP1.PR1", table_file("old 1"));
+    dir.write_file("REP1.PR2", table_file("old 2"));
     const auto before = dir.snapshot();
     fault_fail_writes_after(4096 + 100); // full disk half-way through the second file
     const CliRun r = quorvex({"compile", "rep1.cfg", "--levels", "LHHL"});
@@ -141,6 +142,25 @@ TEST_F(CompileFilesTest, AnOldPairInAnotherCaseIsKeptWhenTheSecondFails)
               std::string::npos)
         << r.err;
     EXPECT_EQ(dir.snapshot(), before);
+}
+
+// The S0 header of an S-record file names the file without the folder of
+// --out: the header is what the programmer shows, and the folder is only
+// where the file happens to be. Worked out by hand for "A.PR1.s19"
+// (41 2E 50 52 31 2E 73 31 39): count 0x0C, address 0000, and the checksum
+// 0xFF minus the low byte of 0x0C + the nine bytes (0x259), 0xA6; for
+// "A.PR2.s19" one more, 0xA5.
+TEST_F(CompileFilesTest, SRecordHeaderNamesTheFileWithoutItsFolder)
+{
+    dir.write_file("SITE.CFG", config_bytes(config));
+    ASSERT_EQ(mkdir("sub", 0777), 0);
+    const CliRun r =
+        quorvex({"compile", "SITE.CFG", "--levels", "LHHL", "--format", "srec", "--out", "sub/A"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string first = dir.read_file("sub/A.PR1.s19"),
+                      second = dir.read_file("sub/A.PR2.s19");
+    EXPECT_EQ(first.substr(0, first.find_first_of("\r\n")), "S00C0000412E5052312E733139A6");
+    EXPECT_EQ(second.substr(0, second.find_first_of("\r\n")), "S00C0000412E5052322E733139A5");
 }
 
 } // namespace

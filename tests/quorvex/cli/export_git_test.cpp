@@ -1,8 +1,11 @@
 // The version-control recipe: with a .gitattributes line and a textconv
-// setting that runs `quorvex export`, git diff and git log -p of a .CFG file
-// show the one table line that changed. Runs the real git on two commits.
+// setting that runs `quorvex export` (by the program's full path, as right
+// after a build, or by its name on the PATH, as once installed), git diff and
+// git log -p of a .CFG file show the one table line that changed. Runs the
+// real git on two commits.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -92,6 +95,15 @@ TEST_F(CliTest, GitDiffOfConfigurationsShowsTheChangedTableLine)
     EXPECT_NE(log.find(old_line + "\n" + new_line + "\n"), std::string::npos) << log;
     // The first commit shows the whole text being added, header first.
     EXPECT_NE(log.find("+quorvex-config 1\n"), std::string::npos);
+
+    // The installed form: git finds quorvex on the PATH (here a folder that
+    // holds only a link to the program).
+    ASSERT_EQ(mkdir("bin", 0777), 0);
+    ASSERT_EQ(symlink(program.c_str(), "bin/quorvex"), 0);
+    ASSERT_TRUE(run("git config diff.quorvex.textconv 'quorvex export'"));
+    ASSERT_TRUE(run("PATH=\"$PWD/../bin:$PATH\" git diff HEAD~1 HEAD -- SITE.CFG", &patch))
+        << whole_file("git-err.txt");
+    EXPECT_EQ(changed_lines(patch, '+'), std::vector<std::string>{new_line}) << patch;
 
     // Without the recipe git sees a binary file.
     ASSERT_TRUE(run("git config --unset diff.quorvex.textconv"));

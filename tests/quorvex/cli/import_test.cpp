@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <random>
 #include <string>
@@ -120,7 +123,8 @@ TEST_F(CliTest, ImportOutputRules)
     std::remove("SITE.CFG");
     r = quorvex({"import", "SITE.TXT", "--out", "SITE.CFG"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("SITE.CFG exists - not replaced (--force replaces it"), std::string::npos)
+    // Named as it is on disk.
+    EXPECT_NE(r.err.find("site.cfg exists - not replaced (--force replaces it"), std::string::npos)
         << r.err;
     EXPECT_TRUE(dir.read_file("site.cfg") == config_bytes(fresh));
     r = quorvex({"import", "SITE.TXT", "--out", "SITE.CFG", "--force"});
@@ -185,4 +189,111 @@ TEST_F(CliTest, ImportThatCanNotBeSavedLeavesTheOldFile)
     for (int rc = FINDFIRST("*.*", &found, 0); rc == 0; rc = FINDNEXT(&found))
         names.push_back(found.name);
     EXPECT_EQ(names, (std::vector<std::string>{"SITE.CFG", "SITE.TXT"}));
+}
+
+namespace {
+
+// The exit status of a shell command line run in the test's folder.
+int shell(const std::string& command)
+{
+    const int raw = std::system(command.c_str());
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+} // namespace
+
+// "-" is standard input for import and standard output for export's and
+// report's --out, so that the text can pass through a pipe: the real program
+// in a shell, export | sed | import, gives the configuration with the one
+// line sed changed.
+TEST_F(CliTest, ImportAndExportInAPipe)
+{
+    const std::string quorvex_program = std::string(QV_BINARY_DIR) + "/quorvex";
+    ASSERT_EQ(access(quorvex_program.c_str(), X_OK), 0) << quorvex_program << " has not been built";
+    const std::string q = "'" + quorvex_program + "'";
+    std::mt19937 rng(31);
+    const Configuration config = random_config(rng);
+    dir.write_file("X.CFG", config_bytes(config));
+    Configuration edited = config;
+    edited.table[4][2].line[6].port[3] = AUDIO_EXTERNAL;
+    ASSERT_EQ(shell(q +
+                    " export X.CFG | sed 's/^\\(mode 4 chain voted line  6 .\\{28\\}\\)"
+                    "[a-z0-9]*/\\1ext/' | " +
+                    q + " import - --out Y.CFG 2>err.txt"),
+              0)
+        << dir.read_file("err.txt");
+    EXPECT_EQ(dir.read_file("err.txt"), "quorvex: wrote Y.CFG\n");
+    EXPECT_TRUE(dir.read_file("Y.CFG") == config_bytes(edited));
+
+    // A fault in the text names standard input with its line and column.
+    EXPECT_EQ(shell("printf 'quorvex-config 1\\nmode 9 hub voted line 10 cor x.x. main main "
+                    "main\\n' | " +
+                    q + " import - --out Z.CFG 2>err.txt"),
+              1);
+    EXPECT_EQ(dir.read_file("err.txt"),
+              "quorvex: (standard input):2:6: mode '9' is not one of 0..7\n"
+              "quorvex: nothing written\n");
+    EXPECT_FALSE(dir.exists("Z.CFG"));
+    // Standard input has no name to make the output's from.
+    EXPECT_EQ(shell(q + " export X.CFG | " + q + " import - 2>err.txt"), 2);
+    EXPECT_NE(dir.read_file("err.txt").find("quorvex: import: standard input has no name to make "
+                                            "one from - give --out NAME.CFG\n"),
+              std::string::npos)
+        << dir.read_file("err.txt");
+    // Nor is the text read from standard input written over, even with --force.
+    const CliRun text = quorvex({"export", "X.CFG", "--out", "X.TXT"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::string before = dir.read_file("X.TXT");
+    EXPECT_EQ(shell(q + " import - --out ./X.TXT --force <X.TXT 2>err.txt"), 1);
+    EXPECT_EQ(dir.read_file("err.txt"),
+              "quorvex: ./X.TXT is the file read - choose another --out name\n");
+    EXPECT_TRUE(dir.read_file("X.TXT") == before);
+    // A text name in another letter case is another file, taken as given.
+    EXPECT_EQ(shell(q + " import - --out x.txt <X.TXT 2>err.txt"), 0);
+    EXPECT_EQ(dir.read_file("err.txt"), "quorvex: wrote x.txt\n");
+    EXPECT_TRUE(dir.read_file("X.TXT") == before);
+    EXPECT_EQ(dir.read_file("x.txt").size(), 4096u);
+
+    // --out - is standard output, as without --out; no file named "-".
+    for (const char* tool : {"export", "report"}) {
+        SCOPED_TRACE(tool);
+        const CliRun plain = quorvex({tool, "X.CFG"});
+        const CliRun dash = quorvex({tool, "X.CFG", "--out", "-"});
+        EXPECT_EQ(dash.status, 0) << dash.err;
+        EXPECT_FALSE(plain.out.empty());
+        EXPECT_TRUE(dash.out == plain.out);
+        EXPECT_EQ(dash.err, plain.err);
+        EXPECT_FALSE(dir.exists("-"));
+    }
+}
+
+// The text form is read up to 1 MiB (1048576 bytes); a longer file is refused
+// at the place of its first byte past that, worked out by hand: the header
+// is bytes 1..17, then lines of 100 bytes ('#', 98 letters, line feed) from
+// line 2; byte 1048577 is byte 1048560 of those lines, so on line
+// 2 + 1048559 / 100 = 10487, column 1048559 % 100 + 1 = 60.
+TEST_F(CliTest, ImportOfATextPastOneMebibyteNamesItsPlace)
+{
+    std::string text = "quorvex-config 1\n";
+    ASSERT_EQ(text.size(), 17u);
+    for (int i = 0; i < 10500; ++i)
+        text += "#" + std::string(98, 'a') + "\n";
+    dir.write_file("LONG.TXT", text);
+    CliRun r = quorvex({"import", "LONG.TXT", "--out", "LONG.CFG"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "quorvex: LONG.TXT:10487:60: the text goes on past 1048576 bytes (1 MiB), "
+                     "far more than the text form of any configuration\n"
+                     "quorvex: nothing written\n");
+    EXPECT_FALSE(dir.exists("LONG.CFG"));
+    // Every tool reading the text form says the same.
+    r = quorvex({"dump", "LONG.TXT"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("quorvex: LONG.TXT:10487:60: the text goes on past"), std::string::npos)
+        << r.err;
+    // Exactly 1 MiB is not too long (here: no table lines).
+    dir.write_file("EDGE.TXT", text.substr(0, 1048576));
+    r = quorvex({"import", "EDGE.TXT", "--out", "EDGE.CFG"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("past 1048576"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("mode 0, hub voted, line 0 is missing"), std::string::npos) << r.err;
 }

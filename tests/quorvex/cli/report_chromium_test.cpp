@@ -2,7 +2,8 @@
 // report to PDF on A4 and on Letter, and poppler's pdftotext and pdfinfo read
 // the printout back: 17 pages, the first with the name, options and summary,
 // then on each page two whole tables whose every line holds the routes the
-// configuration gives. QV_REPORT_PICTURE=FILE.png keeps a picture of the
+// configuration gives (codes outside 0..7 of every length included), and no
+// two words of a page overlap. QV_REPORT_PICTURE=FILE.png keeps a picture of the
 // first table page.
 #include <gtest/gtest.h>
 
@@ -91,6 +92,47 @@ std::vector<std::vector<std::string>> table_rows(const std::string& page)
     return rows;
 }
 
+// A word of pdftotext -bbox: its text and box in points.
+struct Word {
+    std::string text;
+    double x0, y0, x1, y1;
+};
+
+double attribute(const std::string& tag, const char* name)
+{
+    const std::string key = std::string(name) + "=\"";
+    const size_t at = tag.find(key);
+    return at == std::string::npos ? 0 : std::atof(tag.c_str() + at + key.size());
+}
+
+// The words of each page of pdftotext -bbox's output.
+std::vector<std::vector<Word>> bbox_pages(const std::string& html)
+{
+    std::vector<std::vector<Word>> pages;
+    size_t at = 0;
+    while ((at = html.find('<', at)) != std::string::npos) {
+        const size_t end = html.find('>', at);
+        const std::string tag = html.substr(at, end - at);
+        if (tag.rfind("<page", 0) == 0) {
+            pages.emplace_back();
+        } else if (tag.rfind("<word", 0) == 0 && !pages.empty()) {
+            const size_t close = html.find("</word>", end);
+            pages.back().push_back({html.substr(end + 1, close - end - 1), attribute(tag, "xMin"),
+                                    attribute(tag, "yMin"), attribute(tag, "xMax"),
+                                    attribute(tag, "yMax")});
+        }
+        at = end;
+    }
+    return pages;
+}
+
+// Two boxes share more than a hair (0.1 pt, the rounding of the printout).
+bool overlap(const Word& a, const Word& b)
+{
+    constexpr double hair = 0.1;
+    return a.x0 + hair < b.x1 && b.x0 + hair < a.x1 && a.y0 + hair < b.y1 && b.y0 + hair < a.y1;
+}
+
 } // namespace
 
 TEST_F(CliTest, ReportPrintsInChromiumOnA4AndLetter)
@@ -118,6 +160,21 @@ TEST_F(CliTest, ReportPrintsInChromiumOnA4AndLetter)
     for (int c = 0; c < OPTION_COMBINATIONS; ++c)
         config.table[5][c] = config.table[1][c];
     config.table[6][1].line[4].port[2] = 9;
+    // Codes of every length up to the longest: one table of err=-32768 alone,
+    // one where they stand beside each other and beside routes.
+    int foreign = 1;
+    for (auto& line : config.table[7][3].line)
+        for (auto& code : line.port) {
+            code = -32768;
+            ++foreign;
+        }
+    const int16_t long_codes[] = {-32768, 32767, -1000, 10000, 123, -9, 8};
+    for (int l = 0; l < LINES; ++l)
+        for (int p = 0; p < PORTS; ++p)
+            if ((l + p) % 3 != 0) {
+                config.table[7][2].line[l].port[p] = long_codes[(l * PORTS + p) % 7];
+                ++foreign;
+            }
     dir.write_file("SITE.CFG", config_bytes(config));
     const int16_t ptt[PORTS] = {1, 0, 1, 0};
     dir.write_file("OPTIONS.DEF", options_bytes(ptt, 1, 0)); // Chain and Voted
@@ -151,6 +208,20 @@ TEST_F(CliTest, ReportPrintsInChromiumOnA4AndLetter)
         EXPECT_NE(info.find("Pages:           17\n"), std::string::npos) << info;
         EXPECT_NE(info.find(paper.pdfinfo), std::string::npos) << info;
 
+        // No two words of a printed page overlap: every code stays in its
+        // cell, and nothing runs into anything else.
+        ASSERT_TRUE(sh("pdftotext -enc UTF-8 -bbox '" + base + ".pdf' bbox.html"));
+        const std::vector<std::vector<Word>> pages = bbox_pages(dir.read_file("bbox.html"));
+        ASSERT_EQ(pages.size(), 17u);
+        for (size_t p = 0; p < pages.size(); ++p)
+            for (size_t i = 0; i < pages[p].size(); ++i)
+                for (size_t j = i + 1; j < pages[p].size(); ++j) {
+                    const Word &a = pages[p][i], &b = pages[p][j];
+                    EXPECT_FALSE(overlap(a, b))
+                        << "page " << p + 1 << ": '" << a.text << "' (" << a.x0 << ", " << a.y0
+                        << ", " << a.x1 << ", " << a.y1 << ") and '" << b.text << "' (" << b.x0
+                        << ", " << b.y0 << ", " << b.x1 << ", " << b.y1 << ")";
+                }
         const auto page_text = [&](int p) {
             const std::string n = std::to_string(p);
             EXPECT_TRUE(sh("pdftotext -enc UTF-8 -layout -f " + n + " -l " + n + " '" + base +
@@ -162,8 +233,11 @@ TEST_F(CliTest, ReportPrintsInChromiumOnA4AndLetter)
              {"SITE.CFG", "Linking Chain", "Audio Voted", "port 0 port 1 port 2 port 3",
               "High Low High Low", "Options from OPTIONS.DEF", "uses the Chain and Voted table",
               "5 of the 32 tables are empty", "Mode 5 is the same as mode 1 (all four tables).",
-              "1 code lies outside 0..7", "page 1 of 17"})
+              "page 1 of 17"})
             EXPECT_NE(first.find(text), std::string::npos) << text << "\n" << first;
+        EXPECT_NE(first.find(std::to_string(foreign) + " codes lie outside 0..7"),
+                  std::string::npos)
+            << first;
         // Mode 3 is empty, but no mode before it is.
         EXPECT_EQ(first.find("Mode 3 is the same as mode"), std::string::npos);
 

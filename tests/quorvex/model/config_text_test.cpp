@@ -297,6 +297,131 @@ TEST(ConfigText, BadTextsNameLineAndColumn)
     }
 }
 
+// A line with too few or too many words is still read word by word: the
+// fault named is its first wrong word, and the length counts only when every
+// word there is right. The columns are counted by hand on each line (a word
+// starts after the previous word and one blank).
+TEST(ConfigText, FirstWrongWordOfALineOfAnyLength)
+{
+    Configuration fresh;
+    INIT_CONFIG(fresh);
+    const std::vector<std::string> base = lines_of(config_to_text(fresh));
+    const std::string row0 = base[7];
+    ASSERT_EQ(row0, "mode 0 hub   voted line  0 cor ....  off   off   off   off");
+    struct Bad {
+        std::string line;
+        size_t column;
+        const char* message;
+    };
+    const Bad cases[] = {
+        // 11 words: mode 1, 9 at 6.
+        {"mode 9 hub voted line 10 cor x.x. main main main", 6, "mode '9' is not one of 0..7"},
+        // 13 words: mode at 1, 9 at 6.
+        {"mode 9 hub voted line 0 cor .... off off off off off", 6, "mode '9' is not one of 0..7"},
+        // 5 words: hubb at 8.
+        {"mode 0 hubb voted line", 8, "unknown linking 'hubb' (hub or chain)"},
+        // 4 words: chain at 8, mixd at 14.
+        {"mode 0 chain mixd", 14, "unknown audio 'mixd' (voted or mixed)"},
+        // 5 words: voted at 12, lime at 18.
+        {"mode 0 hub voted lime", 18, "expected 'line', found 'lime'"},
+        // 7 words: line at 18, 16 at 23.
+        {"mode 0 hub voted line 16 cor", 23, "line '16' is not one of 0..15"},
+        // 8 words: 0 at 23, cor at 25, x... at 29.
+        {"mode 0 hub voted line 0 cor x...", 29,
+         "COR pattern 'x...' is that of line 8, not of line 0 (....)"},
+        // 10 words: .... at 29, off at 34, lnk2 at 38.
+        {"mode 0 hub voted line 0 cor .... off lnk2", 38, "unknown route 'lnk2' for port 1"},
+        // 13 words, the route of port 1 (column 44 of the writer's layout) wrong.
+        {row0.substr(0, 43) + "lnk1 " + row0.substr(48) + " extra", 44,
+         "unknown route 'lnk1' for port 1"},
+        // 14 words, all right up to the route of port 3: the first extra one,
+        // off at 34, 38, 42, 46, then 50.
+        {"mode 0 hub voted line 0 cor .... off off off off mix ext", 50,
+         "unexpected 'mix' after the route of port 3"},
+        // 10 words, all right: the end of the line (40 bytes) is the place.
+        {"mode 0 hub voted line 0 cor .... off off", 41,
+         "the line ends early: the route of port 2 is missing"},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<std::string> lines = base;
+        lines[7] = c.line;
+        Configuration config;
+        ConfigTextError error;
+        EXPECT_FALSE(config_from_text(join(lines), config, error));
+        EXPECT_EQ(error.line, 8u);
+        EXPECT_EQ(error.column, c.column);
+        EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
+    }
+}
+
+// Whole numbers only as they are written: no sign on zero, no leading zero,
+// no plus; and a carriage return that no line feed follows (in the last line
+// of a text without a final line end, also as its last byte) is a character
+// of that line, refused at its place like any other.
+TEST(ConfigText, ErrCodesAndCarriageReturnsOfTheLastLine)
+{
+    Configuration fresh;
+    INIT_CONFIG(fresh);
+    std::vector<std::string> base = lines_of(config_to_text(fresh));
+    ASSERT_EQ(base.size(), 550u);
+    const std::string last = base.back();
+    ASSERT_EQ(last, "mode 7 chain mixed line 15 cor xxxx  off   off   off   off");
+    struct Bad {
+        const char* what;
+        std::string text;
+        size_t line, column;
+        const char* message;
+    };
+    std::vector<std::string> lines = base;
+    const auto with_last = [&](const std::string& l, bool line_end) {
+        lines.back() = l;
+        std::string text = join(lines);
+        if (!line_end)
+            text.pop_back();
+        return text;
+    };
+    const Bad cases[] = {
+        {"err=-0", with_last(last.substr(0, 55) + "err=-0", true), 550, 60,
+         "'-0' in 'err=-0' is not a whole number"},
+        {"err=+9", with_last(last.substr(0, 55) + "err=+9", true), 550, 60,
+         "'+9' in 'err=+9' is not a whole number"},
+        {"err=-09", with_last(last.substr(0, 55) + "err=-09", true), 550, 60,
+         "'-09' in 'err=-09' is not a whole number"},
+        {"err=", with_last(last.substr(0, 55) + "err=", true), 550, 60,
+         "'' in 'err=' is not a whole number"},
+        {"CR as the last byte", with_last(last + "\r", false), 550, 59,
+         "a carriage return inside a line"},
+        {"CR inside the last line", with_last("mode 7 chain\r" + last.substr(12), false), 550, 13,
+         "a carriage return inside a line"},
+        {"CR CR LF", with_last(last + "\r\r", true), 550, 59, "a carriage return inside a line"},
+    };
+    for (const Bad& c : cases) {
+        SCOPED_TRACE(c.what);
+        Configuration config;
+        ConfigTextError error;
+        EXPECT_FALSE(config_from_text(c.text, config, error));
+        EXPECT_EQ(error.line, c.line);
+        EXPECT_EQ(error.column, c.column);
+        EXPECT_NE(error.message.find(c.message), std::string::npos) << error.message;
+    }
+    // The same last line with CR LF, or without any line end, is read.
+    for (const std::string& text : {with_last(last + "\r", true), with_last(last, false)}) {
+        Configuration config;
+        ConfigTextError error;
+        EXPECT_TRUE(config_from_text(text, config, error)) << error.message;
+    }
+    // The lowest code is written and read back as itself.
+    Configuration low = fresh;
+    low.table[7][3].line[15].port[3] = -32768;
+    Configuration back;
+    ConfigTextError error;
+    const std::string text = config_to_text(low);
+    EXPECT_NE(text.find("line 15 cor xxxx  off   off   off   err=-32768"), std::string::npos);
+    ASSERT_TRUE(config_from_text(text, back, error)) << error.message;
+    EXPECT_TRUE(same(back, low));
+}
+
 TEST(ConfigText, ContentTellsFileFromText)
 {
     Configuration fresh;

@@ -38,7 +38,7 @@ const LoadCase CASES[] = {
     {"missing", nullptr, 0, "REP1.CFG", FileFailure::missing, 0},
     {"a_folder", "REP1.CFG", 0, "REP1.CFG", FileFailure::not_openable, 0},
     {"one_byte_short", "REP1.CFG", 4095, "REP1.CFG", FileFailure::wrong_size, 4095},
-    {"one_byte_long", "REP1.CFG", 4097, "rep1.cfg", FileFailure::wrong_size, 4097},
+    {"one_byte_long", "REP1.CFG", 4097, "REP1.CFG", FileFailure::wrong_size, 4097},
     {"empty", "REP1.CFG", 1, "REP1.CFG", FileFailure::wrong_size, 1},
 };
 

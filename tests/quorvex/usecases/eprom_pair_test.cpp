@@ -49,7 +49,7 @@ protected:
 TEST_F(EpromPairTest, WritesBothUnderTheNamesOnDisk)
 {
     config.table[3][1].line[7].port[2] = AUDIO_LINK1;
-    dir.write_file("rep1.PR1", "old first");
+    dir.write_file("rep1.PR1", table_file("old first"));
     EpromPairTarget target;
     target.config_name = "sites/Rep1.cfg"; // the folder is dropped
     const EpromPairResult r = write_eprom_pair(config, levels, target);
@@ -99,8 +99,8 @@ const PairFailure FAILURES[] = {
      true},
     {"second_read_only_in_lower_case",
      [](const TempDir& d) {
-         d.write_file("A.PR1", "old 1");
-         d.write_file("a.pr2", "old 2");
+         d.write_file("A.PR1", table_file("old 1"));
+         d.write_file("a.pr2", table_file("old 2"));
          chmod((d.path() + "/a.pr2").c_str(), 0444);
      },
      "A.CFG",
@@ -137,7 +137,7 @@ const PairFailure FAILURES[] = {
          symlink("LEVELS.DEF", (d.path() + "/B.PR2").c_str());
      },
      "B.CFG",
-     {"B.CFG", "levels.def"},
+     {"B.CFG", "LEVELS.DEF"},
      false,
      EpromFailure::is_input,
      2,
@@ -145,8 +145,8 @@ const PairFailure FAILURES[] = {
      true},
     {"second_write_fails_old_pair_in_upper_case",
      [](const TempDir& d) {
-         d.write_file("REP1.PR1", "old 1");
-         d.write_file("REP1.PR2", "old 2");
+         d.write_file("REP1.PR1", table_file("old 1"));
+         d.write_file("REP1.PR2", table_file("old 2"));
      },
      "rep1.cfg",
      {},

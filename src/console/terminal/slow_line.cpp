@@ -65,9 +65,9 @@ void AnswerPacing::begin()
         mode_ = Mode::Probing;
 }
 
-bool AnswerPacing::wants_request(bool speed_known) const
+bool AnswerPacing::wants_request(bool clocked) const
 {
-    return (mode_ == Mode::Probing || mode_ == Mode::On) && !awaiting_ && !speed_known;
+    return (mode_ == Mode::Probing || mode_ == Mode::On) && !awaiting_ && !clocked;
 }
 
 void AnswerPacing::requested(size_t bytes, bool counted, int64_t now_ms)
@@ -84,6 +84,7 @@ void AnswerPacing::requested(size_t bytes, bool counted, int64_t now_ms)
 
 void AnswerPacing::answered(int64_t now_ms)
 {
+    tick(now_ms); // an answer that comes too late is no answer
     if (!awaiting_)
         return;
     awaiting_ = false;

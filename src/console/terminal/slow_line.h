@@ -78,13 +78,14 @@ public:
     // A whole screen is about to go out: the line is measured anew.
     void begin();
     // Does the update just written get a request after it? Not while one is
-    // awaited, nor on a line whose speed is known (the clock paces it).
-    bool wants_request(bool speed_known) const;
+    // awaited, nor on a line the clock paces (clocked: its speed is known
+    // and the writer's bytes are counted).
+    bool wants_request(bool clocked) const;
     // A request went out at now_ms after `bytes` of update (counted: whether
     // the writer counts its bytes at all).
     void requested(size_t bytes, bool counted, int64_t now_ms);
-    // An answer came at now_ms. One that comes after the wait was given up
-    // changes nothing.
+    // An answer came at now_ms. One that comes after the wait is over
+    // (given up or not yet) changes nothing.
     void answered(int64_t now_ms);
     // Gives up an answer that is overdue (pacing off for good).
     void tick(int64_t now_ms);

@@ -303,7 +303,8 @@ void TerminalBackend::draw()
     // After an update the terminal may be asked for the cursor position: its
     // answer says when all of it has been shown. The request goes out in
     // the same write as the update.
-    const bool ask = changed && pacing_.wants_request(line_.rate() > 0);
+    // The clock paces a line of known speed where it can count the bytes.
+    const bool ask = changed && pacing_.wants_request(line_.rate() > 0 && counted_);
     if (ask)
         out += request_;
     tty_write(out);

@@ -76,10 +76,14 @@ void AnswerPacing::requested(size_t bytes, bool counted, int64_t now_ms)
     asked_ms_ = now_ms;
     bytes_ = bytes;
     counted_ = counted;
+    // The time the line needs for the update by its measured speed; without
+    // a count of the bytes, a few times what the first whole screen took.
     int64_t due = 0;
     if (counted && measured_rate_ > 0)
-        due = std::min<int64_t>(static_cast<int64_t>(bytes) * 1000 / measured_rate_, MAX_DUE_MS);
-    deadline_ms_ = now_ms + due + ANSWER_WAIT_MS;
+        due = static_cast<int64_t>(bytes) * 1000 / measured_rate_;
+    else if (!counted)
+        due = UNCOUNTED_DUE_FACTOR * first_answer_ms_;
+    deadline_ms_ = now_ms + std::min(due, MAX_DUE_MS) + ANSWER_WAIT_MS;
 }
 
 void AnswerPacing::answered(int64_t now_ms)
@@ -94,6 +98,7 @@ void AnswerPacing::answered(int64_t now_ms)
             std::max<int64_t>(static_cast<int64_t>(bytes_) * 1000 / took, 1));
     if (mode_ != Mode::Probing)
         return;
+    first_answer_ms_ = took;
     const bool fast =
         took <= FAST_ANSWER_MS ||
         (counted_ && static_cast<int64_t>(bytes_) * 1000 >= FAST_BYTES_PER_SECOND * took);

@@ -56,13 +56,15 @@ private:
 // asked again until the next whole screen. A slower one is paced from then
 // on: a request follows every update, and while its answer is awaited
 // pictures are held. A terminal that leaves a request unanswered for 5 s
-// beyond the time its measured speed needs for the update before it is one
-// that does not answer: pacing is off for the rest of the run.
+// beyond the time its measured speed needs for the update before it (where
+// the bytes are not counted, 4 times what the first whole screen took) is
+// one that does not answer: pacing is off for the rest of the run.
 class AnswerPacing {
 public:
     static constexpr int ANSWER_WAIT_MS = 5000;
     static constexpr long FAST_BYTES_PER_SECOND = 3840;
     static constexpr int FAST_ANSWER_MS = 100;
+    static constexpr int64_t UNCOUNTED_DUE_FACTOR = 4;
 
     enum class Mode {
         Off,     // never asked (turned off, no request known, or no answer)
@@ -110,6 +112,7 @@ private:
     size_t bytes_ = 0;
     bool counted_ = false;
     long measured_rate_ = 0;
+    int64_t first_answer_ms_ = 0; // what the first request's answer took
 };
 
 } // namespace qv

@@ -154,7 +154,9 @@ TEST(AnswerPacing, ATerminalThatDoesNotAnswerIsGivenUpForGood)
         EXPECT_EQ(p.mode(), AnswerPacing::Mode::Off);
         EXPECT_FALSE(p.wants_request(false));
     }
-    // A paced line whose terminal falls silent: the held picture goes.
+    // A paced line whose terminal falls silent: the held picture goes. The
+    // bytes not counted, the wait is 5 s beyond 4 times the 500 ms the
+    // first answer took.
     {
         AnswerPacing p(true);
         p.begin();
@@ -163,9 +165,10 @@ TEST(AnswerPacing, ATerminalThatDoesNotAnswerIsGivenUpForGood)
         ASSERT_EQ(p.mode(), AnswerPacing::Mode::On);
         p.requested(0, false, 1000);
         EXPECT_TRUE(p.holding());
-        p.tick(5999);
+        EXPECT_EQ(p.wait_ms(1000), 7000);
+        p.tick(7999);
         EXPECT_TRUE(p.holding());
-        p.tick(6000);
+        p.tick(8000);
         EXPECT_FALSE(p.holding());
         EXPECT_FALSE(p.wants_request(false));
     }

@@ -629,9 +629,8 @@ private:
                 p_.send(CURSOR_ANSWER);
                 ++requests_;
             }
-            scanned_ = got_.size() < CURSOR_REQUEST.size()
-                           ? 0
-                           : got_.size() - CURSOR_REQUEST.size() + 1;
+            scanned_ =
+                got_.size() < CURSOR_REQUEST.size() ? 0 : got_.size() - CURSOR_REQUEST.size() + 1;
         }
     }
     PtyProcess& p_;
@@ -676,8 +675,12 @@ SlowFigures slow_line(const std::string& program, const std::string& dir, const 
     PtyProcess p;
     PtyOptions o;
     o.cwd = dir;
-    o.env = {"TERM=" + term, "LANG=" + LANG_NAME, "LC_ALL=" + LANG_NAME, "NO_COLOR",
-             std::string("QUORVEX_WRITER=") + writer, "QUORVEX_PACING"};
+    o.env = {"TERM=" + term,
+             "LANG=" + LANG_NAME,
+             "LC_ALL=" + LANG_NAME,
+             "NO_COLOR",
+             std::string("QUORVEX_WRITER=") + writer,
+             "QUORVEX_PACING"};
     if (speed == LineSpeed::SetWhileRunning || speed == LineSpeed::NotSetUnpaced)
         o.env.push_back("QUORVEX_PACING=0");
     if (speed == LineSpeed::Set)
@@ -744,36 +747,32 @@ void slow_line_benchmarks(const std::string& program)
         for (size_t s = 0; s < SPEEDS; ++s)
             std::printf(" %14s", LINE_SPEED_NAMES[s]);
         std::printf("\n");
-        const auto row = [&](const char* name, auto value, const char* format) {
+        // A row of figures, each as text.
+        const auto row = [&](const char* name, auto text) {
             std::printf("    %-38s", name);
-            for (size_t s = 0; s < SPEEDS; ++s) {
-                if (f[w][s].ok)
-                    std::printf(format, value(f[w][s]));
-                else
-                    std::printf(" %14s", "FAILED");
-            }
+            for (size_t s = 0; s < SPEEDS; ++s)
+                std::printf(" %14s", f[w][s].ok ? text(f[w][s]).c_str() : "FAILED");
             std::printf("\n");
         };
-        row("start-up", [](const SlowFigures& x) { return x.startup_ms; }, " %14.0f");
-        row("mode switch (list -> 2)", [](const SlowFigures& x) { return x.mode_ms; }, " %14.0f");
-        row("Left/Right, mode screen", [](const SlowFigures& x) { return x.lr_ms; }, " %14.0f");
-        row("one Down, mode screen", [](const SlowFigures& x) { return x.one_down_ms; },
-            " %14.0f");
+        const auto ms = [](double v) { return fmt(v, 0); };
+        row("start-up", [&](const SlowFigures& x) { return ms(x.startup_ms); });
+        row("mode switch (list -> 2)", [&](const SlowFigures& x) { return ms(x.mode_ms); });
+        row("Left/Right, mode screen", [&](const SlowFigures& x) { return ms(x.lr_ms); });
+        row("one Down, mode screen", [&](const SlowFigures& x) { return ms(x.one_down_ms); });
         row("Down held 2 s: last key to final screen",
-            [](const SlowFigures& x) { return x.held_ms; }, " %14.0f");
+            [&](const SlowFigures& x) { return ms(x.held_ms); });
         row("  bytes sent while and after holding",
-            [](const SlowFigures& x) { return x.held_bytes; }, " %14zu");
+            [](const SlowFigures& x) { return std::to_string(x.held_bytes); });
         row("  cursor position requests, whole run",
-            [](const SlowFigures& x) { return x.requests; }, " %14zu");
+            [](const SlowFigures& x) { return std::to_string(x.requests); });
         // The target: the final screen within one update of the final state
         // (one Down on its own, in the same run) plus 10 %.
         std::printf("    %-38s", "target: held <= 1.1 x one Down");
         for (size_t s = 0; s < SPEEDS; ++s) {
             const SlowFigures& x = f[w][s];
-            std::printf(" %14s",
-                        !x.ok                             ? "FAILED"
-                        : x.held_ms <= 1.1 * x.one_down_ms ? "met"
-                                                           : "MISSED");
+            std::printf(" %14s", !x.ok                              ? "FAILED"
+                                 : x.held_ms <= 1.1 * x.one_down_ms ? "met"
+                                                                    : "MISSED");
         }
         std::printf("\n");
         std::printf("    %-38s", "held / held with the speed set");

@@ -45,7 +45,7 @@ std::string pacing_request(const char* setting)
 {
     if (setting != nullptr && std::strcmp(setting, "0") == 0)
         return {};
-    const std::string request = terminfo_string("u7");
+    std::string request = terminfo_string("u7");
     const std::string answer = terminfo_string("u6");
     if (request != "\x1b[6n" || (!answer.empty() && answer != "\x1b[%i%d;%dR"))
         return {};

@@ -94,14 +94,13 @@ void AnswerPacing::answered(int64_t now_ms)
     awaiting_ = false;
     const int64_t took = std::max<int64_t>(now_ms - asked_ms_, 1);
     if (counted_ && bytes_ > 0)
-        measured_rate_ = static_cast<long>(
-            std::max<int64_t>(static_cast<int64_t>(bytes_) * 1000 / took, 1));
+        measured_rate_ =
+            static_cast<long>(std::max<int64_t>(static_cast<int64_t>(bytes_) * 1000 / took, 1));
     if (mode_ != Mode::Probing)
         return;
     first_answer_ms_ = took;
-    const bool fast =
-        took <= FAST_ANSWER_MS ||
-        (counted_ && static_cast<int64_t>(bytes_) * 1000 >= FAST_BYTES_PER_SECOND * took);
+    const bool fast = took <= FAST_ANSWER_MS || (counted_ && static_cast<int64_t>(bytes_) * 1000 >=
+                                                                 FAST_BYTES_PER_SECOND * took);
     mode_ = fast ? Mode::Fast : Mode::On;
 }
 

@@ -71,15 +71,15 @@ TEST(AnswerPacing, TheFirstAnswerMeasuresTheLine)
         int64_t answer_ms;
         Mode mode;
     } cases[] = {
-        {1600, true, 2, Mode::Fast},     // a local terminal
-        {1600, true, 100, Mode::Fast},   // within 100 ms, whatever the bytes
-        {1600, true, 416, Mode::Fast},   // 3846 bytes a second: a 38400-baud line
-        {1600, true, 417, Mode::On},     // 3836 bytes a second
-        {1600, true, 1700, Mode::On},    // 941 bytes a second
-        {150, true, 101, Mode::On},      // 1485 bytes a second
-        {0, false, 100, Mode::Fast},     // bytes not counted: the time alone
-        {0, false, 101, Mode::On},       //
-        {100000, false, 101, Mode::On},  // bytes not counted are not used
+        {1600, true, 2, Mode::Fast},    // a local terminal
+        {1600, true, 100, Mode::Fast},  // within 100 ms, whatever the bytes
+        {1600, true, 416, Mode::Fast},  // 3846 bytes a second: a 38400-baud line
+        {1600, true, 417, Mode::On},    // 3836 bytes a second
+        {1600, true, 1700, Mode::On},   // 941 bytes a second
+        {150, true, 101, Mode::On},     // 1485 bytes a second
+        {0, false, 100, Mode::Fast},    // bytes not counted: the time alone
+        {0, false, 101, Mode::On},      //
+        {100000, false, 101, Mode::On}, // bytes not counted are not used
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bytes << " bytes, " << c.answer_ms << " ms");

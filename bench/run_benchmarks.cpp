@@ -558,9 +558,11 @@ void terminal_benchmarks(const std::string& program, bool quick)
 // ---- a slow line --------------------------------------------------------
 
 // The terminal's side of a 9600-baud line: the program's output is read at
-// 960 bytes a second (the pseudo-terminal's speed is set to 9600 baud as
-// well, as a serial line's would be), keys are sent at once.
+// 960 bytes a second, keys are sent at once. Like a terminal, the reader
+// answers a cursor position request once it has read everything before it.
 constexpr double LINE_BYTES_PER_S = 960;
+const std::string CURSOR_REQUEST = "\x1b[6n";
+const std::string CURSOR_ANSWER = "\x1b[25;80R";
 
 class SlowReader {
 public:
@@ -598,6 +600,7 @@ public:
         return static_cast<int64_t>(got_.size()) > start_bytes ? last : 0;
     }
     const std::string& got() const { return got_; }
+    size_t requests() const { return requests_; }
 
 private:
     void step()
@@ -620,6 +623,14 @@ private:
             got_.append(buf, static_cast<size_t>(r));
             budget_ -= static_cast<double>(r);
             last_byte_ns_ = now;
+            // A request read whole is answered at once.
+            for (size_t at = got_.find(CURSOR_REQUEST, scanned_); at != std::string::npos;
+                 at = got_.find(CURSOR_REQUEST, at + 1)) {
+                p_.send(CURSOR_ANSWER);
+                ++requests_;
+            }
+            scanned_ =
+                got_.size() < CURSOR_REQUEST.size() ? 0 : got_.size() - CURSOR_REQUEST.size() + 1;
         }
     }
     PtyProcess& p_;
@@ -627,15 +638,36 @@ private:
     double budget_ = 0;
     int64_t last_byte_ns_ = 0;
     std::string got_;
+    size_t scanned_ = 0;
+    size_t requests_ = 0;
 };
+
+// What the line says of its speed: set to 9600 baud before the start, set so
+// while the program runs (after its first screen, as stty from another
+// shell would; pacing by answer off, to show the speed alone), or left at
+// the pseudo-terminal's 38400 with the pacing by answer on or off.
+enum class LineSpeed { Set, SetWhileRunning, NotSetPaced, NotSetUnpaced };
+const char* const LINE_SPEED_NAMES[] = {"speed set", "set running", "not set, paced",
+                                        "not set, off"};
 
 struct SlowFigures {
     double startup_ms = 0, mode_ms = 0, lr_ms = 0, one_down_ms = 0, held_ms = 0;
-    size_t held_bytes = 0, one_down_bytes = 0;
+    size_t held_bytes = 0, one_down_bytes = 0, requests = 0;
     bool ok = false;
 };
 
-SlowFigures slow_line(const std::string& program, const std::string& dir, const char* writer)
+void set_speed_9600(int fd)
+{
+    termios t{};
+    if (::tcgetattr(fd, &t) == 0) {
+        ::cfsetospeed(&t, B9600);
+        ::cfsetispeed(&t, B9600);
+        ::tcsetattr(fd, TCSANOW, &t);
+    }
+}
+
+SlowFigures slow_line(const std::string& program, const std::string& dir, const char* writer,
+                      LineSpeed speed)
 {
     SlowFigures f;
     const std::string term = "xterm-256color";
@@ -643,16 +675,16 @@ SlowFigures slow_line(const std::string& program, const std::string& dir, const 
     PtyProcess p;
     PtyOptions o;
     o.cwd = dir;
-    o.env = {"TERM=" + term, "LANG=" + LANG_NAME, "LC_ALL=" + LANG_NAME, "NO_COLOR",
-             std::string("QUORVEX_WRITER=") + writer};
-    o.before_exec = [] {
-        termios t{};
-        if (::tcgetattr(0, &t) == 0) {
-            ::cfsetospeed(&t, B9600);
-            ::cfsetispeed(&t, B9600);
-            ::tcsetattr(0, TCSANOW, &t);
-        }
-    };
+    o.env = {"TERM=" + term,
+             "LANG=" + LANG_NAME,
+             "LC_ALL=" + LANG_NAME,
+             "NO_COLOR",
+             std::string("QUORVEX_WRITER=") + writer,
+             "QUORVEX_PACING"};
+    if (speed == LineSpeed::SetWhileRunning || speed == LineSpeed::NotSetUnpaced)
+        o.env.push_back("QUORVEX_PACING=0");
+    if (speed == LineSpeed::Set)
+        o.before_exec = [] { set_speed_9600(0); };
     if (!p.start({program}, o))
         return f;
     SlowReader line(p);
@@ -660,6 +692,8 @@ SlowFigures slow_line(const std::string& program, const std::string& dir, const 
     if (last == 0)
         return f;
     f.startup_ms = static_cast<double>(last - p.started_ns()) / 1e6;
+    if (speed == LineSpeed::SetWhileRunning)
+        set_speed_9600(p.slave());
     // A key and the time to its complete answer.
     auto answer_ms = [&](const std::string& key) {
         const int64_t t = p.send(key);
@@ -688,6 +722,7 @@ SlowFigures slow_line(const std::string& program, const std::string& dir, const 
     const int64_t end = line.until_quiet(400, 60000);
     f.held_ms = end == 0 ? -1 : static_cast<double>(end - last_key) / 1e6;
     f.held_bytes = line.got().size() - before;
+    f.requests = line.requests();
     p.send("\x1b");
     p.send("\x1b");
     p.send("\x1b");
@@ -699,29 +734,59 @@ SlowFigures slow_line(const std::string& program, const std::string& dir, const 
 void slow_line_benchmarks(const std::string& program)
 {
     const std::string dir = make_dir();
-    const SlowFigures own = slow_line(program, dir, "own");
-    const SlowFigures nc = slow_line(program, dir, "ncurses");
+    constexpr size_t SPEEDS = std::size(LINE_SPEED_NAMES);
+    std::array<std::array<SlowFigures, SPEEDS>, 2> f;
+    for (size_t w = 0; w < 2; ++w)
+        for (size_t s = 0; s < SPEEDS; ++s)
+            f[w][s] = slow_line(program, dir, WRITERS[w], static_cast<LineSpeed>(s));
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
-    std::printf("TERM=xterm-256color at 9600 baud (read at 960 bytes/s), ms to the complete "
-                "screen\n");
-    if (!own.ok || !nc.ok) {
-        std::printf("  FAILED: no figures\n\n");
-        return;
+    std::printf("TERM=xterm-256color, the terminal reads 960 bytes/s (a 9600-baud line), ms to "
+                "the complete screen\n");
+    for (size_t w = 0; w < 2; ++w) {
+        std::printf("  %-40s", (std::string(WRITERS[w]) + " writer").c_str());
+        for (size_t s = 0; s < SPEEDS; ++s)
+            std::printf(" %14s", LINE_SPEED_NAMES[s]);
+        std::printf("\n");
+        // A row of figures, each as text.
+        const auto row = [&](const char* name, auto text) {
+            std::printf("    %-38s", name);
+            for (size_t s = 0; s < SPEEDS; ++s)
+                std::printf(" %14s", f[w][s].ok ? text(f[w][s]).c_str() : "FAILED");
+            std::printf("\n");
+        };
+        const auto ms = [](double v) { return fmt(v, 0); };
+        row("start-up", [&](const SlowFigures& x) { return ms(x.startup_ms); });
+        row("mode switch (list -> 2)", [&](const SlowFigures& x) { return ms(x.mode_ms); });
+        row("Left/Right, mode screen", [&](const SlowFigures& x) { return ms(x.lr_ms); });
+        row("one Down, mode screen", [&](const SlowFigures& x) { return ms(x.one_down_ms); });
+        row("Down held 2 s: last key to final screen",
+            [&](const SlowFigures& x) { return ms(x.held_ms); });
+        row("  bytes sent while and after holding",
+            [](const SlowFigures& x) { return std::to_string(x.held_bytes); });
+        row("  cursor position requests, whole run",
+            [](const SlowFigures& x) { return std::to_string(x.requests); });
+        // The target: the final screen within one update of the final state
+        // (one Down on its own, in the same run) plus 10 %.
+        std::printf("    %-38s", "target: held <= 1.1 x one Down");
+        for (size_t s = 0; s < SPEEDS; ++s) {
+            const SlowFigures& x = f[w][s];
+            std::printf(" %14s", !x.ok                              ? "FAILED"
+                                 : x.held_ms <= 1.1 * x.one_down_ms ? "met"
+                                                                    : "MISSED");
+        }
+        std::printf("\n");
+        std::printf("    %-38s", "held / held with the speed set");
+        for (size_t s = 0; s < SPEEDS; ++s) {
+            const SlowFigures& x = f[w][s];
+            if (x.ok && f[w][0].ok)
+                std::printf(" %14.2f", x.held_ms / f[w][0].held_ms);
+            else
+                std::printf(" %14s", "FAILED");
+        }
+        std::printf("\n");
     }
-    std::printf("  %-44s %9s %9s\n", "measure", "own", "ncurses");
-    std::printf("  %-44s %9.0f %9.0f\n", "start-up", own.startup_ms, nc.startup_ms);
-    std::printf("  %-44s %9.0f %9.0f\n", "mode switch (list -> 2)", own.mode_ms, nc.mode_ms);
-    std::printf("  %-44s %9.0f %9.0f\n", "Left/Right, mode screen", own.lr_ms, nc.lr_ms);
-    std::printf("  %-44s %9.0f %9.0f\n", "one Down, mode screen", own.one_down_ms, nc.one_down_ms);
-    std::printf("  %-44s %9.0f %9.0f\n", "Down held 2 s: last key to final screen", own.held_ms,
-                nc.held_ms);
-    std::printf("  %-44s %9zu %9zu\n", "  bytes sent while and after holding", own.held_bytes,
-                nc.held_bytes);
-    const double limit = 1.1 * own.one_down_ms;
-    std::printf("  target: held key within 1.1 x one update (%.0f ms): own %s, ncurses %s\n\n",
-                limit, own.held_ms <= limit ? "met" : "MISSED",
-                nc.held_ms <= 1.1 * nc.one_down_ms ? "met" : "MISSED");
+    std::printf("\n");
 }
 
 // The EPROM encoding of both images from one configuration.

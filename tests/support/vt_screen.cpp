@@ -206,6 +206,7 @@ void VtScreen::csi(char mark, const std::vector<int>& p, char final)
             error("mode " + std::to_string(param(p, 0, 0)));
         break;
     case 't': break; // window operations: no window here
+    case 'n': break; // a request for a report: the model sends no answer
     default: error(std::string("CSI final ") + final);
     }
 }

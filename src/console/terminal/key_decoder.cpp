@@ -608,6 +608,8 @@ void KeyDecoder::finish_csi(uint8_t f, KeyQueue& keys)
         }
     }
     const unsigned alt = alt_ ? MOD_ALT : 0u;
+    if (f == 'R' && !overflow_ && cursor_report(keys))
+        return;
     if (overflow_ || custom(keys)) {
         to_ground();
         return;
@@ -680,6 +682,29 @@ void KeyDecoder::finish_csi(uint8_t f, KeyQueue& keys)
     }
     emit_key(keys, key, mods);
     to_ground();
+}
+
+// "ESC [ row ; col R": the answer to a cursor position request while one is
+// awaited (an Esc just before it is a key of its own). While none is, the
+// bytes are F3 with a modifier where they can be ("1 ; 2" to "1 ; 16"); any
+// other such report is a late answer, dropped. Returns whether the sequence
+// was taken (and the decoder is back in its ground state).
+bool KeyDecoder::cursor_report(KeyQueue& keys)
+{
+    std::array<int, 4> p{};
+    int n = 0;
+    if (!parse_params(params_, &p, &n) || n != 2 || p[0] < 1 || p[1] < 1)
+        return false;
+    if (reports_awaited_ > 0) {
+        --reports_awaited_;
+        ++reports_came_;
+        if (alt_)
+            keys.push_back(KeyPress::ch(qv::key::esc));
+    } else if (p[0] == 1 && p[1] >= 2 && p[1] <= 16) {
+        return false;
+    }
+    to_ground();
+    return true;
 }
 
 void KeyDecoder::finish_ss3(uint8_t f, KeyQueue& keys)

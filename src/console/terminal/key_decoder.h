@@ -14,6 +14,13 @@
 // buttons and motion are dropped, and so is a report cut short or spoilt by
 // a byte no report holds: it is read to its end and dropped whole.
 //
+// Answers the terminal gives to a request are not keys. The decoder takes a
+// cursor position report ("ESC [ row ; col R", the answer to "ESC [ 6 n")
+// only while it waits for one, because some terminals send the same bytes
+// for F3 with modifiers (Ctrl-F3 is "ESC [ 1 ; 5 R" in xterm); one that
+// comes while none is awaited, and that no key sends (a row above 1, or a
+// column that is no modifier), is dropped.
+//
 // Time is an input: every call says when its bytes arrived (milliseconds on a
 // monotonic clock), and advance() lets a lone Esc or an unfinished sequence run
 // out. The decoder never reads a clock, so tests can drive it byte by byte.
@@ -65,8 +72,21 @@ public:
     // whatever comes, at least one key will.
     bool esc_waiting() const { return state_ == State::Esc; }
 
-    // Forget any partial input.
+    // Forget any partial input. The answers awaited are still awaited: they
+    // may yet come.
     void reset();
+
+    // A cursor position request has been sent: its answer is not a key.
+    void expect_cursor_report() { ++reports_awaited_; }
+    // Answers awaited and not yet come.
+    int cursor_reports_awaited() const { return reports_awaited_; }
+    // The answers that came since the last call.
+    int take_cursor_reports()
+    {
+        const int n = reports_came_;
+        reports_came_ = 0;
+        return n;
+    }
 
     // Teach the decoder a sequence the built-in grammar does not map (taken
     // from the terminal's description). Accepted only if it is one complete
@@ -96,6 +116,7 @@ private:
     void expire(KeyQueue& keys);
     void to_ground();
     bool custom(KeyQueue& keys);
+    bool cursor_report(KeyQueue& keys);
     void sgr_mouse_byte(uint8_t b, KeyQueue& keys);
     void mouse_report(int button, int x, int y, bool release, KeyQueue& keys);
 
@@ -118,6 +139,8 @@ private:
     int click_x_ = -1, click_y_ = -1;
     bool click_was_double_ = false;
     std::map<std::string, uint8_t, std::less<>> custom_;
+    int reports_awaited_ = 0;
+    int reports_came_ = 0;
 };
 
 } // namespace qv

@@ -105,7 +105,7 @@ std::vector<ChangedRun> Presenter::changes(const TermScreen& before, const TermS
     return runs;
 }
 
-void Presenter::draw(ScreenWriter& writer)
+bool Presenter::draw(ScreenWriter& writer)
 {
     TermScreen want;
     build(want);
@@ -118,10 +118,14 @@ void Presenter::draw(ScreenWriter& writer)
         runs = changes(shown_, want);
     }
     writer.update(shown_, want, runs, whole);
+    const bool changed = whole || !runs.empty() || want.cursor_row != shown_.cursor_row ||
+                         want.cursor_col != shown_.cursor_col ||
+                         want.cursor_visible != shown_.cursor_visible;
     if (fits() && have_grid_)
         shown_ever_ = true;
     shown_ = std::move(want);
     whole_ = false;
+    return changed;
 }
 
 } // namespace qv

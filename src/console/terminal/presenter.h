@@ -27,8 +27,9 @@ public:
     // false in the margins around the centred grid and while the request
     // to enlarge the terminal stands in its place.
     bool grid_cell(int col, int row, int* x, int* y) const;
-    // Builds the wanted screen and writes what differs from the shown one.
-    void draw(ScreenWriter& writer);
+    // Builds the wanted screen and writes what differs from the shown one;
+    // whether anything did (a cell, the cursor or its visibility).
+    bool draw(ScreenWriter& writer);
     // The screen as it was last handed to the writer (for tests).
     const TermScreen& shown() const { return shown_; }
     // The changed runs between two screens of one size (exposed for tests).

@@ -10,7 +10,7 @@
 
 #include <langinfo.h>
 
-#include <cmath>
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +21,7 @@
 #include "console/scan_codes.h"
 #include "console/terminal/key_decoder.h"
 #include "console/terminal/presenter.h"
+#include "console/terminal/slow_line.h"
 #include "console/terminal/terminal_private.h"
 #include "console/terminal/tty.h"
 #include "console/terminal/writer.h"
@@ -36,56 +37,20 @@ int64_t now_ms()
     return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
-// How far the line to the terminal is behind: what the driver still holds
-// (its output queue) or, on a line whose speed is set low, what the clock
-// says cannot have gone yet; the larger of the two. On a fast terminal both
-// are 0 and nothing is ever held.
-class SlowLine {
-public:
-    void set_rate(long bytes_per_second)
-    {
-        rate_ = bytes_per_second;
-        estimate_ = 0;
-    }
-    void sent(size_t bytes, int64_t now)
-    {
-        drain(now);
-        if (rate_ > 0)
-            estimate_ += static_cast<double>(bytes);
-    }
-    // Bytes still on their way.
-    size_t behind(int64_t now)
-    {
-        drain(now);
-        const size_t queued = tty_output_queued();
-        const size_t estimated = static_cast<size_t>(std::lround(estimate_));
-        return queued > estimated ? queued : estimated;
-    }
-    // Milliseconds until the line has caught up (-1: it has).
-    int wait_ms(int64_t now)
-    {
-        const size_t bytes = behind(now);
-        if (bytes == 0)
-            return -1;
-        if (rate_ <= 0)
-            return 10; // a queue that the driver reports, at a speed not known
-        const int64_t ms = static_cast<int64_t>(bytes) * 1000 / rate_ + 1;
-        return ms > 200 ? 200 : static_cast<int>(ms);
-    }
-
-private:
-    void drain(int64_t now)
-    {
-        if (rate_ > 0 && now > at_ms_)
-            estimate_ -= static_cast<double>(now - at_ms_) * static_cast<double>(rate_) / 1000.0;
-        if (estimate_ < 0)
-            estimate_ = 0;
-        at_ms_ = now;
-    }
-    long rate_ = 0;
-    double estimate_ = 0;
-    int64_t at_ms_ = 0;
-};
+// The request for the cursor position that paces a line of unknown speed:
+// the terminal's own (u7) where it is the one whose answer the key decoder
+// knows, "ESC [ row ; col R" (u6 says so where the description has it);
+// empty where there is none, or QUORVEX_PACING is "0".
+std::string pacing_request(const char* setting)
+{
+    if (setting != nullptr && std::strcmp(setting, "0") == 0)
+        return {};
+    std::string request = terminfo_string("u7");
+    const std::string answer = terminfo_string("u6");
+    if (request != "\x1b[6n" || (!answer.empty() && answer != "\x1b[%i%d;%dR"))
+        return {};
+    return request;
+}
 
 class TerminalBackend final : public ConsoleBackend {
 public:
@@ -108,6 +73,9 @@ private:
     bool handle_events();
     void take_size();
     void draw();
+    bool must_hold(int64_t now);
+    int hold_wait_ms(int64_t now);
+    void await_last_answer();
     void suspend();
     void resume();
     [[noreturn]] void hang_up();
@@ -122,9 +90,13 @@ private:
     bool suspended_ = false; // given back for a stop, not yet taken again
     bool asked_to_grow_ = false;
     bool sounding_ = false;
-    // While the line is behind, the newest picture waits here (merged with
-    // the ones before it) until the line has caught up.
+    // While the line is behind, or the terminal has not yet answered the
+    // request after the last update, the newest picture waits in the
+    // presenter (merged with the ones before it) until it may go.
     SlowLine line_;
+    AnswerPacing pacing_;
+    std::string request_;  // the cursor position request (empty: none)
+    bool counted_ = false; // the writer hands its bytes over (ours does)
     bool held_ = false;
 };
 
@@ -173,13 +145,17 @@ bool TerminalBackend::start(std::string* error)
     tty_install_signals();
     const char* which = std::getenv("QUORVEX_WRITER");
     // QUORVEX_WRITER=ncurses falls back to the writer on ncurses.
-    writer_ = which != nullptr && std::strcmp(which, "ncurses") == 0 ? make_curses_writer()
-                                                                     : make_own_writer();
+    const bool curses = which != nullptr && std::strcmp(which, "ncurses") == 0;
+    writer_ = curses ? make_curses_writer() : make_own_writer();
+    // Our writer hands its bytes over, so they can be counted; ncurses
+    // writes them itself.
+    counted_ = !curses;
     // A terminal whose cursor addressing our writer cannot express (numbers
     // sent as characters, not digits) is drawn through ncurses instead.
     bool opened = writer_->open(options, error);
-    if (!opened && (which == nullptr || std::strcmp(which, "ncurses") != 0)) {
+    if (!opened && !curses) {
         writer_ = make_curses_writer();
+        counted_ = false;
         opened = writer_->open(options, error);
     }
     if (!opened) {
@@ -191,9 +167,14 @@ bool TerminalBackend::start(std::string* error)
         KeyDecoder(term_family(term), esc_delay_from_env(std::getenv("ESCDELAY")), options.utf8);
     learn_terminfo_keys();
     mouse_ = mouse_mode_from_terminfo(std::getenv("QUORVEX_MOUSE"));
+    request_ = pacing_request(std::getenv("QUORVEX_PACING"));
+    pacing_ = AnswerPacing(!request_.empty());
+    held_ = false;
 
     tty_raw();
-    line_.set_rate(tty_output_rate());
+    line_ = SlowLine();
+    line_.set_rate(tty_output_rate(), now_ms());
+    pacing_.begin();
     writer_->enter();
     mouse_reports(true);
     // A signal that ends the program switches the mouse reports off first.
@@ -289,6 +270,7 @@ void TerminalBackend::stop()
     if (!started_)
         return;
     const bool was_active = active_;
+    await_last_answer();
     shutdown();
     // Leave the terminal cleared, as the program's end promises.
     if (was_active)
@@ -315,11 +297,74 @@ void TerminalBackend::draw()
         const int cols = presenter_.cols() > SCREEN_COLS ? presenter_.cols() : SCREEN_COLS;
         writer_->request_size(rows, cols);
     }
-    presenter_.draw(*writer_);
-    const std::string out = writer_->take_output();
+    const bool changed = presenter_.draw(*writer_);
+    std::string out = writer_->take_output();
+    const size_t update_bytes = out.size();
+    // After an update the terminal may be asked for the cursor position: its
+    // answer says when all of it has been shown. The request goes out in
+    // the same write as the update.
+    // The clock paces a line of known speed where it can count the bytes.
+    const bool ask = changed && pacing_.wants_request(line_.rate() > 0 && counted_);
+    if (ask)
+        out += request_;
     tty_write(out);
-    line_.sent(out.size(), now_ms());
+    const int64_t now = now_ms();
+    line_.sent(out.size(), now);
+    if (ask) {
+        decoder_.expect_cursor_report();
+        pacing_.requested(update_bytes, counted_, now);
+    }
     held_ = false;
+}
+
+// Is the line still busy with what went before? The line's speed is read
+// again first (one call, cheaper than the update it decides on), so that a
+// speed set while the program runs counts from the next update on.
+bool TerminalBackend::must_hold(int64_t now)
+{
+    line_.set_rate(tty_output_rate(), now);
+    pacing_.tick(now);
+    return line_.behind(tty_output_queued(), now) > 0 || pacing_.holding();
+}
+
+// Milliseconds until a held picture may go, or should be looked at again.
+int TerminalBackend::hold_wait_ms(int64_t now)
+{
+    const int line = line_.wait_ms(tty_output_queued(), now);
+    const int answer = pacing_.holding() ? pacing_.wait_ms(now) : -1;
+    if (line < 0)
+        return answer < 0 ? 0 : answer;
+    return answer >= 0 && answer < line ? answer : line;
+}
+
+// At the end, the answer to the last request is read before the terminal is
+// given back, so that it does not reach whoever reads the terminal next.
+// Only for a terminal that has answered before, and never beyond the time
+// after which it would be given up (nor beyond 3 s).
+void TerminalBackend::await_last_answer()
+{
+    if (!active_ || !pacing_.holding())
+        return;
+    const int64_t end = now_ms() + std::min(pacing_.wait_ms(now_ms()), 3000);
+    KeyQueue ignored;
+    while (pacing_.awaiting()) {
+        const int64_t now = now_ms();
+        if (now >= end)
+            return;
+        const TtyReady r = tty_wait(static_cast<int>(end - now), true);
+        if (r.failed)
+            return;
+        if (!r.input)
+            continue;
+        unsigned char buf[256];
+        const long n = tty_read(buf, sizeof buf);
+        if (n == 0)
+            return;
+        if (n > 0)
+            decoder_.feed(buf, static_cast<size_t>(n), now_ms(), ignored);
+        for (int i = decoder_.take_cursor_reports(); i > 0; --i)
+            pacing_.answered(now_ms());
+    }
 }
 
 void TerminalBackend::present(const Grid& grid, int cursor_x, int cursor_y)
@@ -327,7 +372,7 @@ void TerminalBackend::present(const Grid& grid, int cursor_x, int cursor_y)
     presenter_.set_grid(grid, cursor_x, cursor_y);
     // A line still busy with what went before gets only the latest picture,
     // once it has caught up (fetch() sees to that).
-    if (active_ && line_.behind(now_ms()) > 0) {
+    if (active_ && must_hold(now_ms())) {
         held_ = true;
         return;
     }
@@ -363,7 +408,8 @@ void TerminalBackend::resume()
         writer_->leave();
     }
     tty_raw();
-    line_.set_rate(tty_output_rate());
+    line_.set_rate(tty_output_rate(), now_ms());
+    pacing_.begin(); // the terminal may be another one now: measured anew
     writer_->enter();
     mouse_reports(true);
     tty_install_signals(); // none of a library's handlers is left in place
@@ -415,12 +461,15 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
     KeyQueue got;
     for (;;) {
         const bool event = handle_events();
-        // A held picture goes out as soon as the line has caught up; until
-        // then the wait wakes when it should have.
+        // A held picture goes out as soon as the line has caught up (and the
+        // terminal has answered); until then the wait wakes when it should
+        // have, or when the answer is given up.
         int line_wait = -1;
         if (held_ && active_) {
-            line_wait = line_.wait_ms(now_ms());
-            if (line_wait < 0)
+            const int64_t now = now_ms();
+            if (must_hold(now))
+                line_wait = hold_wait_ms(now);
+            else
                 draw();
         }
         int timeout = 0;
@@ -442,6 +491,8 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
                 decoder_.feed(buf, static_cast<size_t>(n), now, got);
             else if (n == 0)
                 hang_up();
+            for (int i = decoder_.take_cursor_reports(); i > 0; --i)
+                pacing_.answered(now);
         }
         decoder_.advance(now, got);
         const bool woken = event || r.woken;
@@ -469,8 +520,12 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
             keys.insert(keys.end(), got.begin(), got.end());
             return;
         }
-        if (!wait || woken)
+        if (!wait || woken) {
+            // An answer alone may have freed the held picture.
+            if (held_ && active_ && !must_hold(now_ms()))
+                draw();
             return;
+        }
     }
 }
 

@@ -653,6 +653,82 @@ TEST(KeyDecoderMouse, DoubleClickIsTwoPressesOnOneCellInTime)
     }
 }
 
+// The answer to a cursor position request, "ESC [ row ; col R", is taken
+// only while one is awaited: xterm sends the same bytes for F3 with Shift
+// (1;2), Ctrl (1;5) and the others, which stay keys while none is. A report
+// no key can be (a row above 1, a column that is no modifier) is a late
+// answer and dropped. Codes: Shift-F3 is 86, Ctrl-F3 96 on a PC.
+TEST(KeyDecoderAnswers, CursorReportOnlyWhileAwaited)
+{
+    const struct {
+        int awaited;
+        std::string bytes;
+        Events keys;
+        int answers;
+        int still_awaited;
+    } cases[] = {
+        {1, "\x1b[1;5R", {}, 1, 0},
+        {1, "\x1b[25;80R", {}, 1, 0},
+        {1, "\x1b[1;1R", {}, 1, 0},
+        {0, "\x1b[1;5R", {"0:96"}, 0, 0},
+        {0, "\x1b[1;2R", {"0:86"}, 0, 0},
+        {0, "\x1bOR", {"0:61"}, 0, 0}, // F3 itself
+        {0, "\x1b[25;80R", {}, 0, 0},
+        {0, "\x1b[1;1R", {}, 0, 0},
+        {0, "\x1b[1;17R", {}, 0, 0},
+        // Keys and mouse reports around it keep their places.
+        {1, "a\x1b[12;40Rb", {"a", "b"}, 1, 0},
+        {1, "\x1b[<0;10;5M\x1b[3;7R\x1b[A", {"click 10,5", "0:72"}, 1, 0},
+        {1, "\x1b[A\x1b[1;5R", {"0:72"}, 1, 0},
+        // An Esc just before it is a key of its own.
+        {1, "\x1b\x1b[2;2R", {"\x1b"}, 1, 0},
+        // One awaited, two come: the second is a key where it can be one.
+        {1, "\x1b[1;5R\x1b[1;5R", {"0:96"}, 1, 0},
+        {2, "\x1b[1;5R\x1b[1;5R", {}, 2, 0},
+        {2, "\x1b[1;5R", {}, 1, 1},
+        // Only the report's own form: other sequences ending in R are not it.
+        {1, "\x1b[5R", {"0:96"}, 0, 1}, // the bare modifier form of some
+        {1, "\x1b[?5;1R", {}, 0, 1},
+        {1, "\x1b[1;2;3R", {}, 0, 1},
+        {1, "\x1bO1;5R", {"0:96"}, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes) + " awaited " + std::to_string(c.awaited));
+        KeyDecoder d;
+        for (int i = 0; i < c.awaited; ++i)
+            d.expect_cursor_report();
+        KeyQueue q;
+        d.feed(c.bytes, 0, q);
+        d.advance(100000, q);
+        EXPECT_FALSE(d.pending());
+        EXPECT_EQ(events(q), c.keys);
+        EXPECT_EQ(d.take_cursor_reports(), c.answers);
+        EXPECT_EQ(d.take_cursor_reports(), 0);
+        EXPECT_EQ(d.cursor_reports_awaited(), c.still_awaited);
+    }
+}
+
+TEST(KeyDecoderAnswers, SplitAnswerAndResetKeepTheWait)
+{
+    // Byte by byte, each in a read of its own but within the sequence's time.
+    KeyDecoder d;
+    d.expect_cursor_report();
+    KeyQueue q;
+    const std::string answer = "\x1b[24;1R";
+    for (size_t i = 0; i < answer.size(); ++i)
+        d.feed(answer.substr(i, 1), static_cast<int64_t>(i) * 10, q);
+    EXPECT_TRUE(q.empty());
+    EXPECT_EQ(d.take_cursor_reports(), 1);
+    // Partial input forgotten (a stop), the answer still awaited.
+    d.expect_cursor_report();
+    d.feed("\x1b[", 1000, q);
+    d.reset();
+    EXPECT_EQ(d.cursor_reports_awaited(), 1);
+    d.feed("\x1b[1;5R", 2000, q);
+    EXPECT_TRUE(q.empty());
+    EXPECT_EQ(d.take_cursor_reports(), 1);
+}
+
 TEST(KeyDecoderFuzz, AnyBytesAnySplit)
 {
     std::mt19937 rng(20261223);

@@ -1,0 +1,124 @@
+#include "console/terminal/slow_line.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qv {
+
+namespace {
+
+// The longest time an answer is expected to take beyond the wait itself,
+// whatever the measured speed says.
+constexpr int64_t MAX_DUE_MS = 60000;
+
+} // namespace
+
+void SlowLine::set_rate(long bytes_per_second, int64_t now_ms)
+{
+    if (bytes_per_second < 0)
+        bytes_per_second = 0;
+    if (bytes_per_second == rate_)
+        return;
+    drain(now_ms);
+    rate_ = bytes_per_second;
+    if (rate_ == 0)
+        estimate_ = 0;
+}
+
+void SlowLine::sent(size_t bytes, int64_t now_ms)
+{
+    drain(now_ms);
+    if (rate_ > 0)
+        estimate_ += static_cast<double>(bytes);
+}
+
+size_t SlowLine::behind(size_t queued, int64_t now_ms)
+{
+    drain(now_ms);
+    const size_t estimated = static_cast<size_t>(std::lround(estimate_));
+    return queued > estimated ? queued : estimated;
+}
+
+int SlowLine::wait_ms(size_t queued, int64_t now_ms)
+{
+    const size_t bytes = behind(queued, now_ms);
+    if (bytes == 0)
+        return -1;
+    if (rate_ <= 0)
+        return 10; // a queue that the driver reports, at a speed not known
+    const int64_t ms = static_cast<int64_t>(bytes) * 1000 / rate_ + 1;
+    return ms > 200 ? 200 : static_cast<int>(ms);
+}
+
+void SlowLine::drain(int64_t now_ms)
+{
+    if (rate_ > 0 && now_ms > at_ms_)
+        estimate_ -= static_cast<double>(now_ms - at_ms_) * static_cast<double>(rate_) / 1000.0;
+    if (estimate_ < 0)
+        estimate_ = 0;
+    at_ms_ = now_ms;
+}
+
+void AnswerPacing::begin()
+{
+    if (possible_ && !given_up_)
+        mode_ = Mode::Probing;
+}
+
+bool AnswerPacing::wants_request(bool clocked) const
+{
+    return (mode_ == Mode::Probing || mode_ == Mode::On) && !awaiting_ && !clocked;
+}
+
+void AnswerPacing::requested(size_t bytes, bool counted, int64_t now_ms)
+{
+    awaiting_ = true;
+    asked_ms_ = now_ms;
+    bytes_ = bytes;
+    counted_ = counted;
+    // The time the line needs for the update by its measured speed; without
+    // a count of the bytes, a few times what the first whole screen took.
+    int64_t due = 0;
+    if (counted && measured_rate_ > 0)
+        due = static_cast<int64_t>(bytes) * 1000 / measured_rate_;
+    else if (!counted)
+        due = UNCOUNTED_DUE_FACTOR * first_answer_ms_;
+    deadline_ms_ = now_ms + std::min(due, MAX_DUE_MS) + ANSWER_WAIT_MS;
+}
+
+void AnswerPacing::answered(int64_t now_ms)
+{
+    tick(now_ms); // an answer that comes too late is no answer
+    if (!awaiting_)
+        return;
+    awaiting_ = false;
+    const int64_t took = std::max<int64_t>(now_ms - asked_ms_, 1);
+    if (counted_ && bytes_ > 0)
+        measured_rate_ =
+            static_cast<long>(std::max<int64_t>(static_cast<int64_t>(bytes_) * 1000 / took, 1));
+    if (mode_ != Mode::Probing)
+        return;
+    first_answer_ms_ = took;
+    const bool fast = took <= FAST_ANSWER_MS || (counted_ && static_cast<int64_t>(bytes_) * 1000 >=
+                                                                 FAST_BYTES_PER_SECOND * took);
+    mode_ = fast ? Mode::Fast : Mode::On;
+}
+
+void AnswerPacing::tick(int64_t now_ms)
+{
+    if (!awaiting_ || now_ms < deadline_ms_)
+        return;
+    awaiting_ = false;
+    given_up_ = true;
+    mode_ = Mode::Off;
+}
+
+int AnswerPacing::wait_ms(int64_t now_ms) const
+{
+    if (!awaiting_)
+        return -1;
+    const int64_t left = deadline_ms_ - now_ms;
+    return left <= 0 ? 0 : static_cast<int>(std::min<int64_t>(left, ANSWER_WAIT_MS + MAX_DUE_MS));
+}
+
+} // namespace qv

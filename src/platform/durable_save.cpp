@@ -271,7 +271,8 @@ bool write_all(int fd, const void* data, size_t n)
 // to keep.
 bool no_permissions_here(int error)
 {
-    return error == ENOSYS || error == EPERM || error == EOPNOTSUPP || error == ENOTSUP;
+    // (ENOTSUP is the same number as EOPNOTSUPP here.)
+    return error == ENOSYS || error == EPERM || error == EOPNOTSUPP;
 }
 
 // The permissions (and, where allowed, the owner) of the file replaced, or

@@ -205,8 +205,9 @@ void VtScreen::csi(char mark, const std::vector<int>& p, char final)
         else if (param(p, 0, 0) != 34) // the cursor's shape
             error("mode " + std::to_string(param(p, 0, 0)));
         break;
-    case 't': break; // window operations: no window here
-    case 'n': break; // a request for a report: the model sends no answer
+    case 't': // window operations: no window here
+    case 'n': // a request for a report: the model sends no answer
+        break;
     default: error(std::string("CSI final ") + final);
     }
 }

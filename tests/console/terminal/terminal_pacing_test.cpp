@@ -176,7 +176,7 @@ public:
         answer_at_once = true;
         answer_all();
         send("q");
-        run_until([&] { return report().size() > 0 && report().back() == "key 113"; });
+        run_until([&] { return !report().empty() && report().back() == "key 113"; });
         return pty_.wait_exit(20000);
     }
 

@@ -306,7 +306,7 @@ TEST(ConfigText, FirstWrongWordOfALineOfAnyLength)
     Configuration fresh;
     INIT_CONFIG(fresh);
     const std::vector<std::string> base = lines_of(config_to_text(fresh));
-    const std::string row0 = base[7];
+    const std::string& row0 = base[7];
     ASSERT_EQ(row0, "mode 0 hub   voted line  0 cor ....  off   off   off   off");
     struct Bad {
         std::string line;

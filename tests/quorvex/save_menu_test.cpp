@@ -467,22 +467,22 @@ TEST_P(BackupLetterCase, BackupFoundAndNamedByCase)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BackupLetterCase,
-    ::testing::Values(
-        BackupCaseCase{"LowerNameGetsBakInCapitals", "rep1.cfg", "rep1.cfg", nullptr, false,
-                       "rep1.BAK"},
-        BackupCaseCase{"LowerBackupOfLowerName", "rep1.cfg", "rep1.cfg", "rep1.bak", false,
-                       "rep1.bak"},
-        BackupCaseCase{"UpperGetsUpperBak", "REP1.CFG", "REP1.CFG", nullptr, false, "REP1.BAK"},
-        BackupCaseCase{"MixedExtensionGetsUpperBak", "Rep1.Cfg", "Rep1.Cfg", nullptr, false,
-                       "Rep1.BAK"},
-        BackupCaseCase{"UpperBackupOfLowerName", "rep1.cfg", "rep1.cfg", "REP1.BAK", false,
-                       "REP1.BAK"},
-        BackupCaseCase{"LowerBackupOfUpperName", "REP1.CFG", "REP1.CFG", "rep1.bak", false,
-                       "rep1.bak"},
-        BackupCaseCase{"CurrentNameInOtherCaseOnDisk", "REP1.CFG", "rep1.cfg", nullptr, false,
-                       nullptr, "REP1.CFG"},
-        BackupCaseCase{"ReadOnlyBackupInOtherCase", "rep1.cfg", "rep1.cfg", "REP1.BAK", true,
-                       nullptr}),
+    ::testing::Values(BackupCaseCase{"LowerNameGetsBakInCapitals", "rep1.cfg", "rep1.cfg", nullptr,
+                                     false, "rep1.BAK"},
+                      BackupCaseCase{"LowerBackupOfLowerName", "rep1.cfg", "rep1.cfg", "rep1.bak",
+                                     false, "rep1.bak"},
+                      BackupCaseCase{"UpperGetsUpperBak", "REP1.CFG", "REP1.CFG", nullptr, false,
+                                     "REP1.BAK"},
+                      BackupCaseCase{"MixedExtensionGetsUpperBak", "Rep1.Cfg", "Rep1.Cfg", nullptr,
+                                     false, "Rep1.BAK"},
+                      BackupCaseCase{"UpperBackupOfLowerName", "rep1.cfg", "rep1.cfg", "REP1.BAK",
+                                     false, "REP1.BAK"},
+                      BackupCaseCase{"LowerBackupOfUpperName", "REP1.CFG", "REP1.CFG", "rep1.bak",
+                                     false, "rep1.bak"},
+                      BackupCaseCase{"CurrentNameInOtherCaseOnDisk", "REP1.CFG", "rep1.cfg",
+                                     nullptr, false, nullptr, "REP1.CFG"},
+                      BackupCaseCase{"ReadOnlyBackupInOtherCase", "rep1.cfg", "rep1.cfg",
+                                     "REP1.BAK", true, nullptr}),
     [](const ::testing::TestParamInfo<BackupCaseCase>& info) { return info.param.label; });
 
 // ------------------------------------------- Backup when the save fails

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <utility>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -30,9 +31,14 @@ std::vector<std::string> record;
 std::map<int, std::string> fd_paths;
 
 volatile long counted = 0;
-long fault_at = -1;
-CallFault fault_kind = CallFault::none;
-int fault_value = 0;
+struct FaultPoint {
+    long at = -1;
+    CallFault kind = CallFault::none;
+    int value = 0;
+};
+FaultPoint points[2];
+long action_at = -1;
+std::function<void()> action;
 
 const SystemCalls& real()
 {
@@ -51,14 +57,21 @@ bool fails(const char* call, const std::string& detail)
     const long n = counted;
     counted = n + 1;
     note(call, detail);
-    if (n != fault_at)
-        return false;
-    switch (fault_kind) {
-    case CallFault::none: return false;
-    case CallFault::fail: errno = fault_value; return true;
-    case CallFault::interrupt: errno = EINTR; return true;
-    case CallFault::signal: raise(fault_value); return false;
-    case CallFault::kill: raise(SIGKILL); return false;
+    if (n == action_at && action) {
+        const int saved = errno;
+        action();
+        errno = saved;
+    }
+    for (const FaultPoint& p : points) {
+        if (n != p.at)
+            continue;
+        switch (p.kind) {
+        case CallFault::none: break;
+        case CallFault::fail: errno = p.value; return true;
+        case CallFault::interrupt: errno = EINTR; return true;
+        case CallFault::signal: raise(p.value); break;
+        case CallFault::kill: raise(SIGKILL); break;
+        }
     }
     return false;
 }
@@ -324,8 +337,9 @@ void fault_calls_reset()
     record.clear();
     fd_paths.clear();
     counted = 0;
-    fault_at = -1;
-    fault_kind = CallFault::none;
+    points[0] = points[1] = FaultPoint{};
+    action_at = -1;
+    action = nullptr;
 }
 
 void fault_fail_writes_after(long bytes)
@@ -435,9 +449,23 @@ void fault_at_call(long k, CallFault what, int value)
 {
     install();
     counted = 0;
-    fault_at = k;
-    fault_kind = what;
-    fault_value = value;
+    points[0] = {k, what, value};
+    points[1] = FaultPoint{};
+    action_at = -1;
+    action = nullptr;
+}
+
+void fault_also_at_call(long k, CallFault what, int value)
+{
+    install();
+    points[1] = {k, what, value};
+}
+
+void fault_action_at_call(long k, std::function<void()> then)
+{
+    install();
+    action_at = k;
+    action = std::move(then);
 }
 
 long fault_calls_counted()

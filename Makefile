@@ -37,9 +37,10 @@ RUN_PACKAGES   := g++ cmake ninja-build libncurses-dev
 #   git for the version-control recipe of the text form, headless Chromium and
 #   poppler-utils (pdftotext, pdfinfo, pdftoppm) to print the report and read
 #   the printout back, bash-completion to load the tools' completion as an
-#   interactive bash does
+#   interactive bash does, dosfstools (mkfs.fat, fsck.fat) and fusefat to save
+#   on a real FAT file system mounted through FUSE
 TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev tmux srecord git chromium \
-                  poppler-utils bash-completion
+                  poppler-utils bash-completion dosfstools fusefat
 #   the benchmarks: Google Benchmark
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 #   the Debian package: debhelper's CMake build, and lintian to check the result

@@ -18,13 +18,11 @@ int main(int argc, char** argv)
     // then reports its error and keeps the previous file, and no temporary
     // file is left behind.
     std::signal(SIGXFSZ, SIG_IGN);
-    // A signal that ends the program during a save rolls the save back (its
-    // hidden files removed, an old file kept aside put back), in the editor
-    // before the terminal is given back, so that every file is as before or
-    // wholly new. The tools have the same handlers, without a terminal.
-    console_set_signal_cleanup(remove_pending_temp_file);
+    // A signal that ends the program during a save rolls the save back (the
+    // file layer puts that on the cleanup chain when a save starts), in the
+    // editor before the terminal is given back (the terminal's part of the
+    // chain), so that every file is as before or wholly new.
     if (argc > 1) {
-        terminal_catch_fatal_signals();
         // One run of a tool is one operation on its folder: the names it
         // looks up cost one pass over the folder, however many steps use them.
         NameScope scope;

@@ -17,10 +17,6 @@ namespace qv {
 
 namespace {
 
-// Read by a signal handler, so a lock-free atomic outside the state.
-std::atomic<ConsoleSignalCleanup> g_signal_cleanup{nullptr};
-static_assert(std::atomic<ConsoleSignalCleanup>::is_always_lock_free);
-
 ConsoleState& S()
 {
     return console_state();
@@ -425,16 +421,6 @@ ConsoleState& console_state()
 {
     static ConsoleState state;
     return state;
-}
-
-void console_set_signal_cleanup(ConsoleSignalCleanup fn)
-{
-    g_signal_cleanup.store(fn);
-}
-
-ConsoleSignalCleanup console_signal_cleanup()
-{
-    return g_signal_cleanup.load();
 }
 
 void console_present()

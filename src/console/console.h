@@ -82,12 +82,6 @@ void SOUND(unsigned hz);
 void NOSOUND();
 void DELAY(unsigned milliseconds);
 
-// A function the terminal backend's handler for the signals that end the
-// program calls first, before it gives the terminal back. It runs inside a
-// signal handler: it may use async-signal-safe calls only.
-using ConsoleSignalCleanup = void (*)();
-void console_set_signal_cleanup(ConsoleSignalCleanup fn);
-
 // Ends the program with exit status 1 after a programming error: the terminal
 // is given back first so that the message, written to standard output, can be
 // read. With ask_for_key the user is asked for one key before the end, as the

@@ -86,9 +86,6 @@ struct ConsoleState {
 };
 // The console's one state.
 ConsoleState& console_state();
-// The function console_set_signal_cleanup installed (null without one), for
-// the backend's handler of the signals that end the program.
-ConsoleSignalCleanup console_signal_cleanup();
 // Hand the grid to the backend now (used before waits outside GETCH/wait_for_key).
 void console_present();
 

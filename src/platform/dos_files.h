@@ -100,6 +100,9 @@ int dos_change_dir(const char* path);
 // file (through a symbolic link, the file it points to); the folder is
 // flushed after that. A read-only target is refused (open_failed) and left
 // untouched; on any failure everything is as before and nothing is left.
+// Two programs saving in one folder at once take turns: a save waits while
+// another holds the folder, and after a long wait fails (open_failed, errno
+// EBUSY) without touching anything.
 enum class SaveResult { ok, open_failed, write_failed };
 SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n);
 
@@ -110,9 +113,22 @@ SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n);
 // names hold a whole file. When the backup cannot be made, nothing is saved
 // and both files stay as they were (write_failed, *why says why). A name that
 // does not exist yet is simply saved.
+// When the rollback of a failed backup save could not put the old backup
+// back (renames refused half-way, a disk turning read-only), *lost says where
+// its copy is kept (under ".NAME.qv-kept", which later saves leave alone,
+// where the folder allows one more name) and which file it belongs over;
+// the backup then holds the old file. Both are empty otherwise.
 enum class BackupFailure { none, read_only, not_kept };
+struct NotPutBack {
+    std::string kept; // the copy of the previous file
+    std::string over; // the file it should have gone back over
+};
 SaveResult save_with_backup(const char* name, const char* backup_name, const void* data, size_t n,
-                            BackupFailure* why);
+                            BackupFailure* why, NotPutBack* lost = nullptr);
+// A symbolic link whose file cannot be reached (missing, or in a folder that
+// may not be searched): every save refuses it (open_failed) and leaves the
+// link as it is. True with the link's text in *target (errno says why).
+bool dos_unreachable_link(const char* name, std::string* target);
 // Only the backup step: the old content of name also under backup, replacing
 // an older backup in one step. 0 on success; on failure both as before.
 int keep_old_as(const char* name, const char* backup);

@@ -8,19 +8,29 @@
 // target, only then renamed over it, and the folder flushed after that.
 //
 // Hidden names: ".NAME.qv-new" (new content not yet in place) and
-// ".NAME.qv-old" (a previous file kept until the save is committed). Only a
-// program killed outright (SIGKILL, a power loss) can leave them; the next
-// save of NAME removes them before it starts.
+// ".NAME.qv-old" (a previous file kept until the save is committed). A save
+// makes them only while it holds the lock of their folder, which every save
+// takes before it looks at its targets and keeps until it has committed or
+// rolled back; the kernel drops a lock whose process has ended, however it
+// ended. So a hidden file that a save holding the lock finds belongs to no
+// live save (its owner was killed outright, or could not remove it): any
+// later save in that folder removes it. Two programs saving in one folder at
+// once take turns, and neither touches the other's files.
 #include "platform/file_pair.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+
+#include "platform/cleanup/cleanup_chain.h"
 #include "platform/dos_files.h"
 #include "platform_internal.h"
 
@@ -33,23 +43,53 @@ namespace {
 // ---- the registry -------------------------------------------------------
 
 // What a rollback does with a registered file.
-enum Undo : int {
-    unused = 0,
-    remove_it = 1,   // made by the save: removed
-    put_back = 2,    // a previous file kept aside: renamed back over `original`
-    drop_at_end = 3, // a previous file kept aside that the committed save no longer needs
+enum class Undo : sig_atomic_t {
+    nothing,     // a step that needs no undoing (any more)
+    remove_it,   // made by the save: removed
+    put_back,    // a previous file kept aside: renamed back over `original`
+    drop_at_end, // a previous file kept aside that the committed save no longer needs
 };
 
-struct Slot {
-    volatile sig_atomic_t undo;
+// One step of a save: a file it made or kept aside.
+struct Step {
+    volatile Undo undo;
     char path[PATH_MAX];
     char original[PATH_MAX];
 };
 
-constexpr int slot_count = 8;
-Slot slots[slot_count];
-// Entries in use are 0 .. used-1, undone from the last to the first.
-volatile sig_atomic_t used = 0;
+// The most steps one save registers. The backup save: its new content, the
+// copy of the old file for the backup, and the old backup kept aside (or the
+// backup made new). The pair: both new contents, and the first file kept
+// aside (or made new). The whole-file save: its new content.
+constexpr int backup_save_steps = 3;
+constexpr int pair_save_steps = 3;
+constexpr int most_steps =
+    backup_save_steps > pair_save_steps ? backup_save_steps : pair_save_steps;
+
+// Where a rollback could not put a file back: the copy kept aside and the
+// file it should have gone back over.
+struct PutBackFailure {
+    char kept[PATH_MAX];
+    char over[PATH_MAX];
+    volatile sig_atomic_t failed;
+};
+
+// The steps of the save in progress, in the order they were taken, and what
+// its rollback could not put back; free standing because the handler of a
+// signal that ends the program reads it.
+struct StepList {
+    static constexpr int capacity = 8;
+    Step steps[capacity];
+    volatile sig_atomic_t used = 0; // steps 0 .. used-1, undone from the last
+    PutBackFailure put_back_failure;
+};
+static_assert(StepList::capacity >= most_steps, "every save's steps fit the registry");
+StepList registry;
+
+// The place of a step in the registry, given by the transaction that took it.
+struct StepId {
+    int index;
+};
 
 // Undoes every registered step, the last first; async-signal-safe (only
 // unlink and rename). False when a step could not be undone.
@@ -57,93 +97,138 @@ bool undo_all()
 {
     const SystemCalls& sys = system_calls();
     bool ok = true;
-    for (int i = used - 1; i >= 0; --i) {
-        Slot& s = slots[i];
-        if (s.undo == remove_it) {
+    for (int i = registry.used - 1; i >= 0; --i) {
+        Step& s = registry.steps[i];
+        if (s.undo == Undo::remove_it) {
             if (sys.unlink(s.path) != 0 && errno != ENOENT)
                 ok = false;
-        } else if (s.undo == put_back) {
-            if (sys.rename(s.path, s.original) != 0)
+        } else if (s.undo == Undo::put_back) {
+            if (sys.rename(s.path, s.original) != 0) {
                 ok = false;
-        } else if (s.undo == drop_at_end) {
+                if (!registry.put_back_failure.failed) {
+                    std::memcpy(registry.put_back_failure.kept, s.path, sizeof s.path);
+                    std::memcpy(registry.put_back_failure.over, s.original, sizeof s.original);
+                    registry.put_back_failure.failed = 1;
+                }
+            }
+        } else if (s.undo == Undo::drop_at_end) {
             sys.unlink(s.path);
         }
-        s.undo = unused;
+        s.undo = Undo::nothing;
     }
-    used = 0;
+    registry.used = 0;
     return ok;
 }
 
-// One save in progress; the registry holds its steps until commit() or the
-// rollback of a failure (also on leaving the scope).
+// One save in progress. It owns the registry's steps from the first it takes
+// until commit() or its one rollback (the rollback of a failure, or on
+// leaving the scope), whose result it keeps.
+void undo_from_handler();
+
 class Transaction {
 public:
-    Transaction() = default;
+    // A signal that ends the program while the save runs rolls it back.
+    Transaction() { cleanup_chain_add(undo_from_handler, CleanupOrder::first); }
     ~Transaction()
     {
-        if (used > 0)
+        if (!done_)
             rollback();
     }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
 
-    // Call with the signals held, together with the step it records.
-    int add(Undo undo, const std::string& path, const std::string& original = {})
+    // A file the save has made, removed by a rollback. Call with the signals
+    // held, together with the call that made it. Every save takes at most
+    // most_steps steps, which the registry holds.
+    StepId stage(const std::string& path) { return add(Undo::remove_it, path); }
+    // A staged file has been renamed over its target: nothing of it is left
+    // to remove, and a rollback must now put the previous file back from
+    // `aside` (a copy kept aside) or, with none, remove the new file there.
+    // Call with the signals held, together with that rename.
+    void replaced(StepId staged, const std::optional<StepId>& aside, const std::string& target)
     {
-        if (used >= slot_count)
-            return -1;
-        Slot& s = slots[used];
-        std::snprintf(s.path, sizeof s.path, "%s", path.c_str());
-        std::snprintf(s.original, sizeof s.original, "%s", original.c_str());
-        s.undo = undo;
-        const int slot = used;
-        used = slot + 1;
-        return slot;
+        registry.steps[staged.index].undo = Undo::nothing;
+        if (aside) {
+            Step& s = registry.steps[aside->index];
+            std::snprintf(s.original, sizeof s.original, "%s", target.c_str());
+            s.undo = Undo::put_back;
+        } else {
+            add(Undo::remove_it, target);
+        }
     }
-    static void set(int slot, Undo undo)
+    // A staged file renamed over its target by the last rename of the save:
+    // from now on nothing may be undone, what was kept aside only goes. Call
+    // with the signals held, together with that rename.
+    void in_place(StepId staged)
     {
-        if (slot >= 0)
-            slots[slot].undo = undo;
+        registry.steps[staged.index].undo = Undo::nothing;
+        in_place();
     }
+    void in_place()
+    {
+        for (int i = 0; i < registry.used; ++i) {
+            Step& s = registry.steps[i];
+            if (s.undo == Undo::put_back)
+                s.undo = Undo::drop_at_end;
+            else if (s.undo == Undo::remove_it)
+                s.undo = Undo::nothing;
+        }
+    }
+    // Undoes the steps, once; true when every file is as before. Later calls
+    // give the first one's result.
     bool rollback()
     {
+        if (done_)
+            return restored_;
         const int saved = errno;
-        bool ok;
         {
             SignalsHeld held;
-            ok = undo_all();
+            registry.put_back_failure.failed = 0;
+            restored_ = undo_all();
         }
+        done_ = true;
         forget_listings();
         errno = saved;
-        return ok;
-    }
-    // The last rename has put the save in place: from now on nothing may be
-    // undone, what was kept aside only goes. Call with the signals held,
-    // together with that rename.
-    static void in_place()
-    {
-        for (int i = 0; i < used; ++i) {
-            if (slots[i].undo == put_back)
-                slots[i].undo = drop_at_end;
-            else if (slots[i].undo == remove_it)
-                slots[i].undo = unused;
-        }
+        return restored_;
     }
     // The save is complete: what was kept aside goes.
     void commit()
     {
         SignalsHeld held;
         const SystemCalls& sys = system_calls();
-        for (int i = used - 1; i >= 0; --i) {
-            if (slots[i].undo == drop_at_end || slots[i].undo == put_back) {
-                while (sys.unlink(slots[i].path) != 0 && errno == EINTR) {
+        for (int i = registry.used - 1; i >= 0; --i) {
+            Step& s = registry.steps[i];
+            if (s.undo == Undo::drop_at_end || s.undo == Undo::put_back) {
+                // Tried again when interrupted and a few times when it fails;
+                // what still stays is removed by the next save in its folder.
+                int failures = 0;
+                while (sys.unlink(s.path) != 0 && errno != ENOENT &&
+                       (errno == EINTR || ++failures < 3)) {
                 }
             }
-            slots[i].undo = unused;
+            s.undo = Undo::nothing;
         }
-        used = 0;
+        registry.used = 0;
+        done_ = true;
         forget_listings();
     }
+
+private:
+    StepId add(Undo undo, const std::string& path)
+    {
+        const int i = registry.used;
+        if (i >= StepList::capacity)
+            std::abort(); // more steps than any save takes (see most_steps)
+        Step& s = registry.steps[i];
+        std::snprintf(s.path, sizeof s.path, "%s", path.c_str());
+        s.original[0] = '\0';
+        s.undo = undo;
+        registry.used = i + 1;
+        return StepId{i};
+    }
+
+    bool done_ = false;
+    bool restored_ = true;
 };
 
 // ---- the steps -----------------------------------------------------------
@@ -153,18 +238,6 @@ std::string hidden(const std::string& target, const char* kind)
     std::string leaf(1, '.');
     leaf.append(base_of(target)).append(kind);
     return join(directory_of(target), leaf);
-}
-
-// What a killed save of target may have left: removed before a new save.
-void clean_leftovers(const std::string& target)
-{
-    const SystemCalls& sys = system_calls();
-    for (const char* kind : {".qv-new", ".qv-old"}) {
-        const std::string name = hidden(target, kind);
-        struct stat st;
-        if (sys.lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            sys.unlink(name.c_str());
-    }
 }
 
 bool sync_to_disk(int fd)
@@ -193,23 +266,35 @@ bool write_all(int fd, const void* data, size_t n)
     return dos_write(fd, data, n) == static_cast<long>(n);
 }
 
+// A file system without Unix permissions (FAT, also through FUSE) refuses to
+// set them; its files all show the mount's permissions, so there is nothing
+// to keep.
+bool no_permissions_here(int error)
+{
+    return error == ENOSYS || error == EPERM || error == EOPNOTSUPP || error == ENOTSUP;
+}
+
 // The permissions (and, where allowed, the owner) of the file replaced, or
-// those of a freshly created file; false when the permissions cannot be set
-// (the file would not be the one it replaces).
+// for a new file those the umask leaves of 0666; false when the permissions
+// cannot be set on a file system that has them (the file would not be the
+// one it replaces).
 bool take_permissions(int fd, const struct stat* old)
 {
     const SystemCalls& sys = system_calls();
+    mode_t mode;
     if (old) {
-        if (sys.fchmod(fd, old->st_mode & 07777) != 0)
-            return false;
-        if (sys.fchown(fd, old->st_uid, old->st_gid) != 0) {
-            // Not permitted for an ordinary user: the file stays ours.
-        }
-        return true;
+        mode = old->st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    return sys.fchmod(fd, 0666 & ~mask) == 0;
+    if (sys.fchmod(fd, mode) != 0 && !no_permissions_here(errno))
+        return false;
+    if (old && sys.fchown(fd, old->st_uid, old->st_gid) != 0) {
+        // Not permitted for an ordinary user: the file stays ours.
+    }
+    return true;
 }
 
 // Closes fd keeping errno.
@@ -220,20 +305,175 @@ void close_quietly(int fd)
     errno = saved;
 }
 
+bool is_hidden_leftover(const std::string& leaf)
+{
+    auto ends = [&](const char* kind) {
+        const size_t k = std::strlen(kind);
+        return leaf.size() > k + 1 && leaf.compare(leaf.size() - k, k, kind) == 0;
+    };
+    return leaf[0] == '.' && (ends(".qv-new") || ends(".qv-old"));
+}
+
+// The names of a folder: the listing the open NameScope has read, or one
+// read now (and kept for the scope), so that an operation still reads each
+// folder once. Null when the folder cannot be read.
+std::vector<std::string>* folder_names(const std::string& dir, std::vector<std::string>* fresh)
+{
+    auto& cache = names_state.listings;
+    if (names_state.scope_depth > 0) {
+        const auto it = cache.find(dir);
+        if (it != cache.end())
+            return &it->second;
+    }
+    if (system_calls().list_directory(dir.c_str(), fresh) != 0)
+        return nullptr;
+    return names_state.scope_depth > 0 ? &(cache[dir] = std::move(*fresh)) : fresh;
+}
+
+// The locks of the folders a save makes hidden files in (at most two: the
+// target's and the backup's or the second file's, with those behind links),
+// released when the object goes. Every save takes them before it resolves
+// its names, so what it finds there stays as it found it until it is done.
+class FolderLocks {
+public:
+    FolderLocks() = default;
+    ~FolderLocks()
+    {
+        for (int i = 0; i < count_; ++i)
+            if (held_[i].fd >= 0)
+                close_quietly(held_[i].fd);
+    }
+    FolderLocks(const FolderLocks&) = delete;
+    FolderLocks& operator=(const FolderLocks&) = delete;
+
+    // Takes the lock of each folder not yet held (taken in one order, by
+    // device and inode, so that two saves of the same two folders do not wait
+    // for each other) and removes what killed saves left in it. False (errno
+    // EBUSY) only when another save holds one of them beyond the wait; a
+    // folder that cannot be locked at all (a file system without locks, a
+    // folder that cannot be opened) is saved in unlocked, and its hidden
+    // files are left alone.
+    bool take(const std::string* dirs, int n)
+    {
+        const SystemCalls& sys = system_calls();
+        const int first_new = count_;
+        for (int i = 0; i < n && count_ < max_folders; ++i) {
+            if (covers(dirs[i]))
+                continue;
+            Held& h = held_[count_++];
+            h = Held{};
+            h.dir = dirs[i];
+            h.fd = sys.open(h.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+            struct stat st {};
+            if (h.fd >= 0 && sys.fstat(h.fd, &st) != 0) {
+                close_quietly(h.fd);
+                h.fd = -1;
+            }
+            h.dev = st.st_dev;
+            h.ino = st.st_ino;
+            // The same folder by another path: its lock is held already.
+            for (int j = 0; h.fd >= 0 && j < count_ - 1; ++j) {
+                if (held_[j].fd >= 0 && held_[j].dev == h.dev && held_[j].ino == h.ino) {
+                    close_quietly(h.fd);
+                    h.fd = -1;
+                    h.locked = held_[j].locked;
+                    h.alias = true;
+                }
+            }
+        }
+        std::sort(held_ + first_new, held_ + count_, [](const Held& a, const Held& b) {
+            return a.dev != b.dev ? a.dev < b.dev : a.ino < b.ino;
+        });
+        for (int i = first_new; i < count_; ++i) {
+            Held& h = held_[i];
+            if (h.fd < 0 || !sys.lock_folder)
+                continue;
+            if (sys.lock_folder(h.fd) != 0) {
+                if (errno == EBUSY)
+                    return false;
+                continue;
+            }
+            h.locked = true;
+            clean(h.dir);
+        }
+        return true;
+    }
+    // True when dir is one of the folders taken (locked or not lockable).
+    bool covers(const std::string& dir) const
+    {
+        for (int i = 0; i < count_; ++i)
+            if (held_[i].dir == dir)
+                return true;
+        return false;
+    }
+
+private:
+    // Removes the hidden files of a locked folder: no live save owns them.
+    static void clean(const std::string& dir)
+    {
+        const SystemCalls& sys = system_calls();
+        std::vector<std::string> fresh;
+        std::vector<std::string>* names = folder_names(dir, &fresh);
+        if (!names)
+            return;
+        std::vector<std::string> left;
+        for (std::string& leaf : *names) {
+            if (is_hidden_leftover(leaf)) {
+                const std::string path = join(dir, leaf);
+                struct stat st;
+                if (sys.lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                    sys.unlink(path.c_str()) == 0)
+                    continue;
+            }
+            left.push_back(std::move(leaf));
+        }
+        *names = std::move(left);
+    }
+
+    static constexpr int max_folders = 4;
+    struct Held {
+        std::string dir;
+        int fd = -1;
+        bool locked = false;
+        bool alias = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+    };
+    Held held_[max_folders];
+    int count_ = 0;
+};
+
+// The folders of names as given, locked before they are resolved.
+bool lock_named_folders(FolderLocks& locks, const char* const* names, int n)
+{
+    std::string dirs[2];
+    for (int i = 0; i < n && i < 2; ++i)
+        dirs[i] = directory_of(names[i]);
+    return locks.take(dirs, n < 2 ? n : 2);
+}
+
+// The folder of a file behind a link, when it is another one, locked too.
+bool lock_folder_behind(FolderLocks& locks, const std::string& target)
+{
+    const std::string dir = directory_of(target);
+    return locks.covers(dir) || locks.take(&dir, 1);
+}
+
 // Puts content complete and flushed under the hidden name `temp` (registered
 // for removal). The content goes first into a file without a name where the
 // file system allows it, so that until it is complete nothing can be left
-// behind, not even by SIGKILL; it is named only once complete. Returns the
-// registry slot, or -1 (errno set; *how says whether nothing could be created
-// or the content could not be written).
-int put_new_content(Transaction& t, const std::string& target, const void* data, size_t n,
-                    const struct stat* old, const std::string& temp, SaveResult* how)
+// behind, not even by SIGKILL; it is named only once complete. Returns its
+// step, or none (errno set; *how says whether nothing could be created or the
+// content could not be written).
+std::optional<StepId> put_new_content(Transaction& t, const std::string& target, const void* data,
+                                      size_t n, const struct stat* old, const std::string& temp,
+                                      SaveResult* how)
 {
     const SystemCalls& sys = system_calls();
     const std::string dir = directory_of(target);
     for (bool unnamed : {true, false}) {
         int fd = -1;
-        int slot = -1;
+        std::optional<StepId> step;
         if (unnamed) {
             fd = sys.open_unnamed(dir.c_str(), 0600);
             if (fd < 0)
@@ -243,14 +483,14 @@ int put_new_content(Transaction& t, const std::string& target, const void* data,
             fd = sys.open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
             if (fd < 0) {
                 *how = SaveResult::open_failed;
-                return -1;
+                return std::nullopt;
             }
-            slot = t.add(remove_it, temp);
+            step = t.stage(temp);
         }
         if (!take_permissions(fd, old) || !write_all(fd, data, n) || !sync_to_disk(fd)) {
             close_quietly(fd);
             *how = SaveResult::write_failed;
-            return -1;
+            return std::nullopt;
         }
         if (unnamed) {
             SignalsHeld held;
@@ -260,39 +500,39 @@ int put_new_content(Transaction& t, const std::string& target, const void* data,
                 close_quietly(fd);
                 continue;
             }
-            slot = t.add(remove_it, temp);
+            step = t.stage(temp);
         }
         if (sys.close(fd) != 0) {
             *how = SaveResult::write_failed;
-            return -1;
+            return std::nullopt;
         }
-        return slot;
+        return step;
     }
     *how = SaveResult::open_failed;
-    return -1;
+    return std::nullopt;
 }
 
 // A copy of the file `from` under the hidden name `copy` (registered for
 // removal): a second link where the file system has them, otherwise its
-// content copied and flushed. Returns the slot, or -1.
-int keep_copy(Transaction& t, const std::string& from, const std::string& copy)
+// content copied and flushed. Returns its step, or none.
+std::optional<StepId> keep_copy(Transaction& t, const std::string& from, const std::string& copy)
 {
     const SystemCalls& sys = system_calls();
     {
         SignalsHeld held;
         if (sys.link(from.c_str(), copy.c_str()) == 0)
-            return t.add(remove_it, copy);
+            return t.stage(copy);
     }
     if (errno == EEXIST)
-        return -1;
+        return std::nullopt;
     // No hard links here, or not to there (another file system): a copy.
     const int in = sys.open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
     if (in < 0)
-        return -1;
+        return std::nullopt;
     struct stat st;
     if (sys.fstat(in, &st) != 0) {
         close_quietly(in);
-        return -1;
+        return std::nullopt;
     }
     std::string content;
     char block[8192];
@@ -300,7 +540,7 @@ int keep_copy(Transaction& t, const std::string& from, const std::string& copy)
         const long got = dos_read(in, block, sizeof block);
         if (got < 0) {
             close_quietly(in);
-            return -1;
+            return std::nullopt;
         }
         content.append(block, static_cast<size_t>(got));
         if (got < static_cast<long>(sizeof block))
@@ -312,30 +552,56 @@ int keep_copy(Transaction& t, const std::string& from, const std::string& copy)
 }
 
 // Renames from over to (a step that is undone by the registry), with the
-// registry brought up to date in the same moment: from_slot no longer needs
-// removing, and then() records what undoing the rename takes.
-template <typename Then>
-bool rename_step(const std::string& from, const std::string& to, int from_slot, Then then)
+// registry brought up to date in the same moment by then(): what undoing the
+// rename takes.
+template <typename Then> bool rename_step(const std::string& from, const std::string& to, Then then)
 {
     SignalsHeld held;
     if (system_calls().rename(from.c_str(), to.c_str()) != 0)
         return false;
-    Transaction::set(from_slot, unused);
     then();
     return true;
 }
 
-// An existing target must be a regular file that may be written.
-bool writable_target(const Entry& e, struct stat* st)
+// A symbolic link whose file cannot be reached (it does not exist, or lies in
+// a folder this process may not search): the link's text in *target, errno
+// why. The one test of the layer, for the saves and for their callers' words.
+// A link that leads back to itself is not one of them: it holds no file and
+// never can (see writable_target).
+bool unreachable_link(const Entry& e, std::string* target)
 {
+    const SystemCalls& sys = system_calls();
+    struct stat st;
+    if (!e.exists || !e.is_link || sys.stat(e.path.c_str(), &st) == 0 || errno == ELOOP)
+        return false;
+    const int error = errno;
+    if (sys.read_link(e.path.c_str(), target) != 0)
+        target->clear();
+    errno = error;
+    return true;
+}
+
+// An existing target must be a regular file that may be written. A symbolic
+// link is written through to its file; one whose file cannot be reached is
+// refused (never replaced by a file of its own: the link is what the user
+// made, and its file may come back). A link that leads back to itself holds
+// nothing: it is replaced, by a file that is new (*fresh), with the
+// permissions of a new file and not the link's own.
+bool writable_target(const Entry& e, struct stat* st, bool* fresh)
+{
+    *fresh = !e.exists;
     if (e.failed)
         return false;
     if (!e.exists)
         return true;
+    std::string ignored;
+    if (unreachable_link(e, &ignored))
+        return false;
     if (system_calls().stat(e.path.c_str(), st) != 0) {
-        // A symbolic link that leads nowhere is replaced itself.
-        *st = e.st;
-        return S_ISLNK(e.st.st_mode);
+        if (errno != ELOOP)
+            return false;
+        *fresh = true;
+        return true;
     }
     if (!S_ISREG(st->st_mode) || read_only(e.path.c_str(), *st)) {
         errno = EACCES;
@@ -348,18 +614,23 @@ bool writable_target(const Entry& e, struct stat* st)
 // backup name: its copy is made complete beside the backup and renamed over
 // the old backup in one step, the old backup itself kept aside until commit.
 // Nothing is deleted first.
-bool keep_old(Transaction& t, const std::string& from, const char* backup_name, BackupFailure* why)
+bool keep_old(Transaction& t, FolderLocks& locks, const std::string& from, const char* backup_name,
+              BackupFailure* why)
 {
     const Entry b = resolve(backup_name);
     struct stat bst {};
-    if (!writable_target(b, &bst)) {
+    bool fresh_backup = false;
+    if (!writable_target(b, &bst, &fresh_backup)) {
         *why = b.exists && errno == EACCES ? BackupFailure::read_only : BackupFailure::not_kept;
         return false;
     }
     const std::string backup = file_behind(b);
-    clean_leftovers(backup);
+    if (!lock_folder_behind(locks, backup)) {
+        *why = BackupFailure::not_kept;
+        return false;
+    }
     struct stat fst {};
-    if (b.exists && system_calls().stat(from.c_str(), &fst) == 0 && fst.st_ino == bst.st_ino &&
+    if (!fresh_backup && system_calls().stat(from.c_str(), &fst) == 0 && fst.st_ino == bst.st_ino &&
         fst.st_dev == bst.st_dev) {
         if (b.is_link) {
             errno = EINVAL; // the backup would be the file itself
@@ -368,62 +639,99 @@ bool keep_old(Transaction& t, const std::string& from, const char* backup_name, 
         }
         return true; // a second name of the old file already
     }
-    const int copy = keep_copy(t, from, hidden(backup, ".qv-new"));
-    if (copy < 0) {
+    const std::optional<StepId> copy = keep_copy(t, from, hidden(backup, ".qv-new"));
+    if (!copy) {
         *why = BackupFailure::not_kept;
         return false;
     }
-    int aside = -1;
-    if (b.exists) {
+    std::optional<StepId> aside;
+    if (!fresh_backup) {
         aside = keep_copy(t, backup, hidden(backup, ".qv-old"));
-        if (aside < 0) {
+        if (!aside) {
             *why = BackupFailure::not_kept;
             return false;
         }
     }
-    const bool ok = rename_step(hidden(backup, ".qv-new"), backup, copy, [&] {
-        if (aside >= 0) {
-            std::snprintf(slots[aside].original, sizeof slots[aside].original, "%s",
-                          backup.c_str());
-            Transaction::set(aside, put_back);
-        } else {
-            t.add(remove_it, backup);
-        }
-    });
+    const bool ok =
+        rename_step(hidden(backup, ".qv-new"), backup, [&] { t.replaced(*copy, aside, backup); });
     if (!ok)
         *why = BackupFailure::not_kept;
     return ok;
 }
 
+// The rollback of the save in progress, for the handler of a signal that ends
+// the program.
+void undo_from_handler()
+{
+    remove_pending_temp_file();
+}
+
+// After a rollback that could not put a previous file back: that file's copy
+// stays for the user, under a name that later saves leave alone where it can
+// be given one; where it is, and what it belongs over, in *lost.
+void report_not_put_back(NotPutBack* lost)
+{
+    if (!registry.put_back_failure.failed || !lost)
+        return;
+    const SystemCalls& sys = system_calls();
+    const std::string kept = registry.put_back_failure.kept;
+    lost->over = registry.put_back_failure.over;
+    lost->kept = kept;
+    const std::string lasting = hidden(lost->over, ".qv-kept");
+    SignalsHeld held;
+    if (sys.rename_noreplace(kept.c_str(), lasting.c_str()) == 0) {
+        lost->kept = lasting;
+    } else if (sys.link(kept.c_str(), lasting.c_str()) == 0) {
+        lost->kept = lasting;
+        sys.unlink(kept.c_str());
+    } else {
+        // No second name on this file system: a copy under the lasting name.
+        Transaction rescue;
+        if (keep_copy(rescue, kept, lasting)) {
+            rescue.in_place();
+            rescue.commit();
+            lost->kept = lasting;
+            sys.unlink(kept.c_str());
+        }
+    }
+    forget_listings();
+}
+
 // The whole-file save, keeping the old file under backup_name first when one
 // is given.
 SaveResult save_whole(const char* name, const void* data, size_t n, const char* backup_name,
-                      BackupFailure* why)
+                      BackupFailure* why, NotPutBack* lost)
 {
     NameScope scope;
+    FolderLocks locks;
+    const char* const names[2] = {name, backup_name};
+    if (!lock_named_folders(locks, names, backup_name ? 2 : 1))
+        return SaveResult::open_failed;
     const Entry e = resolve(name);
     struct stat old {};
-    if (!writable_target(e, &old))
+    bool fresh = false;
+    if (!writable_target(e, &old, &fresh))
         return SaveResult::open_failed;
     // A symbolic link stays a link: the file it points to is the one replaced.
     const std::string target = file_behind(e);
-    clean_leftovers(target);
+    if (!lock_folder_behind(locks, target))
+        return SaveResult::open_failed;
     Transaction t;
     const std::string temp = hidden(target, ".qv-new");
     SaveResult how = SaveResult::ok;
-    const int slot = put_new_content(t, target, data, n, e.exists ? &old : nullptr, temp, &how);
-    if (slot < 0) {
-        t.rollback();
-        return how;
-    }
-    if (backup_name && e.exists && !keep_old(t, target, backup_name, why)) {
-        t.rollback();
-        return SaveResult::write_failed;
-    }
-    if (!rename_step(temp, target, slot, [] { Transaction::in_place(); })) {
-        t.rollback();
-        return SaveResult::write_failed;
-    }
+    const std::optional<StepId> step =
+        put_new_content(t, target, data, n, fresh ? nullptr : &old, temp, &how);
+    const auto failed = [&](SaveResult result) {
+        if (!t.rollback())
+            report_not_put_back(lost);
+        return result;
+    };
+    if (!step)
+        return failed(how);
+    if (backup_name && !fresh && !keep_old(t, locks, target, backup_name, why))
+        return failed(SaveResult::write_failed);
+    if (!rename_step(temp, target, [&] { t.in_place(*step); }))
+        return failed(SaveResult::write_failed);
     sync_directory(directory_of(target));
     t.commit();
     return SaveResult::ok;
@@ -431,15 +739,21 @@ SaveResult save_whole(const char* name, const void* data, size_t n, const char* 
 
 } // namespace
 
+bool dos_unreachable_link(const char* name, std::string* target)
+{
+    std::string ignored;
+    return unreachable_link(resolve(name), target ? target : &ignored);
+}
+
 SaveResult SAVE_WHOLE_FILE(const char* name, const void* data, size_t n)
 {
     watch("SAVE_WHOLE_FILE", name);
     BackupFailure why = BackupFailure::none;
-    return save_whole(name, data, n, nullptr, &why);
+    return save_whole(name, data, n, nullptr, &why, nullptr);
 }
 
 SaveResult save_with_backup(const char* name, const char* backup_name, const void* data, size_t n,
-                            BackupFailure* why)
+                            BackupFailure* why, NotPutBack* lost)
 {
     watch("save_with_backup", name);
     watch("save_with_backup", backup_name);
@@ -447,7 +761,9 @@ SaveResult save_with_backup(const char* name, const char* backup_name, const voi
     if (!why)
         why = &ignored;
     *why = BackupFailure::none;
-    return save_whole(name, data, n, backup_name, why);
+    if (lost)
+        *lost = NotPutBack{};
+    return save_whole(name, data, n, backup_name, why, lost);
 }
 
 int keep_old_as(const char* name, const char* backup)
@@ -455,6 +771,10 @@ int keep_old_as(const char* name, const char* backup)
     watch("keep_old_as", name);
     watch("keep_old_as", backup);
     NameScope scope;
+    FolderLocks locks;
+    const char* const names[2] = {name, backup};
+    if (!lock_named_folders(locks, names, 2))
+        return -1;
     const Entry e = resolve(name);
     if (e.failed)
         return -1;
@@ -462,15 +782,17 @@ int keep_old_as(const char* name, const char* backup)
         errno = ENOENT;
         return -1;
     }
+    if (!lock_folder_behind(locks, file_behind(e)))
+        return -1;
     Transaction t;
     BackupFailure why = BackupFailure::none;
-    if (!keep_old(t, file_behind(e), backup, &why)) {
+    if (!keep_old(t, locks, file_behind(e), backup, &why)) {
         t.rollback();
         return -1;
     }
     {
         SignalsHeld held;
-        Transaction::in_place();
+        t.in_place();
     }
     sync_directory(directory_of(file_behind(resolve(backup))));
     t.commit();
@@ -479,7 +801,7 @@ int keep_old_as(const char* name, const char* backup)
 
 void remove_pending_temp_file()
 {
-    if (used == 0)
+    if (registry.used == 0)
         return;
     const int saved = errno;
     undo_all();
@@ -503,50 +825,49 @@ PairSaveResult save_file_pair(const char* const names[2], const void* const data
     watch("save_file_pair", names[0]);
     watch("save_file_pair", names[1]);
     NameScope scope;
+    FolderLocks locks;
+    if (!lock_named_folders(locks, names, 2))
+        return {1, SaveResult::open_failed, true};
     const Entry e[2] = {resolve(names[0]), resolve(names[1])};
     struct stat old[2]{};
+    bool fresh[2] = {};
     std::string target[2];
     for (int i = 0; i < 2; ++i) {
-        if (!writable_target(e[i], &old[i]))
+        if (!writable_target(e[i], &old[i], &fresh[i]))
             return {i + 1, SaveResult::open_failed, true};
         target[i] = file_behind(e[i]);
+        if (!lock_folder_behind(locks, target[i]))
+            return {i + 1, SaveResult::open_failed, true};
     }
-    if (target[0] == target[1]) {
+    // One file under two names (a link, another path to it): the second save
+    // would overwrite the first.
+    if (target[0] == target[1] || (!fresh[0] && !fresh[1] && old[0].st_dev == old[1].st_dev &&
+                                   old[0].st_ino == old[1].st_ino)) {
         errno = EINVAL;
         return {2, SaveResult::open_failed, true};
     }
-    for (const std::string& name : target)
-        clean_leftovers(name);
 
     Transaction t;
-    int slot[2];
+    std::optional<StepId> step[2];
     for (int i = 0; i < 2; ++i) {
         SaveResult how = SaveResult::ok;
-        slot[i] = put_new_content(t, target[i], data[i], sizes[i], e[i].exists ? &old[i] : nullptr,
+        step[i] = put_new_content(t, target[i], data[i], sizes[i], fresh[i] ? nullptr : &old[i],
                                   hidden(target[i], ".qv-new"), &how);
-        if (slot[i] < 0)
+        if (!step[i])
             return {i + 1, how, t.rollback()};
     }
     // The previous first file is kept until the second is in place too, so
     // that a failure in between can put it back.
-    int aside = -1;
-    if (e[0].exists) {
+    std::optional<StepId> aside;
+    if (!fresh[0]) {
         aside = keep_copy(t, target[0], hidden(target[0], ".qv-old"));
-        if (aside < 0)
+        if (!aside)
             return {1, SaveResult::write_failed, t.rollback()};
     }
-    if (!rename_step(hidden(target[0], ".qv-new"), target[0], slot[0], [&] {
-            if (aside >= 0) {
-                std::snprintf(slots[aside].original, sizeof slots[aside].original, "%s",
-                              target[0].c_str());
-                Transaction::set(aside, put_back);
-            } else {
-                t.add(remove_it, target[0]);
-            }
-        }))
+    if (!rename_step(hidden(target[0], ".qv-new"), target[0],
+                     [&] { t.replaced(*step[0], aside, target[0]); }))
         return {1, SaveResult::write_failed, t.rollback()};
-    if (!rename_step(hidden(target[1], ".qv-new"), target[1], slot[1],
-                     [] { Transaction::in_place(); }))
+    if (!rename_step(hidden(target[1], ".qv-new"), target[1], [&] { t.in_place(*step[1]); }))
         return {2, SaveResult::write_failed, t.rollback()};
     sync_directory(directory_of(target[0]));
     if (directory_of(target[1]) != directory_of(target[0]))

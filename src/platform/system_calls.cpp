@@ -8,7 +8,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <ctime>
 
 namespace qv {
 
@@ -81,6 +84,35 @@ int real_real_path(const char* path, std::string* real)
     return 0;
 }
 
+// A save holds its folder's lock for milliseconds; one on a slow disk for
+// longer. Ten seconds of waiting covers that; a lock held longer is reported.
+int real_lock_folder(int fd)
+{
+    constexpr int tries = 1000;
+    for (int i = 0; i < tries; ++i) {
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return -1;
+        const struct timespec pause = {0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
+    errno = EBUSY;
+    return -1;
+}
+
+int real_read_link(const char* path, std::string* text)
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink(path, buffer, sizeof buffer);
+    if (n < 0)
+        return -1;
+    text->assign(buffer, static_cast<size_t>(n));
+    return 0;
+}
+
 const SystemCalls real_calls = {
     real_open,
     real_open_unnamed,
@@ -103,6 +135,8 @@ const SystemCalls real_calls = {
     real_list_directory,
     real_real_path,
     ::chdir,
+    real_lock_folder,
+    real_read_link,
 };
 
 const SystemCalls* volatile current = &real_calls;

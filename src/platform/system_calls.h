@@ -36,6 +36,12 @@ struct SystemCalls {
     int (*list_directory)(const char* dir, std::vector<std::string>* names);
     int (*real_path)(const char* path, std::string* real);
     int (*chdir)(const char* path);
+    // Takes the lock of a folder opened as fd, held until fd is closed (or the
+    // process ends), waiting a bounded time while another process holds it:
+    // 0, or -1 with EBUSY (still held by another) or why it cannot be locked.
+    int (*lock_folder)(int fd);
+    // The text of a symbolic link, as readlink gives it.
+    int (*read_link)(const char* path, std::string* text);
 };
 
 // The table in use.

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/dos_files.h"
 #include "quorvex/model/configuration.h"
@@ -17,7 +18,13 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name);
 // complete on disk and just before it takes the old file's place (Backup);
 // when the old file cannot be kept there, nothing is saved, *why says why,
 // and both files stay as they were.
+// *lost (when given) says where the old backup is kept when the failed
+// save could not put it back.
 int16_t SAVE_CONFIG(const Configuration& config, const char* name, const char* backup_name,
-                    BackupFailure* why);
+                    BackupFailure* why, NotPutBack* lost = nullptr);
+
+// The message for a save refused because name is a symbolic link whose file
+// cannot be reached (target: where it leads).
+void show_unreachable_link(const char* name, const std::string& target);
 
 } // namespace qv

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "quorvex/app.h"
+#include "quorvex/config_files.h"
 #include "quorvex/startup.h"
 #include "quorvex/usecases/eprom_pair.h"
 #include "text_box/text_box.h"
@@ -60,6 +61,9 @@ void WRITE_EPROM_FILES(const char* config_name, const Configuration& config)
     case EpromFailure::none: return; // no message on success
     case EpromFailure::bad_codes: show_bad_codes(result.bad); return;
     case EpromFailure::read_only: show_read_only(name); return;
+    case EpromFailure::unreachable_link:
+        show_unreachable_link(name.c_str(), result.link_target);
+        return;
     case EpromFailure::is_input: // the editor names no inputs
     case EpromFailure::not_openable:
     case EpromFailure::create_failed: show_open_error(name); break;

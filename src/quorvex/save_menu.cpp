@@ -27,6 +27,12 @@ namespace {
 
 constexpr int16_t SAVE_TO_WORD_LENGTH = 8;
 
+std::string leaf_of(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 void show_message(const char* message)
 {
     CENTER_TEMP_MESSAGE_BOX(message, 0, 0);
@@ -116,7 +122,8 @@ void backup(int16_t* saved, const char* current_name, const Configuration& confi
     // after that; nothing is deleted first. When the backup cannot be made
     // nothing is saved: the configuration file and the old backup stay.
     BackupFailure why = BackupFailure::none;
-    if (SAVE_CONFIG(config, current_name, backup_name.c_str(), &why) == 0) {
+    NotPutBack lost;
+    if (SAVE_CONFIG(config, current_name, backup_name.c_str(), &why, &lost) == 0) {
         *saved = 1;
         return;
     }
@@ -126,6 +133,13 @@ void backup(int16_t* saved, const char* current_name, const Configuration& confi
     else if (why == BackupFailure::not_kept)
         show_message("Error renaming *.CFG to *.BAK");
     show_name_message("Error saving file %s", current_name);
+    if (!lost.kept.empty()) {
+        // The old backup could not go back: say what is where now, or the
+        // user would take the backup for the one it was.
+        show_name_message("%s now holds the old %s", leaf_of(lost.over).c_str(),
+                          dos_name_on_disk(current_name).c_str());
+        show_name_message("The previous backup is kept as %s", leaf_of(lost.kept).c_str());
+    }
 }
 
 void replace(int16_t* saved, const char* current_name, const Configuration& config)

@@ -45,7 +45,10 @@ const std::map<std::string, std::string> ALLOWED = {
     {"libqv_setcolor.a qv::setcolor_state", "the colour scheme"},
     {"libqv_app.a qv::startup_state", "the options of the run"},
     // Read by a signal handler.
-    {"libqv_console.a qv::(anonymous namespace)::g_signal_cleanup", "atomic"},
+    {"libqv_cleanup.a qv::(anonymous namespace)::g_chain", "atomics"},
+    {"libqv_cleanup.a qv::(anonymous namespace)::g_links", "atomic"},
+    {"libqv_cleanup.a qv::(anonymous namespace)::g_installed", "atomic"},
+    {"libqv_cleanup.a qv::(anonymous namespace)::g_old_actions", "written before the handlers"},
     {"libqv_terminal.a qv::(anonymous namespace)::g_active", "atomic"},
     {"libqv_terminal.a qv::(anonymous namespace)::g_resized", "atomic"},
     {"libqv_terminal.a qv::(anonymous namespace)::g_stop", "atomic"},
@@ -54,9 +57,7 @@ const std::map<std::string, std::string> ALLOWED = {
     {"libqv_terminal.a qv::(anonymous namespace)::g_pipe", "atomics"},
     {"libqv_terminal.a qv::(anonymous namespace)::g_leave", "written while g_active is clear"},
     {"libqv_terminal.a qv::(anonymous namespace)::g_saved_termios", "written before the handlers"},
-    {"libqv_terminal.a qv::(anonymous namespace)::g_old_actions", "written before the handlers"},
-    {"libqv_platform.a qv::(anonymous namespace)::slots", "the registry the handler rolls back"},
-    {"libqv_platform.a qv::(anonymous namespace)::used", "the registry the handler rolls back"},
+    {"libqv_platform.a qv::(anonymous namespace)::registry", "the registry the handler rolls back"},
     {"libqv_platform.a qv::(anonymous namespace)::current", "the table of calls the handler uses"},
     // The terminal backend is one object, made when the terminal starts; the
     // terminal description is curses' own, loaded while the screen writer is

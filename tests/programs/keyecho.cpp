@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/cleanup/cleanup_chain.h"
 #include "console/console.h"
 #include "console/terminal/terminal.h"
 
@@ -47,7 +48,7 @@ int main(int argc, char** argv)
         return 1;
     }
     if (!std::getenv("KEYECHO_QUIET_CLEANUP"))
-        console_set_signal_cleanup(cleanup_on_signal);
+        cleanup_chain_add(cleanup_on_signal, CleanupOrder::first);
     std::FILE* report = std::fopen(argv[1], "w");
     if (!report) {
         terminal_stop();

@@ -644,3 +644,90 @@ TEST_F(SaveMenuTest, BackupWithTwoSpellingsOfTheBackupKeepsTheOldFile)
                                                   {"rep1.cfg", new_content()}}));
     EXPECT_EQ(saved, 1);
 }
+
+// ------------------------------------------- a link whose file cannot be reached
+
+// The current configuration (or its EPROM file) is a link into a folder that
+// has gone (a stick unplugged): Replace, Backup and "Write Eprom Programmer
+// File" each say which link leads where, the link stays, and the
+// configuration does not count as saved.
+struct UnreachableCase {
+    const char* what;
+    char entry;        // the save menu's hotkey
+    const char* link;  // the name that is the link
+    int boxes;         // the message boxes shown, each closed by a key
+    const char* after; // the message that follows the link's, or nullptr
+};
+
+class SaveToUnreachableLink : public SaveMenuTest,
+                              public ::testing::WithParamInterface<UnreachableCase> {};
+
+TEST_P(SaveToUnreachableLink, IsRefusedAndNamed)
+{
+    const UnreachableCase& c = GetParam();
+    std::snprintf(name, sizeof name, "%s", "SITE.CFG");
+    ASSERT_EQ(::symlink("/nonexistent-stick/SITE.CFG", c.link), 0);
+    key(c.entry);
+    for (int i = 0; i < c.boxes; ++i)
+        enter();
+    run();
+    EXPECT_TRUE(
+        seen(std::string("Link ") + c.link + " -> /nonexistent-stick/SITE.CFG can not be reached"))
+        << all_screens();
+    if (c.after) {
+        EXPECT_TRUE(seen(c.after)) << all_screens();
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(c.link));
+    EXPECT_EQ(std::filesystem::read_symlink(c.link), "/nonexistent-stick/SITE.CFG");
+    EXPECT_EQ(saved, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, SaveToUnreachableLink,
+    ::testing::Values(UnreachableCase{"Replace", 'r', "SITE.CFG", 2, ERROR_SAVING.c_str()},
+                      UnreachableCase{"Backup", 'b', "SITE.CFG", 2, "Error saving file SITE.CFG"},
+                      UnreachableCase{"EpromFile", 'w', "SITE.PR1", 1, nullptr}),
+    [](const ::testing::TestParamInfo<UnreachableCase>& info) {
+        return std::string(info.param.what);
+    });
+
+// ------------------------------------- a rollback that cannot put a file back
+
+// The disk turns read-only after the backup has been renamed into place
+// (every later rename fails): the save fails, and so does putting the old
+// backup back. The messages say what is where now, the old backup's copy is
+// kept under a name that a later save in the folder leaves alone, and the
+// configuration file is as it was. On a FAT-like folder the copy is made by
+// copying, as there are no second names.
+class BackupNotPutBack : public SaveMenuTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BackupNotPutBack, SaysWhatIsWhere)
+{
+    std::snprintf(name, sizeof name, "%s", "REP1.CFG");
+    dir->write_file("REP1.CFG", filled_config_bytes(1));
+    dir->write_file("REP1.BAK", filled_config_bytes(2));
+    fault_as_fat(GetParam());
+    fault_fail_renames_after(1, EROFS);
+    key('b');
+    enter();
+    enter();
+    enter();
+    run();
+    fault_calls_reset();
+    EXPECT_TRUE(seen("Error saving file REP1.CFG")) << all_screens();
+    EXPECT_TRUE(seen("REP1.BAK now holds the old REP1.CFG")) << all_screens();
+    EXPECT_TRUE(seen("The previous backup is kept as .REP1.BAK.qv-kept")) << all_screens();
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(dir->read_file("REP1.CFG"), filled_config_bytes(1));
+    EXPECT_EQ(dir->read_file("REP1.BAK"), filled_config_bytes(1));
+    EXPECT_EQ(dir->read_file(".REP1.BAK.qv-kept"), filled_config_bytes(2));
+    // A later save in the folder removes leftovers, not the kept copy.
+    ASSERT_EQ(SAVE_WHOLE_FILE("OTHER.CFG", "x", 1), SaveResult::ok);
+    EXPECT_EQ(dir->snapshot().size(), 4u);
+    EXPECT_EQ(dir->read_file(".REP1.BAK.qv-kept"), filled_config_bytes(2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, BackupNotPutBack, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "FatLike" : "Ordinary");
+                         });

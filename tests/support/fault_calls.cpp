@@ -9,6 +9,7 @@
 #include <utility>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include "platform/system_calls.h"
@@ -25,6 +26,9 @@ bool refuse_unnamed = false;
 bool refuse_links = false;
 bool cross_devices = false;
 unsigned sync_delay_ms = 0;
+int fchmod_error = 0;
+int renames_left = -1; // renames that still pass before every later one fails
+int rename_error = 0;
 std::string confine_root;
 bool recording = false;
 std::vector<std::string> record;
@@ -182,7 +186,13 @@ int f_fstat(int fd, struct stat* st)
 
 int f_fchmod(int fd, mode_t mode)
 {
-    return fails("fchmod", fd_path(fd)) ? -1 : real().fchmod(fd, mode);
+    if (fails("fchmod", fd_path(fd)))
+        return -1;
+    if (fchmod_error != 0) {
+        errno = fchmod_error;
+        return -1;
+    }
+    return real().fchmod(fd, mode);
 }
 
 int f_fchown(int fd, uid_t uid, gid_t gid)
@@ -210,14 +220,29 @@ int f_access(const char* path, int mode)
     return fails("access", path) ? -1 : real().access(path, mode);
 }
 
+// True when the renames allowed before a read-only disk are used up.
+bool renames_refused()
+{
+    if (renames_left < 0)
+        return false;
+    if (renames_left > 0) {
+        --renames_left;
+        return false;
+    }
+    errno = rename_error;
+    return true;
+}
+
 int f_rename(const char* from, const char* to)
 {
-    return fails("rename", std::string(from) + " " + to) ? -1 : real().rename(from, to);
+    if (fails("rename", std::string(from) + " " + to) || renames_refused())
+        return -1;
+    return real().rename(from, to);
 }
 
 int f_rename_noreplace(const char* from, const char* to)
 {
-    if (fails("rename_noreplace", std::string(from) + " " + to))
+    if (fails("rename_noreplace", std::string(from) + " " + to) || renames_refused())
         return -1;
     if (refuse_noreplace) {
         errno = EINVAL;
@@ -309,12 +334,30 @@ int f_chdir(const char* path)
     return result;
 }
 
+// One try, no waiting: a test that holds a folder's lock in one process sees
+// the second at once.
+int f_lock_folder(int fd)
+{
+    if (fails("lock_folder", fd_path(fd)))
+        return -1;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return 0;
+    if (errno == EWOULDBLOCK)
+        errno = EBUSY;
+    return -1;
+}
+
+int f_read_link(const char* path, std::string* text)
+{
+    return fails("read_link", path) ? -1 : real().read_link(path, text);
+}
+
 const SystemCalls fault_calls = {
-    f_open,  f_open_unnamed, f_read,   f_write,          f_fsync,
-    f_close, f_fstat,        f_fchmod, f_fchown,         f_make_blocking,
-    f_stat,  f_lstat,        f_access, f_rename,         f_rename_noreplace,
-    f_link,  f_link_unnamed, f_unlink, f_list_directory, f_real_path,
-    f_chdir,
+    f_open,  f_open_unnamed, f_read,      f_write,          f_fsync,
+    f_close, f_fstat,        f_fchmod,    f_fchown,         f_make_blocking,
+    f_stat,  f_lstat,        f_access,    f_rename,         f_rename_noreplace,
+    f_link,  f_link_unnamed, f_unlink,    f_list_directory, f_real_path,
+    f_chdir, f_lock_folder,  f_read_link,
 };
 
 void install()
@@ -332,6 +375,9 @@ void fault_calls_reset()
     eintr_left = 0;
     refuse_noreplace = refuse_unnamed = refuse_links = cross_devices = false;
     sync_delay_ms = 0;
+    fchmod_error = 0;
+    renames_left = -1;
+    rename_error = 0;
     confine_root.clear();
     recording = false;
     record.clear();
@@ -352,6 +398,19 @@ void fault_fail_open_read(const char* name)
 {
     install();
     fail_open_read = name ? name : "";
+}
+
+void fault_fail_renames_after(int n, int error)
+{
+    install();
+    renames_left = n;
+    rename_error = error;
+}
+
+void fault_fchmod_fails(int error)
+{
+    install();
+    fchmod_error = error;
 }
 
 void fault_inject_eintr(int count)

@@ -30,6 +30,12 @@ void fault_refuse_no_replace_rename(bool on);
 void fault_refuse_unnamed(bool on);
 void fault_refuse_links(bool on);
 void fault_as_fat(bool on); // all three
+// After n more renames pass, every rename (no-replace renames too) fails
+// with error, as on a disk that turns read-only; n < 0: off.
+void fault_fail_renames_after(int n, int error);
+// Every fchmod fails with error (0 = off): a file system without Unix
+// permissions (a FAT mount through FUSE gives ENOSYS).
+void fault_fchmod_fails(int error);
 // A link to a file behind a symbolic link fails with EXDEV, as when the link
 // points to another file system.
 void fault_links_cross_devices(bool on);

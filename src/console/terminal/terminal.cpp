@@ -514,9 +514,4 @@ void terminal_stop()
     backend().stop();
 }
 
-void terminal_catch_fatal_signals()
-{
-    tty_catch_fatal_signals();
-}
-
 } // namespace qv

@@ -15,9 +15,5 @@ namespace qv {
 bool terminal_start(std::string* error);
 // Gives the terminal back; safe to call more than once.
 void terminal_stop();
-// For the command-line tools, which take no terminal: the same handlers of the
-// signals that end the program as the editor has (the console's signal cleanup
-// runs first, then the signal ends the program), and nothing else.
-void terminal_catch_fatal_signals();
 
 } // namespace qv

@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "console/console_backend.h"
+#include "platform/cleanup/cleanup_chain.h"
 
 namespace qv {
 
@@ -38,15 +39,6 @@ std::atomic<size_t> g_leave_len{0};
 std::atomic<int> g_pipe[2] = {-1, -1}; // wakes poll() from a handler
 static_assert(std::atomic<int>::is_always_lock_free && std::atomic<size_t>::is_always_lock_free);
 
-// Every signal whose default action ends the program: whichever of them comes,
-// the terminal is given back first. The faults come first; the others are sent
-// from outside (kill, a timer, a CPU limit) and stay ignored if they were.
-const int FATAL_SIGNALS[] = {SIGSEGV, SIGBUS,    SIGFPE,  SIGILL,  SIGABRT, SIGTRAP, SIGSYS,
-                             SIGTERM, SIGHUP,    SIGINT,  SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1,
-                             SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ, SIGIO,   SIGPWR};
-constexpr size_t FAULT_SIGNAL_COUNT = 7;
-constexpr size_t FATAL_COUNT = std::size(FATAL_SIGNALS);
-struct sigaction g_old_actions[FATAL_COUNT];
 // The job-control signals and the resize, caught to be handled in the program.
 const int EVENT_SIGNALS[] = {SIGWINCH, SIGTSTP, SIGCONT};
 
@@ -83,64 +75,6 @@ void restore_from_handler()
     write_all(g_leave, g_leave_len);
     tcsetattr(TTY_IN, TCSAFLUSH, &g_saved_termios);
     g_active = 0;
-}
-
-int index_of_fatal(int sig)
-{
-    for (size_t i = 0; i < FATAL_COUNT; ++i)
-        if (FATAL_SIGNALS[i] == sig)
-            return static_cast<int>(i);
-    return -1;
-}
-
-extern "C" void on_fatal_signal(int sig, siginfo_t* info, void* context)
-{
-    if (const ConsoleSignalCleanup cleanup = console_signal_cleanup())
-        cleanup();
-    restore_from_handler();
-    // A handler that was there before ours (a sanitizer's, which reports the
-    // fault) has its turn now; otherwise the default action, back in place,
-    // ends the program as the signal would have.
-    const int i = index_of_fatal(sig);
-    if (i >= 0) {
-        const struct sigaction& old = g_old_actions[i];
-        if (old.sa_flags & SA_SIGINFO) {
-            if (old.sa_sigaction != nullptr) {
-                sigaction(sig, &old, nullptr);
-                old.sa_sigaction(sig, info, context);
-                return;
-            }
-        } else if (old.sa_handler != SIG_DFL && old.sa_handler != SIG_IGN) {
-            sigaction(sig, &old, nullptr);
-            old.sa_handler(sig);
-            return;
-        }
-    }
-    // The default action, at once: this signal is the one the program ends
-    // by, and the others held back meanwhile (a second kill, a hang-up) die
-    // with it.
-    signal(sig, SIG_DFL);
-    sigset_t self;
-    sigemptyset(&self);
-    sigaddset(&self, sig);
-    sigprocmask(SIG_UNBLOCK, &self, nullptr);
-    raise(sig);
-}
-
-// Our handler for every signal that ends the program; one that was ignored
-// when the program started (nohup) stays ignored. While the handler runs,
-// every other signal waits.
-void install_fatal_handlers()
-{
-    for (size_t i = 0; i < FATAL_COUNT; ++i) {
-        if (i >= FAULT_SIGNAL_COUNT && g_old_actions[i].sa_handler == SIG_IGN)
-            continue;
-        struct sigaction sa {};
-        sa.sa_sigaction = on_fatal_signal;
-        sigfillset(&sa.sa_mask);
-        sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
-        sigaction(FATAL_SIGNALS[i], &sa, nullptr);
-    }
 }
 
 void wake()
@@ -202,9 +136,7 @@ bool tty_open(std::string* error)
     }
     g_pipe[0] = fds[0];
     g_pipe[1] = fds[1];
-    // The dispositions to give back, and to hand a fault on to.
-    for (size_t i = 0; i < FATAL_COUNT; ++i)
-        sigaction(FATAL_SIGNALS[i], nullptr, &g_old_actions[i]);
+    // The dispositions to give back.
     for (size_t i = 0; i < std::size(EVENT_SIGNALS); ++i)
         sigaction(EVENT_SIGNALS[i], nullptr, &tty.old_events[i]);
     g_resized = 0;
@@ -274,18 +206,11 @@ void tty_set_active(bool active)
 
 void tty_install_signals()
 {
-    install_fatal_handlers();
+    // A signal that ends the program gives the terminal back, after what must
+    // be complete before the user sees the shell (a save rolled back).
+    cleanup_chain_add(restore_from_handler, CleanupOrder::last);
     catch_events();
     tty.installed = true;
-}
-
-void tty_catch_fatal_signals()
-{
-    if (tty.open)
-        return; // the terminal's own handlers are in place
-    for (size_t i = 0; i < FATAL_COUNT; ++i)
-        sigaction(FATAL_SIGNALS[i], nullptr, &g_old_actions[i]);
-    install_fatal_handlers();
 }
 
 void tty_hold_signals(bool hold)
@@ -301,8 +226,6 @@ void tty_remove_signals()
 {
     if (!tty.installed)
         return;
-    for (size_t i = 0; i < FATAL_COUNT; ++i)
-        sigaction(FATAL_SIGNALS[i], &g_old_actions[i], nullptr);
     for (size_t i = 0; i < std::size(EVENT_SIGNALS); ++i)
         sigaction(EVENT_SIGNALS[i], &tty.old_events[i], nullptr);
     tty.installed = false;

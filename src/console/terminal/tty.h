@@ -33,10 +33,6 @@ void tty_set_active(bool active);
 
 void tty_install_signals();
 void tty_remove_signals();
-// For a program that never takes the terminal: the handlers of the signals
-// that end it, alone. Each runs the console's signal cleanup and then ends
-// the program as the signal would; the terminal is not touched.
-void tty_catch_fatal_signals();
 // Holds the job-control and resize signals back (they stay pending) while
 // the terminal changes hands, so that none meets a disposition a library
 // set for the moment; released, they reach our handlers.

@@ -322,6 +322,14 @@ bool cli_load_default_options(OptionSet& options, bool* found)
 
 bool cli_save(const std::string& name, const void* data, size_t n)
 {
+    std::string target;
+    if (dos_unreachable_link(name.c_str(), &target)) {
+        // Never replaced by a file of its own: its file may come back.
+        const int e = errno;
+        cli_error("%s is a link to %s, which can not be reached (%s) - file not saved",
+                  name.c_str(), target.c_str(), std::strerror(e));
+        return false;
+    }
     if (cli_read_only(name)) {
         cli_error("can not overwrite read-only file %s - file not saved", name.c_str());
         return false;

@@ -57,6 +57,10 @@ int report(const EpromPairResult& r, const CliSource& source)
     case EpromFailure::not_openable:
         cli_error("can not open %s for writing - no EPROM files written", name);
         return cli_failed;
+    case EpromFailure::unreachable_link:
+        cli_error("%s is a link to %s, which can not be reached (%s) - no EPROM files written",
+                  name, r.link_target.c_str(), error);
+        return cli_failed;
     case EpromFailure::create_failed:
     case EpromFailure::write_failed: break;
     }

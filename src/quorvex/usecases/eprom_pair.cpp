@@ -66,6 +66,12 @@ EpromPairResult write_eprom_pair(const Configuration& config, const int16_t ptt_
                 result.input = static_cast<int>(k);
                 return result;
             }
+        // Never replaced by a file of its own: its file may come back.
+        if (dos_unreachable_link(name.c_str(), &result.link_target)) {
+            result.failure = EpromFailure::unreachable_link;
+            result.error = errno;
+            return result;
+        }
         if (read_only(name)) {
             result.failure = EpromFailure::read_only;
             result.error = EACCES;

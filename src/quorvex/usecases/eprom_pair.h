@@ -30,12 +30,13 @@ struct EpromPairTarget {
 
 enum class EpromFailure {
     none,
-    bad_codes,     // codes outside 0..7: no encoding, nothing touched
-    is_input,      // an output is one of the inputs: nothing touched
-    read_only,     // an output is read-only: nothing touched
-    not_openable,  // an output cannot be opened (a folder, unreadable): nothing touched
-    create_failed, // the save could not create a file
-    write_failed,  // the save could not write or flush a file
+    bad_codes,        // codes outside 0..7: no encoding, nothing touched
+    is_input,         // an output is one of the inputs: nothing touched
+    read_only,        // an output is read-only: nothing touched
+    not_openable,     // an output cannot be opened (a folder, unreadable): nothing touched
+    unreachable_link, // an output is a link whose file cannot be reached: nothing touched
+    create_failed,    // the save could not create a file
+    write_failed,     // the save could not write or flush a file
 };
 
 struct EpromPairResult {
@@ -46,6 +47,7 @@ struct EpromPairResult {
     int error = 0;                    // errno of the call that failed, 0 if none
     bool restored = true;             // after a failed save: both files as they were
     InvalidCodes bad{};               // bad_codes: how many, and the first
+    std::string link_target;          // unreachable_link: where the link leads
     bool ok() const { return failure == EpromFailure::none; }
 };
 

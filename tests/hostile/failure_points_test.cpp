@@ -570,8 +570,9 @@ std::string problem(Ending ending, const Expected& e, const Snapshot& now)
         if (!whole)
             return n + " is neither old nor new (" + std::to_string(f.content.size()) + " bytes)";
     }
-    // The two files of a pair come from the same run.
-    if (ending != Ending::killed) {
+    // The two files of a pair come from the same run (where a step of the
+    // rollback failed, the message must name them instead, below).
+    if (ending != Ending::killed && !e.rollback_failed) {
         std::set<std::string> names;
         for (const Snapshot* v : versions)
             for (const auto& [n, f] : *v)
@@ -600,8 +601,10 @@ std::string problem(Ending ending, const Expected& e, const Snapshot& now)
     for (const auto& [n, f] : now) {
         if (!hidden(n) || same_entry(before, n, now))
             continue;
-        const bool allowed = ending == Ending::killed || e.rollback_failed ||
-                             (ending == Ending::succeeded && e.failed_unlinks.count(n));
+        if (e.rollback_failed)
+            continue; // what is kept where the rollback could not finish: below
+        const bool allowed =
+            ending == Ending::killed || (ending == Ending::succeeded && e.failed_unlinks.count(n));
         if (!allowed || !leftover(n))
             return n + " left behind";
     }
@@ -632,7 +635,8 @@ std::string problem(Ending ending, const Expected& e, const Snapshot& now)
     }
     case Ending::failed:
         for (const auto& [n, f] : now)
-            if (!hidden(n) && is_backup(n) && !before.count(n))
+            if (!hidden(n) && is_backup(n) && !before.count(n) &&
+                !(e.rollback_failed && mentioned(n)))
                 return "failure reported, and a backup " + n + " that was not there before";
         if (e.other) {
             for (const auto& [n, f] : after)
@@ -752,8 +756,10 @@ protected:
     }
 
     // After a run that may have left hidden files: the next run of the flow
-    // succeeds, keeps every name and leaves nothing hidden.
-    void run_after(const Flow& flow, Folder folder, const std::string& where)
+    // succeeds, keeps every name and leaves nothing hidden but what the run
+    // before named in its message (kept for the user).
+    void run_after(const Flow& flow, Folder folder, const std::string& where,
+                   const std::string& told = {})
     {
         const Outcome again = in_child(FlowRun(&flow, folder));
         ASSERT_TRUE(exited_ok(again)) << where << " (the run after)\n" << again.words;
@@ -763,7 +769,8 @@ protected:
         for (const auto& [n, f] : before)
             ASSERT_TRUE(later.count(n)) << where << " (the run after): " << n;
         for (const auto& [n, f] : later)
-            ASSERT_FALSE(hidden(n)) << where << " (the run after): " << n;
+            ASSERT_FALSE(hidden(n) && told.find(n) == std::string::npos)
+                << where << " (the run after): " << n;
     }
 
     Snapshot before;
@@ -859,7 +866,7 @@ TEST_P(FailurePoints, EveryCallFailedInterruptedAndKilled)
                 for (const auto& [n, s] : now2)
                     left = left || hidden(n);
                 if (left) {
-                    ASSERT_NO_FATAL_FAILURE(run_after(flow, folder, where2));
+                    ASSERT_NO_FATAL_FAILURE(run_after(flow, folder, where2, o2.words));
                 }
             }
         }

@@ -35,12 +35,13 @@ std::vector<std::string> record;
 std::map<int, std::string> fd_paths;
 
 volatile long counted = 0;
-struct FaultPoint {
-    long at = -1;
-    CallFault kind = CallFault::none;
-    int value = 0;
-};
-FaultPoint points[2];
+long fault_at = -1;
+CallFault fault_kind = CallFault::none;
+int fault_value = 0;
+// A second fault of the same count, and an action before a chosen call.
+long second_at = -1;
+CallFault second_kind = CallFault::none;
+int second_value = 0;
 long action_at = -1;
 std::function<void()> action;
 
@@ -60,22 +61,30 @@ bool fails(const char* call, const std::string& detail)
 {
     const long n = counted;
     counted = n + 1;
-    note(call, detail);
     if (n == action_at && action) {
         const int saved = errno;
         action();
         errno = saved;
     }
-    for (const FaultPoint& p : points) {
-        if (n != p.at)
-            continue;
-        switch (p.kind) {
+    if (n == second_at && second_kind != CallFault::none) {
+        note(call, detail);
+        switch (second_kind) {
         case CallFault::none: break;
-        case CallFault::fail: errno = p.value; return true;
+        case CallFault::fail: errno = second_value; return true;
         case CallFault::interrupt: errno = EINTR; return true;
-        case CallFault::signal: raise(p.value); break;
-        case CallFault::kill: raise(SIGKILL); break;
+        case CallFault::signal: raise(second_value); return false;
+        case CallFault::kill: raise(SIGKILL); return false;
         }
+    }
+    note(call, detail);
+    if (n != fault_at)
+        return false;
+    switch (fault_kind) {
+    case CallFault::none: return false;
+    case CallFault::fail: errno = fault_value; return true;
+    case CallFault::interrupt: errno = EINTR; return true;
+    case CallFault::signal: raise(fault_value); return false;
+    case CallFault::kill: raise(SIGKILL); return false;
     }
     return false;
 }
@@ -381,11 +390,13 @@ void fault_calls_reset()
     confine_root.clear();
     recording = false;
     record.clear();
+    second_at = action_at = -1;
+    second_kind = CallFault::none;
+    action = nullptr;
     fd_paths.clear();
     counted = 0;
-    points[0] = points[1] = FaultPoint{};
-    action_at = -1;
-    action = nullptr;
+    fault_at = -1;
+    fault_kind = CallFault::none;
 }
 
 void fault_fail_writes_after(long bytes)
@@ -508,16 +519,20 @@ void fault_at_call(long k, CallFault what, int value)
 {
     install();
     counted = 0;
-    points[0] = {k, what, value};
-    points[1] = FaultPoint{};
-    action_at = -1;
+    fault_at = k;
+    fault_kind = what;
+    fault_value = value;
+    second_at = action_at = -1;
+    second_kind = CallFault::none;
     action = nullptr;
 }
 
 void fault_also_at_call(long k, CallFault what, int value)
 {
     install();
-    points[1] = {k, what, value};
+    second_at = k;
+    second_kind = what;
+    second_value = value;
 }
 
 void fault_action_at_call(long k, std::function<void()> then)

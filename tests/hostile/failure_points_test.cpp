@@ -208,11 +208,12 @@ void seed(Folder folder, const Flow& flow)
     put("ZZ.CFG", std::string(4096, '\x01'));
     ::chmod("REPEAT.PR2", 0640);
     // The editor loads the first configuration of its list, rep1.cfg, whose
-    // derived names exist only in another letter case.
+    // derived names exist only in another letter case (as images of 4096
+    // bytes: files of the kind).
     put("rep1.cfg", cfg);
     put("rep1.BAK", std::string(4096, '\x02'));
-    put("REP1.PR1", "old first image of rep1");
-    put("REP1.PR2", "old second image of rep1");
+    put("REP1.PR1", std::string(4096, '\x11'));
+    put("REP1.PR2", std::string(4096, '\x12'));
     if (folder == Folder::case_variants) {
         // Later in the order than the names above, so never the one resolved
         // to, and never to be touched.

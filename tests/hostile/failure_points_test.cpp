@@ -297,8 +297,8 @@ std::string show(const Snapshot& s)
 
 bool failure_shown(const std::string& text)
 {
-    for (const char* word :
-         {"Error", "- file not saved", "File not saved", "Can not", "could not", "not written"})
+    for (const char* word : {"Error", "- file not saved", "File not saved", "Can not", "can not",
+                             "could not", "not written"})
         if (text.find(word) != std::string::npos)
             return true;
     return false;

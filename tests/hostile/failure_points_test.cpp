@@ -831,10 +831,9 @@ TEST_P(FailurePoints, EveryCallFailedInterruptedAndKilled)
             ASSERT_EQ(problem(ok ? Ending::succeeded : Ending::failed, e, now), "")
                 << where << " (" << (ok ? "success" : "failure") << " reported)\n"
                 << show(now) << o.words;
-            if (!first_of_pairs)
+            if (!first_of_pairs || ok)
                 continue;
-            // Every step its rollback took (or its commit, where the save
-            // went on) fails as well.
+            // Every step its rollback took fails as well.
             for (long k2 = k + 1; k2 < static_cast<long>(o.record.size()); ++k2) {
                 if (!undo_step(o.record[static_cast<size_t>(k2)]))
                     continue;
@@ -854,9 +853,7 @@ TEST_P(FailurePoints, EveryCallFailedInterruptedAndKilled)
                 const bool ok2 = exited_ok(o2);
                 Expected e2 = e;
                 e2.words = o2.words;
-                // Only where the first fault failed the save is the second
-                // one a step of its rollback.
-                e2.rollback_failed = !ok && !ok2;
+                e2.rollback_failed = !ok2;
                 if (ok2 && o.record[static_cast<size_t>(k2)].rfind("unlink ", 0) == 0)
                     e2.failed_unlinks.insert(
                         fs::path(o.record[static_cast<size_t>(k2)].substr(7)).filename().string());

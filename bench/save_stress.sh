@@ -64,7 +64,7 @@ side_by_side() { # LABEL SIZE FILES -- three loops given as functions
         read -r ok failed <"$l.count"
         echo "  $l: $ok saved, $failed refused"
         touch "$l.err"
-        grep -v -e 'Device or resource busy' -e 'PTT levels' "$l.err" | sort | uniq -c |
+        grep -v -e "another program is saving" -e "PTT levels" "$l.err" | sort | uniq -c |
             sed 's/^/    failed saying: /' | head -5
     done
 }

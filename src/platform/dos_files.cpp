@@ -94,12 +94,6 @@ int dos_open_write_trunc(const char* name)
     return open_for_writing(name, O_WRONLY);
 }
 
-int dos_open_readwrite_trunc(const char* name)
-{
-    watch("dos_open_readwrite_trunc", name);
-    return open_for_writing(name, O_RDWR);
-}
-
 long dos_read(int handle, void* buffer, size_t n)
 {
     auto* p = static_cast<char*>(buffer);

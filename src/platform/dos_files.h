@@ -56,8 +56,7 @@ int ACCESS(const char* name, int mode);
 // device of that name gives -1 and never blocks). Opening for writing refuses
 // a read-only file and leaves it untouched.
 int dos_open_read(const char* name);
-int dos_open_write_trunc(const char* name);     // write-only, create, truncate
-int dos_open_readwrite_trunc(const char* name); // read-write, create, truncate
+int dos_open_write_trunc(const char* name); // write-only, create, truncate
 // Block transfers: as many bytes as possible, retrying short transfers. The
 // result is the count transferred (less than n only at the end of the file or
 // when the device is full), or -1 when nothing could be transferred.
@@ -129,9 +128,6 @@ SaveResult save_with_backup(const char* name, const char* backup_name, const voi
 // may not be searched): every save refuses it (open_failed) and leaves the
 // link as it is. True with the link's text in *target (errno says why).
 bool dos_unreachable_link(const char* name, std::string* target);
-// Only the backup step: the old content of name also under backup, replacing
-// an older backup in one step. 0 on success; on failure both as before.
-int keep_old_as(const char* name, const char* backup);
 // Rolls back every save in progress: its hidden files removed, an old file
 // kept aside put back, so that each file is old or new whole and a pair is
 // both old or both new. Async-signal-safe: for the handler of a signal that

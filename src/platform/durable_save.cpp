@@ -766,39 +766,6 @@ SaveResult save_with_backup(const char* name, const char* backup_name, const voi
     return save_whole(name, data, n, backup_name, why, lost);
 }
 
-int keep_old_as(const char* name, const char* backup)
-{
-    watch("keep_old_as", name);
-    watch("keep_old_as", backup);
-    NameScope scope;
-    FolderLocks locks;
-    const char* const names[2] = {name, backup};
-    if (!lock_named_folders(locks, names, 2))
-        return -1;
-    const Entry e = resolve(name);
-    if (e.failed)
-        return -1;
-    if (!e.exists) {
-        errno = ENOENT;
-        return -1;
-    }
-    if (!lock_folder_behind(locks, file_behind(e)))
-        return -1;
-    Transaction t;
-    BackupFailure why = BackupFailure::none;
-    if (!keep_old(t, locks, file_behind(e), backup, &why)) {
-        t.rollback();
-        return -1;
-    }
-    {
-        SignalsHeld held;
-        t.in_place();
-    }
-    sync_directory(directory_of(file_behind(resolve(backup))));
-    t.commit();
-    return 0;
-}
-
 void remove_pending_temp_file()
 {
     if (registry.used == 0)

@@ -3,6 +3,7 @@
 // under a given name after the two warnings about unusual names.
 #include "quorvex/config_files.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -133,9 +134,12 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name, const char* b
     switch (saved) {
     case SaveResult::ok: return 0;
     case SaveResult::open_failed: {
+        const int error = errno;
         std::string target;
         if (dos_unreachable_link(name, &target))
             show_unreachable_link(name, target);
+        else if (error == EBUSY)
+            CENTER_TEMP_MESSAGE_BOX("Another program is saving in this folder", 0, 0);
         else
             CENTER_TEMP_MESSAGE_BOX("Error opening file for writing", 0, 0);
         return 1;

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "platform/dos_files.h"
+#include "support/dos_test_files.h"
 #include "support/console_fixture.h"
 #include "support/fault_calls.h"
 
@@ -524,9 +525,9 @@ TEST_F(DosFiles, NameWatchSeesEveryNameThatChangesAFile)
     EXPECT_EQ(dos_delete_file("D.CFG"), 0);
     EXPECT_EQ(ACCESS("C.CFG", 0), 0);
     const std::vector<std::string> want = {
-        "SAVE_WHOLE_FILE a.cfg", "dos_open_write_trunc B.CFG", "dos_open_readwrite_trunc C.CFG",
-        "keep_old_as A.CFG",     "keep_old_as A.BAK",          "dos_rename B.CFG",
-        "dos_rename D.CFG",      "dos_delete_file D.CFG",
+        "SAVE_WHOLE_FILE a.cfg",  "dos_open_write_trunc B.CFG", "dos_open_write_trunc C.CFG",
+        "save_with_backup A.CFG", "save_with_backup A.BAK",     "dos_rename B.CFG",
+        "dos_rename D.CFG",       "dos_delete_file D.CFG",
     };
     EXPECT_EQ(watched_names, want);
     fault_calls_reset();

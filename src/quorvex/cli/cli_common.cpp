@@ -339,6 +339,10 @@ bool cli_save(const std::string& name, const void* data, size_t n)
     if (result == SaveResult::ok)
         return true;
     const int e = errno;
+    if (result == SaveResult::open_failed && e == EBUSY) {
+        cli_error("another program is saving in the folder of %s - file not saved", name.c_str());
+        return false;
+    }
     cli_error("%s %s - file not saved (%s)",
               result == SaveResult::open_failed ? "can not create" : "error writing", name.c_str(),
               e != 0 ? std::strerror(e) : "unknown error");

@@ -1,6 +1,7 @@
 // quorvex compile: the EPROM programmer files of a configuration, through the
 // same flow as the editor's (the same bytes under the same names), as raw
 // binary images or as Intel HEX or S-record files.
+#include <cerrno>
 #include <cstring>
 
 #include "quorvex/cli/cli_internal.h"
@@ -62,6 +63,12 @@ int report(const EpromPairResult& r, const CliSource& source)
                   name, r.link_target.c_str(), error);
         return cli_failed;
     case EpromFailure::create_failed:
+        if (r.error == EBUSY) {
+            cli_error("another program is saving in the folder of %s - no EPROM files written",
+                      name);
+            return cli_failed;
+        }
+        break;
     case EpromFailure::write_failed: break;
     }
     cli_error("%s %s - no EPROM files written (%s)",

@@ -1,8 +1,14 @@
 // Every tool that writes a file refuses an output that is a symbolic link
 // whose file cannot be reached (a folder on a stick that is gone), names the
-// link and where it leads, and leaves the link as it is.
+// link and where it leads, and leaves the link as it is; and a save while
+// another program saves in the folder is refused with a message that says so.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "cli_fixture.h"
 
@@ -70,5 +76,54 @@ INSTANTIATE_TEST_SUITE_P(
                      "S.PR2",
                      "no EPROM files written"}),
     [](const ::testing::TestParamInfo<LinkedOutput>& i) { return std::string(i.param.label); });
+
+} // namespace
+
+namespace {
+
+// While another program holds the folder (a save of its own in progress), a
+// tool's save is refused: it says so, and nothing is written. (The test
+// table's lock does not wait.)
+TEST_F(CliTest, ASaveWhileAnotherProgramSavesInTheFolderIsRefused)
+{
+    std::mt19937 rng(5);
+    const Configuration config = random_config(rng);
+    dir.write_file("SITE.CFG", config_bytes(config));
+    ASSERT_EQ(quorvex({"export", "SITE.CFG", "--out", "SITE.TXT"}).status, 0);
+    const auto before = dir.snapshot();
+    int held[2];
+    ASSERT_EQ(pipe(held), 0);
+    const pid_t other = fork();
+    if (other == 0) {
+        const int fd = ::open(".", O_RDONLY | O_DIRECTORY);
+        flock(fd, LOCK_EX);
+        const char c = 'h';
+        if (write(held[1], &c, 1) != 1)
+            _exit(1);
+        pause();
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(held[0], &c, 1), 1);
+    fault_at_call(-1, CallFault::none, 0);
+    const CliRun import = quorvex({"import", "SITE.TXT", "--out", "NEW.CFG"});
+    const CliRun compile = quorvex({"compile", "SITE.CFG", "--levels", "LHHL"});
+    fault_calls_reset();
+    kill(other, SIGKILL);
+    waitpid(other, nullptr, 0);
+    close(held[0]);
+    close(held[1]);
+    EXPECT_EQ(import.status, 1);
+    EXPECT_NE(
+        import.err.find("another program is saving in the folder of NEW.CFG - file not saved"),
+        std::string::npos)
+        << import.err;
+    EXPECT_EQ(compile.status, 1);
+    EXPECT_NE(compile.err.find(
+                  "another program is saving in the folder of SITE.PR1 - no EPROM files written"),
+              std::string::npos)
+        << compile.err;
+    EXPECT_EQ(dir.snapshot(), before);
+}
 
 } // namespace

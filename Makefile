@@ -40,9 +40,11 @@ RUN_PACKAGES   := g++ cmake ninja-build libncurses-dev
 #   git for the version-control recipe of the text form, headless Chromium and
 #   poppler-utils (pdftotext, pdfinfo, pdftoppm) to print the report and read
 #   the printout back, bash-completion to load the tools' completion as an
-#   interactive bash does, groff-base to set the man page as man does
+#   interactive bash does, groff-base to set the man page as man does,
+#   dosfstools (mkfs.fat, fsck.fat) and fusefat to save on a real FAT file
+#   system mounted through FUSE
 TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev tmux srecord git chromium \
-                  poppler-utils bash-completion groff-base
+                  poppler-utils bash-completion groff-base dosfstools fusefat
 #   the benchmarks: Google Benchmark
 BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
 #   the coverage figure: gcovr, which reads gcov's counters

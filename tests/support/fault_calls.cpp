@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <map>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -40,6 +41,12 @@ volatile long counted = 0;
 long fault_at = -1;
 CallFault fault_kind = CallFault::none;
 int fault_value = 0;
+// A second fault of the same count, and an action before a chosen call.
+long second_at = -1;
+CallFault second_kind = CallFault::none;
+int second_value = 0;
+long action_at = -1;
+std::function<void()> action;
 
 const SystemCalls& real()
 {
@@ -57,6 +64,21 @@ bool fails(const char* call, const std::string& detail)
 {
     const long n = counted;
     counted = n + 1;
+    if (n == action_at && action) {
+        const int saved = errno;
+        action();
+        errno = saved;
+    }
+    if (n == second_at && second_kind != CallFault::none) {
+        note(call, detail);
+        switch (second_kind) {
+        case CallFault::none: break;
+        case CallFault::fail: errno = second_value; return true;
+        case CallFault::interrupt: errno = EINTR; return true;
+        case CallFault::signal: raise(second_value); return false;
+        case CallFault::kill: raise(SIGKILL); return false;
+        }
+    }
     note(call, detail);
     if (!failing_call.empty() && failing_call == call) {
         const size_t slash = detail.rfind('/');
@@ -378,6 +400,9 @@ void fault_calls_reset()
     confine_root.clear();
     recording = false;
     record.clear();
+    second_at = action_at = -1;
+    second_kind = CallFault::none;
+    action = nullptr;
     fd_paths.clear();
     counted = 0;
     fault_at = -1;
@@ -517,6 +542,24 @@ void fault_at_call(long k, CallFault what, int value)
     fault_at = k;
     fault_kind = what;
     fault_value = value;
+    second_at = action_at = -1;
+    second_kind = CallFault::none;
+    action = nullptr;
+}
+
+void fault_also_at_call(long k, CallFault what, int value)
+{
+    install();
+    second_at = k;
+    second_kind = what;
+    second_value = value;
+}
+
+void fault_action_at_call(long k, std::function<void()> then)
+{
+    install();
+    action_at = k;
+    action = std::move(then);
 }
 
 long fault_calls_counted()

@@ -5,6 +5,7 @@
 // fault_calls_reset takes it away again.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,8 +69,17 @@ enum class CallFault {
     kill,      // the program ends at once, as by SIGKILL
 };
 // Counting from now, call number k (0 = the next) meets what; later calls
-// pass. fault_calls_counted() tells how many calls were made since.
+// pass (and the second fault and the action below are off again).
+// fault_calls_counted() tells how many calls were made since.
 void fault_at_call(long k, CallFault what, int value);
+// A second call of the same count (set after fault_at_call) meets what as
+// well: two faults in one run, such as a rollback's own step failing after
+// the failure that started it.
+void fault_also_at_call(long k, CallFault what, int value);
+// Just before call k of the same count is made, action runs (another
+// program at work in the folder, say); errno is kept across it. The action
+// reaches the system directly, not through this table.
+void fault_action_at_call(long k, std::function<void()> action);
 long fault_calls_counted();
 // The number of the first call of the record (switched on together with
 // fault_at_call) whose line starts with prefix; -1 when none.

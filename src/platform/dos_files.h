@@ -124,8 +124,8 @@ struct NotPutBack {
 };
 SaveResult save_with_backup(const char* name, const char* backup_name, const void* data, size_t n,
                             BackupFailure* why, NotPutBack* lost = nullptr);
-// A symbolic link whose file cannot be reached (missing, or in a folder that
-// may not be searched): every save refuses it (open_failed) and leaves the
+// A symbolic link whose file cannot be reached (missing, in a folder that may
+// not be searched, or a link that leads back to itself): every save refuses it (open_failed) and leaves the
 // link as it is. True with the link's text in *target (errno says why).
 bool dos_unreachable_link(const char* name, std::string* target);
 // Rolls back every save in progress: its hidden files removed, an old file

@@ -563,16 +563,15 @@ template <typename Then> bool rename_step(const std::string& from, const std::st
     return true;
 }
 
-// A symbolic link whose file cannot be reached (it does not exist, or lies in
-// a folder this process may not search): the link's text in *target, errno
-// why. The one test of the layer, for the saves and for their callers' words.
-// A link that leads back to itself is not one of them: it holds no file and
-// never can (see writable_target).
+// A symbolic link whose file cannot be reached (it does not exist, lies in a
+// folder this process may not search, or the link leads back to itself): the
+// link's text in *target, errno why. The one test of the layer, for the saves
+// and for their callers' words.
 bool unreachable_link(const Entry& e, std::string* target)
 {
     const SystemCalls& sys = system_calls();
     struct stat st;
-    if (!e.exists || !e.is_link || sys.stat(e.path.c_str(), &st) == 0 || errno == ELOOP)
+    if (!e.exists || !e.is_link || sys.stat(e.path.c_str(), &st) == 0)
         return false;
     const int error = errno;
     if (sys.read_link(e.path.c_str(), target) != 0)
@@ -584,9 +583,8 @@ bool unreachable_link(const Entry& e, std::string* target)
 // An existing target must be a regular file that may be written. A symbolic
 // link is written through to its file; one whose file cannot be reached is
 // refused (never replaced by a file of its own: the link is what the user
-// made, and its file may come back). A link that leads back to itself holds
-// nothing: it is replaced, by a file that is new (*fresh), with the
-// permissions of a new file and not the link's own.
+// made, and its file may come back). A name that does not exist is new
+// (*fresh): its file gets the permissions of a new file.
 bool writable_target(const Entry& e, struct stat* st, bool* fresh)
 {
     *fresh = !e.exists;
@@ -597,12 +595,8 @@ bool writable_target(const Entry& e, struct stat* st, bool* fresh)
     std::string ignored;
     if (unreachable_link(e, &ignored))
         return false;
-    if (system_calls().stat(e.path.c_str(), st) != 0) {
-        if (errno != ELOOP)
-            return false;
-        *fresh = true;
-        return true;
-    }
+    if (system_calls().stat(e.path.c_str(), st) != 0)
+        return false;
     if (!S_ISREG(st->st_mode) || read_only(e.path.c_str(), *st)) {
         errno = EACCES;
         return false;

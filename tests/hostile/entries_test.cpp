@@ -269,6 +269,10 @@ TEST_P(BlockedTargetTest, ClearMessageAndEntryUntouched)
     switch (c.kind) {
     case Kind::directory: EXPECT_TRUE(fs::is_directory(path(c.name))); break;
     case Kind::fifo: EXPECT_TRUE(fs::is_fifo(path(c.name))); break;
+    case Kind::symlink_loop: EXPECT_EQ(fs::read_symlink(path(c.name)), c.name); break;
+    case Kind::dangling_symlink:
+        EXPECT_EQ(fs::read_symlink(path(c.name)), "NOWHERE.DAT");
+        break;
     default: break;
     }
 }
@@ -281,7 +285,15 @@ INSTANTIATE_TEST_SUITE_P(
                       TargetCase{"UNNAMED.PR1", Kind::directory, true,
                                  "Error opening output file UNNAMED.PR1 - file not saved"},
                       TargetCase{"UNNAMED.PR2", Kind::fifo, true,
-                                 "Error opening output file UNNAMED.PR2 - file not saved"}),
+                                 "Error opening output file UNNAMED.PR2 - file not saved"},
+                      TargetCase{"X.CFG", Kind::symlink_loop, false,
+                                 "Link X.CFG -> X.CFG can not be reached"},
+                      TargetCase{"X.CFG", Kind::dangling_symlink, false,
+                                 "Link X.CFG -> NOWHERE.DAT can not be reached"},
+                      TargetCase{"UNNAMED.PR1", Kind::symlink_loop, true,
+                                 "Link UNNAMED.PR1 -> UNNAMED.PR1 can not be reached"},
+                      TargetCase{"UNNAMED.PR2", Kind::dangling_symlink, true,
+                                 "Link UNNAMED.PR2 -> NOWHERE.DAT can not be reached"}),
     [](const ::testing::TestParamInfo<TargetCase>& info) {
         return test_name_of(info.param.name) + "_" + kind_name(info.param.kind);
     });
@@ -368,19 +380,23 @@ TEST_F(EntriesTest, CrowdedDirectoryFillsTheListsAndNoMore)
     EXPECT_FALSE(seen("C099.CFG"));
 }
 
-// A link that points at itself holds nothing: "Save To" that name finds no
-// existing file, saves, and the link is replaced by the saved file.
-TEST_F(EntriesTest, SaveToALinkLoopReplacesTheLink)
+// A link that points at itself leads to no file: "Save To" that name is
+// refused with the link and where it leads, and the link stays as it is,
+// never replaced by a file of its own.
+TEST_F(EntriesTest, SaveToALinkLoopIsRefused)
 {
     make_entry(dir->path(), {"X.CFG", Kind::symlink_loop, false});
     key('x');
     key('S');
     key('S');
     word("X");
+    key('m');
+    key('m');
     key('X');
     run_main();
-    EXPECT_FALSE(seen("Error"));
-    EXPECT_TRUE(seen("The current configuration is X.CFG"));
-    EXPECT_FALSE(fs::is_symlink(path("X.CFG")));
-    EXPECT_EQ(dir->read_file("X.CFG"), filled(7));
+    EXPECT_TRUE(seen("Link X.CFG -> X.CFG can not be reached")) << all_screens();
+    EXPECT_TRUE(seen("Error saving configuration file"));
+    EXPECT_FALSE(seen("The current configuration is X.CFG"));
+    EXPECT_TRUE(fs::is_symlink(path("X.CFG")));
+    EXPECT_EQ(fs::read_symlink(path("X.CFG")), "X.CFG");
 }

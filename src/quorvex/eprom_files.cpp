@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "quorvex/app.h"
-#include "quorvex/config_files.h"
+#include "quorvex/base/app_base.h"
 #include "quorvex/startup.h"
 #include "quorvex/usecases/eprom_pair.h"
 #include "text_box/text_box.h"

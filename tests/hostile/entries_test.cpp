@@ -270,30 +270,27 @@ TEST_P(BlockedTargetTest, ClearMessageAndEntryUntouched)
     case Kind::directory: EXPECT_TRUE(fs::is_directory(path(c.name))); break;
     case Kind::fifo: EXPECT_TRUE(fs::is_fifo(path(c.name))); break;
     case Kind::symlink_loop: EXPECT_EQ(fs::read_symlink(path(c.name)), c.name); break;
-    case Kind::dangling_symlink:
-        EXPECT_EQ(fs::read_symlink(path(c.name)), "NOWHERE.DAT");
-        break;
+    case Kind::dangling_symlink: EXPECT_EQ(fs::read_symlink(path(c.name)), "NOWHERE.DAT"); break;
     default: break;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, BlockedTargetTest,
-    ::testing::Values(TargetCase{"X.CFG", Kind::directory, false,
-                                 "Error saving configuration file"},
-                      TargetCase{"X.CFG", Kind::fifo, false, "Error saving configuration file"},
-                      TargetCase{"UNNAMED.PR1", Kind::directory, true,
-                                 "Error opening output file UNNAMED.PR1 - file not saved"},
-                      TargetCase{"UNNAMED.PR2", Kind::fifo, true,
-                                 "Error opening output file UNNAMED.PR2 - file not saved"},
-                      TargetCase{"X.CFG", Kind::symlink_loop, false,
-                                 "Link X.CFG -> X.CFG can not be reached"},
-                      TargetCase{"X.CFG", Kind::dangling_symlink, false,
-                                 "Link X.CFG -> NOWHERE.DAT can not be reached"},
-                      TargetCase{"UNNAMED.PR1", Kind::symlink_loop, true,
-                                 "Link UNNAMED.PR1 -> UNNAMED.PR1 can not be reached"},
-                      TargetCase{"UNNAMED.PR2", Kind::dangling_symlink, true,
-                                 "Link UNNAMED.PR2 -> NOWHERE.DAT can not be reached"}),
+    ::testing::Values(
+        TargetCase{"X.CFG", Kind::directory, false, "Error saving configuration file"},
+        TargetCase{"X.CFG", Kind::fifo, false, "Error saving configuration file"},
+        TargetCase{"UNNAMED.PR1", Kind::directory, true,
+                   "Error opening output file UNNAMED.PR1 - file not saved"},
+        TargetCase{"UNNAMED.PR2", Kind::fifo, true,
+                   "Error opening output file UNNAMED.PR2 - file not saved"},
+        TargetCase{"X.CFG", Kind::symlink_loop, false, "Link X.CFG -> X.CFG can not be reached"},
+        TargetCase{"X.CFG", Kind::dangling_symlink, false,
+                   "Link X.CFG -> NOWHERE.DAT can not be reached"},
+        TargetCase{"UNNAMED.PR1", Kind::symlink_loop, true,
+                   "Link UNNAMED.PR1 -> UNNAMED.PR1 can not be reached"},
+        TargetCase{"UNNAMED.PR2", Kind::dangling_symlink, true,
+                   "Link UNNAMED.PR2 -> NOWHERE.DAT can not be reached"}),
     [](const ::testing::TestParamInfo<TargetCase>& info) {
         return test_name_of(info.param.name) + "_" + kind_name(info.param.kind);
     });
@@ -400,3 +397,64 @@ TEST_F(EntriesTest, SaveToALinkLoopIsRefused)
     EXPECT_TRUE(fs::is_symlink(path("X.CFG")));
     EXPECT_EQ(fs::read_symlink(path("X.CFG")), "X.CFG");
 }
+
+namespace {
+
+// "Save Options to Disk" and the colour setup's save onto OPTIONS.DEF or
+// COLOR.DEF that is a link whose file cannot be reached (made after the
+// start): the message names the link and where it leads, and the link stays.
+struct SettingsLinkCase {
+    const char* name;
+    Kind kind;
+    const char* message;
+};
+
+class SettingsLinkTest : public HostileTest,
+                         public ::testing::WithParamInterface<SettingsLinkCase> {};
+
+TEST_P(SettingsLinkTest, RefusedWithTheLinkAndWhereItLeads)
+{
+    const SettingsLinkCase& c = GetParam();
+    const std::string at = dir->path();
+    const auto make_link = [this, at, c] {
+        then([at, c] { make_entry(at, {c.name, c.kind, false}); });
+    };
+    if (std::string(c.name) == "COLOR.DEF") {
+        key('S'); // colour setup from the opening screen
+        key(27);
+        make_link();
+        key('y');
+        key('m');
+        key('m');
+    } else {
+        key('x');
+        key('E');
+        make_link();
+        key('S'); // Save Options to Disk
+        key('m');
+        key('m');
+        key(27);
+    }
+    key('X');
+    run_main();
+    EXPECT_TRUE(seen(c.message)) << all_screens();
+    EXPECT_FALSE(seen("Error opening"));
+    EXPECT_EQ(fs::read_symlink(path(c.name)),
+              c.kind == Kind::symlink_loop ? std::string(c.name) : "NOWHERE.DAT");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsLinkTest,
+    ::testing::Values(SettingsLinkCase{"OPTIONS.DEF", Kind::dangling_symlink,
+                                       "Link OPTIONS.DEF -> NOWHERE.DAT can not be reached"},
+                      SettingsLinkCase{"OPTIONS.DEF", Kind::symlink_loop,
+                                       "Link OPTIONS.DEF -> OPTIONS.DEF can not be reached"},
+                      SettingsLinkCase{"COLOR.DEF", Kind::dangling_symlink,
+                                       "Link COLOR.DEF -> NOWHERE.DAT can not be reached"},
+                      SettingsLinkCase{"COLOR.DEF", Kind::symlink_loop,
+                                       "Link COLOR.DEF -> COLOR.DEF can not be reached"}),
+    [](const ::testing::TestParamInfo<SettingsLinkCase>& info) {
+        return test_name_of(info.param.name) + "_" + kind_name(info.param.kind);
+    });
+
+} // namespace

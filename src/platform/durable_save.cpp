@@ -91,6 +91,18 @@ struct StepId {
     int index;
 };
 
+// True for the hidden files of a save (".NAME.qv-new" and ".NAME.qv-old");
+// async-signal-safe.
+bool hidden_name(const char* path)
+{
+    const char* leaf = std::strrchr(path, '/');
+    leaf = leaf ? leaf + 1 : path;
+    const size_t n = std::strlen(leaf);
+    constexpr size_t k = 7; // ".qv-new", ".qv-old"
+    return leaf[0] == '.' && n > k + 1 &&
+           (std::strcmp(leaf + n - k, ".qv-new") == 0 || std::strcmp(leaf + n - k, ".qv-old") == 0);
+}
+
 // Undoes every registered step, the last first; async-signal-safe (only
 // unlink and rename). False when a step could not be undone.
 bool undo_all()
@@ -100,8 +112,17 @@ bool undo_all()
     for (int i = registry.used - 1; i >= 0; --i) {
         Step& s = registry.steps[i];
         if (s.undo == Undo::remove_it) {
-            if (sys.unlink(s.path) != 0 && errno != ENOENT)
+            if (sys.unlink(s.path) != 0 && errno != ENOENT) {
                 ok = false;
+                // A file the save put where none was (not one of its hidden
+                // files) stays: it holds the new content, and nothing of the
+                // name's past is kept anywhere.
+                if (!registry.put_back_failure.failed && !hidden_name(s.path)) {
+                    registry.put_back_failure.kept[0] = '\0';
+                    std::memcpy(registry.put_back_failure.over, s.path, sizeof s.path);
+                    registry.put_back_failure.failed = 1;
+                }
+            }
         } else if (s.undo == Undo::put_back) {
             if (sys.rename(s.path, s.original) != 0) {
                 ok = false;
@@ -671,6 +692,9 @@ void report_not_put_back(NotPutBack* lost)
     const std::string kept = registry.put_back_failure.kept;
     lost->over = registry.put_back_failure.over;
     lost->kept = kept;
+    if (kept.empty())
+        return;              // there was no previous file
+    const int error = errno; // why the save failed, for the caller's message
     const std::string lasting = hidden(lost->over, ".qv-kept");
     SignalsHeld held;
     if (sys.rename_noreplace(kept.c_str(), lasting.c_str()) == 0) {
@@ -689,6 +713,7 @@ void report_not_put_back(NotPutBack* lost)
         }
     }
     forget_listings();
+    errno = error;
 }
 
 // The whole-file save, keeping the old file under backup_name first when one
@@ -781,8 +806,10 @@ bool save_target_openable(const char* name)
 }
 
 PairSaveResult save_file_pair(const char* const names[2], const void* const data[2],
-                              const size_t sizes[2])
+                              const size_t sizes[2], NotPutBack* lost)
 {
+    if (lost)
+        *lost = NotPutBack{};
     watch("save_file_pair", names[0]);
     watch("save_file_pair", names[1]);
     NameScope scope;
@@ -828,8 +855,12 @@ PairSaveResult save_file_pair(const char* const names[2], const void* const data
     if (!rename_step(hidden(target[0], ".qv-new"), target[0],
                      [&] { t.replaced(*step[0], aside, target[0]); }))
         return {1, SaveResult::write_failed, t.rollback()};
-    if (!rename_step(hidden(target[1], ".qv-new"), target[1], [&] { t.in_place(*step[1]); }))
-        return {2, SaveResult::write_failed, t.rollback()};
+    if (!rename_step(hidden(target[1], ".qv-new"), target[1], [&] { t.in_place(*step[1]); })) {
+        const bool restored = t.rollback();
+        if (!restored)
+            report_not_put_back(lost);
+        return {2, SaveResult::write_failed, restored};
+    }
     sync_directory(directory_of(target[0]));
     if (directory_of(target[1]) != directory_of(target[0]))
         sync_directory(directory_of(target[1]));

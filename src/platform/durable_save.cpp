@@ -618,8 +618,15 @@ bool writable_target(const Entry& e, struct stat* st, bool* fresh)
         return false;
     if (system_calls().stat(e.path.c_str(), st) != 0)
         return false;
-    if (!S_ISREG(st->st_mode) || read_only(e.path.c_str(), *st)) {
+    if (!S_ISREG(st->st_mode) || (st->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         errno = EACCES;
+        return false;
+    }
+    if (system_calls().access(e.path.c_str(), W_OK) != 0) {
+        // Only a refusal to write makes the file read-only (EACCES for the
+        // callers); any other failure is the system's error as it came.
+        if (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY)
+            errno = EACCES;
         return false;
     }
     return true;

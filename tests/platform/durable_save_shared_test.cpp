@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -454,6 +455,60 @@ TEST_F(SharedFolder, TheBackupCopyOnAFatLikeFolderIsWhole)
     fault_calls_reset();
     EXPECT_EQ(dir.read_file("BIG.BAK"), old);
     EXPECT_EQ(dir.read_file("BIG.CFG"), "new");
+}
+
+// Whether a file may be written is asked of the system; only its answers
+// that mean "read-only" make the file read-only. Any other failure of that
+// question (an I/O error, no memory) is the system's own error, and a backup
+// that cannot be asked about is "not kept", never "read-only".
+TEST_F(SharedFolder, OnlyARefusalToWriteMeansReadOnly)
+{
+    struct Case {
+        int error;    // what the question of the target fails with
+        int reported; // errno after the refused save
+        BackupFailure why;
+    };
+    const Case cases[] = {
+        {EACCES, EACCES, BackupFailure::read_only}, {EROFS, EACCES, BackupFailure::read_only},
+        {EPERM, EACCES, BackupFailure::read_only},  {ETXTBSY, EACCES, BackupFailure::read_only},
+        {EIO, EIO, BackupFailure::not_kept},        {ENOMEM, ENOMEM, BackupFailure::not_kept}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
+        dir.write_file("X.CFG", "old");
+        dir.write_file("X.BAK", "old backup");
+        long k = first_call("access", [] { whole("X.CFG", "probe"); });
+        ASSERT_GE(k, 0);
+        dir.write_file("X.CFG", "old");
+        fault_at_call(k, CallFault::fail, c.error);
+        errno = 0;
+        EXPECT_EQ(whole("X.CFG", "new"), SaveResult::open_failed);
+        EXPECT_EQ(errno, c.reported);
+        fault_calls_reset();
+        EXPECT_EQ(dir.read_file("X.CFG"), "old");
+
+        // The second question of a backup save is the backup's.
+        fault_at_call(-1, CallFault::none, 0);
+        fault_record_calls(true);
+        BackupFailure why = BackupFailure::none;
+        save_with_backup("X.CFG", "X.BAK", "probe", 5, &why);
+        const auto& record = fault_call_record();
+        long second = -1;
+        int seen_access = 0;
+        for (size_t i = 0; i < record.size(); ++i)
+            if (record[i].starts_with("access") && ++seen_access == 2)
+                second = static_cast<long>(i);
+        fault_calls_reset();
+        ASSERT_GE(second, 0);
+        dir.write_file("X.CFG", "old");
+        dir.write_file("X.BAK", "old backup");
+        fault_at_call(second, CallFault::fail, c.error);
+        why = BackupFailure::none;
+        EXPECT_NE(save_with_backup("X.CFG", "X.BAK", "new", 3, &why), SaveResult::ok);
+        fault_calls_reset();
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(dir.read_file("X.CFG"), "old");
+        EXPECT_EQ(dir.read_file("X.BAK"), "old backup");
+    }
 }
 
 } // namespace

@@ -351,6 +351,8 @@ std::vector<std::string>* folder_names(const std::string& dir, std::vector<std::
     return names_state.scope_depth > 0 ? &(cache[dir] = std::move(*fresh)) : fresh;
 }
 
+bool kept_by_a_failed_rollback(const std::string& leaf, const struct stat& st);
+
 // The locks of the folders a save makes hidden files in (at most two: the
 // target's and the backup's or the second file's, with those behind links),
 // released when the object goes. Every save takes them before it resolves
@@ -443,7 +445,7 @@ private:
                 const std::string path = join(dir, leaf);
                 struct stat st;
                 if (sys.lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                    sys.unlink(path.c_str()) == 0)
+                    !kept_by_a_failed_rollback(leaf, st) && sys.unlink(path.c_str()) == 0)
                     continue;
             }
             left.push_back(std::move(leaf));
@@ -688,36 +690,106 @@ void undo_from_handler()
     remove_pending_temp_file();
 }
 
+// A previous file that a failed rollback could not put back is kept under a
+// lasting name beside the file it belongs over: ".NAME.qv-kept", then
+// ".NAME.qv-kept.2" .. ".NAME.qv-kept.9" while earlier failures hold those.
+// No save removes them; they are the user's.
+constexpr int lasting_names = 9;
+
+std::string lasting_name(const std::string& over, int n)
+{
+    std::string name = hidden(over, ".qv-kept");
+    if (n > 1) {
+        char number[8];
+        std::snprintf(number, sizeof number, ".%d", n);
+        name.append(number);
+    }
+    return name;
+}
+
+// Gives the file `kept` a lasting name (renamed, a second link, or a copy);
+// true with the name in *lasting.
+bool give_lasting_name(const std::string& kept, const std::string& over, std::string* lasting)
+{
+    const SystemCalls& sys = system_calls();
+    for (int n = 1; n <= lasting_names; ++n) {
+        const std::string name = lasting_name(over, n);
+        if (sys.rename_noreplace(kept.c_str(), name.c_str()) == 0) {
+            *lasting = name;
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (sys.link(kept.c_str(), name.c_str()) == 0) {
+            sys.unlink(kept.c_str());
+            *lasting = name;
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        // No second name on this file system: a copy under the lasting name.
+        Transaction rescue;
+        if (keep_copy(rescue, kept, name)) {
+            rescue.in_place();
+            rescue.commit();
+            sys.unlink(kept.c_str());
+            *lasting = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// Where the folder takes no new name at all, the copy stays under its hidden
+// name ".NAME.qv-old" with its write permissions taken away: a mark that no
+// save's own copy ever has (every file a save keeps aside is one it may
+// write), so that the cleanup of later saves leaves it. False where the file
+// system keeps no permissions (or refuses the change).
+bool mark_as_kept(const std::string& kept)
+{
+    const SystemCalls& sys = system_calls();
+    const int fd = sys.open(kept.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool marked = sys.fstat(fd, &st) == 0 &&
+                  sys.fchmod(fd, st.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH)) == 0 &&
+                  sys.fstat(fd, &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (sys.close(fd) != 0)
+        marked = false;
+    return marked;
+}
+
+bool kept_by_a_failed_rollback(const std::string& leaf, const struct stat& st)
+{
+    constexpr size_t k = 7; // ".qv-old"
+    return leaf.size() > k && leaf.compare(leaf.size() - k, k, ".qv-old") == 0 &&
+           (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 // After a rollback that could not put a previous file back: that file's copy
-// stays for the user, under a name that later saves leave alone where it can
-// be given one; where it is, and what it belongs over, in *lost.
+// stays for the user where later saves leave it (see above); where it is,
+// and what it belongs over, in *lost.
 void report_not_put_back(NotPutBack* lost)
 {
     if (!registry.put_back_failure.failed || !lost)
         return;
-    const SystemCalls& sys = system_calls();
     const std::string kept = registry.put_back_failure.kept;
     lost->over = registry.put_back_failure.over;
     lost->kept = kept;
+    lost->lasting = true;
     if (kept.empty())
         return;              // there was no previous file
     const int error = errno; // why the save failed, for the caller's message
-    const std::string lasting = hidden(lost->over, ".qv-kept");
-    SignalsHeld held;
-    if (sys.rename_noreplace(kept.c_str(), lasting.c_str()) == 0) {
-        lost->kept = lasting;
-    } else if (sys.link(kept.c_str(), lasting.c_str()) == 0) {
-        lost->kept = lasting;
-        sys.unlink(kept.c_str());
-    } else {
-        // No second name on this file system: a copy under the lasting name.
-        Transaction rescue;
-        if (keep_copy(rescue, kept, lasting)) {
-            rescue.in_place();
-            rescue.commit();
+    {
+        SignalsHeld held;
+        std::string lasting;
+        if (give_lasting_name(kept, lost->over, &lasting))
             lost->kept = lasting;
-            sys.unlink(kept.c_str());
-        }
+        else
+            lost->lasting = mark_as_kept(kept);
     }
     forget_listings();
     errno = error;

@@ -51,8 +51,10 @@ void show_not_put_back(const EpromPairResult& result)
     CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
     if (result.lost.kept.empty())
         return;
-    std::snprintf(JUNK_STRING, sizeof JUNK_STRING, "The previous %s is kept as %s", first.c_str(),
-                  leaf_of(result.lost.kept).c_str());
+    std::snprintf(JUNK_STRING, sizeof JUNK_STRING,
+                  result.lost.lasting ? "The previous %s is kept as %s"
+                                      : "The previous %s is left as %s - copy it now",
+                  first.c_str(), leaf_of(result.lost.kept).c_str());
     CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
 }
 

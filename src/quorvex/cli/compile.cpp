@@ -83,9 +83,13 @@ int report(const EpromPairResult& r, const CliSource& source)
         cli_error("%s could not be put back: it belongs to the new configuration", first);
         if (r.lost.kept.empty())
             cli_error("%s is as it was; %s did not exist before", second, first);
-        else
+        else if (r.lost.lasting)
             cli_error("%s is as it was; the previous %s is kept as %s", second, first,
                       r.lost.kept.c_str());
+        else
+            cli_error("%s is as it was; the previous %s is left as %s - copy it now: the next "
+                      "save in its folder removes it",
+                      second, first, r.lost.kept.c_str());
     }
     return cli_failed;
 }

@@ -15,7 +15,10 @@
 // ended. So a hidden file that a save holding the lock finds belongs to no
 // live save (its owner was killed outright, or could not remove it): any
 // later save in that folder removes it. Two programs saving in one folder at
-// once take turns, and neither touches the other's files.
+// once take turns, and neither touches the other's files. The one exception
+// is a previous file that a failed rollback could not put back: it is the
+// user's, kept under a lasting name (".NAME.qv-kept...") or, where none can
+// be made, left as a read-only ".NAME.qv-old" that no cleanup removes.
 #include "platform/file_pair.h"
 
 #include <cerrno>

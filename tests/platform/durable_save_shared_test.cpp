@@ -547,9 +547,9 @@ TEST_F(SharedFolder, ACopyThatCouldNotGoBackOutlivesLaterSaves)
         EXPECT_EQ(dir.read_file(".X.BAK.qv-kept"), "kept before");
         EXPECT_EQ(dir.read_file(".X.BAK.qv-kept.2"), "backup one");
         EXPECT_EQ(dir.read_file(".X.BAK.qv-kept.3"), "backup two");
-        EXPECT_EQ(listing(), (std::vector<std::string>{".X.BAK.qv-kept", ".X.BAK.qv-kept.2",
-                                                       ".X.BAK.qv-kept.3", "OTHER.CFG", "X.BAK",
-                                                       "X.CFG"}));
+        EXPECT_EQ(listing(),
+                  (std::vector<std::string>{".X.BAK.qv-kept", ".X.BAK.qv-kept.2",
+                                            ".X.BAK.qv-kept.3", "OTHER.CFG", "X.BAK", "X.CFG"}));
     }
 }
 

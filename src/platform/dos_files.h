@@ -154,18 +154,22 @@ SaveResult save_whole_file(const char* name, const void* data, size_t n);
 // does not exist yet is simply saved.
 // When the rollback of a failed backup save could not put the old backup
 // back (renames refused half-way, a disk turning read-only), *lost says where
-// its copy is kept (under ".NAME.qv-kept", which later saves leave alone,
-// where the folder allows one more name) and which file it belongs over;
+// its copy is kept and which file it belongs over: under ".NAME.qv-kept"
+// (".NAME.qv-kept.2" and on when earlier failures hold that name), which
+// later saves leave alone, where the folder allows one more name; otherwise
+// under its hidden name, made read-only so that later saves leave it too
+// (lasting false only when not even that could be done);
 // the backup then holds the old file. Both are empty otherwise.
 enum class BackupFailure { none, read_only, not_kept };
 struct NotPutBack {
-    std::string kept; // the copy of the previous file
-    std::string over; // the file it should have gone back over
+    std::string kept;    // the copy of the previous file
+    std::string over;    // the file it should have gone back over
+    bool lasting = true; // kept where later saves leave it
 };
 SaveResult save_with_backup(const char* name, const char* backup_name, const void* data, size_t n,
                             BackupFailure* why, NotPutBack* lost = nullptr);
-// A symbolic link whose file cannot be reached (missing, or in a folder that
-// may not be searched): every save refuses it (open_failed) and leaves the
+// A symbolic link whose file cannot be reached (missing, in a folder that may
+// not be searched, or a link that leads back to itself): every save refuses it (open_failed) and leaves the
 // link as it is. True with the link's text in *target (errno says why).
 bool dos_unreachable_link(const char* name, std::string* target);
 // Rolls back every save in progress: its hidden files removed, an old file

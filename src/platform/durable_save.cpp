@@ -15,7 +15,10 @@
 // ended. So a hidden file that a save holding the lock finds belongs to no
 // live save (its owner was killed outright, or could not remove it): any
 // later save in that folder removes it. Two programs saving in one folder at
-// once take turns, and neither touches the other's files.
+// once take turns, and neither touches the other's files. The one exception
+// is a previous file that a failed rollback could not put back: it is the
+// user's, kept under a lasting name (".NAME.qv-kept...") or, where none can
+// be made, left as a read-only ".NAME.qv-old" that no cleanup removes.
 #include "platform/file_pair.h"
 
 #include <cerrno>
@@ -91,6 +94,18 @@ struct StepId {
     int index;
 };
 
+// True for the hidden files of a save (".NAME.qv-new" and ".NAME.qv-old");
+// async-signal-safe.
+bool hidden_name(const char* path)
+{
+    const char* leaf = std::strrchr(path, '/');
+    leaf = leaf ? leaf + 1 : path;
+    const size_t n = std::strlen(leaf);
+    constexpr size_t k = 7; // ".qv-new", ".qv-old"
+    return leaf[0] == '.' && n > k + 1 &&
+           (std::strcmp(leaf + n - k, ".qv-new") == 0 || std::strcmp(leaf + n - k, ".qv-old") == 0);
+}
+
 // Undoes every registered step, the last first; async-signal-safe (only
 // unlink and rename). False when a step could not be undone.
 bool undo_all()
@@ -100,8 +115,17 @@ bool undo_all()
     for (int i = registry.used - 1; i >= 0; --i) {
         Step& s = registry.steps[i];
         if (s.undo == Undo::remove_it) {
-            if (sys.unlink(s.path) != 0 && errno != ENOENT)
+            if (sys.unlink(s.path) != 0 && errno != ENOENT) {
                 ok = false;
+                // A file the save put where none was (not one of its hidden
+                // files) stays: it holds the new content, and nothing of the
+                // name's past is kept anywhere.
+                if (!registry.put_back_failure.failed && !hidden_name(s.path)) {
+                    registry.put_back_failure.kept[0] = '\0';
+                    std::memcpy(registry.put_back_failure.over, s.path, sizeof s.path);
+                    registry.put_back_failure.failed = 1;
+                }
+            }
         } else if (s.undo == Undo::put_back) {
             if (sys.rename(s.path, s.original) != 0) {
                 ok = false;
@@ -331,6 +355,8 @@ std::vector<std::string>* folder_names(const std::string& dir, std::vector<std::
     return names_state.scope_depth > 0 ? &(cache[dir] = std::move(*fresh)) : fresh;
 }
 
+bool kept_by_a_failed_rollback(const std::string& leaf, const struct stat& st);
+
 // The locks of the folders a save makes hidden files in (at most two: the
 // target's and the backup's or the second file's, with those behind links),
 // released when the object goes. Every save takes them before it resolves
@@ -423,7 +449,7 @@ private:
                 const std::string path = join(dir, leaf);
                 struct stat st;
                 if (sys.lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-                    sys.unlink(path.c_str()) == 0)
+                    !kept_by_a_failed_rollback(leaf, st) && sys.unlink(path.c_str()) == 0)
                     continue;
             }
             left.push_back(std::move(leaf));
@@ -564,16 +590,15 @@ template <typename Then> bool rename_step(const std::string& from, const std::st
     return true;
 }
 
-// A symbolic link whose file cannot be reached (it does not exist, or lies in
-// a folder this process may not search): the link's text in *target, errno
-// why. The one test of the layer, for the saves and for their callers' words.
-// A link that leads back to itself is not one of them: it holds no file and
-// never can (see writable_target).
+// A symbolic link whose file cannot be reached (it does not exist, lies in a
+// folder this process may not search, or the link leads back to itself): the
+// link's text in *target, errno why. The one test of the layer, for the saves
+// and for their callers' words.
 bool unreachable_link(const Entry& e, std::string* target)
 {
     const SystemCalls& sys = system_calls();
     struct stat st;
-    if (!e.exists || !e.is_link || sys.stat(e.path.c_str(), &st) == 0 || errno == ELOOP)
+    if (!e.exists || !e.is_link || sys.stat(e.path.c_str(), &st) == 0)
         return false;
     const int error = errno;
     if (sys.read_link(e.path.c_str(), target) != 0)
@@ -585,9 +610,8 @@ bool unreachable_link(const Entry& e, std::string* target)
 // An existing target must be a regular file that may be written. A symbolic
 // link is written through to its file; one whose file cannot be reached is
 // refused (never replaced by a file of its own: the link is what the user
-// made, and its file may come back). A link that leads back to itself holds
-// nothing: it is replaced, by a file that is new (*fresh), with the
-// permissions of a new file and not the link's own.
+// made, and its file may come back). A name that does not exist is new
+// (*fresh): its file gets the permissions of a new file.
 bool writable_target(const Entry& e, struct stat* st, bool* fresh)
 {
     *fresh = !e.exists;
@@ -598,14 +622,17 @@ bool writable_target(const Entry& e, struct stat* st, bool* fresh)
     std::string ignored;
     if (unreachable_link(e, &ignored))
         return false;
-    if (system_calls().stat(e.path.c_str(), st) != 0) {
-        if (errno != ELOOP)
-            return false;
-        *fresh = true;
-        return true;
-    }
-    if (!S_ISREG(st->st_mode) || read_only(e.path.c_str(), *st)) {
+    if (system_calls().stat(e.path.c_str(), st) != 0)
+        return false;
+    if (!S_ISREG(st->st_mode) || (st->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         errno = EACCES;
+        return false;
+    }
+    if (system_calls().access(e.path.c_str(), W_OK) != 0) {
+        // Only a refusal to write makes the file read-only (EACCES for the
+        // callers); any other failure is the system's error as it came.
+        if (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY)
+            errno = EACCES;
         return false;
     }
     return true;
@@ -667,35 +694,109 @@ void undo_from_handler()
     remove_pending_temp_file();
 }
 
+// A previous file that a failed rollback could not put back is kept under a
+// lasting name beside the file it belongs over: ".NAME.qv-kept", then
+// ".NAME.qv-kept.2" .. ".NAME.qv-kept.9" while earlier failures hold those.
+// No save removes them; they are the user's.
+constexpr int lasting_names = 9;
+
+std::string lasting_name(const std::string& over, int n)
+{
+    std::string name = hidden(over, ".qv-kept");
+    if (n > 1) {
+        char number[8];
+        std::snprintf(number, sizeof number, ".%d", n);
+        name.append(number);
+    }
+    return name;
+}
+
+// Gives the file `kept` a lasting name (renamed, a second link, or a copy);
+// true with the name in *lasting.
+bool give_lasting_name(const std::string& kept, const std::string& over, std::string* lasting)
+{
+    const SystemCalls& sys = system_calls();
+    for (int n = 1; n <= lasting_names; ++n) {
+        const std::string name = lasting_name(over, n);
+        if (sys.rename_noreplace(kept.c_str(), name.c_str()) == 0) {
+            *lasting = name;
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (sys.link(kept.c_str(), name.c_str()) == 0) {
+            sys.unlink(kept.c_str());
+            *lasting = name;
+            return true;
+        }
+        if (errno == EEXIST)
+            continue;
+        // No second name on this file system: a copy under the lasting name.
+        Transaction rescue;
+        if (keep_copy(rescue, kept, name)) {
+            rescue.in_place();
+            rescue.commit();
+            sys.unlink(kept.c_str());
+            *lasting = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// Where the folder takes no new name at all, the copy stays under its hidden
+// name ".NAME.qv-old" with its write permissions taken away: a mark that no
+// save's own copy ever has (every file a save keeps aside is one it may
+// write), so that the cleanup of later saves leaves it. False where the file
+// system keeps no permissions (or refuses the change).
+bool mark_as_kept(const std::string& kept)
+{
+    const SystemCalls& sys = system_calls();
+    const int fd = sys.open(kept.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool marked = sys.fstat(fd, &st) == 0 &&
+                  sys.fchmod(fd, st.st_mode & 07777 & ~(S_IWUSR | S_IWGRP | S_IWOTH)) == 0 &&
+                  sys.fstat(fd, &st) == 0 && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+    if (sys.close(fd) != 0)
+        marked = false;
+    return marked;
+}
+
+bool kept_by_a_failed_rollback(const std::string& leaf, const struct stat& st)
+{
+    constexpr size_t k = 7; // ".qv-old"
+    return leaf.size() > k && leaf.compare(leaf.size() - k, k, ".qv-old") == 0 &&
+           (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
 // After a rollback that could not put a previous file back: that file's copy
-// stays for the user, under a name that later saves leave alone where it can
-// be given one; where it is, and what it belongs over, in *lost.
+// stays for the user where later saves leave it (see above); where it is,
+// and what it belongs over, in *lost.
 void report_not_put_back(NotPutBack* lost)
 {
     if (!registry.put_back_failure.failed || !lost)
         return;
-    const SystemCalls& sys = system_calls();
     const std::string kept = registry.put_back_failure.kept;
     lost->over = registry.put_back_failure.over;
     lost->kept = kept;
-    const std::string lasting = hidden(lost->over, ".qv-kept");
-    SignalsHeld held;
-    if (sys.rename_noreplace(kept.c_str(), lasting.c_str()) == 0) {
-        lost->kept = lasting;
-    } else if (sys.link(kept.c_str(), lasting.c_str()) == 0) {
-        lost->kept = lasting;
-        sys.unlink(kept.c_str());
-    } else {
-        // No second name on this file system: a copy under the lasting name.
-        Transaction rescue;
-        if (keep_copy(rescue, kept, lasting)) {
-            rescue.in_place();
-            rescue.commit();
+    lost->lasting = true;
+    if (kept.empty())
+        return;              // there was no previous file
+    const int error = errno; // why the save failed, for the caller's message
+    {
+        SignalsHeld held;
+        std::string lasting;
+        if (give_lasting_name(kept, lost->over, &lasting))
             lost->kept = lasting;
-            sys.unlink(kept.c_str());
-        }
+        else
+            lost->lasting = mark_as_kept(kept);
     }
     forget_listings();
+    errno = error;
 }
 
 // The whole-file save, keeping the old file under backup_name first when one
@@ -788,8 +889,10 @@ bool save_target_openable(const char* name)
 }
 
 PairSaveResult save_file_pair(const char* const names[2], const void* const data[2],
-                              const size_t sizes[2])
+                              const size_t sizes[2], NotPutBack* lost)
 {
+    if (lost)
+        *lost = NotPutBack{};
     watch("save_file_pair", names[0]);
     watch("save_file_pair", names[1]);
     NameScope scope;
@@ -835,8 +938,12 @@ PairSaveResult save_file_pair(const char* const names[2], const void* const data
     if (!rename_step(hidden(target[0], ".qv-new"), target[0],
                      [&] { t.replaced(*step[0], aside, target[0]); }))
         return {1, SaveResult::write_failed, t.rollback()};
-    if (!rename_step(hidden(target[1], ".qv-new"), target[1], [&] { t.in_place(*step[1]); }))
-        return {2, SaveResult::write_failed, t.rollback()};
+    if (!rename_step(hidden(target[1], ".qv-new"), target[1], [&] { t.in_place(*step[1]); })) {
+        const bool restored = t.rollback();
+        if (!restored)
+            report_not_put_back(lost);
+        return {2, SaveResult::write_failed, restored};
+    }
     sync_directory(directory_of(target[0]));
     if (directory_of(target[1]) != directory_of(target[0]))
         sync_directory(directory_of(target[1]));

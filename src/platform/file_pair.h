@@ -34,7 +34,10 @@ struct PairSaveResult {
 // failure of the second rename puts the first file back. On failure errno
 // tells why, and (unless `restored` is false, which only a rename refused in
 // the folder can cause) both files are as before and no hidden file is left.
+// When the first file could not be put back, *lost (when given) says which
+// file holds the new content (over) and where its previous file is kept
+// (kept, empty when there was none); both stay empty otherwise.
 PairSaveResult save_file_pair(const char* const names[2], const void* const data[2],
-                              const size_t sizes[2]);
+                              const size_t sizes[2], NotPutBack* lost = nullptr);
 
 } // namespace qv

@@ -71,23 +71,6 @@ int16_t LOAD_EXISTING_CONFIG(Configuration& config, char* current_name, int16_t 
     return chosen;
 }
 
-void show_unreachable_link(const char* name, const std::string& target)
-{
-    // One line in the message box (at most 74 characters): a long target is
-    // shown by its end, where its file's name is.
-    constexpr size_t widest = 74;
-    const std::string head = std::string("Link ") + name + " -> ";
-    const std::string tail = " can not be reached";
-    std::string shown = target;
-    const size_t room =
-        widest > head.size() + tail.size() + 3 ? widest - head.size() - tail.size() : 3;
-    if (shown.size() > room)
-        shown = "..." + shown.substr(shown.size() - (room - 3));
-    std::snprintf(JUNK_STRING, sizeof JUNK_STRING, "%s%s%s", head.c_str(), shown.c_str(),
-                  tail.c_str());
-    CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
-}
-
 int16_t SAVE_CONFIG(const Configuration& config, const char* name)
 {
     return SAVE_CONFIG(config, name, nullptr, nullptr);
@@ -139,13 +122,10 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name, const char* b
     case SaveResult::ok: return 0;
     case SaveResult::open_failed: {
         const int error = errno;
-        std::string target;
-        if (dos_unreachable_link(name, &target))
-            show_unreachable_link(name, target);
-        else if (error == EBUSY)
-            CENTER_TEMP_MESSAGE_BOX("Another program is saving in this folder", 0, 0);
-        else
-            CENTER_TEMP_MESSAGE_BOX("Error opening file for writing", 0, 0);
+        if (!show_if_unreachable_link(name))
+            CENTER_TEMP_MESSAGE_BOX(error == EBUSY ? "Another program is saving in this folder"
+                                                   : "Error opening file for writing",
+                                    0, 0);
         return 1;
     }
     case SaveResult::write_failed: break; // the caller reports it

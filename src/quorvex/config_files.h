@@ -23,8 +23,4 @@ int16_t SAVE_CONFIG(const Configuration& config, const char* name);
 int16_t SAVE_CONFIG(const Configuration& config, const char* name, const char* backup_name,
                     BackupFailure* why, NotPutBack* lost = nullptr);
 
-// The message for a save refused because name is a symbolic link whose file
-// cannot be reached (target: where it leads).
-void show_unreachable_link(const char* name, const std::string& target);
-
 } // namespace qv

@@ -60,7 +60,8 @@ void save_options_to_disk()
     switch (save_whole_file(OPTIONS_FILE_NAME, bytes, sizeof bytes)) {
     case SaveResult::ok: break;
     case SaveResult::open_failed:
-        CENTER_TEMP_MESSAGE_BOX("Error opening options file", 0, 0);
+        if (!show_if_unreachable_link(OPTIONS_FILE_NAME))
+            CENTER_TEMP_MESSAGE_BOX("Error opening options file", 0, 0);
         break;
     case SaveResult::write_failed:
         CENTER_TEMP_MESSAGE_BOX("Error writing to options file", 0, 0);

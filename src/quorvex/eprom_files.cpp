@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "quorvex/app.h"
-#include "quorvex/config_files.h"
+#include "quorvex/base/app_base.h"
 #include "quorvex/startup.h"
 #include "quorvex/usecases/eprom_pair.h"
 #include "text_box/text_box.h"
@@ -31,10 +31,30 @@ void show_open_error(const std::string& name)
     CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
 }
 
-void show_not_put_back(const std::string& name)
+std::string leaf_of(const std::string& path)
 {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The first file could not go back: which file holds what now, and where the
+// previous first file is kept, or the user would burn a mixed pair.
+void show_not_put_back(const EpromPairResult& result)
+{
+    const std::string& first = result.names[0];
+    const std::string& second = result.names[1];
     std::snprintf(JUNK_STRING, sizeof JUNK_STRING,
-                  "%s could not be put back - do not burn these files", name.c_str());
+                  "%s could not be put back - do not burn these files", first.c_str());
+    CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
+    std::snprintf(JUNK_STRING, sizeof JUNK_STRING,
+                  "%s holds the new configuration, %s is as it was", first.c_str(), second.c_str());
+    CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
+    if (result.lost.kept.empty())
+        return;
+    std::snprintf(JUNK_STRING, sizeof JUNK_STRING,
+                  result.lost.lasting ? "The previous %s is kept as %s"
+                                      : "The previous %s is left as %s - copy it now",
+                  first.c_str(), leaf_of(result.lost.kept).c_str());
     CENTER_TEMP_MESSAGE_BOX(JUNK_STRING, 0, 0);
 }
 
@@ -77,8 +97,8 @@ void WRITE_EPROM_FILES(const char* config_name, const Configuration& config)
     }
     // Only a rename refused half-way can keep the previous first file from
     // coming back: then the user must know that the pair on disk is mixed.
-    if (!result.restored)
-        show_not_put_back(result.names[0]);
+    if (!result.lost.over.empty())
+        show_not_put_back(result);
 }
 
 } // namespace qv

@@ -149,12 +149,18 @@ void backup(int16_t* saved, const char* current_name, const Configuration& confi
     } else if (why == BackupFailure::not_kept)
         show_message("Error renaming *.CFG to *.BAK");
     show_name_message("Error saving file %s", current_name);
-    if (!lost.kept.empty()) {
-        // The old backup could not go back: say what is where now, or the
-        // user would take the backup for the one it was.
+    if (!lost.over.empty()) {
+        // The old backup could not go back (or a new one could not go): say
+        // what is where now, or the user would take the backup for the one
+        // it was.
         show_name_message("%s now holds the old %s", leaf_of(lost.over).c_str(),
                           dos_name_on_disk(current_name).c_str());
-        show_name_message("The previous backup is kept as %s", leaf_of(lost.kept).c_str());
+        // Kept where later saves leave it; otherwise only until the next
+        // save in the folder, which the user must know.
+        if (!lost.kept.empty())
+            show_name_message(lost.lasting ? "The previous backup is kept as %s"
+                                           : "The previous backup is left as %s - copy it now",
+                              leaf_of(lost.kept).c_str());
     }
 }
 

@@ -269,19 +269,28 @@ TEST_P(BlockedTargetTest, ClearMessageAndEntryUntouched)
     switch (c.kind) {
     case Kind::directory: EXPECT_TRUE(fs::is_directory(path(c.name))); break;
     case Kind::fifo: EXPECT_TRUE(fs::is_fifo(path(c.name))); break;
+    case Kind::symlink_loop: EXPECT_EQ(fs::read_symlink(path(c.name)), c.name); break;
+    case Kind::dangling_symlink: EXPECT_EQ(fs::read_symlink(path(c.name)), "NOWHERE.DAT"); break;
     default: break;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Targets, BlockedTargetTest,
-    ::testing::Values(TargetCase{"X.CFG", Kind::directory, false,
-                                 "Error saving configuration file"},
-                      TargetCase{"X.CFG", Kind::fifo, false, "Error saving configuration file"},
-                      TargetCase{"UNNAMED.PR1", Kind::directory, true,
-                                 "Error opening output file UNNAMED.PR1 - file not saved"},
-                      TargetCase{"UNNAMED.PR2", Kind::fifo, true,
-                                 "Error opening output file UNNAMED.PR2 - file not saved"}),
+    ::testing::Values(
+        TargetCase{"X.CFG", Kind::directory, false, "Error saving configuration file"},
+        TargetCase{"X.CFG", Kind::fifo, false, "Error saving configuration file"},
+        TargetCase{"UNNAMED.PR1", Kind::directory, true,
+                   "Error opening output file UNNAMED.PR1 - file not saved"},
+        TargetCase{"UNNAMED.PR2", Kind::fifo, true,
+                   "Error opening output file UNNAMED.PR2 - file not saved"},
+        TargetCase{"X.CFG", Kind::symlink_loop, false, "Link X.CFG -> X.CFG can not be reached"},
+        TargetCase{"X.CFG", Kind::dangling_symlink, false,
+                   "Link X.CFG -> NOWHERE.DAT can not be reached"},
+        TargetCase{"UNNAMED.PR1", Kind::symlink_loop, true,
+                   "Link UNNAMED.PR1 -> UNNAMED.PR1 can not be reached"},
+        TargetCase{"UNNAMED.PR2", Kind::dangling_symlink, true,
+                   "Link UNNAMED.PR2 -> NOWHERE.DAT can not be reached"}),
     [](const ::testing::TestParamInfo<TargetCase>& info) {
         return test_name_of(info.param.name) + "_" + kind_name(info.param.kind);
     });
@@ -368,19 +377,84 @@ TEST_F(EntriesTest, CrowdedDirectoryFillsTheListsAndNoMore)
     EXPECT_FALSE(seen("C099.CFG"));
 }
 
-// A link that points at itself holds nothing: "Save To" that name finds no
-// existing file, saves, and the link is replaced by the saved file.
-TEST_F(EntriesTest, SaveToALinkLoopReplacesTheLink)
+// A link that points at itself leads to no file: "Save To" that name is
+// refused with the link and where it leads, and the link stays as it is,
+// never replaced by a file of its own.
+TEST_F(EntriesTest, SaveToALinkLoopIsRefused)
 {
     make_entry(dir->path(), {"X.CFG", Kind::symlink_loop, false});
     key('x');
     key('S');
     key('S');
     word("X");
+    key('m');
+    key('m');
     key('X');
     run_main();
-    EXPECT_FALSE(seen("Error"));
-    EXPECT_TRUE(seen("The current configuration is X.CFG"));
-    EXPECT_FALSE(fs::is_symlink(path("X.CFG")));
-    EXPECT_EQ(dir->read_file("X.CFG"), filled(7));
+    EXPECT_TRUE(seen("Link X.CFG -> X.CFG can not be reached")) << all_screens();
+    EXPECT_TRUE(seen("Error saving configuration file"));
+    EXPECT_FALSE(seen("The current configuration is X.CFG"));
+    EXPECT_TRUE(fs::is_symlink(path("X.CFG")));
+    EXPECT_EQ(fs::read_symlink(path("X.CFG")), "X.CFG");
 }
+
+namespace {
+
+// "Save Options to Disk" and the colour setup's save onto OPTIONS.DEF or
+// COLOR.DEF that is a link whose file cannot be reached (made after the
+// start): the message names the link and where it leads, and the link stays.
+struct SettingsLinkCase {
+    const char* name;
+    Kind kind;
+    const char* message;
+};
+
+class SettingsLinkTest : public HostileTest,
+                         public ::testing::WithParamInterface<SettingsLinkCase> {};
+
+TEST_P(SettingsLinkTest, RefusedWithTheLinkAndWhereItLeads)
+{
+    const SettingsLinkCase& c = GetParam();
+    const std::string at = dir->path();
+    const auto make_link = [this, at, c] {
+        then([at, c] { make_entry(at, {c.name, c.kind, false}); });
+    };
+    if (std::string(c.name) == "COLOR.DEF") {
+        key('S'); // colour setup from the opening screen
+        key(27);
+        make_link();
+        key('y');
+        key('m');
+        key('m');
+    } else {
+        key('x');
+        key('E');
+        make_link();
+        key('S'); // Save Options to Disk
+        key('m');
+        key('m');
+        key(27);
+    }
+    key('X');
+    run_main();
+    EXPECT_TRUE(seen(c.message)) << all_screens();
+    EXPECT_FALSE(seen("Error opening"));
+    EXPECT_EQ(fs::read_symlink(path(c.name)),
+              c.kind == Kind::symlink_loop ? std::string(c.name) : "NOWHERE.DAT");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SettingsLinkTest,
+    ::testing::Values(SettingsLinkCase{"OPTIONS.DEF", Kind::dangling_symlink,
+                                       "Link OPTIONS.DEF -> NOWHERE.DAT can not be reached"},
+                      SettingsLinkCase{"OPTIONS.DEF", Kind::symlink_loop,
+                                       "Link OPTIONS.DEF -> OPTIONS.DEF can not be reached"},
+                      SettingsLinkCase{"COLOR.DEF", Kind::dangling_symlink,
+                                       "Link COLOR.DEF -> NOWHERE.DAT can not be reached"},
+                      SettingsLinkCase{"COLOR.DEF", Kind::symlink_loop,
+                                       "Link COLOR.DEF -> COLOR.DEF can not be reached"}),
+    [](const ::testing::TestParamInfo<SettingsLinkCase>& info) {
+        return test_name_of(info.param.name) + "_" + kind_name(info.param.kind);
+    });
+
+} // namespace

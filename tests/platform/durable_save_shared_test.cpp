@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -454,6 +455,140 @@ TEST_F(SharedFolder, TheBackupCopyOnAFatLikeFolderIsWhole)
     fault_calls_reset();
     EXPECT_EQ(dir.read_file("BIG.BAK"), old);
     EXPECT_EQ(dir.read_file("BIG.CFG"), "new");
+}
+
+// Whether a file may be written is asked of the system; only its answers
+// that mean "read-only" make the file read-only. Any other failure of that
+// question (an I/O error, no memory) is the system's own error, and a backup
+// that cannot be asked about is "not kept", never "read-only".
+TEST_F(SharedFolder, OnlyARefusalToWriteMeansReadOnly)
+{
+    struct Case {
+        int error;    // what the question of the target fails with
+        int reported; // errno after the refused save
+        BackupFailure why;
+    };
+    const Case cases[] = {
+        {EACCES, EACCES, BackupFailure::read_only}, {EROFS, EACCES, BackupFailure::read_only},
+        {EPERM, EACCES, BackupFailure::read_only},  {ETXTBSY, EACCES, BackupFailure::read_only},
+        {EIO, EIO, BackupFailure::not_kept},        {ENOMEM, ENOMEM, BackupFailure::not_kept}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
+        dir.write_file("X.CFG", "old");
+        dir.write_file("X.BAK", "old backup");
+        long k = first_call("access", [] { whole("X.CFG", "probe"); });
+        ASSERT_GE(k, 0);
+        dir.write_file("X.CFG", "old");
+        fault_at_call(k, CallFault::fail, c.error);
+        errno = 0;
+        EXPECT_EQ(whole("X.CFG", "new"), SaveResult::open_failed);
+        EXPECT_EQ(errno, c.reported);
+        fault_calls_reset();
+        EXPECT_EQ(dir.read_file("X.CFG"), "old");
+
+        // The second question of a backup save is the backup's.
+        fault_at_call(-1, CallFault::none, 0);
+        fault_record_calls(true);
+        BackupFailure why = BackupFailure::none;
+        save_with_backup("X.CFG", "X.BAK", "probe", 5, &why);
+        const auto& record = fault_call_record();
+        long second = -1;
+        int seen_access = 0;
+        for (size_t i = 0; i < record.size(); ++i)
+            if (record[i].starts_with("access") && ++seen_access == 2)
+                second = static_cast<long>(i);
+        fault_calls_reset();
+        ASSERT_GE(second, 0);
+        dir.write_file("X.CFG", "old");
+        dir.write_file("X.BAK", "old backup");
+        fault_at_call(second, CallFault::fail, c.error);
+        why = BackupFailure::none;
+        EXPECT_NE(save_with_backup("X.CFG", "X.BAK", "new", 3, &why), SaveResult::ok);
+        fault_calls_reset();
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(dir.read_file("X.CFG"), "old");
+        EXPECT_EQ(dir.read_file("X.BAK"), "old backup");
+    }
+}
+
+// ---- a previous file that could not be put back -----------------------------
+
+// The old backup could not go back (the disk turned read-only half-way): its
+// copy is kept under a name that no later save removes, also when an earlier
+// failure holds the first such name, and the name given is where it is.
+TEST_F(SharedFolder, ACopyThatCouldNotGoBackOutlivesLaterSaves)
+{
+    for (const bool fat : {false, true}) {
+        SCOPED_TRACE(fat ? "FAT-like" : "ordinary");
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            std::filesystem::remove(e.path());
+        dir.write_file(".X.BAK.qv-kept", "kept before");
+        const char* const names[] = {".X.BAK.qv-kept.2", ".X.BAK.qv-kept.3"};
+        for (int round = 0; round < 2; ++round) {
+            // (The failed save left X.BAK a second name of X.CFG.)
+            std::filesystem::remove("X.CFG");
+            std::filesystem::remove("X.BAK");
+            dir.write_file("X.CFG", "old");
+            dir.write_file("X.BAK", round == 0 ? "backup one" : "backup two");
+            fault_as_fat(fat);
+            fault_fail_renames_after(1, EROFS);
+            BackupFailure why = BackupFailure::none;
+            NotPutBack lost;
+            EXPECT_NE(save_with_backup("X.CFG", "X.BAK", "new", 3, &why, &lost), SaveResult::ok);
+            fault_calls_reset();
+            EXPECT_EQ(std::filesystem::path(lost.kept).filename(), names[round]);
+            EXPECT_TRUE(lost.lasting);
+            EXPECT_EQ(std::filesystem::path(lost.over).filename(), "X.BAK");
+            EXPECT_EQ(dir.read_file("X.BAK"), "old");
+            EXPECT_EQ(dir.read_file("X.CFG"), "old");
+        }
+        EXPECT_EQ(whole("OTHER.CFG", "x"), SaveResult::ok);
+        EXPECT_EQ(backup_save("X.CFG", "X.BAK", "newer"), SaveResult::ok);
+        EXPECT_EQ(dir.read_file(".X.BAK.qv-kept"), "kept before");
+        EXPECT_EQ(dir.read_file(".X.BAK.qv-kept.2"), "backup one");
+        EXPECT_EQ(dir.read_file(".X.BAK.qv-kept.3"), "backup two");
+        EXPECT_EQ(listing(),
+                  (std::vector<std::string>{".X.BAK.qv-kept", ".X.BAK.qv-kept.2",
+                                            ".X.BAK.qv-kept.3", "OTHER.CFG", "X.BAK", "X.CFG"}));
+    }
+}
+
+// Where the folder takes no new name at all (renames refused, no links, the
+// disk full for a copy), the copy stays under its hidden name, marked
+// read-only; later saves in the folder leave it there, so the name the
+// message gives stays true (a backup that needs that name waits for the user
+// to take the copy away).
+TEST_F(SharedFolder, ACopyThatCouldNotBeNamedIsLeftByLaterSaves)
+{
+    dir.write_file("X.CFG", "old");
+    dir.write_file("X.BAK", "old backup");
+    fault_fail_renames_after(1, EIO);
+    fault_refuse_links(true);
+    fault_refuse_unnamed(true);
+    // The new content, the backup's copy of X.CFG and the old backup kept
+    // aside (3 + 3 + 10 bytes): the copy under a lasting name finds the disk
+    // full.
+    fault_fail_writes_after(16);
+    BackupFailure why = BackupFailure::none;
+    NotPutBack lost;
+    EXPECT_NE(save_with_backup("X.CFG", "X.BAK", "new", 3, &why, &lost), SaveResult::ok);
+    fault_calls_reset();
+    EXPECT_EQ(std::filesystem::path(lost.kept).filename(), ".X.BAK.qv-old");
+    EXPECT_TRUE(lost.lasting);
+    EXPECT_EQ(dir.read_file(".X.BAK.qv-old"), "old backup");
+    EXPECT_EQ(mode_of(".X.BAK.qv-old") & 0222, 0u);
+    EXPECT_EQ(whole("OTHER.CFG", "x"), SaveResult::ok);
+    EXPECT_EQ(whole("X.CFG", "newer"), SaveResult::ok);
+    // A backup over X.BAK would need that hidden name: refused until the
+    // user has taken the copy away, and nothing changes.
+    EXPECT_NE(backup_save("X.CFG", "X.BAK", "newest"), SaveResult::ok);
+    EXPECT_EQ(dir.read_file(".X.BAK.qv-old"), "old backup");
+    EXPECT_EQ(dir.read_file("X.CFG"), "newer");
+    EXPECT_EQ(listing(),
+              (std::vector<std::string>{".X.BAK.qv-old", "OTHER.CFG", "X.BAK", "X.CFG"}));
+    std::filesystem::remove(".X.BAK.qv-old");
+    EXPECT_EQ(backup_save("X.CFG", "X.BAK", "newest"), SaveResult::ok);
+    EXPECT_EQ(dir.read_file("X.BAK"), "newer");
 }
 
 } // namespace

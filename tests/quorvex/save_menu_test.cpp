@@ -807,3 +807,35 @@ INSTANTIATE_TEST_SUITE_P(Folders, BackupNotPutBack, ::testing::Values(false, tru
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "FatLike" : "Ordinary");
                          });
+
+// The same for the EPROM files: the first is in place when the second cannot
+// follow, and the first cannot go back. The messages say which file holds
+// what and where the previous first file is kept.
+class EpromNotPutBack : public SaveMenuTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(EpromNotPutBack, SaysWhatIsWhere)
+{
+    std::snprintf(name, sizeof name, "%s", "REP1.CFG");
+    dir->write_file("REP1.PR1", "old one");
+    dir->write_file("REP1.PR2", "old two");
+    fault_as_fat(GetParam());
+    fault_fail_renames_after(1, EROFS);
+    key('w');
+    for (int i = 0; i < 4; ++i)
+        enter();
+    run();
+    fault_calls_reset();
+    EXPECT_TRUE(seen("Error in writing to Eprom file #2")) << all_screens();
+    EXPECT_TRUE(seen("REP1.PR1 could not be put back - do not burn these files"));
+    EXPECT_TRUE(seen("REP1.PR1 holds the new configuration, REP1.PR2 is as it was"))
+        << all_screens();
+    EXPECT_TRUE(seen("The previous REP1.PR1 is kept as .REP1.PR1.qv-kept")) << all_screens();
+    EXPECT_NE(dir->read_file("REP1.PR1"), "old one");
+    EXPECT_EQ(dir->read_file("REP1.PR2"), "old two");
+    EXPECT_EQ(dir->read_file(".REP1.PR1.qv-kept"), "old one");
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, EpromNotPutBack, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "FatLike" : "Ordinary");
+                         });

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "quorvex/model/version.h"
 
@@ -22,5 +23,12 @@ extern char (&JUNK_STRING)[JUNK_STRING_SIZE]; // app_base_state.JUNK_STRING
 // Prints the title centred on the cursor's row in the title role, then
 // switches back to the text role.
 void print_title();
+
+// The message for a save refused because name is a symbolic link whose file
+// cannot be reached (target: where it leads): "Link NAME -> TARGET can not be
+// reached".
+void show_unreachable_link(const char* name, const std::string& target);
+// When name is such a link, its message is shown: true then.
+bool show_if_unreachable_link(const char* name);
 
 } // namespace qv

@@ -88,10 +88,23 @@ int report(const EpromPairResult& r, const CliSource& source)
     cli_error("%s %s - no EPROM files written (%s)",
               r.failure == EpromFailure::create_failed ? "can not create" : "error writing", name,
               error);
-    if (r.restored)
+    // Only a rename refused half-way can keep the previous first file from
+    // coming back (r.restored is also false for a hidden file that stayed,
+    // with both files as they were).
+    if (r.lost.over.empty()) {
         cli_note("%s and %s left as they were", first, second);
-    else
+    } else {
         cli_error("%s could not be put back: it belongs to the new configuration", first);
+        if (r.lost.kept.empty())
+            cli_error("%s is as it was; %s did not exist before", second, first);
+        else if (r.lost.lasting)
+            cli_error("%s is as it was; the previous %s is kept as %s", second, first,
+                      r.lost.kept.c_str());
+        else
+            cli_error("%s is as it was; the previous %s is left as %s - copy it now: the next "
+                      "save in its folder removes it",
+                      second, first, r.lost.kept.c_str());
+    }
     return cli_failed;
 }
 

@@ -124,7 +124,8 @@ void save_color_file()
     switch (save_whole_file(COLOR_FILE, bytes, sizeof bytes)) {
     case SaveResult::ok: break;
     case SaveResult::open_failed:
-        show_file_message("Error opening color definition file %s", COLOR_FILE);
+        if (!show_if_unreachable_link(COLOR_FILE))
+            show_file_message("Error opening color definition file %s", COLOR_FILE);
         break;
     case SaveResult::write_failed:
         show_file_message("Error writing color definition file %s", COLOR_FILE);

@@ -120,7 +120,7 @@ EpromPairResult write_eprom_pair(const Configuration& config, const int16_t ptt_
     }
     const char* const names[2] = {result.names[0].c_str(), result.names[1].c_str()};
     errno = 0;
-    const PairSaveResult saved = save_file_pair(names, data, sizes);
+    const PairSaveResult saved = save_file_pair(names, data, sizes, &result.lost);
     if (saved.failed == 0)
         return result;
     result.error = errno;

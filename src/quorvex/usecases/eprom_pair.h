@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos_files.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
 #include "quorvex/model/eprom_formats.h"
@@ -52,6 +53,7 @@ struct EpromPairResult {
     bool restored = true;             // after a failed save: both files as they were
     InvalidCodes bad{};               // bad_codes: how many, and the first
     std::string link_target;          // unreachable_link: where the link leads
+    NotPutBack lost;                  // !restored: the file left new, and its old copy
     bool ok() const { return failure == EpromFailure::none; }
 };
 

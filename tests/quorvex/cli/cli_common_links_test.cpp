@@ -35,21 +35,31 @@ TEST_P(CliLinks, AnOutputLinkThatLeadsNowhereIsRefused)
     ASSERT_EQ(made.status, 0) << made.err;
     const CliRun images = quorvex({"compile", "SITE.CFG", "--levels", "LHHL", "--out", "IMG"});
     ASSERT_EQ(images.status, 0) << images.err;
-    ASSERT_EQ(::symlink("/nonexistent-stick/FAR", c.link), 0);
-
-    const CliRun r = quorvex(c.args);
-    EXPECT_EQ(r.status, 1);
-    const std::string expected = std::string(c.link) +
-                                 " is a link to /nonexistent-stick/FAR, which can not be reached "
-                                 "(No such file or directory) - " +
-                                 c.words;
-    EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
-    struct stat st {};
-    ASSERT_EQ(::lstat(c.link, &st), 0);
-    EXPECT_TRUE(S_ISLNK(st.st_mode));
-    char text[64] = {};
-    ASSERT_GT(::readlink(c.link, text, sizeof text - 1), 0);
-    EXPECT_STREQ(text, "/nonexistent-stick/FAR");
+    // Into a folder that is gone, onto a missing file in this folder, and
+    // back onto itself: none of them leads to a file.
+    struct Away {
+        std::string target;
+        const char* why;
+    };
+    const Away aways[] = {{"/nonexistent-stick/FAR", "No such file or directory"},
+                          {"MISSING.DAT", "No such file or directory"},
+                          {c.link, "Too many levels of symbolic links"}};
+    for (const Away& away : aways) {
+        SCOPED_TRACE(away.target);
+        ::unlink(c.link);
+        ASSERT_EQ(::symlink(away.target.c_str(), c.link), 0);
+        const CliRun r = quorvex(c.args);
+        EXPECT_EQ(r.status, 1);
+        const std::string expected = std::string(c.link) + " is a link to " + away.target +
+                                     ", which can not be reached (" + away.why + ") - " + c.words;
+        EXPECT_NE(r.err.find(expected), std::string::npos) << r.err;
+        struct stat st {};
+        ASSERT_EQ(::lstat(c.link, &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        char text[64] = {};
+        ASSERT_GT(::readlink(c.link, text, sizeof text - 1), 0);
+        EXPECT_EQ(text, away.target);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -163,4 +163,66 @@ TEST_F(CompileFilesTest, SRecordHeaderNamesTheFileWithoutItsFolder)
     EXPECT_EQ(second.substr(0, second.find_first_of("\r\n")), "S00C0000412E5052322E733139A5");
 }
 
+// The disk turns read-only after the first file is in place: the second
+// cannot follow, and the first cannot go back. The messages say which file
+// holds what and where the previous first file is kept (for a first file
+// that did not exist, that there was none); ordinary and FAT-like folders.
+TEST_F(CompileFilesTest, AFirstFileThatCouldNotGoBackIsSaidWhereItIs)
+{
+    for (const bool fat : {false, true}) {
+        SCOPED_TRACE(fat ? "FAT-like" : "ordinary");
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            std::filesystem::remove(e.path());
+        dir.write_file("REP1.CFG", config_bytes(config));
+        dir.write_file("REP1.PR1", "old 1");
+        dir.write_file("REP1.PR2", "old 2");
+        fault_as_fat(fat);
+        fault_fail_renames_after(1, EROFS);
+        const CliRun r = quorvex({"compile", "REP1.CFG", "--levels", "LHHL"});
+        fault_calls_reset();
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("error writing REP1.PR2 - no EPROM files written (Read-only file "
+                             "system)"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_NE(r.err.find("quorvex: REP1.PR1 could not be put back: it belongs to the new "
+                             "configuration\nquorvex: REP1.PR2 is as it was; the previous "
+                             "REP1.PR1 is kept as .REP1.PR1.qv-kept\n"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(dir.read_file("REP1.PR1") == image(config, LEVELS, 1));
+        EXPECT_EQ(dir.read_file("REP1.PR2"), "old 2");
+        EXPECT_EQ(dir.read_file(".REP1.PR1.qv-kept"), "old 1");
+    }
+}
+
+// As above, with no first file before: the new one stays where it could not
+// be removed (its removal fails too), and the message says there was none.
+TEST_F(CompileFilesTest, ANewFirstFileThatCouldNotGoIsSaid)
+{
+    dir.write_file("REP1.CFG", config_bytes(config));
+    dir.write_file("REP1.PR2", "old 2");
+    const auto run = [] { return quorvex({"compile", "REP1.CFG", "--levels", "LHHL"}); };
+    fault_at_call(-1, CallFault::none, 0);
+    fault_fail_renames_after(1, EROFS);
+    fault_record_calls(true);
+    run();
+    const long k = fault_first_call("unlink REP1.PR1");
+    fault_calls_reset();
+    ASSERT_GE(k, 0);
+    ::unlink("REP1.PR1");
+    fault_fail_renames_after(1, EROFS);
+    fault_at_call(k, CallFault::fail, EROFS);
+    const CliRun r = run();
+    fault_calls_reset();
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("quorvex: REP1.PR1 could not be put back: it belongs to the new "
+                         "configuration\nquorvex: REP1.PR2 is as it was; REP1.PR1 did not exist "
+                         "before\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(dir.read_file("REP1.PR1") == image(config, LEVELS, 1));
+    EXPECT_EQ(dir.read_file("REP1.PR2"), "old 2");
+}
+
 } // namespace

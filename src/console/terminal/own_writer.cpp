@@ -29,7 +29,7 @@ constexpr int UNKNOWN = WriterState::UNKNOWN;
 constexpr size_t GLOBAL_ORDER_LIMIT = 48;
 constexpr size_t WINDOW_CANDIDATES = 12; // ... and of those the first so many
 
-enum Which { CUP, HPA, VPA, CUF, CUB, CUU, CUD, ECH };
+enum Which { CUP, HPA, VPA, CUF, CUB, CUU, CUD, ECH, REP };
 
 } // namespace
 
@@ -166,173 +166,204 @@ const std::string& ByteWriter::parm(int which, const ParmCap& cap, int a, int b)
     return it->second;
 }
 
-// Shortest of the ways to go from column from to column to in one row.
-std::string ByteWriter::horizontal(int from, int to) const
+// The size of one step of a way, and its bytes.
+size_t ByteWriter::step_size(const Step& s) const
 {
-    if (from == to)
-        return {};
-    std::string best;
-    auto consider = [&best](const std::string& s) {
-        if (!s.empty() && (best.empty() || s.size() < best.size()))
-            best = s;
+    const size_t n = static_cast<size_t>(s.n);
+    switch (s.cap) {
+    case Cap::cup: return caps_.cup.size(s.n, s.m);
+    case Cap::home: return caps_.home.size();
+    case Cap::hpa: return caps_.hpa.size(s.n);
+    case Cap::vpa: return caps_.vpa.size(s.n);
+    case Cap::cuf: return caps_.cuf.size(s.n);
+    case Cap::cub: return caps_.cub.size(s.n);
+    case Cap::cuu: return caps_.cuu.size(s.n);
+    case Cap::cud: return caps_.cud.size(s.n);
+    case Cap::cuf1: return caps_.cuf1.size() * n;
+    case Cap::cub1: return caps_.cub1.size() * n;
+    case Cap::cuu1: return caps_.cuu1.size() * n;
+    case Cap::cud1: return caps_.cud1.size() * n;
+    case Cap::ri: return caps_.ri.size() * n;
+    case Cap::ind: return caps_.ind.size() * n;
+    case Cap::nel: return caps_.nel.size() * n;
+    case Cap::cr: return caps_.cr.size();
+    }
+    return 0;
+}
+
+void ByteWriter::append_step(const Step& s, std::string& out) const
+{
+    auto repeat = [&out, &s](const std::string& one) {
+        for (int i = 0; i < s.n; ++i)
+            out += one;
     };
-    consider(parm(HPA, caps_.hpa, to));
+    switch (s.cap) {
+    case Cap::cup: out += parm(CUP, caps_.cup, s.n, s.m); break;
+    case Cap::home: out += caps_.home; break;
+    case Cap::hpa: out += parm(HPA, caps_.hpa, s.n); break;
+    case Cap::vpa: out += parm(VPA, caps_.vpa, s.n); break;
+    case Cap::cuf: out += parm(CUF, caps_.cuf, s.n); break;
+    case Cap::cub: out += parm(CUB, caps_.cub, s.n); break;
+    case Cap::cuu: out += parm(CUU, caps_.cuu, s.n); break;
+    case Cap::cud: out += parm(CUD, caps_.cud, s.n); break;
+    case Cap::cuf1: repeat(caps_.cuf1); break;
+    case Cap::cub1: repeat(caps_.cub1); break;
+    case Cap::cuu1: repeat(caps_.cuu1); break;
+    case Cap::cud1: repeat(caps_.cud1); break;
+    case Cap::ri: repeat(caps_.ri); break;
+    case Cap::ind: repeat(caps_.ind); break;
+    case Cap::nel: repeat(caps_.nel); break;
+    case Cap::cr: out += caps_.cr; break;
+    }
+}
+
+// Takes a way if it is shorter than the best so far; a way with a step the
+// terminal lacks (size 0 where it should move) is never taken.
+void ByteWriter::consider(Way& best, std::initializer_list<Step> steps) const
+{
+    Way w;
+    w.size = 0;
+    for (const Step& s : steps) {
+        const size_t n = step_size(s);
+        if (n == 0)
+            return;
+        w.steps[w.count++] = s;
+        w.size += n;
+    }
+    if (w.size < best.size)
+        best = w;
+}
+
+// The shortest way from column from to column to in one row (none: size
+// SIZE_MAX).
+ByteWriter::Way ByteWriter::horizontal(int from, int to) const
+{
+    Way best;
+    if (from == to) {
+        best.size = 0;
+        return best;
+    }
+    consider(best, {{Cap::hpa, to}});
     const int n = to > from ? to - from : from - to;
     if (to > from) {
-        consider(parm(CUF, caps_.cuf, n));
-        if (!caps_.cuf1.empty() && n <= 4) {
-            std::string steps;
-            for (int i = 0; i < n; ++i)
-                steps += caps_.cuf1;
-            consider(steps);
+        consider(best, {{Cap::cuf, n}});
+        consider(best, {{Cap::cuf1, n}});
+    } else {
+        consider(best, {{Cap::cub, n}});
+        consider(best, {{Cap::cub1, n}});
+    }
+    if (to == 0) {
+        consider(best, {{Cap::cr, 0}});
+    } else if (to < from) {
+        consider(best, {{Cap::cr, 0}, {Cap::cuf, to}});
+        consider(best, {{Cap::cr, 0}, {Cap::cuf1, to}});
+    }
+    return best;
+}
+
+// The shortest way from row from to row to in one column.
+ByteWriter::Way ByteWriter::vertical(int from, int to) const
+{
+    Way best;
+    if (from == to) {
+        best.size = 0;
+        return best;
+    }
+    consider(best, {{Cap::vpa, to}});
+    const int n = to > from ? to - from : from - to;
+    if (to > from) {
+        consider(best, {{Cap::cud, n}});
+        consider(best, {{Cap::cud1, n}});
+        consider(best, {{Cap::ind, n}});
+    } else {
+        consider(best, {{Cap::cuu, n}});
+        consider(best, {{Cap::cuu1, n}});
+        consider(best, {{Cap::ri, n}});
+    }
+    return best;
+}
+
+// The one chooser of the cursor's way from the known position (or from
+// anywhere) to (row, col): its size and its bytes both come from it.
+ByteWriter::Way ByteWriter::find_move(int from_row, int from_col, int row, int col) const
+{
+    Way best;
+    consider(best, {{Cap::cup, row, col}});
+    if (row == 0 && col == 0)
+        consider(best, {{Cap::home, 0}});
+    if (from_row == UNKNOWN || from_col == UNKNOWN)
+        return best;
+    if (from_row == row && from_col == col) {
+        best.size = 0;
+        best.count = 0;
+        return best;
+    }
+    const Way v = vertical(from_row, row), h = horizontal(from_col, col);
+    if (v.size != SIZE_MAX && h.size != SIZE_MAX && v.size + h.size < best.size) {
+        best = v;
+        for (uint8_t i = 0; i < h.count; ++i)
+            best.steps[best.count++] = h.steps[i];
+        best.size += h.size;
+    }
+    // To the start of a row below, then along it.
+    if (row > from_row && !caps_.nel.empty()) {
+        const size_t down = caps_.nel.size() * static_cast<size_t>(row - from_row);
+        const Way along = horizontal(0, col);
+        if (along.size != SIZE_MAX && down + along.size < best.size) {
+            best = Way{};
+            best.steps[best.count++] = {Cap::nel, row - from_row};
+            for (uint8_t i = 0; i < along.count; ++i)
+                best.steps[best.count++] = along.steps[i];
+            best.size = down + along.size;
         }
-    } else {
-        consider(parm(CUB, caps_.cub, n));
-        if (!caps_.cub1.empty() && n <= 8) {
-            std::string steps;
-            for (int i = 0; i < n; ++i)
-                steps += caps_.cub1;
-            consider(steps);
-        }
-    }
-    if (!caps_.cr.empty()) {
-        if (to == 0)
-            consider(caps_.cr);
-        else if (!caps_.cuf.empty())
-            consider(caps_.cr + parm(CUF, caps_.cuf, to));
-    }
-    return best;
-}
-
-std::string ByteWriter::vertical(int from, int to) const
-{
-    if (from == to)
-        return {};
-    std::string best;
-    auto consider = [&best](const std::string& s) {
-        if (!s.empty() && (best.empty() || s.size() < best.size()))
-            best = s;
-    };
-    consider(parm(VPA, caps_.vpa, to));
-    const int n = to > from ? to - from : from - to;
-    if (to > from) {
-        consider(parm(CUD, caps_.cud, n));
-        if (n == 1)
-            consider(caps_.cud1);
-    } else {
-        consider(parm(CUU, caps_.cuu, n));
-        if (n == 1)
-            consider(caps_.cuu1);
-    }
-    return best;
-}
-
-// The cheapest way from the known cursor position (or from anywhere) to
-// (row, col).
-const std::string& ByteWriter::move(const WriterState& st, int row, int col) const
-{
-    // Remembered for each pair of places: the order of the pieces asks for
-    // the same ways many times.
-    const uint64_t key = (static_cast<uint64_t>(static_cast<uint16_t>(st.row)) << 48) |
-                         (static_cast<uint64_t>(static_cast<uint16_t>(st.col)) << 32) |
-                         (static_cast<uint64_t>(static_cast<uint16_t>(row)) << 16) |
-                         static_cast<uint64_t>(static_cast<uint16_t>(col));
-    if (auto it = moves_.find(key); it != moves_.end())
-        return it->second;
-    if (moves_.size() > 200000)
-        moves_.clear();
-    std::string way = find_move(st, row, col);
-    return moves_[key] = std::move(way);
-}
-
-std::string ByteWriter::find_move(const WriterState& st, int row, int col) const
-{
-    std::string best = parm(CUP, caps_.cup, row, col);
-    if (row == 0 && col == 0 && !caps_.home.empty() && caps_.home.size() < best.size())
-        best = caps_.home;
-    if (st.row == UNKNOWN || st.col == UNKNOWN)
-        return best;
-    if (st.row == row && st.col == col)
-        return {};
-    const std::string v = vertical(st.row, row);
-    if (row != st.row && v.empty())
-        return best;
-    const std::string h = horizontal(st.col, col);
-    if (col != st.col && h.empty())
-        return best;
-    if (v.size() + h.size() < best.size())
-        best = v + h;
-    return best;
-}
-
-// The lengths of horizontal(), vertical() and move(), counted without
-// building the strings (the order of the pieces asks for many).
-size_t ByteWriter::horizontal_size(int from, int to) const
-{
-    if (from == to)
-        return 0;
-    size_t best = SIZE_MAX;
-    auto consider = [&best](size_t n) { best = n > 0 && n < best ? n : best; };
-    if (!caps_.hpa.empty())
-        consider(caps_.hpa.size(to));
-    const int n = to > from ? to - from : from - to;
-    if (to > from) {
-        if (!caps_.cuf.empty())
-            consider(caps_.cuf.size(n));
-        if (!caps_.cuf1.empty() && n <= 4)
-            consider(caps_.cuf1.size() * static_cast<size_t>(n));
-    } else {
-        if (!caps_.cub.empty())
-            consider(caps_.cub.size(n));
-        if (!caps_.cub1.empty() && n <= 8)
-            consider(caps_.cub1.size() * static_cast<size_t>(n));
-    }
-    if (!caps_.cr.empty()) {
-        if (to == 0)
-            consider(caps_.cr.size());
-        else if (!caps_.cuf.empty())
-            consider(caps_.cr.size() + caps_.cuf.size(to));
-    }
-    return best;
-}
-
-size_t ByteWriter::vertical_size(int from, int to) const
-{
-    if (from == to)
-        return 0;
-    size_t best = SIZE_MAX;
-    auto consider = [&best](size_t n) { best = n > 0 && n < best ? n : best; };
-    if (!caps_.vpa.empty())
-        consider(caps_.vpa.size(to));
-    const int n = to > from ? to - from : from - to;
-    if (to > from) {
-        if (!caps_.cud.empty())
-            consider(caps_.cud.size(n));
-        if (n == 1)
-            consider(caps_.cud1.size());
-    } else {
-        if (!caps_.cuu.empty())
-            consider(caps_.cuu.size(n));
-        if (n == 1)
-            consider(caps_.cuu1.size());
     }
     return best;
 }
 
 size_t ByteWriter::move_size(const WriterState& st, int row, int col) const
 {
-    size_t best = caps_.cup.size(row, col);
-    if (row == 0 && col == 0 && !caps_.home.empty() && caps_.home.size() < best)
-        best = caps_.home.size();
-    if (st.row == UNKNOWN || st.col == UNKNOWN)
-        return best;
-    if (st.row == row && st.col == col)
-        return 0;
-    const size_t v = vertical_size(st.row, row);
-    const size_t h = horizontal_size(st.col, col);
-    if (v == SIZE_MAX || h == SIZE_MAX)
-        return best;
-    return v + h < best ? v + h : best;
+    return find_move(st.row, st.col, row, col).size;
+}
+
+void ByteWriter::append_move(const WriterState& st, int row, int col, std::string& out) const
+{
+    const Way w = find_move(st.row, st.col, row, col);
+    for (uint8_t i = 0; i < w.count; ++i)
+        append_step(w.steps[i], out);
+}
+
+// The cells first .. last of a row as text: each glyph, or where one glyph
+// runs on, the glyph once and the terminal's repeat when that is shorter.
+// The size, and with out the bytes, both from the same choice.
+size_t ByteWriter::text(const TermScreen& s, int row, int first, int last, std::string* out) const
+{
+    size_t bytes = 0;
+    for (int c = first; c <= last;) {
+        const uint8_t ch = s.at(row, c).ch;
+        const Glyph& g = glyphs_[ch];
+        int end = c + 1;
+        if (!caps_.rep.empty() && !g.acs)
+            while (end <= last && glyphs_[s.at(row, end).ch].len == g.len &&
+                   std::memcmp(glyphs_[s.at(row, end).ch].bytes, g.bytes, g.len) == 0)
+                ++end;
+        const int run = end - c;
+        const size_t plain = static_cast<size_t>(g.len) * static_cast<size_t>(run);
+        const size_t repeated = run > 1 ? g.len + caps_.rep.size(run) : SIZE_MAX;
+        if (repeated < plain) {
+            bytes += repeated;
+            if (out) {
+                out->append(g.bytes, g.len);
+                *out += parm(REP, caps_.rep, run);
+            }
+        } else {
+            bytes += plain;
+            if (out)
+                for (int i = 0; i < run; ++i)
+                    out->append(g.bytes, g.len);
+        }
+        c = end;
+    }
+    return bytes;
 }
 
 // The bytes that switch the alternate character set on or off, if needed.
@@ -367,8 +398,11 @@ size_t ByteWriter::reach_cost(const WriterState& st, const TermScreen& s, const 
     size_t best = move_size(st, p.row, p.first);
     *rewrite = false;
     if (best > 0 && st.row == p.row && st.col != UNKNOWN && st.col < p.first && st.attr) {
+        // Without a repeat, the cells' bytes add up as they go; with one, a
+        // long run may still come out short, so the text is counted whole.
+        const bool repeats = !caps_.rep.empty();
         size_t bytes = 0;
-        for (int c = st.col; c < p.first && bytes <= best; ++c) {
+        for (int c = st.col; c < p.first && (repeats || bytes <= best); ++c) {
             const Cell cell = s.at(p.row, c);
             const Glyph& g = glyphs_[cell.ch];
             const TermAttr& a = attrs_[cell.attr];
@@ -382,6 +416,8 @@ size_t ByteWriter::reach_cost(const WriterState& st, const TermScreen& s, const 
             }
             bytes += g.len;
         }
+        if (repeats && bytes != SIZE_MAX && bytes > 0)
+            bytes = text(s, p.row, st.col, p.first - 1, nullptr);
         if (bytes <= best) {
             best = bytes;
             *rewrite = true;
@@ -401,14 +437,10 @@ int ByteWriter::write_piece(WriterState& st, const TermScreen& before, const Ter
     reach_cost(st, s, p, &rewrite);
     const int rewritten = rewrite ? st.col : -1;
     *covered = p.last;
-    if (rewrite) {
-        for (int c = st.col; c < p.first; ++c) {
-            const Glyph& g = glyphs_[s.at(p.row, c).ch];
-            out.append(g.bytes, g.len);
-        }
-    } else {
-        out += move(st, p.row, p.first);
-    }
+    if (rewrite)
+        text(s, p.row, st.col, p.first - 1, &out);
+    else
+        append_move(st, p.row, p.first, out);
     st.row = p.row;
     st.col = p.first;
     const Look l = look_of(st, p);
@@ -460,10 +492,7 @@ int ByteWriter::write_piece(WriterState& st, const TermScreen& before, const Ter
     out += charset(st, l.acs);
     if (!caps_.utf8 && (l.acs || !caps_.rmacs.empty()))
         st.acs = l.acs ? 1 : 0;
-    for (int c = p.first; c <= p.last; ++c) {
-        const Glyph& g = glyphs_[s.at(p.row, c).ch];
-        out.append(g.bytes, g.len);
-    }
+    text(s, p.row, p.first, p.last, &out);
     // At the right edge the cursor stays or wraps, as the terminal does: its
     // place is no longer known.
     if (p.last + 1 >= s.cols)
@@ -604,7 +633,7 @@ void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScr
         WriterState t = st;
         std::string o;
         order(t, before, s, whole, pieces, way, o);
-        o += move(t, s.cursor_row, s.cursor_col);
+        append_move(t, s.cursor_row, s.cursor_col, o);
         if (!have || o.size() < best_out.size()) {
             best_out.swap(o);
             best_st = t;

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -56,14 +57,31 @@ private:
     };
     Look look_of(const WriterState& st, const Piece& p) const;
     void prepare_glyphs();
-    const std::string& move(const WriterState& st, int row, int col) const;
     std::string find_sgr(const std::optional<TermAttr>& from, const TermAttr& to) const;
-    size_t horizontal_size(int from, int to) const;
-    size_t vertical_size(int from, int to) const;
+    // A way of moving the cursor: up to three steps, each a capability and
+    // its count (the parameter, or how often a plain one is sent).
+    enum class Cap : uint8_t {
+        cup, home, hpa, vpa, cuf, cub, cuu, cud, cuf1, cub1, cuu1, cud1, ri, ind, nel, cr
+    };
+    struct Step {
+        Cap cap;
+        int n;
+        int m = 0;
+    };
+    struct Way {
+        std::array<Step, 3> steps{};
+        uint8_t count = 0;
+        size_t size = SIZE_MAX; // SIZE_MAX: no way
+    };
+    size_t step_size(const Step& s) const;
+    void append_step(const Step& s, std::string& out) const;
+    void consider(Way& best, std::initializer_list<Step> steps) const;
+    Way horizontal(int from, int to) const;
+    Way vertical(int from, int to) const;
+    Way find_move(int from_row, int from_col, int row, int col) const;
     size_t move_size(const WriterState& st, int row, int col) const;
-    std::string find_move(const WriterState& st, int row, int col) const;
-    std::string horizontal(int from, int to) const;
-    std::string vertical(int from, int to) const;
+    void append_move(const WriterState& st, int row, int col, std::string& out) const;
+    size_t text(const TermScreen& s, int row, int first, int last, std::string* out) const;
     std::string charset(const WriterState& st, bool acs) const;
     size_t reach_cost(const WriterState& st, const TermScreen& s, const Piece& p,
                       bool* rewrite) const;
@@ -77,7 +95,6 @@ private:
     std::array<Glyph, 256> glyphs_{};
     std::array<TermAttr, 256> attrs_{};
     mutable std::unordered_map<uint64_t, std::string> parms_;
-    mutable std::unordered_map<uint64_t, std::string> moves_;
     mutable std::unordered_map<uint64_t, std::string> sgrs_;
     const std::string no_change_; // the change from a rendition to itself
 };

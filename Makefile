@@ -40,8 +40,8 @@ RUN_PACKAGES   := g++ cmake ninja-build libncurses-dev
 #   interactive bash does
 TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev tmux srecord git chromium \
                   poppler-utils bash-completion
-#   the benchmarks: Google Benchmark
-BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
+#   the benchmarks: Google Benchmark, and nano as a reference for the times
+BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev nano
 #   the Debian package: debhelper's CMake build, and lintian to check the result
 DEB_PACKAGES   := $(RUN_PACKAGES) build-essential debhelper dpkg-dev fakeroot lintian
 #   CI: all of the above but the benchmarks, clang with its sanitizer and

@@ -391,13 +391,15 @@ ByteWriter::Look ByteWriter::look_of(const WriterState& st, const Piece& p) cons
 
 // Bytes to reach piece p from the state and switch to its rendition; rewrite
 // tells whether the way there is rewriting the unchanged cells in between
-// (possible where they show in the current rendition).
-size_t ByteWriter::reach_cost(const WriterState& st, const TermScreen& s, const Piece& p,
-                              bool* rewrite) const
+// (possible where none of them changes and all show in the current
+// rendition).
+size_t ByteWriter::reach_cost(const WriterState& st, const TermScreen& before, const TermScreen& s,
+                              bool whole, const Piece& p, bool* rewrite) const
 {
     size_t best = move_size(st, p.row, p.first);
     *rewrite = false;
-    if (best > 0 && st.row == p.row && st.col != UNKNOWN && st.col < p.first && st.attr) {
+    if (!whole && best > 0 && st.row == p.row && st.col != UNKNOWN && st.col < p.first &&
+        st.attr) {
         // Without a repeat, the cells' bytes add up as they go; with one, a
         // long run may still come out short, so the text is counted whole.
         const bool repeats = !caps_.rep.empty();
@@ -409,7 +411,9 @@ size_t ByteWriter::reach_cost(const WriterState& st, const TermScreen& s, const 
             // A blank shows alike in any rendition of its background.
             const bool blank_alike = (cell.ch == ' ' || cell.ch == 0) && a.bg == st.attr->bg &&
                                      a.reverse == st.attr->reverse;
-            if ((!(a == *st.attr) && !blank_alike) ||
+            // Only cells that stay as they are: a changed one is a piece of
+            // its own, written as such.
+            if (!(before.at(p.row, c) == cell) || (!(a == *st.attr) && !blank_alike) ||
                 (!caps_.utf8 && !blank_alike && st.acs != (g.acs ? 1 : 0))) {
                 bytes = SIZE_MAX;
                 break;
@@ -434,7 +438,7 @@ int ByteWriter::write_piece(WriterState& st, const TermScreen& before, const Ter
                             bool whole, const Piece& p, int* covered, std::string& out) const
 {
     bool rewrite = false;
-    reach_cost(st, s, p, &rewrite);
+    reach_cost(st, before, s, whole, p, &rewrite);
     const int rewritten = rewrite ? st.col : -1;
     *covered = p.last;
     if (rewrite)
@@ -545,7 +549,7 @@ void ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
                 if (pieces.size() > GLOBAL_ORDER_LIMIT && ++candidates > WINDOW_CANDIDATES)
                     break;
                 bool rewrite = false;
-                size_t cost = reach_cost(st, s, pieces[i], &rewrite);
+                size_t cost = reach_cost(st, before, s, whole, pieces[i], &rewrite);
                 // Passing over the first piece not yet written costs a way
                 // back to it later.
                 if (way == 2 && i != start && cost < best_cost) {

@@ -83,8 +83,8 @@ private:
     void append_move(const WriterState& st, int row, int col, std::string& out) const;
     size_t text(const TermScreen& s, int row, int first, int last, std::string* out) const;
     std::string charset(const WriterState& st, bool acs) const;
-    size_t reach_cost(const WriterState& st, const TermScreen& s, const Piece& p,
-                      bool* rewrite) const;
+    size_t reach_cost(const WriterState& st, const TermScreen& before, const TermScreen& s,
+                      bool whole, const Piece& p, bool* rewrite) const;
     int write_piece(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
                     const Piece& p, int* covered, std::string& out) const;
     void order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,

@@ -120,5 +120,5 @@ private:
     int row_ = -1, col_ = -1;
     std::optional<qv::TermAttr> attr_;
     mutable std::map<std::array<int, 4>, std::string> moves_; // move_bytes, once each
-    mutable std::map<int, std::string> tails_;                 // repeat_tail, once each
+    mutable std::map<int, std::string> tails_;                // repeat_tail, once each
 };

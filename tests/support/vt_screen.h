@@ -48,6 +48,7 @@ public:
     }
     int row() const { return row_; }
     int col() const { return col_; }
+    const qv::TermAttr& attr() const { return attr_; } // the rendition in force
     bool cursor_visible() const { return cursor_visible_; }
     int scrolls() const { return scrolls_; }
     const std::string& errors() const { return errors_; }

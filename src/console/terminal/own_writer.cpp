@@ -40,6 +40,7 @@ struct ByteWriter::Piece {
     bool acs;
     bool blanks; // only blanks
     bool done;
+    size_t least; // the fewest bytes it can take
 };
 
 ByteWriter::ByteWriter(const TermCaps& caps) : caps_(caps)
@@ -95,10 +96,14 @@ const std::string& ByteWriter::sgr(const std::optional<TermAttr>& from, const Te
         return no_change_;
     // Remembered for each pair: the order of the pieces asks many times.
     const uint64_t key = (from ? attr_key(*from) : 0) << 22 | attr_key(to);
-    if (auto it = sgrs_.find(key); it != sgrs_.end())
-        return it->second;
-    std::string change = find_sgr(from, to);
-    return sgrs_[key] = std::move(change);
+    SgrSlot& slot = recent_sgrs_[(key ^ (key >> 22) * 31) % recent_sgrs_.size()];
+    if (slot.key == key)
+        return *slot.change;
+    auto it = sgrs_.find(key);
+    if (it == sgrs_.end())
+        it = sgrs_.emplace(key, find_sgr(from, to)).first;
+    slot = SgrSlot{key, &it->second};
+    return it->second;
 }
 
 std::string ByteWriter::find_sgr(const std::optional<TermAttr>& from, const TermAttr& to) const
@@ -228,14 +233,31 @@ void ByteWriter::consider(Way& best, std::initializer_list<Step> steps) const
         if (n == 0)
             return;
         w.steps[w.count++] = s;
-        w.size += n;
+        w.size += static_cast<uint32_t>(n);
     }
     if (w.size < best.size)
         best = w;
 }
 
+const ByteWriter::Way& ByteWriter::remembered(Table which, int a, int b) const
+{
+    WayTable& t = tables_[static_cast<size_t>(which)];
+    if (a >= t.dim || b >= t.dim) {
+        t.dim = std::max({a, b, 79}) + 1;
+        t.ways.assign(static_cast<size_t>(t.dim) * static_cast<size_t>(t.dim), Way{});
+    }
+    Way& w = t.ways[static_cast<size_t>(a) * static_cast<size_t>(t.dim) + static_cast<size_t>(b)];
+    if (!w.known) {
+        w = which == Table::across ? horizontal(a, b)
+            : which == Table::down ? vertical(a, b)
+                                   : address(a, b);
+        w.known = true;
+    }
+    return w;
+}
+
 // The shortest way from column from to column to in one row (none: size
-// SIZE_MAX).
+// NO_WAY).
 ByteWriter::Way ByteWriter::horizontal(int from, int to) const
 {
     Way best;
@@ -243,8 +265,9 @@ ByteWriter::Way ByteWriter::horizontal(int from, int to) const
         best.size = 0;
         return best;
     }
-    consider(best, {{Cap::hpa, to}});
-    const int n = to > from ? to - from : from - to;
+    const auto n = static_cast<int16_t>(to > from ? to - from : from - to);
+    const auto t = static_cast<int16_t>(to);
+    consider(best, {{Cap::hpa, t}});
     if (to > from) {
         consider(best, {{Cap::cuf, n}});
         consider(best, {{Cap::cuf1, n}});
@@ -255,8 +278,8 @@ ByteWriter::Way ByteWriter::horizontal(int from, int to) const
     if (to == 0) {
         consider(best, {{Cap::cr, 0}});
     } else if (to < from) {
-        consider(best, {{Cap::cr, 0}, {Cap::cuf, to}});
-        consider(best, {{Cap::cr, 0}, {Cap::cuf1, to}});
+        consider(best, {{Cap::cr, 0}, {Cap::cuf, t}});
+        consider(best, {{Cap::cr, 0}, {Cap::cuf1, t}});
     }
     return best;
 }
@@ -269,8 +292,9 @@ ByteWriter::Way ByteWriter::vertical(int from, int to) const
         best.size = 0;
         return best;
     }
-    consider(best, {{Cap::vpa, to}});
-    const int n = to > from ? to - from : from - to;
+    const auto n = static_cast<int16_t>(to > from ? to - from : from - to);
+    const auto t = static_cast<int16_t>(to);
+    consider(best, {{Cap::vpa, t}});
     if (to > from) {
         consider(best, {{Cap::cud, n}});
         consider(best, {{Cap::cud1, n}});
@@ -285,12 +309,24 @@ ByteWriter::Way ByteWriter::vertical(int from, int to) const
 
 // The one chooser of the cursor's way from the known position (or from
 // anywhere) to (row, col): its size and its bytes both come from it.
-ByteWriter::Way ByteWriter::find_move(int from_row, int from_col, int row, int col) const
+// From anywhere: the cursor address, or home.
+ByteWriter::Way ByteWriter::address(int row, int col) const
 {
     Way best;
-    consider(best, {{Cap::cup, row, col}});
+    consider(best, {{Cap::cup, static_cast<int16_t>(row), static_cast<int16_t>(col)}});
     if (row == 0 && col == 0)
         consider(best, {{Cap::home, 0}});
+    return best;
+}
+
+ByteWriter::Way ByteWriter::find_move(int from_row, int from_col, int row, int col,
+                                      bool steps) const
+{
+    const Way& address = remembered(Table::address, row, col);
+    Way best;
+    best.size = address.size;
+    if (steps)
+        best = address;
     if (from_row == UNKNOWN || from_col == UNKNOWN)
         return best;
     if (from_row == row && from_col == col) {
@@ -298,23 +334,36 @@ ByteWriter::Way ByteWriter::find_move(int from_row, int from_col, int row, int c
         best.count = 0;
         return best;
     }
-    const Way v = vertical(from_row, row), h = horizontal(from_col, col);
-    if (v.size != SIZE_MAX && h.size != SIZE_MAX && v.size + h.size < best.size) {
-        best = v;
-        for (uint8_t i = 0; i < h.count; ++i)
-            best.steps[best.count++] = h.steps[i];
-        best.size += h.size;
+    // Along the column, then along the row.
+    const Way& h = remembered(Table::across, from_col, col);
+    if (from_row == row) {
+        if (h.size < best.size)
+            best = h;
+        return best;
+    }
+    const Way& v = remembered(Table::down, from_row, row);
+    if (v.size != NO_WAY && h.size != NO_WAY && v.size + h.size < best.size) {
+        best.size = v.size + h.size;
+        if (steps) {
+            best.steps = v.steps;
+            best.count = v.count;
+            for (uint8_t i = 0; i < h.count; ++i)
+                best.steps[best.count++] = h.steps[i];
+        }
     }
     // To the start of a row below, then along it.
     if (row > from_row && !caps_.nel.empty()) {
-        const size_t down = caps_.nel.size() * static_cast<size_t>(row - from_row);
-        const Way along = horizontal(0, col);
-        if (along.size != SIZE_MAX && down + along.size < best.size) {
-            best = Way{};
-            best.steps[best.count++] = {Cap::nel, row - from_row};
-            for (uint8_t i = 0; i < along.count; ++i)
-                best.steps[best.count++] = along.steps[i];
+        const auto down =
+            static_cast<uint32_t>(caps_.nel.size()) * static_cast<uint32_t>(row - from_row);
+        const Way& along = remembered(Table::across, 0, col);
+        if (along.size != NO_WAY && down + along.size < best.size) {
             best.size = down + along.size;
+            if (steps) {
+                best.count = 0;
+                best.steps[best.count++] = {Cap::nel, static_cast<int16_t>(row - from_row)};
+                for (uint8_t i = 0; i < along.count; ++i)
+                    best.steps[best.count++] = along.steps[i];
+            }
         }
     }
     return best;
@@ -322,12 +371,12 @@ ByteWriter::Way ByteWriter::find_move(int from_row, int from_col, int row, int c
 
 size_t ByteWriter::move_size(const WriterState& st, int row, int col) const
 {
-    return find_move(st.row, st.col, row, col).size;
+    return find_move(st.row, st.col, row, col, false).size;
 }
 
 void ByteWriter::append_move(const WriterState& st, int row, int col, std::string& out) const
 {
-    const Way w = find_move(st.row, st.col, row, col);
+    const Way w = find_move(st.row, st.col, row, col, true);
     for (uint8_t i = 0; i < w.count; ++i)
         append_step(w.steps[i], out);
 }
@@ -398,8 +447,7 @@ size_t ByteWriter::reach_cost(const WriterState& st, const TermScreen& before, c
 {
     size_t best = move_size(st, p.row, p.first);
     *rewrite = false;
-    if (!whole && best > 0 && st.row == p.row && st.col != UNKNOWN && st.col < p.first &&
-        st.attr) {
+    if (!whole && best > 0 && st.row == p.row && st.col != UNKNOWN && st.col < p.first && st.attr) {
         // Without a repeat, the cells' bytes add up as they go; with one, a
         // long run may still come out short, so the text is counted whole.
         const bool repeats = !caps_.rep.empty();
@@ -528,12 +576,18 @@ void ByteWriter::leave(WriterState& st, std::string& out) const
 }
 
 // Writes the pieces in one of the orders (see update): 0 reading order, 1
-// cheapest next, 2 cheapest next with the way back counted.
-void ByteWriter::order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
-                       std::vector<Piece> pieces, int way, std::string& out) const
+// cheapest next, 2 cheapest next with the way back counted. Gives up (false)
+// as soon as the bytes so far and the least the pieces left can take reach
+// limit: this order cannot be the shortest then.
+bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
+                       std::vector<Piece> pieces, int way, size_t limit, std::string& out) const
 {
-    size_t left = pieces.size(), start = 0;
+    size_t left = pieces.size(), start = 0, least_left = 0;
+    for (const Piece& p : pieces)
+        least_left += p.least;
     while (left > 0) {
+        if (out.size() + least_left >= limit)
+            return false;
         while (pieces[start].done)
             ++start;
         size_t best = start;
@@ -548,6 +602,14 @@ void ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
                     continue;
                 if (pieces.size() > GLOBAL_ORDER_LIMIT && ++candidates > WINDOW_CANDIDATES)
                     break;
+                // A piece that cannot come out cheaper than the best so far
+                // is not looked at closer: it costs its rendition change at
+                // least, and a byte to get there unless the cursor is there.
+                const Piece& c = pieces[i];
+                const size_t at_least = sgr(st.attr, look_of(st, c).attr).size() +
+                                        (st.row == c.row && st.col == c.first ? 0 : 1);
+                if (at_least >= best_cost)
+                    continue;
                 bool rewrite = false;
                 size_t cost = reach_cost(st, before, s, whole, pieces[i], &rewrite);
                 // Passing over the first piece not yet written costs a way
@@ -562,12 +624,15 @@ void ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
                     best_cost = cost;
                     best = i;
                 }
+                if (best_cost == 0)
+                    break;
             }
         }
         int covered = 0;
         const int rewritten = write_piece(st, before, s, whole, pieces[best], &covered, out);
         pieces[best].done = true;
         --left;
+        least_left -= pieces[best].least;
         // Changed cells rewritten on the way, or erased with the piece, are
         // written.
         const int from = rewritten >= 0 ? rewritten : pieces[best].first;
@@ -577,8 +642,10 @@ void ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
                 (pieces[i].last < pieces[best].first || pieces[i].first > pieces[best].last)) {
                 pieces[i].done = true;
                 --left;
+                least_left -= pieces[i].least;
             }
     }
+    return true;
 }
 
 void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
@@ -620,9 +687,14 @@ void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScr
                     continue;
                 }
             }
-            pieces.push_back(Piece{r, c, c, a, acs, blank, false});
+            pieces.push_back(Piece{r, c, c, a, acs, blank, false, 0});
         }
     }
+    // The least each piece can take: its text, or nothing for blanks that
+    // an erase (of their own or of a piece before them) may take.
+    for (Piece& p : pieces)
+        if (!(p.blanks && !p.attr.reverse && (caps_.bce || p.attr.bg < 0)))
+            p.least = text(s, p.row, p.first, p.last, nullptr);
 
     // The order. Three ways are tried and the shortest kept: reading order;
     // each time the piece cheapest to reach and switch to from where the
@@ -636,7 +708,8 @@ void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScr
             break;
         WriterState t = st;
         std::string o;
-        order(t, before, s, whole, pieces, way, o);
+        if (!order(t, before, s, whole, pieces, way, have ? best_out.size() : SIZE_MAX, o))
+            continue;
         append_move(t, s.cursor_row, s.cursor_col, o);
         if (!have || o.size() < best_out.size()) {
             best_out.swap(o);

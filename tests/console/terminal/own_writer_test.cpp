@@ -328,8 +328,21 @@ std::vector<Case> cases()
                  3,
                  0,
                  4,
-                 "\x1b" "MA"});
-    v.push_back({"index", "vt220", 3, 10, "", 0x07, {{1, 3, 'A', 0x07}}, 0, 3, 1, 4, "\x1b" "DA"});
+                 "\x1b"
+                 "MA"});
+    v.push_back({"index",
+                 "vt220",
+                 3,
+                 10,
+                 "",
+                 0x07,
+                 {{1, 3, 'A', 0x07}},
+                 0,
+                 3,
+                 1,
+                 4,
+                 "\x1b"
+                 "DA"});
     v.push_back({"next line",
                  "xterm-256color",
                  3,
@@ -341,7 +354,8 @@ std::vector<Case> cases()
                  5,
                  1,
                  1,
-                 "\x1b" "EA"});
+                 "\x1b"
+                 "EA"});
     v.push_back({"next line and on",
                  "vt220",
                  3,
@@ -353,7 +367,8 @@ std::vector<Case> cases()
                  7,
                  2,
                  2,
-                 "\x1b" "E\x1b[CA"});
+                 "\x1b"
+                 "E\x1b[CA"});
     return v;
 }
 

@@ -25,6 +25,7 @@
 #include "console/scan_codes.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
+#include "console/terminal/own_writer.h"
 #include "console/terminal/terminal_private.h"
 #include "screen_cost.h"
 #include "quorvex/setcolor/setcolor.h"
@@ -865,6 +866,56 @@ void BM_EpromPair(benchmark::State& state)
 }
 BENCHMARK(BM_EpromPair)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
+// Our writer's update for a mode switch (the mode list, then the mode
+// screen: about 490 pieces), the bytes chosen and built, nothing written.
+void BM_ModeSwitchUpdate(benchmark::State& state)
+{
+    static const Pictures pics = [] {
+        const std::string dir = make_dir();
+        Pictures p = record(dir);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        return p;
+    }();
+    if (pics.grids.size() < MOMENT_COUNT) {
+        state.SkipWithError("no pictures");
+        return;
+    }
+    auto screen = [&](int moment) {
+        TermScreen s;
+        s.rows = SCREEN_ROWS;
+        s.cols = SCREEN_COLS;
+        s.cells.assign(pics.grids[static_cast<size_t>(moment)].begin(),
+                       pics.grids[static_cast<size_t>(moment)].end());
+        s.cursor_col = pics.cursors[static_cast<size_t>(moment)].first - 1;
+        s.cursor_row = pics.cursors[static_cast<size_t>(moment)].second - 1;
+        return s;
+    };
+    const TermScreen list = screen(MODE_LIST_AGAIN), mode = screen(MODE_SCREEN_AGAIN);
+    TermCaps caps;
+    if (!read_term_caps("xterm-256color", true, true, caps)) {
+        state.SkipWithError("no terminal description");
+        return;
+    }
+    ByteWriter w(caps);
+    WriterState st;
+    std::string out;
+    w.enter(st, out);
+    w.update(st, list, list, true, out);
+    for (auto _ : state) {
+        out.clear();
+        w.update(st, list, mode, false, out);
+        benchmark::DoNotOptimize(out.data());
+        out.clear();
+        w.update(st, mode, list, false, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_ModeSwitchUpdate)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+
 class Capture : public benchmark::BenchmarkReporter {
 public:
     bool ReportContext(const Context&) override { return true; }
@@ -872,9 +923,10 @@ public:
     {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                median_us = r.GetAdjustedRealTime();
+                (r.run_name.function_name == "BM_EpromPair" ? median_us : update_us) =
+                    r.GetAdjustedRealTime();
     }
-    double median_us = -1;
+    double median_us = -1, update_us = -1;
 };
 
 } // namespace
@@ -916,5 +968,8 @@ int main(int argc, char** argv)
     if (capture.median_us >= 0)
         std::printf("  %-36s %.1f us per pair\n", "EPROM encoding of both images",
                     capture.median_us);
+    if (capture.update_us >= 0)
+        std::printf("  %-36s %.1f us per pair of updates (there and back)\n",
+                    "our writer, a mode switch", capture.update_us);
     return 0;
 }

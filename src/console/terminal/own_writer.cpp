@@ -2,11 +2,14 @@
 // bytes go out is chosen here: only the cells that changed, grouped into
 // pieces of one rendition, written in the order that costs the fewest moves
 // and rendition changes (the cheapest way to each piece: an absolute address,
-// a column, a few steps forward or back, a carriage return, or the unchanged
-// cells themselves when rewriting them is shorter), one combined colour
-// change where the terminal takes ANSI colours, blanks erased where that is
-// shorter, and the colours and the cursor carried from one update to the
-// next (reset only when the screen is given back).
+// a column or row address, a few steps, index or reverse index, next line, a
+// carriage return, or the unchanged cells themselves when rewriting them is
+// shorter), a run of one glyph as the glyph and the terminal's repeat where
+// that is shorter, one combined colour change where the terminal takes ANSI
+// colours, blanks erased where that is shorter, and the colours and the
+// cursor carried from one update to the next (reset only when the screen is
+// given back). Each way of moving is chosen once (find_move): its size and
+// its bytes come from the same steps.
 #include "console/terminal/own_writer.h"
 
 #include <algorithm>
@@ -241,12 +244,15 @@ void ByteWriter::consider(Way& best, std::initializer_list<Step> steps) const
 
 const ByteWriter::Way& ByteWriter::remembered(Table which, int a, int b) const
 {
+    // Columns to columns, rows to rows, rows and columns: sized for the
+    // screen seen so far (at least 80 x 25), grown when it grows.
     WayTable& t = tables_[static_cast<size_t>(which)];
-    if (a >= t.dim || b >= t.dim) {
-        t.dim = std::max({a, b, 79}) + 1;
-        t.ways.assign(static_cast<size_t>(t.dim) * static_cast<size_t>(t.dim), Way{});
+    if (a >= t.rows || b >= t.cols) {
+        t.rows = std::max({a + 1, t.rows, which == Table::across ? 80 : 25});
+        t.cols = std::max({b + 1, t.cols, which == Table::down ? 25 : 80});
+        t.ways.assign(static_cast<size_t>(t.rows) * static_cast<size_t>(t.cols), Way{});
     }
-    Way& w = t.ways[static_cast<size_t>(a) * static_cast<size_t>(t.dim) + static_cast<size_t>(b)];
+    Way& w = t.ways[static_cast<size_t>(a) * static_cast<size_t>(t.cols) + static_cast<size_t>(b)];
     if (!w.known) {
         w = which == Table::across ? horizontal(a, b)
             : which == Table::down ? vertical(a, b)

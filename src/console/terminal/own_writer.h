@@ -121,8 +121,8 @@ private:
     mutable std::unordered_map<uint64_t, std::string> parms_;
     mutable std::unordered_map<uint64_t, std::string> sgrs_;
     struct WayTable {
-        std::vector<Way> ways; // dim x dim
-        int dim = 0;
+        std::vector<Way> ways; // rows x cols
+        int rows = 0, cols = 0;
     };
     mutable std::array<WayTable, 3> tables_;
     // The last rendition changes asked for, in front of sgrs_.

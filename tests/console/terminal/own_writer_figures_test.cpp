@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -243,31 +242,4 @@ TEST(OwnWriterFigures, EditorKeysAndARandomRunPerTerminalType)
     }
 }
 
-} // namespace
-
-namespace {
-TEST(OwnWriterFigures, DISABLED_ModeSwitchLoop)
-{
-    const std::vector<TermScreen> editor = editor_run();
-    for (const char* term : {"xterm-256color", "vt220"}) {
-        TermCaps caps;
-        read_term_caps(term, true, true, caps);
-        ByteWriter w(caps);
-        WriterState st;
-        std::string out;
-        w.enter(st, out);
-        w.update(st, editor[7], editor[7], true, out);
-        const auto t0 = std::chrono::steady_clock::now();
-        int n = 0;
-        for (; n < 2000; ++n) {
-            out.clear();
-            w.update(st, editor[7], editor[8], false, out); // list -> mode screen
-            out.clear();
-            w.update(st, editor[8], editor[7], false, out);
-        }
-        const auto t1 = std::chrono::steady_clock::now();
-        std::printf("%s: %.1f us per update\n", term,
-                    std::chrono::duration<double, std::micro>(t1 - t0).count() / (2 * n));
-    }
-}
 } // namespace

@@ -585,10 +585,17 @@ void ByteWriter::leave(WriterState& st, std::string& out) const
 // cheapest next, 2 cheapest next with the way back counted. Gives up (false)
 // as soon as the bytes so far and the least the pieces left can take reach
 // limit: this order cannot be the shortest then.
+//
+// The costs of reaching the candidates, which are the same for the two
+// cheapest-next orders as long as they have chosen alike, are kept by the
+// first of them (record) and taken by the second (replay) up to the step
+// where their choices part.
 bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
-                       std::vector<Piece> pieces, int way, size_t limit, std::string& out) const
+                       std::vector<Piece> pieces, int way, size_t limit, std::string& out,
+                       Trace* record, const Trace* replay) const
 {
-    size_t left = pieces.size(), start = 0, least_left = 0;
+    size_t left = pieces.size(), start = 0, least_left = 0, step = 0;
+    bool same = replay != nullptr;
     for (const Piece& p : pieces)
         least_left += p.least;
     while (left > 0) {
@@ -598,6 +605,13 @@ bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
             ++start;
         size_t best = start;
         if (way > 0) {
+            same = same && step < replay->offset.size();
+            const size_t known_from = same ? replay->offset[step] : 0;
+            const size_t known_to = !same                              ? 0
+                                    : step + 1 < replay->offset.size() ? replay->offset[step + 1]
+                                                                       : replay->costs.size();
+            if (record)
+                record->offset.push_back(static_cast<uint32_t>(record->costs.size()));
             size_t best_cost = SIZE_MAX;
             const int row_limit =
                 pieces.size() <= GLOBAL_ORDER_LIMIT ? s.rows : pieces[start].row + 2;
@@ -616,8 +630,17 @@ bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
                                         (st.row == c.row && st.col == c.first ? 0 : 1);
                 if (at_least >= best_cost)
                     continue;
-                bool rewrite = false;
-                size_t cost = reach_cost(st, before, s, whole, pieces[i], &rewrite);
+                size_t cost = SIZE_MAX;
+                for (size_t k = known_from; k < known_to; ++k)
+                    if (replay->costs[k].first == i)
+                        cost = replay->costs[k].second;
+                if (cost == SIZE_MAX) {
+                    bool rewrite = false;
+                    cost = reach_cost(st, before, s, whole, pieces[i], &rewrite);
+                }
+                if (record)
+                    record->costs.emplace_back(static_cast<uint32_t>(i),
+                                               static_cast<uint32_t>(cost));
                 // Passing over the first piece not yet written costs a way
                 // back to it later.
                 if (way == 2 && i != start && cost < best_cost) {
@@ -633,7 +656,11 @@ bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
                 if (best_cost == 0)
                     break;
             }
+            if (record)
+                record->chosen.push_back(static_cast<uint32_t>(best));
+            same = same && step < replay->chosen.size() && replay->chosen[step] == best;
         }
+        ++step;
         int covered = 0;
         const int rewritten = write_piece(st, before, s, whole, pieces[best], &covered, out);
         pieces[best].done = true;
@@ -709,12 +736,14 @@ void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScr
     std::string best_out;
     WriterState best_st;
     bool have = false;
+    Trace trace;
     for (int way = 0; way < 3; ++way) {
         if (way > 0 && pieces.size() < 2)
             break;
         WriterState t = st;
         std::string o;
-        if (!order(t, before, s, whole, pieces, way, have ? best_out.size() : SIZE_MAX, o))
+        if (!order(t, before, s, whole, pieces, way, have ? best_out.size() : SIZE_MAX, o,
+                   way == 1 ? &trace : nullptr, way == 2 ? &trace : nullptr))
             continue;
         append_move(t, s.cursor_row, s.cursor_col, o);
         if (!have || o.size() < best_out.size()) {

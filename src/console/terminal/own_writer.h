@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -111,8 +112,14 @@ private:
                       bool whole, const Piece& p, bool* rewrite) const;
     int write_piece(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
                     const Piece& p, int* covered, std::string& out) const;
+    // What one order chose and what reaching each candidate cost, step by step.
+    struct Trace {
+        std::vector<uint32_t> chosen, offset;             // per step
+        std::vector<std::pair<uint32_t, uint32_t>> costs; // candidate, cost
+    };
     bool order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
-               std::vector<Piece> pieces, int way, size_t limit, std::string& out) const;
+               std::vector<Piece> pieces, int way, size_t limit, std::string& out, Trace* record,
+               const Trace* replay) const;
     const std::string& parm(int which, const ParmCap& cap, int a, int b = 0) const;
 
     TermCaps caps_;

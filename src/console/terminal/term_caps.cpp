@@ -124,7 +124,7 @@ ParmCap learn_rep()
 
 // A single-row step that is a line feed: the terminal driver may add a
 // carriage return, so where the cursor ends is not known.
-std::string unless_line_feed(std::string cap)
+std::string unless_line_feed(const std::string& cap)
 {
     return cap == "\n" ? std::string() : cap;
 }

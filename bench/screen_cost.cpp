@@ -240,7 +240,8 @@ std::string LeastCost::text(const Grid& after, int row, int first, int last) con
     for (int c = first; c <= last;) {
         const std::string g = glyph(at(after, row, c).ch);
         int end = c + 1;
-        while (has_rep_ && end <= last && glyph(at(after, row, end).ch) == g)
+        // rep takes its character as one byte (%c).
+        while (has_rep_ && g.size() == 1 && end <= last && glyph(at(after, row, end).ch) == g)
             ++end;
         std::string plain;
         for (int i = c; i < end; ++i)

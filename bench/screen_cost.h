@@ -6,8 +6,8 @@
 // erased (a blank shows only its background and reverse video, so it may be
 // written in any rendition that shows those alike); the changed cells form
 // pieces (side by side in a row, one rendition), each written whole, left to
-// right, in any order, a run of one glyph in it as the glyph and the
-// terminal's repeat (rep) where that is shorter; a piece of blanks may be
+// right, in any order, a run of one glyph of one byte in it as the glyph and
+// the terminal's repeat (rep) where that is shorter; a piece of blanks may be
 // erased instead (ech, or el where the blanks run to the end of the row),
 // in the current background where the terminal erases so (bce), and one
 // erase may take the blanks of further pieces of that background after it;

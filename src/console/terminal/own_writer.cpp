@@ -387,8 +387,9 @@ void ByteWriter::append_move(const WriterState& st, int row, int col, std::strin
         append_step(w.steps[i], out);
 }
 
-// The cells first .. last of a row as text: each glyph, or where one glyph
-// runs on, the glyph once and the terminal's repeat when that is shorter.
+// The cells first .. last of a row as text: each glyph, or where a glyph of
+// one byte runs on, the glyph once and the terminal's repeat when that is
+// shorter.
 // The size, and with out the bytes, both from the same choice.
 size_t ByteWriter::text(const TermScreen& s, int row, int first, int last, std::string* out) const
 {
@@ -397,7 +398,9 @@ size_t ByteWriter::text(const TermScreen& s, int row, int first, int last, std::
         const uint8_t ch = s.at(row, c).ch;
         const Glyph& g = glyphs_[ch];
         int end = c + 1;
-        if (!caps_.rep.empty() && !g.acs)
+        // The repeat's character is one byte (rep takes it as %c): a glyph of
+        // several UTF-8 bytes, or one of the line-drawing set, is written out.
+        if (!caps_.rep.empty() && !g.acs && g.len == 1)
             while (end <= last && glyphs_[s.at(row, end).ch].len == g.len &&
                    std::memcmp(glyphs_[s.at(row, end).ch].bytes, g.bytes, g.len) == 0)
                 ++end;

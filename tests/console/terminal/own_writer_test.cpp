@@ -308,8 +308,20 @@ std::vector<Case> cases()
         c.end_col = 7;
         c.expected = "AAAAA";
         v.push_back(c);
-        Case line{"repeat of a line glyph", "xterm", 1, 20, "", 0x07, {}, 0, 0, 0, 5,
-                  "\xe2\x94\x80\x1b[4b"};
+        // rep takes its character as one byte: a line glyph (three bytes in
+        // UTF-8) is written out.
+        Case line{"no repeat of a glyph of several bytes",
+                  "xterm",
+                  1,
+                  20,
+                  "",
+                  0x07,
+                  {},
+                  0,
+                  0,
+                  0,
+                  5,
+                  "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80"};
         for (int col = 0; col < 5; ++col)
             line.changes.push_back({0, col, static_cast<char>(0xC4), 0x07});
         v.push_back(line);

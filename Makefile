@@ -45,8 +45,8 @@ RUN_PACKAGES   := g++ cmake ninja-build libncurses-dev
 #   system mounted through FUSE
 TEST_PACKAGES  := $(RUN_PACKAGES) libgtest-dev libgmock-dev tmux srecord git chromium \
                   poppler-utils bash-completion groff-base dosfstools fusefat
-#   the benchmarks: Google Benchmark
-BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev
+#   the benchmarks: Google Benchmark, and nano as a reference for the times
+BENCH_PACKAGES := $(RUN_PACKAGES) libbenchmark-dev nano
 #   the coverage figure: gcovr, which reads gcov's counters
 COVERAGE_PACKAGES := $(TEST_PACKAGES) gcovr
 #   the Debian package: debhelper's CMake build, and lintian to check the result

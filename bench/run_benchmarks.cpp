@@ -2,7 +2,7 @@
 // pseudo-terminal (bytes per key, key-to-answer latency, idle CPU, start-up,
 // peak memory) and the EPROM encoding (Google Benchmark).
 //
-//   run_benchmarks [--quick] [--trace] [--slow-line] [--program PATH]
+//   run_benchmarks [--quick] [--trace] [--slow-line] [--term NAME] [--program PATH]
 //
 // The terminal figures come for five terminal types, each measured with both
 // screen writers in one run, beside the least possible (screen_cost.h).
@@ -25,6 +25,7 @@
 #include "console/scan_codes.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
+#include "console/terminal/own_writer.h"
 #include "console/terminal/terminal_private.h"
 #include "screen_cost.h"
 #include "quorvex/setcolor/setcolor.h"
@@ -39,7 +40,8 @@ namespace {
 const char* const TERMS[] = {"xterm-256color", "screen-256color", "linux", "xterm", "vt220"};
 const char* const WRITERS[] = {"own", "ncurses"};
 const std::string LANG_NAME = "C.UTF-8";
-bool trace = false; // --trace: show the bytes of the first answers
+bool trace = false;    // --trace: show the bytes of the first answers
+std::string only_term; // --term NAME: that terminal type alone
 
 // The figure with the given number of decimals.
 std::string fmt(double v, int decimals)
@@ -141,40 +143,244 @@ Pictures record(const std::string& dir)
     return {run.screens, run.cursors};
 }
 
-// The least bytes for the change from moment a to moment b once the same
-// change has been made back and forth (the rendition and cursor carried over
-// as in a run of such keys), and for a after coming from from.
-size_t least_back_and_forth(LeastCost& m, const Pictures& p, int a, int b)
+// ---- the measured actions -------------------------------------------------
+
+// Every action measured: the key, the moments of the in-memory session it
+// goes from and to.
+enum ActionId {
+    MENU_RIGHT,
+    MENU_LEFT,
+    LOAD,
+    MODE_RIGHT_KEY,
+    MODE_LEFT_KEY,
+    MODE_DOWN_KEY,
+    MODE_UP_KEY,
+    LONE_ESC,
+    MODE_SWITCH,
+    ACTIONS
+};
+struct Action {
+    const char* name;
+    int from, to;
+    bool cursor_key; // a cursor key or menu move: its least is exact
+};
+const Action ACTION[ACTIONS] = {
+    {"menu move Right (Options)", OPTIONS, OPTIONS_RIGHT, true},
+    {"menu move Left (Options)", OPTIONS_RIGHT, OPTIONS, true},
+    {"opening the Load list", OPTIONS, LOAD_LIST, false},
+    {"Right, mode screen", MODE_SCREEN, MODE_RIGHT, true},
+    {"Left, mode screen", MODE_RIGHT, MODE_LEFT, true},
+    {"Down, mode screen", MODE_LEFT, MODE_DOWN, true},
+    {"Up, mode screen", MODE_DOWN, MODE_UP, true},
+    {"lone Esc from the mode screen", MODE_SCREEN_AGAIN, MODE_LIST_AFTER_ESC, false},
+    {"mode switch (list, then 2)", MODE_LIST_AGAIN, MODE_SCREEN_AGAIN, false},
+};
+
+// Where our writer left the terminal just before an action: its cursor and
+// rendition, read from its own bytes replayed in the VT model.
+struct RealState {
+    int row = -1, col = -1;
+    TermAttr attr;
+    bool known = false;
+};
+
+struct Figures {
+    std::array<std::vector<double>, ACTIONS> bytes, ms;
+    std::array<RealState, ACTIONS> state; // our writer's only
+    std::vector<double> idle;
+    bool ok = false;
+};
+
+double percentile(std::vector<double> v, double q)
 {
-    auto pos = [&p](int i) { return p.cursors[static_cast<size_t>(i)]; };
-    const Grid& ga = p.grids[static_cast<size_t>(a)];
-    const Grid& gb = p.grids[static_cast<size_t>(b)];
-    m.full(ga, pos(a).first, pos(a).second);
-    m.update(ga, gb, pos(b).first, pos(b).second);
-    m.update(gb, ga, pos(a).first, pos(a).second);
-    const LeastCost::Result r = m.update(ga, gb, pos(b).first, pos(b).second);
-    if (trace)
-        std::fprintf(stderr, "least %d -> %d: %s\n", a, b,
-                     r.exact ? escaped_bytes(r.written).c_str() : "(a bound)");
-    return r.bytes;
-}
-size_t least_after(LeastCost& m, const Pictures& p, int from, int a, int b)
-{
-    auto pos = [&p](int i) { return p.cursors[static_cast<size_t>(i)]; };
-    const Grid& gf = p.grids[static_cast<size_t>(from)];
-    m.full(gf, pos(from).first, pos(from).second);
-    m.update(gf, p.grids[static_cast<size_t>(a)], pos(a).first, pos(a).second);
-    return m
-        .update(p.grids[static_cast<size_t>(a)], p.grids[static_cast<size_t>(b)], pos(b).first,
-                pos(b).second)
-        .bytes;
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t i = static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
+    return v[std::min(i, v.size() - 1)];
 }
 
-// The model checked on small changes of the session's pictures and on
-// random ones made from them: its search against trying every order, and its
-// own bytes replayed in the VT model against the after-picture.
+VtOptions vt_options(const std::string& term)
+{
+    VtOptions o;
+    terminfo_load(term.c_str(), 1);
+    o.am = terminfo_flag("am");
+    o.xenl = terminfo_flag("xenl");
+    o.bce = terminfo_flag("bce");
+    return o;
+}
+
+// A text file for nano: enough lines for the cursor keys.
+std::string nano_file(const std::string& dir)
+{
+    const std::string path = dir + "/nano.txt";
+    std::FILE* out = std::fopen(path.c_str(), "w");
+    if (out) {
+        for (int i = 0; i < 60; ++i)
+            std::fprintf(out, "line %02d of a text to move the cursor in, with some words\n", i);
+        std::fclose(out);
+    }
+    return path;
+}
+// Where nano is (empty: not installed).
+std::string nano_path()
+{
+    std::string path;
+    if (std::FILE* in = ::popen("command -v nano", "r")) {
+        char buf[512];
+        if (std::fgets(buf, sizeof buf, in))
+            path = buf;
+        ::pclose(in);
+    }
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r'))
+        path.pop_back();
+    return path;
+}
+bool start_nano(PtyProcess& p, const std::string& dir, const std::string& term)
+{
+    PtyOptions o;
+    o.cwd = dir;
+    o.env = {"TERM=" + term, "LANG=" + LANG_NAME, "LC_ALL=" + LANG_NAME, "HOME=" + dir};
+    return p.start({nano_path(), "--ignorercfiles", "--restricted", nano_file(dir)}, o);
+}
+bool have_nano()
+{
+    return !nano_path().empty();
+}
+
+// Runs the program under term once with each writer, side by side, and
+// measures every answer (nano beside them for the cursor keys, when asked).
+// The programs take turns key by key, so that all meet the same load of the
+// machine and their times compare fairly.
+std::array<Figures, 3> measure(const std::string& program, const std::string& dir,
+                               const std::string& term, bool quick, bool idle, bool with_nano)
+{
+    std::array<Figures, 3> f;
+    const Keys k = keys_of(term);
+    const int cursor_keys = quick ? 20 : 100;
+    const int screens = quick ? 6 : 20;
+    std::array<PtyProcess, 2> p;
+    PtyProcess nano;
+    // The same step for both programs; false when one did not answer.
+    auto both = [&p](const std::string& key, const std::string& until, int quiet_ms) {
+        bool ok = true;
+        for (PtyProcess& one : p) {
+            if (!key.empty())
+                one.send(key);
+            ok = one.read_until(until, quiet_ms, 5000).first_ns != 0 && ok;
+        }
+        return ok;
+    };
+    for (size_t w = 0; w < p.size(); ++w)
+        if (!start_program(p[w], program, dir, term, std::string("QUORVEX_WRITER=") + WRITERS[w]))
+            return f;
+    if (with_nano && (!start_nano(nano, dir, term) || nano.read_answer(200, 5000).first_ns == 0))
+        with_nano = false;
+    // Our writer's bytes, replayed as they come.
+    VtScreen vt(vt_options(term));
+    size_t fed = 0;
+    auto note_state = [&](ActionId a) {
+        vt.feed(p[0].output().substr(fed));
+        fed = p[0].output().size();
+        f[0].state[a] = RealState{vt.row(), vt.col(), vt.attr(), true};
+    };
+    if (!both("", "continue...", 100) || !both("\r", "Options Menu", 60))
+        return f;
+    auto show = [&](size_t w, const char* what, int i, const Answer& a) {
+        if (trace && i < 2)
+            std::fprintf(stderr, "%s %s %s: %s\n", term.c_str(), WRITERS[w], what,
+                         escaped_bytes(a.bytes).c_str());
+    };
+    auto keep = [&](size_t w, ActionId a, int64_t sent, const Answer& got) {
+        if (got.first_ns == 0)
+            return;
+        f[w].bytes[a].push_back(static_cast<double>(got.bytes.size()));
+        f[w].ms[a].push_back(static_cast<double>(got.last_ns - sent) / 1e6);
+    };
+    // A key and its opposite in turn.
+    auto back_and_forth = [&](const std::string& there, const std::string& back, ActionId a_there,
+                              ActionId a_back, bool nano_too) {
+        for (int i = 0; i < cursor_keys; ++i) {
+            const ActionId a = i % 2 ? a_back : a_there;
+            if (i == 2 || i == 3)
+                note_state(a);
+            for (size_t w = 0; w < p.size(); ++w) {
+                const int64_t t = p[w].send(i % 2 ? back : there);
+                const Answer got = p[w].read_answer(40, 2000);
+                show(w, ACTION[a].name, i, got);
+                keep(w, a, t, got);
+            }
+            if (nano_too) {
+                const int64_t t = nano.send(i % 2 ? back : there);
+                keep(2, a, t, nano.read_answer(40, 2000));
+            }
+        }
+    };
+    back_and_forth(k.right, k.left, MENU_RIGHT, MENU_LEFT, false);
+    for (int i = 0; i < screens; ++i) {
+        if (i == 1)
+            note_state(LOAD);
+        for (size_t w = 0; w < p.size(); ++w) {
+            const int64_t t = p[w].send("l");
+            const Answer got = p[w].read_answer(60, 2000);
+            show(w, "Load list", i, got);
+            keep(w, LOAD, t, got);
+            p[w].send("\x1b");
+            p[w].read_until("Options Menu", 60, 2000);
+        }
+    }
+    if (!both("e", "Configuration Menu", 60) || !both("e", "Mode Selection Menu", 60) ||
+        !both("2", "through editing", 100))
+        return f;
+    back_and_forth(k.right, k.left, MODE_RIGHT_KEY, MODE_LEFT_KEY, with_nano);
+    back_and_forth(k.down, k.up, MODE_DOWN_KEY, MODE_UP_KEY, with_nano);
+    for (size_t w = 0; w < p.size(); ++w)
+        for (int i = 0; idle && i < (quick ? 1 : 3); ++i) {
+            const int64_t c0 = p[w].cpu_ns();
+            const int64_t t0 = now_ns();
+            p[w].read_answer(5000, 5000); // nothing should come
+            const int64_t c1 = p[w].cpu_ns();
+            const int64_t t1 = now_ns();
+            if (c0 >= 0 && c1 >= 0)
+                f[w].idle.push_back(100.0 * static_cast<double>(c1 - c0) /
+                                    static_cast<double>(t1 - t0));
+        }
+    for (int i = 0; i < screens; ++i) {
+        if (i == 1)
+            note_state(LONE_ESC);
+        for (size_t w = 0; w < p.size(); ++w) {
+            const int64_t t = p[w].send("\x1b");
+            const Answer got = p[w].read_until("Mode Selection Menu", 40, 2000);
+            show(w, "lone Esc", i, got);
+            keep(w, LONE_ESC, t, got);
+        }
+        if (i == 1)
+            note_state(MODE_SWITCH);
+        for (size_t w = 0; w < p.size(); ++w) {
+            const int64_t t = p[w].send("2");
+            keep(w, MODE_SWITCH, t, p[w].read_until("through editing", 60, 2000));
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        both("\x1b", "", 100);
+    for (PtyProcess& one : p) {
+        one.send("x");
+        one.wait_exit(3000);
+    }
+    if (with_nano)
+        nano.kill_and_wait();
+    for (Figures& one : f)
+        one.ok = !one.bytes[MODE_RIGHT_KEY].empty() && !one.bytes[LONE_ESC].empty();
+    return f;
+}
+
+// The model checked from our writer's real state before the small actions,
+// on their changes and on random small changes made from them: its search
+// against trying every order one by one, its own bytes replayed in the VT
+// model against the after-picture, and the bound at or below the exact
+// least.
 struct ModelCheck {
-    int cases = 0, agree = 0, replayed = 0;
+    int cases = 0, agree = 0, replayed = 0, bounded = 0;
 };
 char32_t first_code_point(const std::string& u)
 {
@@ -188,11 +394,9 @@ char32_t first_code_point(const std::string& u)
         cp = (cp << 6) | (static_cast<unsigned char>(u[i]) & 0x3F);
     return cp;
 }
-ModelCheck check_model(LeastCost& m, const Pictures& p, const std::string& term)
+ModelCheck check_model(LeastCost& m, const Pictures& p, const std::string& term, const Figures& own)
 {
     ModelCheck check;
-    std::vector<std::pair<int, int>> pairs = {
-        {OPTIONS, OPTIONS_RIGHT}, {MODE_SCREEN, MODE_RIGHT}, {MODE_LEFT, MODE_DOWN}};
     unsigned seed = 24;
     auto rnd = [&seed](unsigned n) {
         seed = seed * 1103515245u + 12345u;
@@ -200,46 +404,54 @@ ModelCheck check_model(LeastCost& m, const Pictures& p, const std::string& term)
     };
     const uint8_t attrs[] = {0x07, 0x70, 0x1F, 0x4E, 0x87, 0x0F};
     const uint8_t chars[] = {' ', 'A', 'q', 0xC4, 0xB3, 0xFE};
-    for (int k = 0; k < 8; ++k)
-        pairs.push_back({-1 - k, 0});
-    for (const auto& [a, b] : pairs) {
-        Grid before = p.grids[static_cast<size_t>(a >= 0 ? a : MODE_SCREEN)];
-        Grid after = a >= 0 ? p.grids[static_cast<size_t>(b)] : before;
-        std::pair<int, int> cursor = p.cursors[static_cast<size_t>(a >= 0 ? b : MODE_SCREEN)];
-        if (a < 0) {
-            // A few cells changed at random.
-            const unsigned spans = 2 + rnd(3);
+    struct Case {
+        ActionId action;
+        int random; // 0: the action's own change
+    };
+    std::vector<Case> cases;
+    for (int a = 0; a < ACTIONS; ++a)
+        if (ACTION[a].cursor_key)
+            for (int k = 0; k < 4; ++k)
+                cases.push_back({static_cast<ActionId>(a), k});
+    for (const Case& c : cases) {
+        const RealState& st = own.state[c.action];
+        if (!st.known)
+            continue;
+        const Action& a = ACTION[c.action];
+        const Grid& before = p.grids[static_cast<size_t>(a.from)];
+        Grid after = p.grids[static_cast<size_t>(c.random ? a.from : a.to)];
+        std::pair<int, int> cursor = p.cursors[static_cast<size_t>(a.to)];
+        if (c.random) {
+            // A few cells changed at random, runs of one glyph among them.
+            const unsigned spans = 1 + rnd(3);
             for (unsigned i = 0; i < spans; ++i) {
-                const unsigned row = rnd(SCREEN_ROWS), col = rnd(SCREEN_COLS - 4);
+                const unsigned row = rnd(SCREEN_ROWS), col = rnd(SCREEN_COLS - 8);
                 const uint8_t at = attrs[rnd(6)];
-                for (unsigned c = col; c < col + 1 + rnd(4); ++c)
-                    after[row * SCREEN_COLS + c] = Cell{chars[rnd(6)], at};
+                const bool one = rnd(2) == 0;
+                const uint8_t ch = chars[rnd(6)];
+                for (unsigned cc = col; cc < col + 1 + rnd(8); ++cc)
+                    after[row * SCREEN_COLS + cc] = Cell{one ? ch : chars[rnd(6)], at};
             }
             cursor = {1 + static_cast<int>(rnd(SCREEN_COLS)),
                       1 + static_cast<int>(rnd(SCREEN_ROWS))};
         }
-        const std::pair<int, int> from = p.cursors[static_cast<size_t>(a >= 0 ? a : MODE_SCREEN)];
-        const TermAttr start = m.look(0x07);
-        m.set_state(from.second - 1, from.first - 1, start);
+        m.set_state(st.row, st.col, st.attr);
         const size_t brute = m.brute_force(before, after, cursor.first, cursor.second);
         const LeastCost::Result r = m.update(before, after, cursor.first, cursor.second);
         if (!r.exact || brute == SIZE_MAX)
             continue;
         ++check.cases;
         check.agree += brute == r.bytes ? 1 : 0;
-        // The model's own bytes, from the before-picture, in the VT model.
-        VtOptions o;
-        terminfo_load(term.c_str(), 1);
-        o.am = terminfo_flag("am");
-        o.xenl = terminfo_flag("xenl");
-        o.bce = terminfo_flag("bce");
-        VtScreen vt(o);
+        check.bounded += r.bound <= r.bytes ? 1 : 0;
+        // The model's own bytes, from the before-picture and the real state,
+        // in the VT model.
+        VtScreen vt(vt_options(term));
         std::vector<VtCell> cells(static_cast<size_t>(SCREEN_ROWS * SCREEN_COLS));
         for (size_t i = 0; i < cells.size(); ++i) {
             cells[i].ch = first_code_point(cp437_utf8(before[i].ch));
             cells[i].attr = m.look(before[i].attr);
         }
-        vt.load(cells, from.second - 1, from.first - 1, start);
+        vt.load(cells, st.row, st.col, st.attr);
         vt.feed(r.written);
         bool same =
             vt.errors().empty() && vt.row() == cursor.second - 1 && vt.col() == cursor.first - 1;
@@ -258,122 +470,45 @@ ModelCheck check_model(LeastCost& m, const Pictures& p, const std::string& term)
     return check;
 }
 
-struct Figures {
-    std::vector<double> mode, menu, load, lr, ud, esc, lr_ms, ud_ms, esc_ms, idle;
-    bool ok = false;
+// Start-up to the first complete screen, each writer and nano in turn.
+struct Startup {
+    std::array<std::vector<double>, 3> ms, bytes;
+    std::vector<double> rss_kb;
 };
-
-// Runs the program under term once with each writer, side by side, and
-// measures every answer. The two take turns key by key, so that both meet the
-// same load of the machine and their latencies compare fairly.
-std::array<Figures, 2> measure(const std::string& program, const std::string& dir,
-                               const std::string& term, bool quick, bool idle)
+Startup startups(const std::string& program, const std::string& dir, bool quick, bool with_nano)
 {
-    std::array<Figures, 2> f;
-    const Keys k = keys_of(term);
-    const int cursor_keys = quick ? 20 : 100;
-    const int screens = quick ? 4 : 12;
-    std::array<PtyProcess, 2> p;
-    // The same step for both programs; false when one did not answer.
-    auto both = [&p](const std::string& key, const std::string& until, int quiet_ms) {
-        bool ok = true;
-        for (PtyProcess& one : p) {
-            if (!key.empty())
-                one.send(key);
-            ok = one.read_until(until, quiet_ms, 5000).first_ns != 0 && ok;
+    Startup s;
+    for (int i = 0; i < (quick ? 5 : 15); ++i) {
+        for (size_t w = 0; w < 2; ++w) {
+            PtyProcess p;
+            if (!start_program(p, program, dir, "xterm-256color",
+                               std::string("QUORVEX_WRITER=") + WRITERS[w]))
+                continue;
+            const Answer a = p.read_until("continue...", 100, 5000);
+            if (a.first_ns == 0)
+                continue;
+            s.ms[w].push_back(static_cast<double>(a.last_ns - p.started_ns()) / 1e6);
+            s.bytes[w].push_back(static_cast<double>(p.output().size()));
+            p.send("\r");
+            p.read_until("Options Menu", 60, 3000);
+            if (w == 0)
+                s.rss_kb.push_back(static_cast<double>(p.peak_rss_kb()));
+            p.send("x");
+            p.wait_exit(3000);
         }
-        return ok;
-    };
-    for (size_t w = 0; w < p.size(); ++w)
-        if (!start_program(p[w], program, dir, term, std::string("QUORVEX_WRITER=") + WRITERS[w]))
-            return f;
-    if (!both("", "continue...", 100) || !both("\r", "Options Menu", 60))
-        return f;
-    auto show = [&](size_t w, const char* what, int i, const Answer& a) {
-        if (trace && i < 2)
-            std::fprintf(stderr, "%s %s %s: %s\n", term.c_str(), WRITERS[w], what,
-                         escaped_bytes(a.bytes).c_str());
-    };
-    // A key and its opposite in turn: the bytes and the time of each answer.
-    auto back_and_forth = [&](const std::string& there, const std::string& back, const char* what,
-                              std::vector<double> Figures::*bytes,
-                              std::vector<double> Figures::*ms) {
-        for (int i = 0; i < cursor_keys; ++i)
-            for (size_t w = 0; w < p.size(); ++w) {
-                const int64_t t = p[w].send(i % 2 ? back : there);
-                const Answer a = p[w].read_answer(40, 2000);
-                show(w, what, i, a);
-                if (a.first_ns == 0)
-                    continue;
-                (f[w].*bytes).push_back(static_cast<double>(a.bytes.size()));
-                if (ms)
-                    (f[w].*ms).push_back(static_cast<double>(a.last_ns - t) / 1e6);
+        if (with_nano) {
+            PtyProcess p;
+            if (start_nano(p, dir, "xterm-256color")) {
+                const Answer a = p.read_answer(100, 5000);
+                if (a.first_ns != 0) {
+                    s.ms[2].push_back(static_cast<double>(a.last_ns - p.started_ns()) / 1e6);
+                    s.bytes[2].push_back(static_cast<double>(p.output().size()));
+                }
+                p.kill_and_wait();
             }
-    };
-    back_and_forth(k.right, k.left, "menu move", &Figures::menu, nullptr);
-    for (int i = 0; i < screens; ++i)
-        for (size_t w = 0; w < p.size(); ++w) {
-            p[w].send("l");
-            const Answer a = p[w].read_answer(60, 2000);
-            show(w, "Load list", i, a);
-            if (a.first_ns != 0)
-                f[w].load.push_back(static_cast<double>(a.bytes.size()));
-            p[w].send("\x1b");
-            p[w].read_until("Options Menu", 60, 2000);
         }
-    if (!both("e", "Configuration Menu", 60) || !both("e", "Mode Selection Menu", 60) ||
-        !both("2", "through editing", 100))
-        return f;
-    back_and_forth(k.right, k.left, "Right/Left", &Figures::lr, &Figures::lr_ms);
-    back_and_forth(k.down, k.up, "Down/Up", &Figures::ud, &Figures::ud_ms);
-    for (size_t w = 0; w < p.size(); ++w)
-        for (int i = 0; idle && i < (quick ? 1 : 3); ++i) {
-            const int64_t c0 = p[w].cpu_ns();
-            const int64_t t0 = now_ns();
-            p[w].read_answer(5000, 5000); // nothing should come
-            const int64_t c1 = p[w].cpu_ns();
-            const int64_t t1 = now_ns();
-            if (c0 >= 0 && c1 >= 0)
-                f[w].idle.push_back(100.0 * static_cast<double>(c1 - c0) /
-                                    static_cast<double>(t1 - t0));
-        }
-    for (int i = 0; i < screens; ++i)
-        for (size_t w = 0; w < p.size(); ++w) {
-            const int64_t t = p[w].send("\x1b");
-            const Answer a = p[w].read_until("Mode Selection Menu", 40, 2000);
-            show(w, "lone Esc", i, a);
-            if (a.first_ns != 0) {
-                f[w].esc.push_back(static_cast<double>(a.bytes.size()));
-                f[w].esc_ms.push_back(static_cast<double>(a.last_ns - t) / 1e6);
-            }
-            p[w].send("2");
-            const Answer m = p[w].read_until("through editing", 60, 2000);
-            if (m.first_ns != 0)
-                f[w].mode.push_back(static_cast<double>(m.bytes.size()));
-        }
-    for (int i = 0; i < 3; ++i)
-        both("\x1b", "", 100);
-    for (PtyProcess& one : p) {
-        one.send("x");
-        one.wait_exit(3000);
     }
-    for (Figures& one : f)
-        one.ok = !one.lr.empty() && !one.esc.empty();
-    return f;
-}
-
-struct Row {
-    std::string what, own, curses, least, own_ratio, curses_ratio, target, verdict;
-};
-
-void print_rows(const std::vector<Row>& rows)
-{
-    std::printf("  %-30s %9s %9s %7s %9s %9s  %s\n", "measure (median)", "own", "ncurses", "least",
-                "own/least", "nc/least", "target");
-    for (const Row& r : rows)
-        std::printf("  %-30s %9s %9s %7s %9s %9s  %s %s\n", r.what.c_str(), r.own.c_str(),
-                    r.curses.c_str(), r.least.c_str(), r.own_ratio.c_str(), r.curses_ratio.c_str(),
-                    r.target.c_str(), r.verdict.c_str());
+    return s;
 }
 
 void terminal_benchmarks(const std::string& program, bool quick)
@@ -393,109 +528,86 @@ void terminal_benchmarks(const std::string& program, bool quick)
         std::printf("the in-memory session did not reach every screen\n");
         return;
     }
+    const bool nano = have_nano();
+    if (!nano)
+        std::printf("(nano is not installed: no figures of it)\n\n");
     std::vector<double> idle_own, idle_curses;
+    int bound_checks = 0, bound_held = 0;
     for (const char* term : TERMS) {
+        if (!only_term.empty() && only_term != term)
+            continue;
         LeastCost model;
         if (!model.load(term)) {
             std::printf("TERM=%s: no terminal description\n\n", term);
             continue;
         }
-        const double least_menu =
-            static_cast<double>(least_back_and_forth(model, pics, OPTIONS, OPTIONS_RIGHT));
-        const double least_load =
-            static_cast<double>(least_back_and_forth(model, pics, OPTIONS, LOAD_LIST));
-        const double least_lr =
-            static_cast<double>(least_back_and_forth(model, pics, MODE_SCREEN, MODE_RIGHT));
-        const double least_ud =
-            static_cast<double>(least_back_and_forth(model, pics, MODE_LEFT, MODE_DOWN));
-        const double least_esc = static_cast<double>(
-            least_after(model, pics, MODE_LIST_AGAIN, MODE_SCREEN_AGAIN, MODE_LIST_AFTER_ESC));
-        const double least_mode = static_cast<double>(
-            least_after(model, pics, MODE_UP, MODE_LIST_AGAIN, MODE_SCREEN_AGAIN));
-        const ModelCheck check = check_model(model, pics, term);
-        const double full =
-            static_cast<double>(model
-                                    .full(pics.grids[MODE_RIGHT], pics.cursors[MODE_RIGHT].first,
-                                          pics.cursors[MODE_RIGHT].second)
-                                    .bytes);
-        const bool idle = std::string(term) == "xterm-256color";
-        const std::array<Figures, 2> figures = measure(program, dir, term, quick, idle);
+        const bool first = std::string(term) == "xterm-256color";
+        const std::array<Figures, 3> figures = measure(program, dir, term, quick, first, nano);
         const Figures& own = figures[0];
         const Figures& nc = figures[1];
-        if (idle) {
+        if (first) {
             idle_own = own.idle;
             idle_curses = nc.idle;
         }
-        std::printf("TERM=%s, %s, 80 x 25 (full redraw of the mode screen at least %.0f bytes)\n",
-                    term, LANG_NAME.c_str(), full);
-        std::vector<Row> rows;
-        // A row for a measure, or one that says FAILED when a writer gave no figure.
-        auto start_row = [&rows](const char* what, const std::vector<double>& a,
-                                 const std::vector<double>& b) -> Row* {
-            rows.push_back(Row{what, "", "", "", "", "", "", ""});
-            if (a.empty() || b.empty()) {
-                rows.back().verdict = "FAILED";
-                return nullptr;
-            }
-            return &rows.back();
-        };
-        auto bytes_row = [&](const char* what, const std::vector<double>& a,
-                             const std::vector<double>& b, double least, double limit) {
-            Row* row = start_row(what, a, b);
-            if (!row)
-                return;
-            Row& r = *row;
-            const double mo = median(a), mn = median(b);
-            r.own = fmt(mo, 0);
-            r.curses = fmt(mn, 0);
-            r.least = fmt(least, 0);
-            r.own_ratio = fmt(mo / least, 2);
-            r.curses_ratio = fmt(mn / least, 2);
-            r.target = "own <= " + fmt(limit, 2) + " x least";
-            r.verdict = mo <= limit * least ? "met" : "MISSED";
-        };
-        bytes_row("bytes, Left/Right, mode screen", own.lr, nc.lr, least_lr, 1.1);
-        bytes_row("bytes, Up/Down, mode screen", own.ud, nc.ud, least_ud, 1.1);
-        bytes_row("bytes, menu move (Options)", own.menu, nc.menu, least_menu, 1.1);
-        bytes_row("bytes, lone Esc from mode scr.", own.esc, nc.esc, least_esc, 1.3);
-        bytes_row("bytes, opening the Load list", own.load, nc.load, least_load, 1.3);
-        bytes_row("bytes, mode switch (list -> 2)", own.mode, nc.mode, least_mode, 1.3);
-        auto latency_row = [&](const char* what, const std::vector<double>& a,
-                               const std::vector<double>& b, int decimals) {
-            Row* row = start_row(what, a, b);
-            if (!row)
-                return;
-            Row& r = *row;
-            r.own = fmt(median(a), decimals);
-            r.curses = fmt(median(b), decimals);
-            r.target = "own <= ncurses";
-            r.verdict = median(a) <= median(b) ? "met" : "MISSED";
-        };
-        latency_row("latency ms, Left/Right", own.lr_ms, nc.lr_ms, 3);
-        latency_row("latency ms, Up/Down", own.ud_ms, nc.ud_ms, 3);
-        latency_row("latency ms, lone Esc", own.esc_ms, nc.esc_ms, 2);
-        print_rows(rows);
-        std::printf("  model check: exact search = every order tried in %d of %d small changes; "
-                    "its bytes replayed in the VT model show the after-picture in %d of %d\n\n",
-                    check.agree, check.cases, check.replayed, check.cases);
+        const ModelCheck check = check_model(model, pics, term, own);
+        std::printf("TERM=%s, %s, 80 x 25\n", term, LANG_NAME.c_str());
+        if (!own.ok || !nc.ok) {
+            std::printf("  FAILED: no figures\n\n");
+            continue;
+        }
+        std::printf("  %-30s %6s %6s %6s %6s %6s %6s | %7s %7s %7s %7s %6s",
+                    "bytes, then ms key to "
+                    "last byte",
+                    "own", "ncur", "least", "bound", "o/lst", "n/lst", "own med", "own p95",
+                    "nc med", "nc p95", "o/nc");
+        if (nano)
+            std::printf(" %7s %6s", "nano", "o/nano");
+        std::printf("\n");
+        for (int a = 0; a < ACTIONS; ++a) {
+            const Action& act = ACTION[a];
+            // The least from the state our writer really left, on the pictures of
+            // the moment.
+            const RealState& st = own.state[a];
+            if (st.known)
+                model.set_state(st.row, st.col, st.attr);
+            else
+                model.set_state(-1, -1, std::nullopt);
+            const LeastCost::Result r = model.update(
+                pics.grids[static_cast<size_t>(act.from)], pics.grids[static_cast<size_t>(act.to)],
+                pics.cursors[static_cast<size_t>(act.to)].first,
+                pics.cursors[static_cast<size_t>(act.to)].second);
+            if (trace)
+                std::fprintf(stderr, "least %s: %s\n", act.name,
+                             r.exact ? escaped_bytes(r.written).c_str() : "(a bound)");
+            const double ob = median(own.bytes[a]), nb = median(nc.bytes[a]);
+            const double fewest = *std::min_element(own.bytes[a].begin(), own.bytes[a].end());
+            ++bound_checks;
+            bound_held += static_cast<double>(r.bound) <= fewest ? 1 : 0;
+            const std::string least = r.exact ? fmt(static_cast<double>(r.bytes), 0) : "-";
+            const double ref = static_cast<double>(r.exact ? r.bytes : r.bound);
+            std::printf("  %-30s %6.0f %6.0f %6s %6zu %6.2f %6.2f | %7.3f %7.3f %7.3f %7.3f %6.2f",
+                        act.name, ob, nb, least.c_str(), r.bound, ob / ref, nb / ref,
+                        median(own.ms[a]), percentile(own.ms[a], 0.95), median(nc.ms[a]),
+                        percentile(nc.ms[a], 0.95), median(own.ms[a]) / median(nc.ms[a]));
+            if (nano && !figures[2].ms[a].empty())
+                std::printf(" %7.3f %6.2f", median(figures[2].ms[a]),
+                            median(own.ms[a]) / median(figures[2].ms[a]));
+            std::printf("\n");
+        }
+        std::printf("  (o/lst and n/lst: to the exact least, or to the bound where there is no "
+                    "least)\n");
+        std::printf("  model check from our writer's real state: exact search = every order tried "
+                    "in %d of %d small changes; its bytes replayed in the VT model show the "
+                    "after-picture in %d of %d; bound <= exact in %d of %d\n\n",
+                    check.agree, check.cases, check.replayed, check.cases, check.bounded,
+                    check.cases);
     }
+    std::printf("bound check: the bound at or below our writer's bytes in %d of %d actions\n\n",
+                bound_held, bound_checks);
 
-    // Start-up to the first complete screen and peak memory, default writer.
-    std::vector<double> startup_ms, rss_kb;
-    for (int i = 0; i < (quick ? 5 : 15); ++i) {
-        PtyProcess p;
-        if (!start_program(p, program, dir, "xterm-256color"))
-            break;
-        const Answer a = p.read_until("continue...", 100, 5000);
-        if (a.first_ns == 0)
-            break;
-        startup_ms.push_back(static_cast<double>(a.last_ns - p.started_ns()) / 1e6);
-        p.send("\r");
-        p.read_until("Options Menu", 60, 3000);
-        rss_kb.push_back(static_cast<double>(p.peak_rss_kb()));
-        p.send("x");
-        p.wait_exit(3000);
-    }
+    // Start-up to the first complete screen and peak memory.
+    const Startup s = startups(program, dir, quick, nano);
+    std::vector<double> rss_kb = s.rss_kb;
     // The typical use once, for the peak memory of a whole session that
     // edits, saves and writes the EPROM images.
     {
@@ -544,9 +656,19 @@ void terminal_benchmarks(const std::string& program, bool quick)
         std::printf("  %-36s own %.3f %%, ncurses %.3f %% of a core   target 0.000 %%: %s\n",
                     "CPU while waiting 5 s for a key", median(idle_own), median(idle_curses),
                     median(idle_own) < 0.0005 ? "met" : "MISSED");
-    if (!startup_ms.empty())
-        std::printf("  %-36s %.1f ms   target < 30 ms: %s\n", "start-up to first complete screen",
-                    median(startup_ms), median(startup_ms) < 30 ? "met" : "MISSED");
+    if (!s.ms[0].empty() && !s.ms[1].empty()) {
+        std::printf("  %-36s own %.2f ms (p95 %.2f, %.0f bytes), ncurses %.2f ms (p95 %.2f, %.0f "
+                    "bytes)",
+                    "start-up to first complete screen", median(s.ms[0]), percentile(s.ms[0], 0.95),
+                    median(s.bytes[0]), median(s.ms[1]), percentile(s.ms[1], 0.95),
+                    median(s.bytes[1]));
+        if (!s.ms[2].empty())
+            std::printf(", nano %.2f ms (p95 %.2f, %.0f bytes); own/nano %.2f   target <= 1: %s",
+                        median(s.ms[2]), percentile(s.ms[2], 0.95), median(s.bytes[2]),
+                        median(s.ms[0]) / median(s.ms[2]),
+                        median(s.ms[0]) <= median(s.ms[2]) ? "met" : "MISSED");
+        std::printf("\n");
+    }
     double peak = 0;
     for (double v : rss_kb)
         peak = v > peak ? v : peak;
@@ -810,6 +932,56 @@ void eprom_pair(benchmark::State& state)
 }
 BENCHMARK(eprom_pair)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmark::kMicrosecond);
 
+// Our writer's update for a mode switch (the mode list, then the mode
+// screen: about 490 pieces), the bytes chosen and built, nothing written.
+void BM_ModeSwitchUpdate(benchmark::State& state)
+{
+    static const Pictures pics = [] {
+        const std::string dir = make_dir();
+        Pictures p = record(dir);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        return p;
+    }();
+    if (pics.grids.size() < MOMENT_COUNT) {
+        state.SkipWithError("no pictures");
+        return;
+    }
+    auto screen = [&](int moment) {
+        TermScreen s;
+        s.rows = SCREEN_ROWS;
+        s.cols = SCREEN_COLS;
+        s.cells.assign(pics.grids[static_cast<size_t>(moment)].begin(),
+                       pics.grids[static_cast<size_t>(moment)].end());
+        s.cursor_col = pics.cursors[static_cast<size_t>(moment)].first - 1;
+        s.cursor_row = pics.cursors[static_cast<size_t>(moment)].second - 1;
+        return s;
+    };
+    const TermScreen list = screen(MODE_LIST_AGAIN), mode = screen(MODE_SCREEN_AGAIN);
+    TermCaps caps;
+    if (!read_term_caps("xterm-256color", true, true, caps)) {
+        state.SkipWithError("no terminal description");
+        return;
+    }
+    ByteWriter w(caps);
+    WriterState st;
+    std::string out;
+    w.enter(st, out);
+    w.update(st, list, list, true, out);
+    for (auto _ : state) {
+        out.clear();
+        w.update(st, list, mode, false, out);
+        benchmark::DoNotOptimize(out.data());
+        out.clear();
+        w.update(st, mode, list, false, out);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(BM_ModeSwitchUpdate)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->Unit(benchmark::kMicrosecond);
+
 class Capture : public benchmark::BenchmarkReporter {
 public:
     bool ReportContext(const Context&) override { return true; }
@@ -817,9 +989,10 @@ public:
     {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                median_us = r.GetAdjustedRealTime();
+                (r.run_name.function_name == "BM_EpromPair" ? median_us : update_us) =
+                    r.GetAdjustedRealTime();
     }
-    double median_us = -1;
+    double median_us = -1, update_us = -1;
 };
 
 } // namespace
@@ -836,6 +1009,8 @@ int main(int argc, char** argv)
             trace = quick = true;
         else if (std::strcmp(argv[i], "--slow-line") == 0)
             slow_only = true;
+        else if (std::strcmp(argv[i], "--term") == 0 && i + 1 < argc)
+            only_term = argv[++i];
         else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc)
             program = argv[++i];
         else
@@ -848,6 +1023,8 @@ int main(int argc, char** argv)
                 program.c_str());
     if (!slow_only)
         terminal_benchmarks(program, quick);
+    if (!only_term.empty())
+        return 0;
     slow_line_benchmarks(program);
     if (slow_only)
         return 0;
@@ -857,5 +1034,8 @@ int main(int argc, char** argv)
     if (capture.median_us >= 0)
         std::printf("  %-36s %.1f us per pair\n", "EPROM encoding of both images",
                     capture.median_us);
+    if (capture.update_us >= 0)
+        std::printf("  %-36s %.1f us per pair of updates (there and back)\n",
+                    "our writer, a mode switch", capture.update_us);
     return 0;
 }

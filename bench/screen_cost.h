@@ -2,38 +2,37 @@
 // console to the next: the least possible for a terminal type, counted from
 // its description alone (nothing is shared with the program's screen writer).
 //
-// The space of ways counted: every cell whose look changes is written (a
-// blank shows only its background and reverse video, so it may be written
-// in any rendition that shows those alike); the changed cells form pieces
-// (side by side in a row, one rendition), written each whole, left to
-// right, in any order; each piece is reached from where the cursor stands
-// by the cheapest way the terminal has (an absolute address, a column or
-// row address, steps forward, back, up or down, a carriage return with steps
-// forward, home) or by rewriting the unchanged cells in between where they
-// show in the current rendition; a change of rendition is one combined SGR
-// sequence where the terminal takes ANSI renditions, only the parts that
-// change (a reset where something must be turned off); the rendition and
-// the cursor carry over from one update to the next, nothing is reset at the
-// end, and placing the cursor where the program wants it counts. Erasing,
-// scrolling and inserting are left out, so a writer that erases blanks can
-// go below the figure.
+// The space of ways counted: every cell whose look changes is written or
+// erased (a blank shows only its background and reverse video, so it may be
+// written in any rendition that shows those alike); the changed cells form
+// pieces (side by side in a row, one rendition), each written whole, left to
+// right, in any order, a run of one glyph of one byte in it as the glyph and
+// the terminal's repeat (rep) where that is shorter; a piece of blanks may be
+// erased instead (ech, or el where the blanks run to the end of the row),
+// in the current background where the terminal erases so (bce), and one
+// erase may take the blanks of further pieces of that background after it;
+// each piece is reached from where the cursor stands by the cheapest way the
+// terminal has (an absolute address, a column or row address, steps
+// forward, back, up or down, index and reverse index, next line, a carriage
+// return with steps forward, home) or by rewriting the unchanged cells in
+// between where they show in the current rendition; a change of rendition
+// is one combined SGR sequence where the terminal takes ANSI renditions,
+// only the parts that change (a reset where something must be turned off);
+// the rendition and the cursor carry over from one update to the next,
+// nothing is reset at the end, and placing the cursor where the program
+// wants it counts. Scrolling and inserting are left out.
 //
 // Up to EXACT_LIMIT pieces the figure is exact: a search over all orders
-// (dynamic programming over the set of pieces written, the last one and the
+// (dynamic programming over the set of pieces done, the last step and the
 // rendition in force), with the bytes of the best way kept so that they can
-// be replayed in a VT model. Beyond it the figure is a lower bound that every
-// way of the space above reaches or exceeds: the bytes of the characters,
-// plus one byte for every maximal run of changed cells the cursor does not
-// already stand at (every way there costs a byte at least: a move, or a
-// rewritten cell), plus for every rendition the changed cells need and the
-// terminal is not known to be in, the cheapest SGR sequence that reaches it
-// from any rendition the pictures hold (a blank needs only a rendition of
-// its background). After a bound the cursor and the rendition count as
-// unknown, with the one rendition change that could be free left out.
+// be replayed in a VT model. For any change the bound is a figure that every
+// way of the space reaches or exceeds (see bound()); beyond EXACT_LIMIT it
+// is the figure given. After a bound the cursor and the rendition count as
+// unknown.
 #pragma once
 
-#include <cstddef>
 #include <array>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -48,9 +47,10 @@ class LeastCost {
 public:
     static constexpr size_t EXACT_LIMIT = 10;
     // Beyond this many pieces brute_force declines (gives SIZE_MAX).
-    static constexpr size_t BRUTE_FORCE_LIMIT = 7;
+    static constexpr size_t BRUTE_FORCE_LIMIT = 6;
     struct Result {
-        size_t bytes = 0;
+        size_t bytes = 0; // the least where exact, else the bound
+        size_t bound = 0; // the bound (below or at the least)
         bool exact = false;
         std::string written; // the bytes of the best way (exact figures only)
     };
@@ -61,11 +61,12 @@ public:
     Result update(const Grid& before, const Grid& after, int cursor_x, int cursor_y);
     // Every cell written, from an unknown state.
     Result full(const Grid& picture, int cursor_x, int cursor_y);
-    // The same least by trying every order of the pieces (and every choice of
-    // rendition for blanks) one by one: for checking the search on small
-    // changes. Does not carry anything on.
+    // The same least by trying every order of the pieces, and in each every
+    // way of reaching, writing or erasing each, one by one: for checking the
+    // search on small changes. Does not carry anything on.
     size_t brute_force(const Grid& before, const Grid& after, int cursor_x, int cursor_y) const;
-    // The state carried on (for setting up a check).
+    // The state carried on (for setting up a check, or taken from what a
+    // writer left).
     int row() const { return row_; }
     int col() const { return col_; }
     const std::optional<qv::TermAttr>& attr() const { return attr_; }
@@ -75,12 +76,18 @@ public:
     }
     bool looks_same(const Cell& a, const Cell& b) const;
     qv::TermAttr look(uint8_t attr) const { return qv::map_attribute(attr, depth_); }
+    bool bce() const { return bce_; }
 
     struct Piece {
         int row, first, last;
         qv::TermAttr attr;
         bool blanks;
-        size_t text;
+        size_t text; // its bytes written (with repeats where shorter)
+    };
+    // One erase of piece i: its bytes, and the pieces it takes (i among them).
+    struct Erase {
+        std::string bytes;
+        unsigned covers;
     };
 
 private:
@@ -89,19 +96,29 @@ private:
     std::string vertical(int from, int to) const;
     std::string rendition(const std::optional<qv::TermAttr>& from, const qv::TermAttr& to) const;
     std::string glyph(uint8_t ch) const;
+    std::string text(const Grid& after, int row, int first, int last) const;
+    std::string repeat_tail(int count) const;
     std::vector<Piece> pieces(const Grid& before, const Grid& after) const;
-    // Bytes to reach piece p from the cursor at (row, col) with rendition a:
-    // moving, or rewriting the cells in between (gap set to their bytes).
-    std::string reach(const Grid& after, int row, int col, const std::optional<qv::TermAttr>& a,
-                      const Piece& p) const;
+    bool erasable(const Piece& p) const;
+    bool erases_in(const std::optional<qv::TermAttr>& a, const Piece& p) const;
+    std::vector<Erase> erases(const Grid& after, const std::vector<Piece>& ps, size_t i) const;
+    // The unchanged cells from (row, col) up to piece p, rewritten in
+    // rendition a; nullopt where they do not show so.
+    std::optional<std::string> gap(const Grid& before, const Grid& after, int row, int col,
+                                   const std::optional<qv::TermAttr>& a, const Piece& p) const;
+    // The shorter of moving and rewriting the gap.
+    std::string reach(const Grid& before, const Grid& after, int row, int col,
+                      const std::optional<qv::TermAttr>& a, const Piece& p) const;
     size_t bound(const Grid& before, const Grid& after, const std::vector<Piece>& ps,
                  int cursor_row, int cursor_col) const;
 
     qv::ColorDepth depth_ = qv::ColorDepth::None;
-    bool ansi_ = false;
+    bool ansi_ = false, bce_ = false;
     std::string term_;
-    std::string cr_, cuf1_, cub1_, cuu1_, cud1_, home_, sgr0_;
+    std::string cr_, cuf1_, cub1_, cuu1_, cud1_, ind_, ri_, nel_, home_, sgr0_, el_;
+    bool has_rep_ = false;
     int row_ = -1, col_ = -1;
     std::optional<qv::TermAttr> attr_;
     mutable std::map<std::array<int, 4>, std::string> moves_; // move_bytes, once each
+    mutable std::map<int, std::string> tails_;                // repeat_tail, once each
 };

@@ -73,6 +73,8 @@ void VtScreen::print(char32_t ch)
     }
     cell.ch = ch;
     cell.attr = attr_;
+    last_printed_ = ch;
+    just_printed_ = true;
     cell.acs = ch < 128 && (sgr_graphics_ || (shifted_ ? g1_graphics_ : g0_graphics_));
     if (col_ + 1 < options_.cols) {
         ++col_;
@@ -198,6 +200,15 @@ void VtScreen::csi(char mark, const std::vector<int>& p, char final)
         break;
     }
     case 'm': sgr(p); break;
+    case 'b':
+        // Repeats the character printed just before (nothing in between).
+        if (!repeatable_) {
+            error("REP without a character just before");
+            break;
+        }
+        for (int i = 0; i < param(p, 0, 1); ++i)
+            print(last_printed_);
+        break;
     case 'h':
     case 'l':
         if (param(p, 0, 0) == 4)
@@ -215,6 +226,11 @@ void VtScreen::csi(char mark, const std::vector<int>& p, char final)
 void VtScreen::feed(const std::string& bytes)
 {
     for (unsigned char b : bytes) {
+        // Only a repeat right after a character repeats it.
+        if (state_ == State::Ground && (b < 0x20 || b == 0x7f)) {
+            repeatable_ = b == 0x1b && just_printed_;
+            just_printed_ = false;
+        }
         if (b == 0x18 || b == 0x1a) { // CAN, SUB: a sequence is abandoned
             state_ = State::Ground;
             continue;
@@ -274,6 +290,13 @@ void VtScreen::feed(const std::string& bytes)
                 state_ = State::Osc;
             } else if (b == 'M') {
                 reverse_index();
+                wrap_pending_ = false;
+            } else if (b == 'D') {
+                line_feed();
+                wrap_pending_ = false;
+            } else if (b == 'E') {
+                col_ = 0;
+                line_feed();
                 wrap_pending_ = false;
             } else if (b != '=' && b != '>') {
                 error(std::string("ESC ") + static_cast<char>(b));

@@ -5,7 +5,9 @@
 // with and without the deferred wrap of the newline glitch, erasing in the
 // current or the default background, SGR renditions (8 and 16 colours, the
 // 256-colour forms), the DEC line-drawing set (ESC ( 0, SO/SI) and the ANSI
-// one (SGR 11/10). Anything it does not know is noted in errors().
+// one (SGR 11/10), index, reverse index and next line (ESC D, M, E), and the
+// repeat of the character just printed (CSI n b). Anything it does not know
+// is noted in errors().
 #pragma once
 
 #include <string>
@@ -46,6 +48,7 @@ public:
     }
     int row() const { return row_; }
     int col() const { return col_; }
+    const qv::TermAttr& attr() const { return attr_; } // the rendition in force
     bool cursor_visible() const { return cursor_visible_; }
     int scrolls() const { return scrolls_; }
     const std::string& errors() const { return errors_; }
@@ -69,6 +72,9 @@ private:
     qv::TermAttr attr_;
     bool g0_graphics_ = false, g1_graphics_ = true, shifted_ = false, sgr_graphics_ = false;
     int scrolls_ = 0;
+    char32_t last_printed_ = U' ';
+    bool just_printed_ = false; // nothing but characters since the last one
+    bool repeatable_ = false;   // the sequence being read came right after one
     std::string errors_;
     // Parser state.
     enum class State { Ground, Esc, Csi, Charset, Osc } state_ = State::Ground;

@@ -2,11 +2,14 @@
 // bytes go out is chosen here: only the cells that changed, grouped into
 // pieces of one rendition, written in the order that costs the fewest moves
 // and rendition changes (the cheapest way to each piece: an absolute address,
-// a column, a few steps forward or back, a carriage return, or the unchanged
-// cells themselves when rewriting them is shorter), one combined colour
-// change where the terminal takes ANSI colours, blanks erased where that is
-// shorter, and the colours and the cursor carried from one update to the
-// next (reset only when the screen is given back).
+// a column or row address, a few steps, index or reverse index, next line, a
+// carriage return, or the unchanged cells themselves when rewriting them is
+// shorter), a run of one glyph as the glyph and the terminal's repeat where
+// that is shorter, one combined colour change where the terminal takes ANSI
+// colours, blanks erased where that is shorter, and the colours and the
+// cursor carried from one update to the next (reset only when the screen is
+// given back). Each way of moving is chosen once (find_move): its size and
+// its bytes come from the same steps.
 #include "console/terminal/own_writer.h"
 
 #include <algorithm>
@@ -29,7 +32,7 @@ constexpr int UNKNOWN = WriterState::UNKNOWN;
 constexpr size_t GLOBAL_ORDER_LIMIT = 48;
 constexpr size_t WINDOW_CANDIDATES = 12; // ... and of those the first so many
 
-enum Which { CUP, HPA, VPA, CUF, CUB, CUU, CUD, ECH };
+enum Which { CUP, HPA, VPA, CUF, CUB, CUU, CUD, ECH, REP };
 
 } // namespace
 
@@ -40,6 +43,7 @@ struct ByteWriter::Piece {
     bool acs;
     bool blanks; // only blanks
     bool done;
+    size_t least; // the fewest bytes it can take
 };
 
 ByteWriter::ByteWriter(const TermCaps& caps) : caps_(caps)
@@ -95,10 +99,14 @@ const std::string& ByteWriter::sgr(const std::optional<TermAttr>& from, const Te
         return no_change_;
     // Remembered for each pair: the order of the pieces asks many times.
     const uint64_t key = (from ? attr_key(*from) : 0) << 22 | attr_key(to);
-    if (auto it = sgrs_.find(key); it != sgrs_.end())
-        return it->second;
-    std::string change = find_sgr(from, to);
-    return sgrs_[key] = std::move(change);
+    SgrSlot& slot = recent_sgrs_[(key ^ (key >> 22) * 31) % recent_sgrs_.size()];
+    if (slot.key == key)
+        return *slot.change;
+    auto it = sgrs_.find(key);
+    if (it == sgrs_.end())
+        it = sgrs_.emplace(key, find_sgr(from, to)).first;
+    slot = SgrSlot{key, &it->second};
+    return it->second;
 }
 
 std::string ByteWriter::find_sgr(const std::optional<TermAttr>& from, const TermAttr& to) const
@@ -166,173 +174,254 @@ const std::string& ByteWriter::parm(int which, const ParmCap& cap, int a, int b)
     return it->second;
 }
 
-// Shortest of the ways to go from column from to column to in one row.
-std::string ByteWriter::horizontal(int from, int to) const
+// The size of one step of a way, and its bytes.
+size_t ByteWriter::step_size(const Step& s) const
 {
-    if (from == to)
-        return {};
-    std::string best;
-    auto consider = [&best](const std::string& s) {
-        if (!s.empty() && (best.empty() || s.size() < best.size()))
-            best = s;
+    const size_t n = static_cast<size_t>(s.n);
+    switch (s.cap) {
+    case Cap::cup: return caps_.cup.size(s.n, s.m);
+    case Cap::home: return caps_.home.size();
+    case Cap::hpa: return caps_.hpa.size(s.n);
+    case Cap::vpa: return caps_.vpa.size(s.n);
+    case Cap::cuf: return caps_.cuf.size(s.n);
+    case Cap::cub: return caps_.cub.size(s.n);
+    case Cap::cuu: return caps_.cuu.size(s.n);
+    case Cap::cud: return caps_.cud.size(s.n);
+    case Cap::cuf1: return caps_.cuf1.size() * n;
+    case Cap::cub1: return caps_.cub1.size() * n;
+    case Cap::cuu1: return caps_.cuu1.size() * n;
+    case Cap::cud1: return caps_.cud1.size() * n;
+    case Cap::ri: return caps_.ri.size() * n;
+    case Cap::ind: return caps_.ind.size() * n;
+    case Cap::nel: return caps_.nel.size() * n;
+    case Cap::cr: return caps_.cr.size();
+    }
+    return 0;
+}
+
+void ByteWriter::append_step(const Step& s, std::string& out) const
+{
+    auto repeat = [&out, &s](const std::string& one) {
+        for (int i = 0; i < s.n; ++i)
+            out += one;
     };
-    consider(parm(HPA, caps_.hpa, to));
-    const int n = to > from ? to - from : from - to;
+    switch (s.cap) {
+    case Cap::cup: out += parm(CUP, caps_.cup, s.n, s.m); break;
+    case Cap::home: out += caps_.home; break;
+    case Cap::hpa: out += parm(HPA, caps_.hpa, s.n); break;
+    case Cap::vpa: out += parm(VPA, caps_.vpa, s.n); break;
+    case Cap::cuf: out += parm(CUF, caps_.cuf, s.n); break;
+    case Cap::cub: out += parm(CUB, caps_.cub, s.n); break;
+    case Cap::cuu: out += parm(CUU, caps_.cuu, s.n); break;
+    case Cap::cud: out += parm(CUD, caps_.cud, s.n); break;
+    case Cap::cuf1: repeat(caps_.cuf1); break;
+    case Cap::cub1: repeat(caps_.cub1); break;
+    case Cap::cuu1: repeat(caps_.cuu1); break;
+    case Cap::cud1: repeat(caps_.cud1); break;
+    case Cap::ri: repeat(caps_.ri); break;
+    case Cap::ind: repeat(caps_.ind); break;
+    case Cap::nel: repeat(caps_.nel); break;
+    case Cap::cr: out += caps_.cr; break;
+    }
+}
+
+// Takes a way if it is shorter than the best so far; a way with a step the
+// terminal lacks (size 0 where it should move) is never taken.
+void ByteWriter::consider(Way& best, std::initializer_list<Step> steps) const
+{
+    Way w;
+    w.size = 0;
+    for (const Step& s : steps) {
+        const size_t n = step_size(s);
+        if (n == 0)
+            return;
+        w.steps[w.count++] = s;
+        w.size += static_cast<uint32_t>(n);
+    }
+    if (w.size < best.size)
+        best = w;
+}
+
+const ByteWriter::Way& ByteWriter::remembered(Table which, int a, int b) const
+{
+    // Columns to columns, rows to rows, rows and columns: sized for the
+    // screen seen so far (at least 80 x 25), grown when it grows.
+    WayTable& t = tables_[static_cast<size_t>(which)];
+    if (a >= t.rows || b >= t.cols) {
+        t.rows = std::max({a + 1, t.rows, which == Table::across ? 80 : 25});
+        t.cols = std::max({b + 1, t.cols, which == Table::down ? 25 : 80});
+        t.ways.assign(static_cast<size_t>(t.rows) * static_cast<size_t>(t.cols), Way{});
+    }
+    Way& w = t.ways[static_cast<size_t>(a) * static_cast<size_t>(t.cols) + static_cast<size_t>(b)];
+    if (!w.known) {
+        w = which == Table::across ? horizontal(a, b)
+            : which == Table::down ? vertical(a, b)
+                                   : address(a, b);
+        w.known = true;
+    }
+    return w;
+}
+
+// The shortest way from column from to column to in one row (none: size
+// NO_WAY).
+ByteWriter::Way ByteWriter::horizontal(int from, int to) const
+{
+    Way best;
+    if (from == to) {
+        best.size = 0;
+        return best;
+    }
+    const auto n = static_cast<int16_t>(to > from ? to - from : from - to);
+    const auto t = static_cast<int16_t>(to);
+    consider(best, {{Cap::hpa, t}});
     if (to > from) {
-        consider(parm(CUF, caps_.cuf, n));
-        if (!caps_.cuf1.empty() && n <= 4) {
-            std::string steps;
-            for (int i = 0; i < n; ++i)
-                steps += caps_.cuf1;
-            consider(steps);
+        consider(best, {{Cap::cuf, n}});
+        consider(best, {{Cap::cuf1, n}});
+    } else {
+        consider(best, {{Cap::cub, n}});
+        consider(best, {{Cap::cub1, n}});
+    }
+    if (to == 0) {
+        consider(best, {{Cap::cr, 0}});
+    } else if (to < from) {
+        consider(best, {{Cap::cr, 0}, {Cap::cuf, t}});
+        consider(best, {{Cap::cr, 0}, {Cap::cuf1, t}});
+    }
+    return best;
+}
+
+// The shortest way from row from to row to in one column.
+ByteWriter::Way ByteWriter::vertical(int from, int to) const
+{
+    Way best;
+    if (from == to) {
+        best.size = 0;
+        return best;
+    }
+    const auto n = static_cast<int16_t>(to > from ? to - from : from - to);
+    const auto t = static_cast<int16_t>(to);
+    consider(best, {{Cap::vpa, t}});
+    if (to > from) {
+        consider(best, {{Cap::cud, n}});
+        consider(best, {{Cap::cud1, n}});
+        consider(best, {{Cap::ind, n}});
+    } else {
+        consider(best, {{Cap::cuu, n}});
+        consider(best, {{Cap::cuu1, n}});
+        consider(best, {{Cap::ri, n}});
+    }
+    return best;
+}
+
+// The one chooser of the cursor's way from the known position (or from
+// anywhere) to (row, col): its size and its bytes both come from it.
+// From anywhere: the cursor address, or home.
+ByteWriter::Way ByteWriter::address(int row, int col) const
+{
+    Way best;
+    consider(best, {{Cap::cup, static_cast<int16_t>(row), static_cast<int16_t>(col)}});
+    if (row == 0 && col == 0)
+        consider(best, {{Cap::home, 0}});
+    return best;
+}
+
+ByteWriter::Way ByteWriter::find_move(int from_row, int from_col, int row, int col,
+                                      bool steps) const
+{
+    const Way& address = remembered(Table::address, row, col);
+    Way best;
+    best.size = address.size;
+    if (steps)
+        best = address;
+    if (from_row == UNKNOWN || from_col == UNKNOWN)
+        return best;
+    if (from_row == row && from_col == col) {
+        best.size = 0;
+        best.count = 0;
+        return best;
+    }
+    // Along the column, then along the row.
+    const Way& h = remembered(Table::across, from_col, col);
+    if (from_row == row) {
+        if (h.size < best.size)
+            best = h;
+        return best;
+    }
+    const Way& v = remembered(Table::down, from_row, row);
+    if (v.size != NO_WAY && h.size != NO_WAY && v.size + h.size < best.size) {
+        best.size = v.size + h.size;
+        if (steps) {
+            best.steps = v.steps;
+            best.count = v.count;
+            for (uint8_t i = 0; i < h.count; ++i)
+                best.steps[best.count++] = h.steps[i];
         }
-    } else {
-        consider(parm(CUB, caps_.cub, n));
-        if (!caps_.cub1.empty() && n <= 8) {
-            std::string steps;
-            for (int i = 0; i < n; ++i)
-                steps += caps_.cub1;
-            consider(steps);
+    }
+    // To the start of a row below, then along it.
+    if (row > from_row && !caps_.nel.empty()) {
+        const auto down =
+            static_cast<uint32_t>(caps_.nel.size()) * static_cast<uint32_t>(row - from_row);
+        const Way& along = remembered(Table::across, 0, col);
+        if (along.size != NO_WAY && down + along.size < best.size) {
+            best.size = down + along.size;
+            if (steps) {
+                best.count = 0;
+                best.steps[best.count++] = {Cap::nel, static_cast<int16_t>(row - from_row)};
+                for (uint8_t i = 0; i < along.count; ++i)
+                    best.steps[best.count++] = along.steps[i];
+            }
         }
-    }
-    if (!caps_.cr.empty()) {
-        if (to == 0)
-            consider(caps_.cr);
-        else if (!caps_.cuf.empty())
-            consider(caps_.cr + parm(CUF, caps_.cuf, to));
-    }
-    return best;
-}
-
-std::string ByteWriter::vertical(int from, int to) const
-{
-    if (from == to)
-        return {};
-    std::string best;
-    auto consider = [&best](const std::string& s) {
-        if (!s.empty() && (best.empty() || s.size() < best.size()))
-            best = s;
-    };
-    consider(parm(VPA, caps_.vpa, to));
-    const int n = to > from ? to - from : from - to;
-    if (to > from) {
-        consider(parm(CUD, caps_.cud, n));
-        if (n == 1)
-            consider(caps_.cud1);
-    } else {
-        consider(parm(CUU, caps_.cuu, n));
-        if (n == 1)
-            consider(caps_.cuu1);
-    }
-    return best;
-}
-
-// The cheapest way from the known cursor position (or from anywhere) to
-// (row, col).
-const std::string& ByteWriter::move(const WriterState& st, int row, int col) const
-{
-    // Remembered for each pair of places: the order of the pieces asks for
-    // the same ways many times.
-    const uint64_t key = (static_cast<uint64_t>(static_cast<uint16_t>(st.row)) << 48) |
-                         (static_cast<uint64_t>(static_cast<uint16_t>(st.col)) << 32) |
-                         (static_cast<uint64_t>(static_cast<uint16_t>(row)) << 16) |
-                         static_cast<uint64_t>(static_cast<uint16_t>(col));
-    if (auto it = moves_.find(key); it != moves_.end())
-        return it->second;
-    if (moves_.size() > 200000)
-        moves_.clear();
-    std::string way = find_move(st, row, col);
-    return moves_[key] = std::move(way);
-}
-
-std::string ByteWriter::find_move(const WriterState& st, int row, int col) const
-{
-    std::string best = parm(CUP, caps_.cup, row, col);
-    if (row == 0 && col == 0 && !caps_.home.empty() && caps_.home.size() < best.size())
-        best = caps_.home;
-    if (st.row == UNKNOWN || st.col == UNKNOWN)
-        return best;
-    if (st.row == row && st.col == col)
-        return {};
-    const std::string v = vertical(st.row, row);
-    if (row != st.row && v.empty())
-        return best;
-    const std::string h = horizontal(st.col, col);
-    if (col != st.col && h.empty())
-        return best;
-    if (v.size() + h.size() < best.size())
-        best = v + h;
-    return best;
-}
-
-// The lengths of horizontal(), vertical() and move(), counted without
-// building the strings (the order of the pieces asks for many).
-size_t ByteWriter::horizontal_size(int from, int to) const
-{
-    if (from == to)
-        return 0;
-    size_t best = SIZE_MAX;
-    auto consider = [&best](size_t n) { best = n > 0 && n < best ? n : best; };
-    if (!caps_.hpa.empty())
-        consider(caps_.hpa.size(to));
-    const int n = to > from ? to - from : from - to;
-    if (to > from) {
-        if (!caps_.cuf.empty())
-            consider(caps_.cuf.size(n));
-        if (!caps_.cuf1.empty() && n <= 4)
-            consider(caps_.cuf1.size() * static_cast<size_t>(n));
-    } else {
-        if (!caps_.cub.empty())
-            consider(caps_.cub.size(n));
-        if (!caps_.cub1.empty() && n <= 8)
-            consider(caps_.cub1.size() * static_cast<size_t>(n));
-    }
-    if (!caps_.cr.empty()) {
-        if (to == 0)
-            consider(caps_.cr.size());
-        else if (!caps_.cuf.empty())
-            consider(caps_.cr.size() + caps_.cuf.size(to));
-    }
-    return best;
-}
-
-size_t ByteWriter::vertical_size(int from, int to) const
-{
-    if (from == to)
-        return 0;
-    size_t best = SIZE_MAX;
-    auto consider = [&best](size_t n) { best = n > 0 && n < best ? n : best; };
-    if (!caps_.vpa.empty())
-        consider(caps_.vpa.size(to));
-    const int n = to > from ? to - from : from - to;
-    if (to > from) {
-        if (!caps_.cud.empty())
-            consider(caps_.cud.size(n));
-        if (n == 1)
-            consider(caps_.cud1.size());
-    } else {
-        if (!caps_.cuu.empty())
-            consider(caps_.cuu.size(n));
-        if (n == 1)
-            consider(caps_.cuu1.size());
     }
     return best;
 }
 
 size_t ByteWriter::move_size(const WriterState& st, int row, int col) const
 {
-    size_t best = caps_.cup.size(row, col);
-    if (row == 0 && col == 0 && !caps_.home.empty() && caps_.home.size() < best)
-        best = caps_.home.size();
-    if (st.row == UNKNOWN || st.col == UNKNOWN)
-        return best;
-    if (st.row == row && st.col == col)
-        return 0;
-    const size_t v = vertical_size(st.row, row);
-    const size_t h = horizontal_size(st.col, col);
-    if (v == SIZE_MAX || h == SIZE_MAX)
-        return best;
-    return v + h < best ? v + h : best;
+    return find_move(st.row, st.col, row, col, false).size;
+}
+
+void ByteWriter::append_move(const WriterState& st, int row, int col, std::string& out) const
+{
+    const Way w = find_move(st.row, st.col, row, col, true);
+    for (uint8_t i = 0; i < w.count; ++i)
+        append_step(w.steps[i], out);
+}
+
+// The cells first .. last of a row as text: each glyph, or where a glyph of
+// one byte runs on, the glyph once and the terminal's repeat when that is
+// shorter.
+// The size, and with out the bytes, both from the same choice.
+size_t ByteWriter::text(const TermScreen& s, int row, int first, int last, std::string* out) const
+{
+    size_t bytes = 0;
+    for (int c = first; c <= last;) {
+        const uint8_t ch = s.at(row, c).ch;
+        const Glyph& g = glyphs_[ch];
+        int end = c + 1;
+        // The repeat's character is one byte (rep takes it as %c): a glyph of
+        // several UTF-8 bytes, or one of the line-drawing set, is written out.
+        if (!caps_.rep.empty() && !g.acs && g.len == 1)
+            while (end <= last && glyphs_[s.at(row, end).ch].len == g.len &&
+                   std::memcmp(glyphs_[s.at(row, end).ch].bytes, g.bytes, g.len) == 0)
+                ++end;
+        const int run = end - c;
+        const size_t plain = static_cast<size_t>(g.len) * static_cast<size_t>(run);
+        const size_t repeated = run > 1 ? g.len + caps_.rep.size(run) : SIZE_MAX;
+        if (repeated < plain) {
+            bytes += repeated;
+            if (out) {
+                out->append(g.bytes, g.len);
+                *out += parm(REP, caps_.rep, run);
+            }
+        } else {
+            bytes += plain;
+            if (out)
+                for (int i = 0; i < run; ++i)
+                    out->append(g.bytes, g.len);
+        }
+        c = end;
+    }
+    return bytes;
 }
 
 // The bytes that switch the alternate character set on or off, if needed.
@@ -360,28 +449,36 @@ ByteWriter::Look ByteWriter::look_of(const WriterState& st, const Piece& p) cons
 
 // Bytes to reach piece p from the state and switch to its rendition; rewrite
 // tells whether the way there is rewriting the unchanged cells in between
-// (possible where they show in the current rendition).
-size_t ByteWriter::reach_cost(const WriterState& st, const TermScreen& s, const Piece& p,
-                              bool* rewrite) const
+// (possible where none of them changes and all show in the current
+// rendition).
+size_t ByteWriter::reach_cost(const WriterState& st, const TermScreen& before, const TermScreen& s,
+                              bool whole, const Piece& p, bool* rewrite) const
 {
     size_t best = move_size(st, p.row, p.first);
     *rewrite = false;
-    if (best > 0 && st.row == p.row && st.col != UNKNOWN && st.col < p.first && st.attr) {
+    if (!whole && best > 0 && st.row == p.row && st.col != UNKNOWN && st.col < p.first && st.attr) {
+        // Without a repeat, the cells' bytes add up as they go; with one, a
+        // long run may still come out short, so the text is counted whole.
+        const bool repeats = !caps_.rep.empty();
         size_t bytes = 0;
-        for (int c = st.col; c < p.first && bytes <= best; ++c) {
+        for (int c = st.col; c < p.first && (repeats || bytes <= best); ++c) {
             const Cell cell = s.at(p.row, c);
             const Glyph& g = glyphs_[cell.ch];
             const TermAttr& a = attrs_[cell.attr];
             // A blank shows alike in any rendition of its background.
             const bool blank_alike = (cell.ch == ' ' || cell.ch == 0) && a.bg == st.attr->bg &&
                                      a.reverse == st.attr->reverse;
-            if ((!(a == *st.attr) && !blank_alike) ||
+            // Only cells that stay as they are: a changed one is a piece of
+            // its own, written as such.
+            if (!(before.at(p.row, c) == cell) || (!(a == *st.attr) && !blank_alike) ||
                 (!caps_.utf8 && !blank_alike && st.acs != (g.acs ? 1 : 0))) {
                 bytes = SIZE_MAX;
                 break;
             }
             bytes += g.len;
         }
+        if (repeats && bytes != SIZE_MAX && bytes > 0)
+            bytes = text(s, p.row, st.col, p.first - 1, nullptr);
         if (bytes <= best) {
             best = bytes;
             *rewrite = true;
@@ -398,17 +495,13 @@ int ByteWriter::write_piece(WriterState& st, const TermScreen& before, const Ter
                             bool whole, const Piece& p, int* covered, std::string& out) const
 {
     bool rewrite = false;
-    reach_cost(st, s, p, &rewrite);
+    reach_cost(st, before, s, whole, p, &rewrite);
     const int rewritten = rewrite ? st.col : -1;
     *covered = p.last;
-    if (rewrite) {
-        for (int c = st.col; c < p.first; ++c) {
-            const Glyph& g = glyphs_[s.at(p.row, c).ch];
-            out.append(g.bytes, g.len);
-        }
-    } else {
-        out += move(st, p.row, p.first);
-    }
+    if (rewrite)
+        text(s, p.row, st.col, p.first - 1, &out);
+    else
+        append_move(st, p.row, p.first, out);
     st.row = p.row;
     st.col = p.first;
     const Look l = look_of(st, p);
@@ -460,10 +553,7 @@ int ByteWriter::write_piece(WriterState& st, const TermScreen& before, const Ter
     out += charset(st, l.acs);
     if (!caps_.utf8 && (l.acs || !caps_.rmacs.empty()))
         st.acs = l.acs ? 1 : 0;
-    for (int c = p.first; c <= p.last; ++c) {
-        const Glyph& g = glyphs_[s.at(p.row, c).ch];
-        out.append(g.bytes, g.len);
-    }
+    text(s, p.row, p.first, p.last, &out);
     // At the right edge the cursor stays or wraps, as the terminal does: its
     // place is no longer known.
     if (p.last + 1 >= s.cols)
@@ -495,16 +585,36 @@ void ByteWriter::leave(WriterState& st, std::string& out) const
 }
 
 // Writes the pieces in one of the orders (see update): 0 reading order, 1
-// cheapest next, 2 cheapest next with the way back counted.
-void ByteWriter::order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
-                       std::vector<Piece> pieces, int way, std::string& out) const
+// cheapest next, 2 cheapest next with the way back counted. Gives up (false)
+// as soon as the bytes so far and the least the pieces left can take reach
+// limit: this order cannot be the shortest then.
+//
+// The costs of reaching the candidates, which are the same for the two
+// cheapest-next orders as long as they have chosen alike, are kept by the
+// first of them (record) and taken by the second (replay) up to the step
+// where their choices part.
+bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
+                       std::vector<Piece> pieces, int way, size_t limit, std::string& out,
+                       Trace* record, const Trace* replay) const
 {
-    size_t left = pieces.size(), start = 0;
+    size_t left = pieces.size(), start = 0, least_left = 0, step = 0;
+    bool same = replay != nullptr;
+    for (const Piece& p : pieces)
+        least_left += p.least;
     while (left > 0) {
+        if (out.size() + least_left >= limit)
+            return false;
         while (pieces[start].done)
             ++start;
         size_t best = start;
         if (way > 0) {
+            same = same && step < replay->offset.size();
+            const size_t known_from = same ? replay->offset[step] : 0;
+            const size_t known_to = !same                              ? 0
+                                    : step + 1 < replay->offset.size() ? replay->offset[step + 1]
+                                                                       : replay->costs.size();
+            if (record)
+                record->offset.push_back(static_cast<uint32_t>(record->costs.size()));
             size_t best_cost = SIZE_MAX;
             const int row_limit =
                 pieces.size() <= GLOBAL_ORDER_LIMIT ? s.rows : pieces[start].row + 2;
@@ -515,8 +625,25 @@ void ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
                     continue;
                 if (pieces.size() > GLOBAL_ORDER_LIMIT && ++candidates > WINDOW_CANDIDATES)
                     break;
-                bool rewrite = false;
-                size_t cost = reach_cost(st, s, pieces[i], &rewrite);
+                // A piece that cannot come out cheaper than the best so far
+                // is not looked at closer: it costs its rendition change at
+                // least, and a byte to get there unless the cursor is there.
+                const Piece& c = pieces[i];
+                const size_t at_least = sgr(st.attr, look_of(st, c).attr).size() +
+                                        (st.row == c.row && st.col == c.first ? 0 : 1);
+                if (at_least >= best_cost)
+                    continue;
+                size_t cost = SIZE_MAX;
+                for (size_t k = known_from; k < known_to; ++k)
+                    if (replay->costs[k].first == i)
+                        cost = replay->costs[k].second;
+                if (cost == SIZE_MAX) {
+                    bool rewrite = false;
+                    cost = reach_cost(st, before, s, whole, pieces[i], &rewrite);
+                }
+                if (record)
+                    record->costs.emplace_back(static_cast<uint32_t>(i),
+                                               static_cast<uint32_t>(cost));
                 // Passing over the first piece not yet written costs a way
                 // back to it later.
                 if (way == 2 && i != start && cost < best_cost) {
@@ -529,12 +656,19 @@ void ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
                     best_cost = cost;
                     best = i;
                 }
+                if (best_cost == 0)
+                    break;
             }
+            if (record)
+                record->chosen.push_back(static_cast<uint32_t>(best));
+            same = same && step < replay->chosen.size() && replay->chosen[step] == best;
         }
+        ++step;
         int covered = 0;
         const int rewritten = write_piece(st, before, s, whole, pieces[best], &covered, out);
         pieces[best].done = true;
         --left;
+        least_left -= pieces[best].least;
         // Changed cells rewritten on the way, or erased with the piece, are
         // written.
         const int from = rewritten >= 0 ? rewritten : pieces[best].first;
@@ -544,8 +678,10 @@ void ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
                 (pieces[i].last < pieces[best].first || pieces[i].first > pieces[best].last)) {
                 pieces[i].done = true;
                 --left;
+                least_left -= pieces[i].least;
             }
     }
+    return true;
 }
 
 void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
@@ -587,9 +723,14 @@ void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScr
                     continue;
                 }
             }
-            pieces.push_back(Piece{r, c, c, a, acs, blank, false});
+            pieces.push_back(Piece{r, c, c, a, acs, blank, false, 0});
         }
     }
+    // The least each piece can take: its text, or nothing for blanks that
+    // an erase (of their own or of a piece before them) may take.
+    for (Piece& p : pieces)
+        if (!(p.blanks && !p.attr.reverse && (caps_.bce || p.attr.bg < 0)))
+            p.least = text(s, p.row, p.first, p.last, nullptr);
 
     // The order. Three ways are tried and the shortest kept: reading order;
     // each time the piece cheapest to reach and switch to from where the
@@ -598,13 +739,16 @@ void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScr
     std::string best_out;
     WriterState best_st;
     bool have = false;
+    Trace trace;
     for (int way = 0; way < 3; ++way) {
         if (way > 0 && pieces.size() < 2)
             break;
         WriterState t = st;
         std::string o;
-        order(t, before, s, whole, pieces, way, o);
-        o += move(t, s.cursor_row, s.cursor_col);
+        if (!order(t, before, s, whole, pieces, way, have ? best_out.size() : SIZE_MAX, o,
+                   way == 1 ? &trace : nullptr, way == 2 ? &trace : nullptr))
+            continue;
+        append_move(t, s.cursor_row, s.cursor_col, o);
         if (!have || o.size() < best_out.size()) {
             best_out.swap(o);
             best_st = t;

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -56,29 +58,86 @@ private:
     };
     Look look_of(const WriterState& st, const Piece& p) const;
     void prepare_glyphs();
-    const std::string& move(const WriterState& st, int row, int col) const;
     std::string find_sgr(const std::optional<TermAttr>& from, const TermAttr& to) const;
-    size_t horizontal_size(int from, int to) const;
-    size_t vertical_size(int from, int to) const;
+    // A way of moving the cursor: up to three steps, each a capability and
+    // its count (the parameter, or how often a plain one is sent).
+    enum class Cap : uint8_t {
+        cup,
+        home,
+        hpa,
+        vpa,
+        cuf,
+        cub,
+        cuu,
+        cud,
+        cuf1,
+        cub1,
+        cuu1,
+        cud1,
+        ri,
+        ind,
+        nel,
+        cr
+    };
+    struct Step {
+        Cap cap;
+        int16_t n;
+        int16_t m = 0;
+    };
+    static constexpr uint32_t NO_WAY = UINT32_MAX;
+    struct Way {
+        std::array<Step, 3> steps{};
+        uint8_t count = 0;
+        bool known = false;     // (the tables of ways) filled in
+        uint32_t size = NO_WAY; // NO_WAY: no way
+    };
+    size_t step_size(const Step& s) const;
+    void append_step(const Step& s, std::string& out) const;
+    void consider(Way& best, std::initializer_list<Step> steps) const;
+    Way horizontal(int from, int to) const;
+    Way vertical(int from, int to) const;
+    Way address(int row, int col) const;
+    // horizontal(), vertical() and address() remembered for each pair (the
+    // order of the pieces asks for the same ways many times).
+    enum class Table : uint8_t { across, down, address };
+    const Way& remembered(Table which, int a, int b) const;
+    // The one chooser of the cursor's way; steps: with the steps, not only
+    // the size.
+    Way find_move(int from_row, int from_col, int row, int col, bool steps) const;
     size_t move_size(const WriterState& st, int row, int col) const;
-    std::string find_move(const WriterState& st, int row, int col) const;
-    std::string horizontal(int from, int to) const;
-    std::string vertical(int from, int to) const;
+    void append_move(const WriterState& st, int row, int col, std::string& out) const;
+    size_t text(const TermScreen& s, int row, int first, int last, std::string* out) const;
     std::string charset(const WriterState& st, bool acs) const;
-    size_t reach_cost(const WriterState& st, const TermScreen& s, const Piece& p,
-                      bool* rewrite) const;
+    size_t reach_cost(const WriterState& st, const TermScreen& before, const TermScreen& s,
+                      bool whole, const Piece& p, bool* rewrite) const;
     int write_piece(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
                     const Piece& p, int* covered, std::string& out) const;
-    void order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
-               std::vector<Piece> pieces, int way, std::string& out) const;
+    // What one order chose and what reaching each candidate cost, step by step.
+    struct Trace {
+        std::vector<uint32_t> chosen, offset;             // per step
+        std::vector<std::pair<uint32_t, uint32_t>> costs; // candidate, cost
+    };
+    bool order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
+               std::vector<Piece> pieces, int way, size_t limit, std::string& out, Trace* record,
+               const Trace* replay) const;
     const std::string& parm(int which, const ParmCap& cap, int a, int b = 0) const;
 
     TermCaps caps_;
     std::array<Glyph, 256> glyphs_{};
     std::array<TermAttr, 256> attrs_{};
     mutable std::unordered_map<uint64_t, std::string> parms_;
-    mutable std::unordered_map<uint64_t, std::string> moves_;
     mutable std::unordered_map<uint64_t, std::string> sgrs_;
+    struct WayTable {
+        std::vector<Way> ways; // rows x cols
+        int rows = 0, cols = 0;
+    };
+    mutable std::array<WayTable, 3> tables_;
+    // The last rendition changes asked for, in front of sgrs_.
+    struct SgrSlot {
+        uint64_t key = UINT64_MAX;
+        const std::string* change = nullptr;
+    };
+    mutable std::array<SgrSlot, 512> recent_sgrs_{};
     const std::string no_change_; // the change from a rendition to itself
 };
 

@@ -61,26 +61,23 @@ ParmCap ParmCap::from_template(const std::string& text, int add)
 namespace {
 
 // Learns the form of a parametrized capability from what it gives for sample
-// parameters: each decimal number in the result is a parameter plus 0 or 1.
-// The form is checked against further samples; one that does not hold (a
+// parameters: each decimal number in the result is a parameter plus -1, 0 or
+// 1. The form is checked against further samples; one that does not hold (a
 // terminal that encodes numbers otherwise) counts as absent.
-ParmCap learn(const char* name)
+ParmCap learn_form(const std::string& sample, int a, int b)
 {
-    constexpr int A = 37, B = 52;
-    const std::string sample = terminfo_parm(name, A, B);
     ParmCap cap;
-    if (sample.empty())
-        return cap;
     ParmCap::Piece piece;
+    auto near = [](int n, int p) { return n - p >= -1 && n - p <= 1; };
     for (size_t i = 0; i < sample.size();) {
         if (sample[i] >= '0' && sample[i] <= '9') {
             size_t j = i;
             int n = 0;
             while (j < sample.size() && sample[j] >= '0' && sample[j] <= '9' && n < 100000)
                 n = n * 10 + (sample[j++] - '0');
-            if (n - A == 0 || n - A == 1 || n - B == 0 || n - B == 1) {
-                piece.param = n - A == 0 || n - A == 1 ? 0 : 1;
-                piece.add = n - (piece.param == 0 ? A : B);
+            if (near(n, a) || near(n, b)) {
+                piece.param = near(n, a) ? 0 : 1;
+                piece.add = n - (piece.param == 0 ? a : b);
                 cap.pieces.push_back(piece);
                 piece = ParmCap::Piece{};
             } else {
@@ -93,11 +90,43 @@ ParmCap learn(const char* name)
     }
     if (!piece.text.empty())
         cap.pieces.push_back(piece);
+    return cap;
+}
+
+ParmCap learn(const char* name)
+{
+    constexpr int A = 37, B = 52;
+    const std::string sample = terminfo_parm(name, A, B);
+    if (sample.empty())
+        return {};
+    ParmCap cap = learn_form(sample, A, B);
     for (const auto& [a, b] :
          {std::pair{0, 0}, std::pair{5, 9}, std::pair{123, 4}, std::pair{299, 99}})
         if (cap(a, b) != terminfo_parm(name, a, b))
             return ParmCap{};
     return cap;
+}
+
+// rep (a character, then how often it shows): what follows the character,
+// its one parameter the count.
+ParmCap learn_rep()
+{
+    constexpr int A = 37;
+    const std::string sample = terminfo_parm("rep", 'A', A);
+    if (sample.size() < 2 || sample[0] != 'A')
+        return {};
+    ParmCap cap = learn_form(sample.substr(1), A, -100);
+    for (const auto& [ch, n] : {std::pair{'x', 2}, std::pair{'q', 9}, std::pair{'0', 80}})
+        if (ch + cap(n) != terminfo_parm("rep", ch, n))
+            return ParmCap{};
+    return cap;
+}
+
+// A single-row step that is a line feed: the terminal driver may add a
+// carriage return, so where the cursor ends is not known.
+std::string unless_line_feed(const std::string& cap)
+{
+    return cap == "\n" ? std::string() : cap;
 }
 
 bool has_ansi_form(const std::string& cap, const std::string& ansi)
@@ -123,12 +152,17 @@ bool read_term_caps(const std::string& term, bool utf8, bool colours, TermCaps& 
     caps.cuu = learn("cuu");
     caps.cud = learn("cud");
     caps.ech = learn("ech");
+    caps.rep = learn_rep();
     caps.cuf1 = s("cuf1");
     caps.cub1 = s("cub1");
     caps.cuu1 = s("cuu1");
     caps.cud1 = s("cud1");
     caps.cr = s("cr");
     caps.home = s("home");
+    caps.ind = unless_line_feed(s("ind"));
+    caps.ri = s("ri");
+    // A next-line that is a line feed alone may leave the column as it was.
+    caps.nel = unless_line_feed(s("nel"));
     caps.clear = s("clear");
     caps.smcup = s("smcup");
     caps.rmcup = s("rmcup");
@@ -148,8 +182,7 @@ bool read_term_caps(const std::string& term, bool utf8, bool colours, TermCaps& 
         caps.bel.assign(1, '\a');
     // A line feed is also a carriage return where the terminal driver adds
     // one: the cursor is never moved down by it.
-    if (caps.cud1 == "\n")
-        caps.cud1.clear();
+    caps.cud1 = unless_line_feed(caps.cud1);
     caps.am = terminfo_flag("am");
     caps.xenl = terminfo_flag("xenl");
     caps.bce = terminfo_flag("bce");

@@ -41,7 +41,13 @@ struct TermCaps {
     bool xenl = false;     // ... but only when the next character comes
     bool bce = false;      // erasing fills with the current background
     ParmCap cup, hpa, vpa, cuf, cub, cuu, cud, ech;
-    std::string cuf1, cub1, cuu1, cud1, cr, home;
+    // What follows a character so that it shows n times in all (rep without
+    // its character; the parameter is n), empty: no such capability.
+    ParmCap rep;
+    // ind and ri: one row down and up (never used where they would scroll);
+    // nel: to the start of the next row. Empty where absent, or where the
+    // terminal driver may turn the line feed they are into a carriage return too.
+    std::string cuf1, cub1, cuu1, cud1, cr, home, ind, ri, nel;
     std::string clear, smcup, rmcup, rmkx, cnorm, civis;
     std::string sgr0, bold, rev, blink, smacs, rmacs, enacs, bel, el;
     std::array<std::string, 16> setaf, setab;

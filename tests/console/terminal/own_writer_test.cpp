@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "support/vt_screen.h"
 
 using namespace qv;
@@ -268,6 +269,118 @@ std::vector<Case> cases()
                  0,
                  101,
                  "\x1b[97CQ"});
+    // Blanks of two pieces (one background, two foregrounds) erased by one
+    // erase to the end of the row: the second is not written again.
+    {
+        Case c{"one erase for two pieces",
+               "xterm-256color",
+               1,
+               10,
+               "abcdefghij",
+               0x17,
+               {},
+               0,
+               0,
+               0,
+               4,
+               "abcd\x1b[K"};
+        for (int col = 4; col < 7; ++col)
+            c.changes.push_back({0, col, ' ', 0x17});
+        for (int col = 7; col < 10; ++col)
+            c.changes.push_back({0, col, ' ', 0x1F});
+        v.push_back(c);
+    }
+    // A run of one glyph: the glyph once and the repeat (CSI n-1 b) where
+    // that is shorter, on the terminals that have it; five are as long
+    // either way and written out.
+    {
+        Case c{"repeat", "xterm-256color", 1, 20, "", 0x07, {}, 0, 2, 0, 8, "A\x1b[5b"};
+        for (int col = 2; col < 8; ++col)
+            c.changes.push_back({0, col, 'A', 0x07});
+        v.push_back(c);
+        c.name = "no repeat without rep";
+        c.term = "screen-256color";
+        c.expected = "AAAAAA";
+        v.push_back(c);
+        c.name = "five written out";
+        c.term = "xterm-256color";
+        c.changes.pop_back();
+        c.end_col = 7;
+        c.expected = "AAAAA";
+        v.push_back(c);
+        // rep takes its character as one byte: a line glyph (three bytes in
+        // UTF-8) is written out.
+        Case line{"no repeat of a glyph of several bytes",
+                  "xterm",
+                  1,
+                  20,
+                  "",
+                  0x07,
+                  {},
+                  0,
+                  0,
+                  0,
+                  5,
+                  "\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80\xe2\x94\x80"};
+        for (int col = 0; col < 5; ++col)
+            line.changes.push_back({0, col, static_cast<char>(0xC4), 0x07});
+        v.push_back(line);
+    }
+    // One row up: reverse index (ESC M) is shorter than ESC [ A; one row
+    // down on vt220, whose cud1 is a line feed: index (ESC D); the start of
+    // the next row: next line (ESC E).
+    v.push_back({"reverse index",
+                 "xterm-256color",
+                 3,
+                 10,
+                 "",
+                 0x07,
+                 {{0, 3, 'A', 0x07}},
+                 1,
+                 3,
+                 0,
+                 4,
+                 "\x1b"
+                 "MA"});
+    v.push_back({"index",
+                 "vt220",
+                 3,
+                 10,
+                 "",
+                 0x07,
+                 {{1, 3, 'A', 0x07}},
+                 0,
+                 3,
+                 1,
+                 4,
+                 "\x1b"
+                 "DA"});
+    v.push_back({"next line",
+                 "xterm-256color",
+                 3,
+                 10,
+                 "",
+                 0x07,
+                 {{1, 0, 'A', 0x07}},
+                 0,
+                 5,
+                 1,
+                 1,
+                 "\x1b"
+                 "EA"});
+    v.push_back({"next line and on",
+                 "vt220",
+                 3,
+                 10,
+                 "",
+                 0x07,
+                 {{2, 1, 'A', 0x07}},
+                 1,
+                 7,
+                 2,
+                 2,
+                 "\x1b"
+                 "E\x1b[CA"});
     return v;
 }
 
@@ -276,6 +389,82 @@ TEST(OwnWriterBytes, Table)
     for (const Case& c : cases())
         EXPECT_EQ(escaped_bytes(run_case(c)), escaped_bytes(c.expected))
             << c.name << " (" << c.term << ")";
+}
+
+// The character a code shows as on a UTF-8 terminal.
+char32_t code_point(uint8_t ch)
+{
+    const std::string u = cp437_utf8(ch);
+    if (u.empty() || static_cast<unsigned char>(u[0]) < 32)
+        return U' ';
+    const unsigned char b = static_cast<unsigned char>(u[0]);
+    if (b < 0x80)
+        return b;
+    char32_t cp = b >= 0xF0 ? b & 0x07 : b >= 0xE0 ? b & 0x0F : b & 0x1F;
+    for (size_t i = 1; i < u.size(); ++i)
+        cp = (cp << 6) | (static_cast<unsigned char>(u[i]) & 0x3F);
+    return cp;
+}
+
+// Every case of the table (the repeats, index and reverse index among them)
+// replayed in the VT model from its before-picture, cursor and rendition:
+// the model shows the after-picture with the cursor in its place.
+TEST(OwnWriterBytes, TableReplaysInTheVtModel)
+{
+    for (const Case& c : cases()) {
+        const TermCaps caps = caps_of(c.term);
+        VtOptions o;
+        o.rows = c.rows;
+        o.cols = c.cols;
+        o.am = caps.am;
+        o.xenl = caps.xenl;
+        o.bce = caps.bce;
+        VtScreen vt(o);
+        TermScreen before = screen_of(c.rows, c.cols, c.before_text, c.before_attr);
+        TermScreen after = before;
+        for (const auto& [r, col, ch, attr] : c.changes)
+            set(after, r, col, ch, attr);
+        std::vector<VtCell> cells(before.cells.size());
+        for (size_t i = 0; i < cells.size(); ++i) {
+            cells[i].ch = code_point(before.cells[i].ch);
+            cells[i].attr = map_attribute(before.cells[i].attr, caps.depth);
+        }
+        vt.load(cells, c.cursor_row, c.cursor_col, map_attribute(c.before_attr, caps.depth));
+        vt.feed(run_case(c));
+        EXPECT_EQ(vt.errors(), "") << c.name;
+        EXPECT_EQ(vt.scrolls(), 0) << c.name;
+        for (int r = 0; r < c.rows; ++r)
+            for (int col = 0; col < c.cols; ++col) {
+                if (caps.am && !caps.xenl && r == c.rows - 1 && col == c.cols - 1)
+                    continue;
+                const Cell want = after.at(r, col);
+                const TermAttr a = map_attribute(want.attr, caps.depth);
+                const VtCell& got = vt.at(r, col);
+                const char32_t ch = code_point(want.ch);
+                EXPECT_TRUE(ch == U' ' ? got.ch == U' ' && got.attr.bg == a.bg
+                                       : got.ch == ch && got.attr == a)
+                    << c.name << ": cell " << r << "," << col;
+            }
+        EXPECT_EQ(vt.row(), c.end_row) << c.name;
+        EXPECT_EQ(vt.col(), c.end_col) << c.name;
+    }
+}
+
+// The model itself: a repeat counts only right after a character.
+TEST(OwnWriterBytes, VtModelRepeatsOnlyTheCharacterJustPrinted)
+{
+    VtOptions o;
+    o.rows = 2;
+    o.cols = 10;
+    VtScreen vt(o);
+    vt.feed("ab\x1b[3b");
+    EXPECT_EQ(vt.errors(), "");
+    EXPECT_EQ(vt.at(0, 4).ch, U'b');
+    EXPECT_EQ(vt.at(0, 5).ch, U' ');
+    EXPECT_EQ(vt.col(), 5);
+    vt.feed("\x1b[m\x1b[2b");
+    EXPECT_NE(vt.errors(), "");
+    EXPECT_EQ(vt.at(0, 5).ch, U' ');
 }
 
 TEST(OwnWriterBytes, LineDrawingSet)

@@ -342,8 +342,8 @@ TEST(TerminalPty, DrawsUnicodeAndPcColours)
 // Our writer's bytes for a small change, worked out by hand for xterm: the
 // first key's line needs light grey on black after the yellow on blue of the
 // screen (one combined SGR), the second finds that rendition still set; each
-// ends with the cheapest move to the start of the next row (a row address
-// and a carriage return, 5 bytes, against 6 for a full address), and nothing
+// ends with the cheapest move to the start of the next row (next line, ESC E,
+// 2 bytes, against 5 for a row address and a carriage return), and nothing
 // is reset.
 TEST(TerminalPty, OwnWriterSendsTheLeastForASmallChange)
 {
@@ -355,12 +355,14 @@ TEST(TerminalPty, OwnWriterSendsTheLeastForASmallChange)
     p.send("x");
     ASSERT_EQ(p.keys(1), std::vector<std::string>{"key 120"});
     p.pump(100);
-    EXPECT_EQ(p.output().substr(before), "\x1b[37;40mkey 120\x1b[4d\r");
+    EXPECT_EQ(p.output().substr(before), "\x1b[37;40mkey 120\x1b"
+                                         "E");
     before = p.output().size();
     p.send("y");
     ASSERT_EQ(p.keys(2), (std::vector<std::string>{"key 120", "key 121"}));
     p.pump(100);
-    EXPECT_EQ(p.output().substr(before), "key 121\x1b[5d\r");
+    EXPECT_EQ(p.output().substr(before), "key 121\x1b"
+                                         "E");
     p.send("q");
     EXPECT_NE(p.wait_exit(), -1);
 }

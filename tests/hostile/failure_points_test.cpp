@@ -36,7 +36,7 @@
 #include "console/console.h"
 #include "platform/dos_files.h"
 #include "quorvex/cli/cli.h"
-#include "quorvex/startup.h"
+#include "quorvex/screens/startup.h"
 #include "support/console_fixture.h"
 #include "support/fault_calls.h"
 #include "support/memory_backend.h"

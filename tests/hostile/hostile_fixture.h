@@ -19,7 +19,7 @@
 #include "console/scan_codes.h"
 #include "platform/dos_files.h"
 #include "quorvex/model/configuration.h"
-#include "quorvex/startup.h"
+#include "quorvex/screens/startup.h"
 #include "quorvex/setcolor/setcolor.h"
 #include "support/console_fixture.h"
 #include "support/memory_backend.h"

@@ -7,7 +7,7 @@
 #include "file_io/file_io.h"
 #include "platform/platform_internal.h"
 #include "quorvex/base/app_base.h"
-#include "quorvex/startup.h"
+#include "quorvex/screens/startup.h"
 #include "quorvex/setcolor/setcolor.h"
 #include "strings/file_names.h"
 #include "strings/str_helpers.h"

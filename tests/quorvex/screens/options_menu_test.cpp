@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "support/app_fixture.h"
-#include "quorvex/options_menu.h"
+#include "quorvex/screens/options_menu.h"
 
 using namespace qv;
 

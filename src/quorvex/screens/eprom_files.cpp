@@ -2,12 +2,12 @@
 // flow writes them (every check made before either file is touched, the pair
 // saved so that a failure leaves both as they were), and this turns its result
 // into the editor's message boxes.
-#include "quorvex/eprom_files.h"
+#include "quorvex/screens/eprom_files.h"
 
 #include <cstdio>
 
-#include "quorvex/app.h"
-#include "quorvex/startup.h"
+#include "quorvex/screens/app.h"
+#include "quorvex/screens/startup.h"
 #include "quorvex/usecases/eprom_pair.h"
 #include "text_box/text_box.h"
 

@@ -1,17 +1,16 @@
-// The toolkit's state and its reset to the start state: colour roles unset at
-// their defaults with no warning shown, all three stacks empty with every
-// saved block released, and no help page set.
+// The whole toolkit back to its start state, one module after the other.
 
 #include "text_box/text_box.h"
 #include "text_box/text_box_internal.h"
 
 namespace qv {
 
-text_box_internal::TextBoxState text_box_internal::TEXT_BOX;
-
 void text_box_reset()
 {
-    text_box_internal::TEXT_BOX = text_box_internal::TextBoxState{};
+    text_box_internal::colors_reset();
+    text_box_internal::save_stack_reset();
+    text_box_internal::window_stack_reset();
+    text_box_internal::help_pages_reset();
 }
 
 } // namespace qv

@@ -18,6 +18,7 @@
 #include "console/console.h"
 #include "console/scan_codes.h"
 #include "platform/dos_files.h"
+#include "quorvex/base/options.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/screens/startup.h"
 #include "quorvex/setcolor/setcolor.h"

@@ -17,11 +17,18 @@ std::vector<LayerSymbol> layer_symbols()
         if (!p)
             continue;
         const std::string base = lib.substr(lib.rfind('/') + 1);
+        std::string source;
         char line[4096];
         while (std::fgets(line, sizeof line, p)) {
             std::string text(line);
             if (!text.empty() && text.back() == '\n')
                 text.pop_back();
+            // Each member of the archive starts with "<source>.o:     file format ...".
+            const size_t member_end = text.find(".o:");
+            if (member_end != std::string::npos && text.find("file format") != std::string::npos) {
+                source = text.substr(0, member_end);
+                continue;
+            }
             // "<address> <flags, 7 columns> <section>\t<size> <name>"
             if (text.size() < 26 || text.find('\t') == std::string::npos)
                 continue;
@@ -34,6 +41,7 @@ std::vector<LayerSymbol> layer_symbols()
                 continue;
             std::getline(rest >> std::ws, s.name);
             s.library = base;
+            s.source = source;
             s.function = flags.back() == 'F';
             s.object = flags.back() == 'O';
             found.push_back(s);

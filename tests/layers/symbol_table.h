@@ -8,6 +8,7 @@
 
 struct LayerSymbol {
     std::string library; // file name of the library, "libqv_console.a"
+    std::string source;  // the source file it was compiled from, "console.cpp"
     std::string section; // ".text", ".bss", ".data.rel.ro.local", ...
     bool function = false;
     bool object = false;

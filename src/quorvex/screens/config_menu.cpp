@@ -9,11 +9,11 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "quorvex/base/options.h"
 #include "quorvex/screens/app.h"
 #include "quorvex/screens/mode_edit.h"
 #include "quorvex/screens/mode_screen.h"
 #include "quorvex/screens/screen_help.h"
-#include "quorvex/screens/startup.h"
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 

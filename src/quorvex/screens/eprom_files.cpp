@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
+#include "quorvex/base/options.h"
 #include "quorvex/screens/app.h"
-#include "quorvex/screens/startup.h"
 #include "quorvex/usecases/eprom_pair.h"
 #include "text_box/text_box.h"
 

@@ -8,6 +8,7 @@
 #include "console/console.h"
 #include "keyboard/get_kbin.h"
 #include "quorvex/screens/app.h"
+#include "quorvex/base/options.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/screens/options_menu.h"
 #include "quorvex/usecases/options_file.h"
@@ -17,9 +18,6 @@
 #include "text_box/text_box.h"
 
 namespace qv {
-
-StartupState startup_state;
-constinit OptionSet& OPTIONS = startup_state.OPTIONS;
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "quorvex/screens/eprom_files.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
-#include "quorvex/screens/startup.h"
+#include "quorvex/base/options.h"
 #include "support/console_fixture.h"
 #include "support/reference_eprom.h"
 #include "quorvex/cli/cli_fixture.h"

@@ -12,6 +12,7 @@
 
 #include "quorvex/cli/cli_fixture.h"
 #include "quorvex/screens/eprom_files.h"
+#include "quorvex/base/options.h"
 #include "quorvex/screens/startup.h"
 #include "support/console_fixture.h"
 

@@ -8,7 +8,7 @@
 
 #include "platform/dos_files.h"
 #include "quorvex/screens/config_menu.h"
-#include "quorvex/screens/startup.h"
+#include "quorvex/base/options.h"
 #include "support/screens_fixture.h"
 #include "support/fault_calls.h"
 #include "support/program_state.h"

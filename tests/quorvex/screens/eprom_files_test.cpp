@@ -18,7 +18,7 @@
 #include "support/files_fixture.h"
 #include "quorvex/screens/eprom_files.h"
 #include "quorvex/model/eprom.h"
-#include "quorvex/screens/startup.h"
+#include "quorvex/base/options.h"
 #include "support/param_names.h"
 #include "support/reference_eprom.h"
 #include "support/fault_calls.h"

@@ -14,7 +14,7 @@
 #include "quorvex/screens/app.h"
 #include "quorvex/model/eprom.h"
 #include "quorvex/screens/save_menu.h"
-#include "quorvex/screens/startup.h"
+#include "quorvex/base/options.h"
 #include "support/reference_eprom.h"
 #include "support/fault_calls.h"
 

@@ -97,4 +97,36 @@ TEST(ModuleState, EveryWritableObjectIsAModulesStateOrReadByASignalHandler)
         EXPECT_TRUE(found.count(object)) << what << " is not where the list says: " << object;
 }
 
+// A state object private to its source file is brought back by one reset in
+// that file, and reset_program_state (tests/support/program_state.cpp) calls
+// every one of them: a module left out would carry one run's state into the
+// next.
+TEST(ModuleState, EveryPrivateStateHasOneResetThatResetProgramStateCalls)
+{
+    std::set<std::string> called;
+    for (const LayerSymbol& s : archive_symbols(QV_TEST_HOOKS_LIB, true))
+        if (s.source == "program_state.cpp" && s.section == "*UND*")
+            called.insert(s.name);
+    ASSERT_FALSE(called.empty());
+    const std::vector<LayerSymbol> defined = layer_symbols();
+    const std::string reset_suffix = "_reset()";
+    size_t checked = 0;
+    for (const auto& [object, what] : MODULE_STATE) {
+        if (object.find("(anonymous namespace)::state") == std::string::npos)
+            continue;
+        ++checked;
+        std::vector<std::string> resets;
+        for (const LayerSymbol& s : defined)
+            if (s.function && object.rfind(s.library + " " + s.source + " ", 0) == 0 &&
+                s.name.size() > reset_suffix.size() &&
+                s.name.compare(s.name.size() - reset_suffix.size(), reset_suffix.size(),
+                               reset_suffix) == 0)
+                resets.push_back(s.name);
+        ASSERT_EQ(resets.size(), 1u) << what << " (" << object << ") needs one reset of its own";
+        EXPECT_TRUE(called.count(resets[0]))
+            << "reset_program_state does not call " << resets[0] << ", the reset of " << what;
+    }
+    EXPECT_GT(checked, 0u);
+}
+
 } // namespace

@@ -10,7 +10,7 @@
 #include "strings/file_names.h"
 #include "strings/str_helpers.h"
 #include "support/fault_calls.h"
-#include "text_box/text_box.h"
+#include "text_box/text_box_internal.h"
 
 namespace qv {
 
@@ -21,7 +21,10 @@ void reset_program_state()
     file_io_reset();
     file_names_reset();
     str_helpers_reset();
-    text_box_reset();
+    text_box_internal::colors_reset();
+    text_box_internal::save_stack_reset();
+    text_box_internal::window_stack_reset();
+    text_box_internal::help_pages_reset();
     std::memset(JUNK_STRING, 0, sizeof JUNK_STRING);
     COLORSTRUCT = ColorSet{};
     OPTIONS = OptionSet{};

@@ -1,9 +1,31 @@
 #include "symbol_table.h"
 
+#include <cxxabi.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <sstream>
+
+namespace {
+
+// A global that clang's optimiser has split or shrunk keeps its mangled name
+// with a suffix ("_ZN2qv12_GLOBAL__N_15stateE.0"), which objdump leaves
+// mangled: the suffix goes and the rest is demangled.
+std::string demangled(const std::string& name)
+{
+    const size_t dot = name.rfind('.');
+    if (name.rfind("_Z", 0) != 0 || dot == std::string::npos || dot + 1 == name.size() ||
+        name.find_first_not_of("0123456789", dot + 1) != std::string::npos)
+        return name;
+    int status = 0;
+    const std::unique_ptr<char, decltype(&std::free)> plain(
+        abi::__cxa_demangle(name.substr(0, dot).c_str(), nullptr, nullptr, &status), &std::free);
+    return status == 0 && plain ? std::string(plain.get()) : name;
+}
+
+} // namespace
 
 std::vector<LayerSymbol> archive_symbols(const std::string& lib, bool with_undefined)
 {
@@ -37,6 +59,7 @@ std::vector<LayerSymbol> archive_symbols(const std::string& lib, bool with_undef
         if (s.section == "*ABS*" || (s.section == "*UND*" && !with_undefined))
             continue;
         std::getline(rest >> std::ws, s.name);
+        s.name = demangled(s.name);
         s.library = base;
         s.source = source;
         s.function = flags.back() == 'F';

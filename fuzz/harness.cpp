@@ -28,7 +28,7 @@
 #include "console/console_backend.h"
 #include "platform/dos_files.h"
 #include "quorvex/model/configuration.h"
-#include "quorvex/startup.h"
+#include "quorvex/screens/startup.h"
 #include "quorvex/setcolor/setcolor.h"
 #include "support/program_state.h"
 #include "support/toolkit_state.h"

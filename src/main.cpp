@@ -8,7 +8,7 @@
 #include "console/terminal/terminal.h"
 #include "platform/dos_files.h"
 #include "quorvex/cli/cli.h"
-#include "quorvex/startup.h"
+#include "quorvex/screens/startup.h"
 
 using namespace qv;
 

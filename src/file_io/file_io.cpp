@@ -1,8 +1,8 @@
 // File helpers: the read-only test that guards every overwrite, and two
 // single-file text streams opened on first use - one written piece by piece,
-// one read line by line. The streams keep the text-file convention of the
-// original system: a line end is stored as carriage return and line feed, and
-// read back as a line feed alone.
+// one read line by line. The streams keep the DOS convention of text files: a
+// line end is stored as carriage return and line feed, and read back as a line
+// feed alone.
 #include "file_io/file_io.h"
 
 #include <cstdio>
@@ -13,17 +13,21 @@
 
 namespace qv {
 
-FileIoState file_io_state;
-
 namespace {
 
-// Members of the module's state object, by their own names.
-constexpr auto& FILENAME = file_io_state.FILENAME;
-constexpr auto& INITIALIZED = file_io_state.INITIALIZED;
-constexpr auto& FILEPTR2 = file_io_state.FILEPTR2;
-constexpr auto& LOCAL_READ_FILENAME = file_io_state.LOCAL_READ_FILENAME;
-constexpr auto& LOCAL_READ_INITIALIZED = file_io_state.LOCAL_READ_INITIALIZED;
-constexpr auto& READ_FILEPTR2 = file_io_state.READ_FILEPTR2;
+// What the file helpers remember: the two streams, their names and whether
+// each is open. A fresh value has both closed with their first names.
+struct FileIoState {
+    // Write stream.
+    char FILENAME[STREAM_NAME_SIZE] = "ERROR.LOG";
+    int16_t INITIALIZED = 0;
+    Stream FILEPTR2;
+    // Read stream.
+    char LOCAL_READ_FILENAME[STREAM_NAME_SIZE] = "AUTOEXEC.BAT";
+    int16_t LOCAL_READ_INITIALIZED = 0;
+    Stream READ_FILEPTR2;
+};
+FileIoState state;
 
 // Opens through the file layer so that a read-only file is refused (also for
 // root) and a FIFO or directory of that name never blocks or is written.
@@ -42,6 +46,11 @@ Stream open_stream(const char* name, bool for_writing)
 
 } // namespace
 
+void file_io_reset()
+{
+    state = FileIoState{};
+}
+
 int16_t EXIST_AND_RO(const char* name)
 {
     // Only a file that is there and refuses writing: a missing file, or one
@@ -52,56 +61,56 @@ int16_t EXIST_AND_RO(const char* name)
 void SET_WRITE_FILENAME(const char* name)
 {
     CLOSE_WRITE_FILE();
-    std::snprintf(FILENAME, sizeof FILENAME, "%s", name);
+    std::snprintf(state.FILENAME, sizeof state.FILENAME, "%s", name);
 }
 
 void WRITE_TO_FILE2(const char* text)
 {
-    if (!INITIALIZED) {
-        FILEPTR2 = open_stream(FILENAME, true);
-        if (!FILEPTR2) {
+    if (!state.INITIALIZED) {
+        state.FILEPTR2 = open_stream(state.FILENAME, true);
+        if (!state.FILEPTR2) {
             CPUTS("\nError Opening File for Writing.");
             return;
         }
-        INITIALIZED = 1;
+        state.INITIALIZED = 1;
     }
     for (const char* p = text; *p; ++p) {
         if (*p == '\n')
-            std::fputc('\r', FILEPTR2.get());
-        std::fputc(*p, FILEPTR2.get());
+            std::fputc('\r', state.FILEPTR2.get());
+        std::fputc(*p, state.FILEPTR2.get());
     }
 }
 
 void CLOSE_WRITE_FILE()
 {
-    if (!INITIALIZED)
+    if (!state.INITIALIZED)
         return;
-    FILEPTR2.reset();
-    INITIALIZED = 0;
+    state.FILEPTR2.reset();
+    state.INITIALIZED = 0;
 }
 
 void SET_READ_FILENAME(const char* name)
 {
     CLOSE_READ_FILE();
-    std::snprintf(LOCAL_READ_FILENAME, sizeof LOCAL_READ_FILENAME, "%s", name);
+    std::snprintf(state.LOCAL_READ_FILENAME, sizeof state.LOCAL_READ_FILENAME, "%s", name);
 }
 
 char* READ_STRING_FROM_FILE(char* buffer, int16_t size)
 {
-    if (!LOCAL_READ_INITIALIZED) {
-        READ_FILEPTR2 = open_stream(LOCAL_READ_FILENAME, false);
-        if (!READ_FILEPTR2) {
+    if (!state.LOCAL_READ_INITIALIZED) {
+        state.READ_FILEPTR2 = open_stream(state.LOCAL_READ_FILENAME, false);
+        if (!state.READ_FILEPTR2) {
             CPUTS("\nError Opening File for Reading.");
             return nullptr;
         }
-        LOCAL_READ_INITIALIZED = 1;
+        state.LOCAL_READ_INITIALIZED = 1;
     }
     // A buffer without room for one character and the NUL can never make
     // progress; it reads nothing.
     if (buffer == nullptr || size < 2)
         return nullptr;
 
-    std::FILE* f = READ_FILEPTR2.get();
+    std::FILE* f = state.READ_FILEPTR2.get();
     int16_t n = 0;
     while (n < size - 1) {
         int c = std::fgetc(f);
@@ -127,10 +136,10 @@ char* READ_STRING_FROM_FILE(char* buffer, int16_t size)
 
 void CLOSE_READ_FILE()
 {
-    if (!LOCAL_READ_INITIALIZED)
+    if (!state.LOCAL_READ_INITIALIZED)
         return;
-    READ_FILEPTR2.reset();
-    LOCAL_READ_INITIALIZED = 0;
+    state.READ_FILEPTR2.reset();
+    state.LOCAL_READ_INITIALIZED = 0;
 }
 
 } // namespace qv

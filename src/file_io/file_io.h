@@ -14,19 +14,9 @@ using Stream = std::unique_ptr<std::FILE, FileCloser>;
 
 constexpr size_t STREAM_NAME_SIZE = 20; // at most 19 characters and a NUL
 
-// What the file helpers remember: the two streams, their names and whether
-// each is open. A fresh value has both closed with their first names.
-struct FileIoState {
-    // Write stream.
-    char FILENAME[STREAM_NAME_SIZE] = "ERROR.LOG";
-    int16_t INITIALIZED = 0;
-    Stream FILEPTR2;
-    // Read stream.
-    char LOCAL_READ_FILENAME[STREAM_NAME_SIZE] = "AUTOEXEC.BAT";
-    int16_t LOCAL_READ_INITIALIZED = 0;
-    Stream READ_FILEPTR2;
-};
-extern FileIoState file_io_state;
+// Both streams closed and given their first names again, as at the start;
+// test support calls it between runs of the program in one process.
+void file_io_reset();
 
 // 1 when the file exists and may not be written, otherwise 0.
 int16_t EXIST_AND_RO(const char* name);

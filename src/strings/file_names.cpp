@@ -13,15 +13,17 @@
 
 namespace qv {
 
-FileNamesState file_names_state;
-
 namespace {
+
+// What the file-name lists remember: where their messages go (nothing shows
+// them while it is null).
+struct FileNamesState {
+    void (*show_message)(const char*) = nullptr;
+};
+FileNamesState state;
 
 constexpr size_t SLOT_SIZE = 15; // each listed name gets a buffer of this size
 constexpr size_t MESSAGE_SIZE = 80;
-
-// Members of the module's state object, by their own names.
-constexpr auto& show_message = file_names_state.show_message;
 
 void store_name(char** list, int16_t index, const char* name, const char* function)
 {
@@ -61,9 +63,14 @@ int16_t collect(const char* pattern, char** list, int16_t maximum, const char* f
 
 } // namespace
 
+void file_names_reset()
+{
+    state = FileNamesState{};
+}
+
 void set_file_names_message_box(void (*show)(const char* message))
 {
-    show_message = show;
+    state.show_message = show;
 }
 
 int16_t GET_FILENAMES(const char* pattern, char** list, int16_t maximum)
@@ -81,8 +88,8 @@ int16_t GET_FILENAMES_SIZE(const char* pattern, char** list, int16_t maximum,
                            char message[MESSAGE_SIZE];
                            std::snprintf(message, sizeof message,
                                          "Error opening file %s to determine size", found.name);
-                           if (show_message)
-                               show_message(message);
+                           if (state.show_message)
+                               state.show_message(message);
                            return false;
                        }
                        long length = FILELENGTH(file.get());

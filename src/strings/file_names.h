@@ -7,12 +7,9 @@
 
 namespace qv {
 
-// What the file-name lists remember: where their messages go (nothing shows
-// them while it is null).
-struct FileNamesState {
-    void (*show_message)(const char*) = nullptr;
-};
-extern FileNamesState file_names_state;
+// No message box installed, as at the start; test support calls it between
+// runs of the program in one process.
+void file_names_reset();
 
 // Each filled slot gets a 15-byte heap buffer (std::malloc) owned by the caller.
 int16_t GET_FILENAMES(const char* pattern, char** list, int16_t maximum);

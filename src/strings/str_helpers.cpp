@@ -8,14 +8,21 @@
 
 namespace qv {
 
-StringsState strings_state;
-
 namespace {
 
-// Members of the module's state object, by their own names.
-constexpr auto& string_buffer = strings_state.string_buffer;
+// What the string helpers remember: the buffer behind STRING_OF_CHAR,
+// replaced on every call.
+struct StringsState {
+    HeapString string_buffer;
+};
+StringsState state;
 
 } // namespace
+
+void str_helpers_reset()
+{
+    state = StringsState{};
+}
 
 char* MALLOC_STRING(char** slot, const char* src)
 {
@@ -37,13 +44,13 @@ char* STRING_OF_CHAR(char c, int16_t count)
     // A negative count would write in front of the buffer: it gives an empty
     // string instead.
     const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
-    string_buffer.reset();
-    string_buffer.reset(static_cast<char*>(std::malloc(n + 1)));
-    if (!string_buffer)
+    state.string_buffer.reset();
+    state.string_buffer.reset(static_cast<char*>(std::malloc(n + 1)));
+    if (!state.string_buffer)
         console_fatal("Error in malloc in function string_of_char - aborting", false);
-    std::memset(string_buffer.get(), static_cast<unsigned char>(c), n);
-    string_buffer.get()[n] = '\0';
-    return string_buffer.get();
+    std::memset(state.string_buffer.get(), static_cast<unsigned char>(c), n);
+    state.string_buffer.get()[n] = '\0';
+    return state.string_buffer.get();
 }
 
 // Centres s on the cursor's row; the extra column of an odd difference goes to

@@ -21,11 +21,8 @@ struct FreeDeleter {
 };
 using HeapString = std::unique_ptr<char, FreeDeleter>;
 
-// What the string helpers remember: the buffer behind STRING_OF_CHAR,
-// replaced on every call.
-struct StringsState {
-    HeapString string_buffer;
-};
-extern StringsState strings_state;
+// The buffer of STRING_OF_CHAR released, as at the start; test support calls
+// it between runs of the program in one process.
+void str_helpers_reset();
 
 } // namespace qv

@@ -13,23 +13,34 @@ namespace qv {
 
 namespace {
 
-// Members of the module's state object, by their own names.
-constexpr auto& NORMATTR = text_box_internal::TEXT_BOX.NORMATTR;
-constexpr auto& TEXT_COLORS_SET = text_box_internal::TEXT_BOX.TEXT_COLORS_SET;
-constexpr auto& TITLENORMATTR = text_box_internal::TEXT_BOX.TITLENORMATTR;
-constexpr auto& TITLE_COLORS_SET = text_box_internal::TEXT_BOX.TITLE_COLORS_SET;
-constexpr auto& FOR_HIGHLIGHT_COLOR = text_box_internal::TEXT_BOX.FOR_HIGHLIGHT_COLOR;
-constexpr auto& BACK_HIGHLIGHT_COLOR = text_box_internal::TEXT_BOX.BACK_HIGHLIGHT_COLOR;
-constexpr auto& HIGHLIGHT_COLORS_SET = text_box_internal::TEXT_BOX.HIGHLIGHT_COLORS_SET;
-constexpr auto& FOR_BOX_COLOR = text_box_internal::TEXT_BOX.FOR_BOX_COLOR;
-constexpr auto& BACK_BOX_COLOR = text_box_internal::TEXT_BOX.BACK_BOX_COLOR;
-constexpr auto& BOX_COLORS_SET = text_box_internal::TEXT_BOX.BOX_COLORS_SET;
-constexpr auto& text_warned = text_box_internal::TEXT_BOX.text_warned;
-constexpr auto& title_warned = text_box_internal::TEXT_BOX.title_warned;
-constexpr auto& highlight_warned = text_box_internal::TEXT_BOX.highlight_warned;
-constexpr auto& unhighlight_warned = text_box_internal::TEXT_BOX.unhighlight_warned;
-constexpr auto& box_warned = text_box_internal::TEXT_BOX.box_warned;
-constexpr auto& TEXTINFO = text_box_internal::TEXT_BOX.TEXTINFO;
+constexpr uint8_t DEFAULT_NORMATTR = 7;       // light grey on black
+constexpr uint8_t DEFAULT_TITLENORMATTR = 15; // white on black
+constexpr int16_t DEFAULT_FOR_HIGHLIGHT = 0;
+constexpr int16_t DEFAULT_BACK_HIGHLIGHT = 15;
+constexpr int16_t DEFAULT_FOR_BOX = 3; // cyan
+constexpr int16_t DEFAULT_BACK_BOX = 0;
+
+// What the colour roles remember. A fresh value is the start state: every
+// role unset at its default, no warning shown.
+struct ColorsState {
+    uint8_t NORMATTR = DEFAULT_NORMATTR;
+    uint16_t TEXT_COLORS_SET = 0;
+    uint8_t TITLENORMATTR = DEFAULT_TITLENORMATTR;
+    uint16_t TITLE_COLORS_SET = 0;
+    int16_t FOR_HIGHLIGHT_COLOR = DEFAULT_FOR_HIGHLIGHT;
+    int16_t BACK_HIGHLIGHT_COLOR = DEFAULT_BACK_HIGHLIGHT;
+    uint16_t HIGHLIGHT_COLORS_SET = 0;
+    int16_t FOR_BOX_COLOR = DEFAULT_FOR_BOX;
+    int16_t BACK_BOX_COLOR = DEFAULT_BACK_BOX;
+    uint16_t BOX_COLORS_SET = 0;
+    uint16_t text_warned = 0;
+    uint16_t title_warned = 0;
+    uint16_t highlight_warned = 0;
+    uint16_t unhighlight_warned = 0;
+    uint16_t box_warned = 0;
+    TextInfo TEXTINFO{};
+};
+ColorsState state;
 
 // Background shifted into the high nibble (a background of 8..15 reaches the
 // blink bit) plus the foreground, in 8 bits: a foreground above 15 carries
@@ -53,79 +64,84 @@ void check_role(uint16_t set_flag, uint16_t& warned, const char* message)
 
 } // namespace
 
+void text_box_internal::colors_reset()
+{
+    state = ColorsState{};
+}
+
 void SET_TEXT_COLORS(int16_t foreground, int16_t background)
 {
-    TEXT_COLORS_SET = 1;
-    NORMATTR = attribute_byte(foreground, background);
+    state.TEXT_COLORS_SET = 1;
+    state.NORMATTR = attribute_byte(foreground, background);
     RESTORE_TEXT_COLORS();
 }
 
 void SET_TITLE_COLORS(int16_t foreground, int16_t background)
 {
-    TITLE_COLORS_SET = 1;
-    TITLENORMATTR = attribute_byte(foreground, background);
+    state.TITLE_COLORS_SET = 1;
+    state.TITLENORMATTR = attribute_byte(foreground, background);
     RESTORE_TITLE_COLORS();
 }
 
 void SET_HIGHLIGHT_COLORS(int16_t foreground, int16_t background)
 {
-    FOR_HIGHLIGHT_COLOR = foreground;
-    BACK_HIGHLIGHT_COLOR = background;
-    HIGHLIGHT_COLORS_SET = 1;
+    state.FOR_HIGHLIGHT_COLOR = foreground;
+    state.BACK_HIGHLIGHT_COLOR = background;
+    state.HIGHLIGHT_COLORS_SET = 1;
 }
 
 void SET_BOX_COLORS(int16_t foreground, int16_t background)
 {
-    FOR_BOX_COLOR = foreground;
-    BACK_BOX_COLOR = background;
-    BOX_COLORS_SET = 1;
+    state.FOR_BOX_COLOR = foreground;
+    state.BACK_BOX_COLOR = background;
+    state.BOX_COLORS_SET = 1;
 }
 
 void RESTORE_TEXT_COLORS()
 {
-    check_role(TEXT_COLORS_SET, text_warned,
+    check_role(state.TEXT_COLORS_SET, state.text_warned,
                "Set_text_colors has not been called - using default colors");
-    TEXTATTR(NORMATTR);
+    TEXTATTR(state.NORMATTR);
 }
 
 void RESTORE_TITLE_COLORS()
 {
-    check_role(TITLE_COLORS_SET, title_warned,
+    check_role(state.TITLE_COLORS_SET, state.title_warned,
                "Set_title_colors has not been called - using default colors");
-    TEXTATTR(TITLENORMATTR);
+    TEXTATTR(state.TITLENORMATTR);
 }
 
 void HIGHLIGHT()
 {
-    check_role(HIGHLIGHT_COLORS_SET, highlight_warned,
+    check_role(state.HIGHLIGHT_COLORS_SET, state.highlight_warned,
                "Set_highlight_colors has not been called - using default colors");
-    TEXTCOLOR(FOR_HIGHLIGHT_COLOR);
-    TEXTBACKGROUND(BACK_HIGHLIGHT_COLOR);
+    TEXTCOLOR(state.FOR_HIGHLIGHT_COLOR);
+    TEXTBACKGROUND(state.BACK_HIGHLIGHT_COLOR);
 }
 
 void UNHIGHLIGHT()
 {
-    check_role(TEXT_COLORS_SET, unhighlight_warned,
+    check_role(state.TEXT_COLORS_SET, state.unhighlight_warned,
                "Set_text_colors has not been called - using default colors to unhighlight");
     RESTORE_TEXT_COLORS();
 }
 
 void RESTORE_BOX_COLORS()
 {
-    check_role(BOX_COLORS_SET, box_warned,
+    check_role(state.BOX_COLORS_SET, state.box_warned,
                "Set_box_colors has not been called - using default colors");
-    TEXTCOLOR(FOR_BOX_COLOR);
-    TEXTBACKGROUND(BACK_BOX_COLOR);
+    TEXTCOLOR(state.FOR_BOX_COLOR);
+    TEXTBACKGROUND(state.BACK_BOX_COLOR);
 }
 
 void SAVE_COLORS()
 {
-    GETTEXTINFO(&TEXTINFO);
+    GETTEXTINFO(&state.TEXTINFO);
 }
 
 void RESTORE_COLORS()
 {
-    TEXTATTR(TEXTINFO.attribute);
+    TEXTATTR(state.TEXTINFO.attribute);
 }
 
 void TEXT_COLOR_CLRSCR()

@@ -14,8 +14,11 @@ namespace qv {
 
 namespace {
 
-// Members of the module's state object, by their own names.
-constexpr auto& LIST_HELP = text_box_internal::TEXT_BOX.LIST_HELP;
+// The page the lists and menus open; nullptr while no screen has set one.
+struct HelpPagesState {
+    const HelpPage* LIST_HELP = nullptr;
+};
+HelpPagesState state;
 
 // The rows inside the page's box: the title on the second, the lines from the
 // fourth, the closing words on the last but one.
@@ -23,6 +26,11 @@ constexpr int16_t TITLE_ROW = 2;
 constexpr int16_t CLOSING_ROW = 21;
 
 } // namespace
+
+void text_box_internal::help_pages_reset()
+{
+    state = HelpPagesState{};
+}
 
 void show_help_page(const HelpPage* page)
 {
@@ -54,21 +62,21 @@ void show_help_page(const HelpPage* page)
 
 const HelpPage* set_list_help(const HelpPage* page)
 {
-    const HelpPage* previous = LIST_HELP;
-    LIST_HELP = page;
+    const HelpPage* previous = state.LIST_HELP;
+    state.LIST_HELP = page;
     return previous;
 }
 
 bool text_box_internal::list_help(unsigned char key, int16_t extended, const char* hotkeys,
                                   int16_t count)
 {
-    if (!LIST_HELP)
+    if (!state.LIST_HELP)
         return false;
     const bool f1 = extended && key == qv::scan::f1;
     const bool question = !extended && key == '?' && find_hotkey(hotkeys, count, key) < 0;
     if (!f1 && !question)
         return false;
-    show_help_page(LIST_HELP);
+    show_help_page(state.LIST_HELP);
     return true;
 }
 

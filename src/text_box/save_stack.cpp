@@ -16,17 +16,26 @@ namespace qv {
 
 namespace {
 
-using text_box_internal::Block;
-using text_box_internal::TEXT_SLOTS;
+struct BlockDeleter {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+// One saved rectangle of the screen, as the console's GETTEXT fills it.
+using Block = std::unique_ptr<uint8_t[], BlockDeleter>;
 
-// Members of the module's state object, by their own names.
-constexpr auto& BUFFERS = text_box_internal::TEXT_BOX.BUFFERS;
-constexpr auto& SAVE_L = text_box_internal::TEXT_BOX.SAVE_L;
-constexpr auto& SAVE_T = text_box_internal::TEXT_BOX.SAVE_T;
-constexpr auto& SAVE_R = text_box_internal::TEXT_BOX.SAVE_R;
-constexpr auto& SAVE_B = text_box_internal::TEXT_BOX.SAVE_B;
-constexpr auto& stack_watch = text_box_internal::TEXT_BOX.stack_watch;
-constexpr auto& CURRENT_BUFFER = text_box_internal::TEXT_BOX.CURRENT_BUFFER;
+constexpr int16_t TEXT_SLOTS = 20; // of which at most 19 are ever in use
+
+// What the screen save stack remembers. A fresh value is the start state: the
+// stack empty, no block held, no watch.
+struct SaveStackState {
+    std::array<Block, TEXT_SLOTS> BUFFERS;
+    std::array<int16_t, TEXT_SLOTS> SAVE_L{};
+    std::array<int16_t, TEXT_SLOTS> SAVE_T{};
+    std::array<int16_t, TEXT_SLOTS> SAVE_R{};
+    std::array<int16_t, TEXT_SLOTS> SAVE_B{};
+    TextStackWatch stack_watch = nullptr;
+    int16_t CURRENT_BUFFER = 0;
+};
+SaveStackState state;
 
 [[noreturn]] void restore_failure(const char* message)
 {
@@ -36,12 +45,17 @@ constexpr auto& CURRENT_BUFFER = text_box_internal::TEXT_BOX.CURRENT_BUFFER;
 
 } // namespace
 
+void text_box_internal::save_stack_reset()
+{
+    state = SaveStackState{};
+}
+
 void SAVE_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom)
 {
-    if (stack_watch)
-        stack_watch(true, CURRENT_BUFFER);
+    if (state.stack_watch)
+        state.stack_watch(true, state.CURRENT_BUFFER);
     SAVE_CUR_WINDOW();
-    if (CURRENT_BUFFER >= TEXT_SLOTS - 1) {
+    if (state.CURRENT_BUFFER >= TEXT_SLOTS - 1) {
         char message[80];
         std::snprintf(message, sizeof message,
                       "\nError:  Out of buffers (%d) in function save_text.",
@@ -59,28 +73,28 @@ void SAVE_TEXT(int16_t left, int16_t top, int16_t right, int16_t bottom)
     if (!block)
         console_fatal("\nError in malloc for function save_text: out of memory?\n", true);
     GETTEXT(left, top, right, bottom, block.get());
-    BUFFERS[CURRENT_BUFFER] = std::move(block);
-    SAVE_L[CURRENT_BUFFER] = left;
-    SAVE_T[CURRENT_BUFFER] = top;
-    SAVE_R[CURRENT_BUFFER] = right;
-    SAVE_B[CURRENT_BUFFER] = bottom;
-    ++CURRENT_BUFFER;
+    state.BUFFERS[state.CURRENT_BUFFER] = std::move(block);
+    state.SAVE_L[state.CURRENT_BUFFER] = left;
+    state.SAVE_T[state.CURRENT_BUFFER] = top;
+    state.SAVE_R[state.CURRENT_BUFFER] = right;
+    state.SAVE_B[state.CURRENT_BUFFER] = bottom;
+    ++state.CURRENT_BUFFER;
 }
 
 void RESTORE_TEXT()
 {
-    if (CURRENT_BUFFER <= 0)
+    if (state.CURRENT_BUFFER <= 0)
         restore_failure("Error in restore_text:  no more buffers to restore.");
-    --CURRENT_BUFFER;
-    Block block = std::move(BUFFERS[CURRENT_BUFFER]);
+    --state.CURRENT_BUFFER;
+    Block block = std::move(state.BUFFERS[state.CURRENT_BUFFER]);
     if (!block)
         restore_failure("Error in restore_text:  buffer -> NULL");
-    PUTTEXT(SAVE_L[CURRENT_BUFFER], SAVE_T[CURRENT_BUFFER], SAVE_R[CURRENT_BUFFER],
-            SAVE_B[CURRENT_BUFFER], block.get());
+    PUTTEXT(state.SAVE_L[state.CURRENT_BUFFER], state.SAVE_T[state.CURRENT_BUFFER],
+            state.SAVE_R[state.CURRENT_BUFFER], state.SAVE_B[state.CURRENT_BUFFER], block.get());
     block.reset();
     RESTORE_CUR_WINDOW();
-    if (stack_watch)
-        stack_watch(false, CURRENT_BUFFER);
+    if (state.stack_watch)
+        state.stack_watch(false, state.CURRENT_BUFFER);
 }
 
 void SAVE_BOX(int16_t left, int16_t top, int16_t right, int16_t bottom)
@@ -102,12 +116,12 @@ void RESTORE_BOX()
 
 int16_t text_stack_depth()
 {
-    return CURRENT_BUFFER;
+    return state.CURRENT_BUFFER;
 }
 
 void watch_text_stack(TextStackWatch watch)
 {
-    stack_watch = watch;
+    state.stack_watch = watch;
 }
 
 } // namespace qv

@@ -1,12 +1,10 @@
-// Hooks between the toolkit's own modules, used to bring the whole toolkit
-// back to its start state. Not for use outside src/text_box.
+// What the toolkit's own modules share: the resets of their state, the
+// placement of spans and boxes, and the key loop of the lists and menus. Not
+// for use outside src/text_box.
 #pragma once
 
-#include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
-#include <memory>
 
 #include "console/console.h"
 #include "text_box/text_box.h"
@@ -15,67 +13,15 @@ namespace qv {
 
 namespace text_box_internal {
 
-struct BlockDeleter {
-    void operator()(uint8_t* p) const { std::free(p); }
-};
-// One saved rectangle of the screen, as the console's GETTEXT fills it.
-using Block = std::unique_ptr<uint8_t[], BlockDeleter>;
-
-constexpr int16_t TEXT_SLOTS = 20;  // the screen save stack
-constexpr int16_t STACK_SLOTS = 10; // the cursor and the window stacks
-
-constexpr uint8_t DEFAULT_NORMATTR = 7;       // light grey on black
-constexpr uint8_t DEFAULT_TITLENORMATTR = 15; // white on black
-constexpr int16_t DEFAULT_FOR_HIGHLIGHT = 0;
-constexpr int16_t DEFAULT_BACK_HIGHLIGHT = 15;
-constexpr int16_t DEFAULT_FOR_BOX = 3; // cyan
-constexpr int16_t DEFAULT_BACK_BOX = 0;
-
-// Everything the toolkit remembers between calls. A fresh value is the start
-// state: roles unset at their defaults with no warning shown, all three stacks
-// empty, no help page set.
-struct TextBoxState {
-    // The colour roles (colors.cpp).
-    uint8_t NORMATTR = DEFAULT_NORMATTR;
-    uint16_t TEXT_COLORS_SET = 0;
-    uint8_t TITLENORMATTR = DEFAULT_TITLENORMATTR;
-    uint16_t TITLE_COLORS_SET = 0;
-    int16_t FOR_HIGHLIGHT_COLOR = DEFAULT_FOR_HIGHLIGHT;
-    int16_t BACK_HIGHLIGHT_COLOR = DEFAULT_BACK_HIGHLIGHT;
-    uint16_t HIGHLIGHT_COLORS_SET = 0;
-    int16_t FOR_BOX_COLOR = DEFAULT_FOR_BOX;
-    int16_t BACK_BOX_COLOR = DEFAULT_BACK_BOX;
-    uint16_t BOX_COLORS_SET = 0;
-    uint16_t text_warned = 0;
-    uint16_t title_warned = 0;
-    uint16_t highlight_warned = 0;
-    uint16_t unhighlight_warned = 0;
-    uint16_t box_warned = 0;
-    TextInfo TEXTINFO{};
-
-    // The screen save stack (save_stack.cpp).
-    std::array<Block, TEXT_SLOTS> BUFFERS;
-    std::array<int16_t, TEXT_SLOTS> SAVE_L{};
-    std::array<int16_t, TEXT_SLOTS> SAVE_T{};
-    std::array<int16_t, TEXT_SLOTS> SAVE_R{};
-    std::array<int16_t, TEXT_SLOTS> SAVE_B{};
-    TextStackWatch stack_watch = nullptr;
-    int16_t CURRENT_BUFFER = 0;
-
-    // The cursor and the window stacks (window_stack.cpp).
-    std::array<int16_t, STACK_SLOTS> CURSOR_X{};
-    std::array<int16_t, STACK_SLOTS> CURSOR_Y{};
-    int16_t CURRENT_CURSOR_BUFFER = 0;
-    std::array<TextInfo, STACK_SLOTS> WINDOWINFO{};
-    int16_t CURRENT_WINDOW_BUFFER = 0;
-
-    // The page the lists and menus open; nullptr while no screen has set one
-    // (help_pages.cpp).
-    const HelpPage* LIST_HELP = nullptr;
-};
-
-// The toolkit's one state; each source names the members it uses.
-extern TextBoxState TEXT_BOX;
+// Each module of the toolkit back to its start state: colour roles unset at
+// their defaults with no warning shown (colors.cpp), the screen save stack
+// empty with every saved block released and no watch (save_stack.cpp), the
+// cursor and window stacks empty (window_stack.cpp), no help page set
+// (help_pages.cpp). text_box_reset calls all four.
+void colors_reset();
+void save_stack_reset();
+void window_stack_reset();
+void help_pages_reset();
 
 // A rectangle in screen coordinates.
 struct BoxRect {

@@ -15,14 +15,18 @@ namespace qv {
 
 namespace {
 
-using text_box_internal::STACK_SLOTS;
+constexpr int16_t STACK_SLOTS = 10;
 
-// Members of the module's state object, by their own names.
-constexpr auto& CURSOR_X = text_box_internal::TEXT_BOX.CURSOR_X;
-constexpr auto& CURSOR_Y = text_box_internal::TEXT_BOX.CURSOR_Y;
-constexpr auto& CURRENT_CURSOR_BUFFER = text_box_internal::TEXT_BOX.CURRENT_CURSOR_BUFFER;
-constexpr auto& WINDOWINFO = text_box_internal::TEXT_BOX.WINDOWINFO;
-constexpr auto& CURRENT_WINDOW_BUFFER = text_box_internal::TEXT_BOX.CURRENT_WINDOW_BUFFER;
+// What the cursor and the window stacks remember. A fresh value is the start
+// state: both empty.
+struct WindowStackState {
+    std::array<int16_t, STACK_SLOTS> CURSOR_X{};
+    std::array<int16_t, STACK_SLOTS> CURSOR_Y{};
+    int16_t CURRENT_CURSOR_BUFFER = 0;
+    std::array<TextInfo, STACK_SLOTS> WINDOWINFO{};
+    int16_t CURRENT_WINDOW_BUFFER = 0;
+};
+WindowStackState state;
 
 // Reports an overflow of one of the stacks, waits for a key and ends.
 [[noreturn]] void out_of_buffers(const char* function_name)
@@ -35,37 +39,43 @@ constexpr auto& CURRENT_WINDOW_BUFFER = text_box_internal::TEXT_BOX.CURRENT_WIND
 
 } // namespace
 
+void text_box_internal::window_stack_reset()
+{
+    state = WindowStackState{};
+}
+
 void SAVE_CURSOR_POSITION()
 {
-    if (CURRENT_CURSOR_BUFFER >= STACK_SLOTS - 1)
+    if (state.CURRENT_CURSOR_BUFFER >= STACK_SLOTS - 1)
         out_of_buffers("save_cursor_position");
-    CURSOR_X[CURRENT_CURSOR_BUFFER] = static_cast<int16_t>(WHEREX());
-    CURSOR_Y[CURRENT_CURSOR_BUFFER] = static_cast<int16_t>(WHEREY());
-    ++CURRENT_CURSOR_BUFFER;
+    state.CURSOR_X[state.CURRENT_CURSOR_BUFFER] = static_cast<int16_t>(WHEREX());
+    state.CURSOR_Y[state.CURRENT_CURSOR_BUFFER] = static_cast<int16_t>(WHEREY());
+    ++state.CURRENT_CURSOR_BUFFER;
 }
 
 void RESTORE_CURSOR_POSITION()
 {
-    if (CURRENT_CURSOR_BUFFER <= 0)
+    if (state.CURRENT_CURSOR_BUFFER <= 0)
         console_fatal("\nError in restore_cursor_position - no more buffers to restore.\n", false);
-    --CURRENT_CURSOR_BUFFER;
-    GOTOXY(CURSOR_X[CURRENT_CURSOR_BUFFER], CURSOR_Y[CURRENT_CURSOR_BUFFER]);
+    --state.CURRENT_CURSOR_BUFFER;
+    GOTOXY(state.CURSOR_X[state.CURRENT_CURSOR_BUFFER],
+           state.CURSOR_Y[state.CURRENT_CURSOR_BUFFER]);
 }
 
 void SAVE_WINDOW()
 {
-    if (CURRENT_WINDOW_BUFFER >= STACK_SLOTS - 1)
+    if (state.CURRENT_WINDOW_BUFFER >= STACK_SLOTS - 1)
         out_of_buffers("save_window");
-    GETTEXTINFO(&WINDOWINFO[CURRENT_WINDOW_BUFFER]);
-    ++CURRENT_WINDOW_BUFFER;
+    GETTEXTINFO(&state.WINDOWINFO[state.CURRENT_WINDOW_BUFFER]);
+    ++state.CURRENT_WINDOW_BUFFER;
 }
 
 void RESTORE_WINDOW()
 {
-    if (CURRENT_WINDOW_BUFFER <= 0)
+    if (state.CURRENT_WINDOW_BUFFER <= 0)
         console_fatal("\nError in restore_window - no more buffers to restore.\n", false);
-    --CURRENT_WINDOW_BUFFER;
-    const TextInfo& saved = WINDOWINFO[CURRENT_WINDOW_BUFFER];
+    --state.CURRENT_WINDOW_BUFFER;
+    const TextInfo& saved = state.WINDOWINFO[state.CURRENT_WINDOW_BUFFER];
     WINDOW(saved.winleft, saved.wintop, saved.winright, saved.winbottom);
 }
 
@@ -84,11 +94,11 @@ void RESTORE_CUR_WINDOW()
 
 int16_t cursor_stack_depth()
 {
-    return CURRENT_CURSOR_BUFFER;
+    return state.CURRENT_CURSOR_BUFFER;
 }
 int16_t window_stack_depth()
 {
-    return CURRENT_WINDOW_BUFFER;
+    return state.CURRENT_WINDOW_BUFFER;
 }
 
 } // namespace qv

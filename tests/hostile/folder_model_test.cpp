@@ -27,7 +27,7 @@
 
 #include "console/console.h"
 #include "console/scan_codes.h"
-#include "quorvex/startup.h"
+#include "quorvex/screens/startup.h"
 #include "support/console_fixture.h"
 #include "support/memory_backend.h"
 #include "support/program_state.h"

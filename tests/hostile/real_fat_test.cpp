@@ -25,7 +25,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "quorvex/startup.h"
+#include "quorvex/base/options.h"
+#include "quorvex/screens/startup.h"
 #include "support/console_fixture.h"
 #include "support/memory_backend.h"
 #include "support/program_state.h"

@@ -19,7 +19,7 @@ if functions "$program" | grep -Fx -f "$listed"; then
   echo "^ defined by test support and in the program"
   status=1
 fi
-if functions "$program" | grep -E '::(console_reset|reset_program_state|text_box_reset|fault_calls_reset)$'; then
+if functions "$program" | grep -E '(_reset|::reset_program_state)$'; then
   echo "^ a reset of module state in the program"
   status=1
 fi

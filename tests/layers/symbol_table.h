@@ -8,11 +8,16 @@
 
 struct LayerSymbol {
     std::string library; // file name of the library, "libqv_console.a"
-    std::string section; // ".text", ".bss", ".data.rel.ro.local", ...
+    std::string source;  // the source file it was compiled from, "console.cpp"
+    std::string section; // ".text", ".bss", ".data.rel.ro.local", ..., "*UND*" for a reference
     bool function = false;
     bool object = false;
     std::string name; // demangled, "qv::GOTOXY(int, int)"
 };
+
+// Every symbol a static library defines, and with with_undefined also those
+// it refers to without defining them (section "*UND*").
+std::vector<LayerSymbol> archive_symbols(const std::string& lib, bool with_undefined);
 
 // Every symbol the layer libraries define (undefined references left out).
 std::vector<LayerSymbol> layer_symbols();

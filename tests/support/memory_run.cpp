@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "console/console.h"
-#include "quorvex/startup.h"
+#include "quorvex/screens/startup.h"
 #include "support/program_state.h"
 #include "text_box/text_box.h"
 

@@ -1,31 +1,42 @@
 #include "support/program_state.h"
 
+#include <cstring>
+
+#include "file_io/file_io.h"
+#include "platform/platform_internal.h"
+#include "quorvex/base/app_base.h"
+#include "quorvex/base/options.h"
+#include "quorvex/setcolor/setcolor.h"
+#include "strings/file_names.h"
+#include "strings/str_helpers.h"
 #include "support/fault_calls.h"
+#include "text_box/text_box_internal.h"
 
 namespace qv {
 
-void ProgramState::reset()
-{
-    console_reset();
-    names = platform_internal::NamesState{};
-    file_io = FileIoState{};
-    file_names = FileNamesState{};
-    strings = StringsState{};
-    toolkit = text_box_internal::TextBoxState{};
-    app_base = AppBaseState{};
-    setcolor = SetcolorState{};
-    startup = StartupState{};
-}
-
 void reset_program_state()
 {
-    ProgramState{}.reset();
+    console_reset();
+    platform_internal::names_state = platform_internal::NamesState{};
+    file_io_reset();
+    file_names_reset();
+    str_helpers_reset();
+    text_box_internal::colors_reset();
+    text_box_internal::save_stack_reset();
+    text_box_internal::window_stack_reset();
+    text_box_internal::help_pages_reset();
+    std::memset(JUNK_STRING, 0, sizeof JUNK_STRING);
+    COLORSTRUCT = ColorSet{};
+    OPTIONS = OptionSet{};
     fault_calls_reset();
 }
 
 void text_box_reset()
 {
-    text_box_internal::TEXT_BOX = text_box_internal::TextBoxState{};
+    text_box_internal::colors_reset();
+    text_box_internal::save_stack_reset();
+    text_box_internal::window_stack_reset();
+    text_box_internal::help_pages_reset();
 }
 
 void console_reset()

@@ -4,37 +4,14 @@
 #pragma once
 
 #include "console/console_backend.h"
-#include "file_io/file_io.h"
-#include "platform/platform_internal.h"
-#include "quorvex/base/app_base.h"
-#include "quorvex/startup.h"
-#include "quorvex/setcolor/setcolor.h"
-#include "strings/file_names.h"
-#include "strings/str_helpers.h"
-#include "text_box/text_box_internal.h"
 
 namespace qv {
 
-// The program's state, held together: each member is the one state object
-// its module owns, so a reset of the whole is an assignment of a fresh value
-// to each and cannot forget a variable.
-struct ProgramState {
-    ConsoleState& console = console_state();
-    platform_internal::NamesState& names = platform_internal::names_state;
-    FileIoState& file_io = file_io_state;
-    FileNamesState& file_names = file_names_state;
-    StringsState& strings = strings_state;
-    text_box_internal::TextBoxState& toolkit = text_box_internal::TEXT_BOX;
-    AppBaseState& app_base = app_base_state;
-    SetcolorState& setcolor = setcolor_state;
-    StartupState& startup = startup_state;
-
-    // Every module's state fresh; the console keeps its backend.
-    void reset();
-};
-
 // Every module in its start state (the console keeping its backend) and no
-// file-layer fault injected.
+// file-layer fault injected. Each module keeps what it remembers in one state
+// object private to its source file and brings it back to a fresh value with
+// its own reset; the shared globals of the system's interface (JUNK_STRING,
+// COLORSTRUCT, OPTIONS) get their start values here.
 void reset_program_state();
 
 // The console alone in its start state (whole screen as window, attribute 7,

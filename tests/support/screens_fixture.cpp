@@ -2,7 +2,7 @@
 
 #include "console/cp437.h"
 #include "quorvex/model/configuration.h"
-#include "quorvex/startup.h"
+#include "quorvex/base/options.h"
 
 namespace qv {
 

@@ -8,8 +8,7 @@
 
 namespace qv {
 
-AppBaseState app_base_state;
-constinit char (&JUNK_STRING)[JUNK_STRING_SIZE] = app_base_state.JUNK_STRING;
+char JUNK_STRING[JUNK_STRING_SIZE]{};
 
 void print_title()
 {

@@ -1,5 +1,6 @@
 // What the colour setup and the application's screens both use: the screen
-// title and the buffer for messages that name a file.
+// title and the buffer for messages that name a file (the option set in force
+// is in options.h).
 #pragma once
 
 #include <cstddef>
@@ -14,11 +15,7 @@ constexpr const char* TITLE_FORMAT = "The Tarnwick Quorvex Mode Editor V%s";
 // Messages with a file name are formatted here (snprintf, never past its end)
 // before they are shown with CENTER_TEMP_MESSAGE_BOX.
 constexpr size_t JUNK_STRING_SIZE = 80;
-struct AppBaseState {
-    char JUNK_STRING[JUNK_STRING_SIZE]{};
-};
-extern AppBaseState app_base_state;
-extern char (&JUNK_STRING)[JUNK_STRING_SIZE]; // app_base_state.JUNK_STRING
+extern char JUNK_STRING[JUNK_STRING_SIZE];
 
 // Prints the title centred on the cursor's row in the title role, then
 // switches back to the text role.

@@ -17,8 +17,7 @@
 
 namespace qv {
 
-SetcolorState setcolor_state;
-constinit ColorSet& COLORSTRUCT = setcolor_state.COLORSTRUCT;
+ColorSet COLORSTRUCT{};
 
 namespace {
 

@@ -17,13 +17,8 @@ struct ColorSet {
 };
 static_assert(sizeof(ColorSet) == 16);
 
-// What the colour setup remembers: the scheme in use, all zero until it has
-// been read or chosen.
-struct SetcolorState {
-    ColorSet COLORSTRUCT{};
-};
-extern SetcolorState setcolor_state;
-extern ColorSet& COLORSTRUCT; // setcolor_state.COLORSTRUCT
+// The colour scheme in use, all zero until it has been read or chosen.
+extern ColorSet COLORSTRUCT;
 
 void SET_COLORS();
 int16_t COLOR_MENU(int16_t background);

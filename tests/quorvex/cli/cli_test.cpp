@@ -18,10 +18,10 @@
 
 #include "platform/dos_files.h"
 #include "quorvex/cli/cli.h"
-#include "quorvex/eprom_files.h"
+#include "quorvex/screens/eprom_files.h"
 #include "quorvex/model/configuration.h"
 #include "quorvex/model/eprom.h"
-#include "quorvex/startup.h"
+#include "quorvex/base/options.h"
 #include "support/console_fixture.h"
 #include "support/reference_eprom.h"
 #include "quorvex/cli/cli_fixture.h"

@@ -11,8 +11,9 @@
 #include <vector>
 
 #include "quorvex/cli/cli_fixture.h"
-#include "quorvex/eprom_files.h"
-#include "quorvex/startup.h"
+#include "quorvex/screens/eprom_files.h"
+#include "quorvex/base/options.h"
+#include "quorvex/screens/startup.h"
 #include "support/console_fixture.h"
 
 using namespace qv;

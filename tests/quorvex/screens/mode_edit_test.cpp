@@ -4,8 +4,8 @@
 #include <set>
 #include <vector>
 
-#include "quorvex/mode_edit.h"
-#include "quorvex/mode_screen.h"
+#include "quorvex/screens/mode_edit.h"
+#include "quorvex/screens/mode_screen.h"
 #include "support/screens_fixture.h"
 #include "support/program_state.h"
 #include "text_box/text_box.h"

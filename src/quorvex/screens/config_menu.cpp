@@ -1,7 +1,7 @@
 // The Configuration menu (installation options, their file, the way to the
 // modes) and the mode selection menu that opens a mode's table for the option
 // combination in force.
-#include "quorvex/config_menu.h"
+#include "quorvex/screens/config_menu.h"
 
 #include "platform/dos_files.h"
 
@@ -9,11 +9,11 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "quorvex/app.h"
-#include "quorvex/mode_edit.h"
-#include "quorvex/mode_screen.h"
-#include "quorvex/screen_help.h"
-#include "quorvex/startup.h"
+#include "quorvex/base/options.h"
+#include "quorvex/screens/app.h"
+#include "quorvex/screens/mode_edit.h"
+#include "quorvex/screens/mode_screen.h"
+#include "quorvex/screens/screen_help.h"
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "platform/dos_files.h"
-#include "quorvex/config_menu.h"
-#include "quorvex/startup.h"
+#include "quorvex/screens/config_menu.h"
+#include "quorvex/base/options.h"
 #include "support/screens_fixture.h"
 #include "support/fault_calls.h"
 #include "support/program_state.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "quorvex/mode_screen.h"
+#include "quorvex/screens/mode_screen.h"
 #include "support/screens_fixture.h"
 #include "text_box/text_box.h"
 

@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "quorvex/options_menu.h"
-#include "quorvex/startup.h"
+#include "quorvex/screens/options_menu.h"
+#include "quorvex/base/options.h"
+#include "quorvex/screens/startup.h"
 #include "support/app_fixture.h"
 #include "support/reference_eprom.h"
 

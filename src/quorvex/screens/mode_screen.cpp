@@ -2,12 +2,12 @@
 // the grid's top frame), the sixteen lines of one mode table and the bottom.
 // Frames and marks are code page 437 characters; every piece is written in its
 // colour role and the text role is current between pieces.
-#include "quorvex/mode_screen.h"
+#include "quorvex/screens/mode_screen.h"
 
 #include <cstdio>
 
 #include "console/console.h"
-#include "quorvex/app.h"
+#include "quorvex/screens/app.h"
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 

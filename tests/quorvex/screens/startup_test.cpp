@@ -5,7 +5,8 @@
 
 #include "support/app_fixture.h"
 #include "quorvex/model/eprom.h"
-#include "quorvex/startup.h"
+#include "quorvex/base/options.h"
+#include "quorvex/screens/startup.h"
 #include "support/reference_eprom.h"
 #include "support/fault_calls.h"
 

@@ -1,7 +1,7 @@
 // The help pages of the application's menus and file lists. Each names every
 // key the screen takes, says how to leave it, and adds what a newcomer needs
 // to know there (Ctrl-C does not quit; which files a list shows).
-#include "quorvex/screen_help.h"
+#include "quorvex/screens/screen_help.h"
 
 #include <cstddef>
 

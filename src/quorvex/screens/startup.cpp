@@ -1,15 +1,16 @@
 // Program start-up: the colour scheme, the opening screen, the option set, the
 // offer of the colour setup, the Options menu, and a cleared screen at the end.
 
-#include "quorvex/startup.h"
+#include "quorvex/screens/startup.h"
 
 #include <cstdint>
 
 #include "console/console.h"
 #include "keyboard/get_kbin.h"
-#include "quorvex/app.h"
+#include "quorvex/screens/app.h"
+#include "quorvex/base/options.h"
 #include "quorvex/model/configuration.h"
-#include "quorvex/options_menu.h"
+#include "quorvex/screens/options_menu.h"
 #include "quorvex/usecases/options_file.h"
 #include "quorvex/setcolor/setcolor.h"
 #include "strings/file_names.h"
@@ -17,9 +18,6 @@
 #include "text_box/text_box.h"
 
 namespace qv {
-
-StartupState startup_state;
-constinit OptionSet& OPTIONS = startup_state.OPTIONS;
 
 namespace {
 

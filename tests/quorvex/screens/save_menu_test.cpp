@@ -12,10 +12,10 @@
 #include <ostream>
 
 #include "support/app_fixture.h"
-#include "quorvex/app.h"
+#include "quorvex/screens/app.h"
 #include "quorvex/model/eprom.h"
-#include "quorvex/save_menu.h"
-#include "quorvex/startup.h"
+#include "quorvex/screens/save_menu.h"
+#include "quorvex/base/options.h"
 #include "support/reference_eprom.h"
 #include "support/fault_calls.h"
 

@@ -2,7 +2,7 @@
 // the run, the name of the file it belongs to and the flag that tells whether it
 // has unsaved changes.
 
-#include "quorvex/options_menu.h"
+#include "quorvex/screens/options_menu.h"
 
 #include <cctype>
 #include <cerrno>
@@ -11,13 +11,13 @@
 #include "console/console.h"
 #include "keyboard/get_kbin.h"
 #include "platform/dos_files.h"
-#include "quorvex/app.h"
-#include "quorvex/config_files.h"
-#include "quorvex/config_menu.h"
-#include "quorvex/folder_options.h"
+#include "quorvex/screens/app.h"
+#include "quorvex/screens/config_files.h"
+#include "quorvex/screens/config_menu.h"
+#include "quorvex/screens/folder_options.h"
 #include "quorvex/model/configuration.h"
-#include "quorvex/save_menu.h"
-#include "quorvex/screen_help.h"
+#include "quorvex/screens/save_menu.h"
+#include "quorvex/screens/screen_help.h"
 #include "strings/file_names.h"
 #include "strings/line_editor.h"
 #include "strings/str_helpers.h"

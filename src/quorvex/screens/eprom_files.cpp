@@ -2,13 +2,13 @@
 // flow writes them (every check made before either file is touched, the pair
 // saved so that a failure leaves both as they were), and this turns its result
 // into the editor's message boxes.
-#include "quorvex/eprom_files.h"
+#include "quorvex/screens/eprom_files.h"
 
 #include <cstdio>
 
-#include "quorvex/app.h"
 #include "quorvex/base/app_base.h"
-#include "quorvex/startup.h"
+#include "quorvex/base/options.h"
+#include "quorvex/screens/app.h"
 #include "quorvex/usecases/eprom_pair.h"
 #include "text_box/text_box.h"
 

@@ -3,11 +3,11 @@
 // page, an undo of everything since the table was opened, and a one-line cut
 // and paste. Every editing command clears the caller's saved flag; nothing else
 // touches it.
-#include "quorvex/mode_edit.h"
+#include "quorvex/screens/mode_edit.h"
 
 #include "console/console.h"
 #include "keyboard/get_kbin.h"
-#include "quorvex/mode_screen.h"
+#include "quorvex/screens/mode_screen.h"
 #include "strings/str_helpers.h"
 #include "text_box/text_box.h"
 

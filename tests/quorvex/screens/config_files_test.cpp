@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "support/files_fixture.h"
-#include "quorvex/app.h"
-#include "quorvex/config_files.h"
+#include "quorvex/screens/app.h"
+#include "quorvex/screens/config_files.h"
 #include "support/fault_calls.h"
 #include "support/program_state.h"
 

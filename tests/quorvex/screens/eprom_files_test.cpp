@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "support/files_fixture.h"
-#include "quorvex/eprom_files.h"
+#include "quorvex/screens/eprom_files.h"
 #include "quorvex/model/eprom.h"
-#include "quorvex/startup.h"
+#include "quorvex/base/options.h"
 #include "support/param_names.h"
 #include "support/reference_eprom.h"
 #include "support/fault_calls.h"

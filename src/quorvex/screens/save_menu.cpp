@@ -1,7 +1,7 @@
 // The save menu: back up and save, replace, save under a new name, or write the
 // EPROM programmer files.
 
-#include "quorvex/save_menu.h"
+#include "quorvex/screens/save_menu.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -12,11 +12,11 @@
 #include "console/console.h"
 #include "keyboard/get_kbin.h"
 #include "platform/dos_files.h"
-#include "quorvex/app.h"
-#include "quorvex/config_files.h"
-#include "quorvex/eprom_files.h"
-#include "quorvex/folder_options.h"
-#include "quorvex/screen_help.h"
+#include "quorvex/screens/app.h"
+#include "quorvex/screens/config_files.h"
+#include "quorvex/screens/eprom_files.h"
+#include "quorvex/screens/folder_options.h"
+#include "quorvex/screens/screen_help.h"
 #include "strings/line_editor.h"
 #include "text_box/text_box.h"
 

@@ -1,6 +1,6 @@
 // The current folder's OPTIONS.DEF against the options in force: the question
 // after a change of folder and the warning before the EPROM images are written.
-#include "quorvex/folder_options.h"
+#include "quorvex/screens/folder_options.h"
 
 #include <cstdio>
 #include <string>
@@ -8,7 +8,8 @@
 #include "console/console.h"
 #include "keyboard/get_kbin.h"
 #include "quorvex/model/configuration.h"
-#include "quorvex/startup.h"
+#include "quorvex/base/options.h"
+#include "quorvex/screens/startup.h"
 #include "quorvex/usecases/options_file.h"
 #include "text_box/text_box.h"
 

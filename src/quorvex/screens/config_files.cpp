@@ -1,7 +1,7 @@
 // Configuration files (".CFG") and backups (".BAK"): exactly 4096 bytes, the
 // raw table. Loading lets the user pick a file of that size; saving writes
 // under a given name after the two warnings about unusual names.
-#include "quorvex/config_files.h"
+#include "quorvex/screens/config_files.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,8 +11,8 @@
 #include "console/console.h"
 #include "keyboard/get_kbin.h"
 #include "platform/dos_files.h"
-#include "quorvex/app.h"
-#include "quorvex/screen_help.h"
+#include "quorvex/screens/app.h"
+#include "quorvex/screens/screen_help.h"
 #include "quorvex/usecases/config_file.h"
 #include "strings/file_names.h"
 #include "text_box/text_box.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "quorvex/options_menu.h"
+#include "quorvex/screens/options_menu.h"
 #include "support/app_fixture.h"
 
 using namespace qv;

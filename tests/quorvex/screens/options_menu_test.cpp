@@ -8,7 +8,7 @@
 #include <map>
 
 #include "support/app_fixture.h"
-#include "quorvex/options_menu.h"
+#include "quorvex/screens/options_menu.h"
 
 using namespace qv;
 

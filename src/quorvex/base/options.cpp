@@ -1,0 +1,7 @@
+#include "quorvex/base/options.h"
+
+namespace qv {
+
+OptionSet OPTIONS{};
+
+} // namespace qv

@@ -19,7 +19,7 @@ namespace qv {
 // Every function below that takes the name of an existing file of one of the
 // program's own kinds (a configuration or backup, .CFG and .BAK; an EPROM
 // image, .PR1 and .PR2; OPTIONS.DEF and COLOR.DEF) finds it without regard to
-// letter case, as the original file system did: "REP1.CFG" opens, replaces or
+// letter case, as a DOS folder does: "REP1.CFG" opens, replaces or
 // deletes "rep1.cfg" when no file of exactly the given name exists. Names are
 // never changed on disk. The rule, one for every function: the entry of
 // exactly that name when there is one; otherwise, of the entries of its
@@ -127,7 +127,7 @@ int dos_rename(const char* from, const char* to);
 // deleted (-1).
 int dos_delete_file(const char* name);
 // 0 on success. When the path does not exist as typed, each component is
-// looked up without regard to case, as on the original file system (the
+// looked up without regard to case, as in a DOS folder (the
 // program turns typed directory names to upper case), and a backslash counts
 // as a separator. Of several directories differing only in case ("Two" and
 // "two"), the first in the order of the file lists is taken ("Two").

@@ -16,17 +16,16 @@ namespace qv {
 
 namespace platform_internal {
 
-NamesState names_state;
-
 namespace {
 
-// Members of the module's state object, by their own names.
-constexpr auto& scope_depth = names_state.scope_depth;
-constexpr auto& listings = names_state.listings;
-constexpr auto& name_watch = names_state.name_watch;
-constexpr auto& chosen = names_state.chosen;
+NamesState state;
 
 } // namespace
+
+void names_reset()
+{
+    state = NamesState{};
+}
 
 char upper(char c)
 {
@@ -109,25 +108,22 @@ namespace {
 
 bool is_chosen(const std::string& name)
 {
-    return std::find(chosen.begin(), chosen.end(), name) != chosen.end();
-}
-
-// The names of dir, read once while a NameScope is open; nullptr when the
-// folder cannot be read (errno set).
-const std::vector<std::string>* folder_names(const std::string& dir,
-                                             std::vector<std::string>* fresh)
-{
-    const auto cached = listings.find(dir);
-    if (scope_depth > 0 && cached != listings.end())
-        return &cached->second;
-    if (system_calls().list_directory(dir.c_str(), fresh) != 0)
-        return nullptr;
-    if (scope_depth > 0)
-        return &(listings[dir] = std::move(*fresh));
-    return fresh;
+    return std::find(state.chosen.begin(), state.chosen.end(), name) != state.chosen.end();
 }
 
 } // namespace
+
+std::vector<std::string>* folder_names(const std::string& dir, std::vector<std::string>* fresh)
+{
+    const auto cached = state.listings.find(dir);
+    if (state.scope_depth > 0 && cached != state.listings.end())
+        return &cached->second;
+    if (system_calls().list_directory(dir.c_str(), fresh) != 0)
+        return nullptr;
+    if (state.scope_depth > 0)
+        return &(state.listings[dir] = std::move(*fresh));
+    return fresh;
+}
 
 // The rule, the same for every operation: a name resolves to the entry of
 // exactly that name when there is one. Only a name of one of the program's
@@ -217,7 +213,7 @@ std::string file_behind(const Entry& e)
 
 void forget_listings()
 {
-    listings.clear();
+    state.listings.clear();
 }
 
 bool read_only(const char* name, const struct stat& st)
@@ -229,8 +225,8 @@ bool read_only(const char* name, const struct stat& st)
 
 void watch(const char* function, const char* name)
 {
-    if (name_watch)
-        name_watch(function, name);
+    if (state.name_watch)
+        state.name_watch(function, name);
 }
 
 SignalsHeld::SignalsHeld()
@@ -251,23 +247,23 @@ using namespace platform_internal;
 
 NameScope::NameScope()
 {
-    ++scope_depth;
+    ++state.scope_depth;
 }
 
 NameScope::~NameScope()
 {
-    if (--scope_depth == 0)
+    if (--state.scope_depth == 0)
         forget_listings();
 }
 
 ChosenEntry::ChosenEntry(const char* name)
 {
-    chosen.emplace_back(name ? name : "");
+    state.chosen.emplace_back(name ? name : "");
 }
 
 ChosenEntry::~ChosenEntry()
 {
-    chosen.pop_back();
+    state.chosen.pop_back();
 }
 
 std::string dos_name_on_disk(const char* name)
@@ -332,7 +328,7 @@ bool dos_wildcard_match(const char* pattern, const char* name)
 
 void platform_watch_names(PlatformNameWatch watch_function)
 {
-    name_watch = watch_function;
+    state.name_watch = watch_function;
 }
 
 } // namespace qv

@@ -74,7 +74,7 @@ int dos_change_dir(const char* path)
         return -1;
 
     // Resolve each missing component without regard to case; a backslash,
-    // as typed by a user of the original system, separates components too.
+    // the DOS separator a user may type, separates components too.
     const std::string p = path;
     std::string resolved = (p[0] == '/' || p[0] == '\\') ? "/" : ".";
     size_t i = 0;

@@ -339,22 +339,6 @@ bool is_hidden_leftover(const std::string& leaf)
     return leaf[0] == '.' && (ends(".qv-new") || ends(".qv-old"));
 }
 
-// The names of a folder: the listing the open NameScope has read, or one
-// read now (and kept for the scope), so that an operation still reads each
-// folder once. Null when the folder cannot be read.
-std::vector<std::string>* folder_names(const std::string& dir, std::vector<std::string>* fresh)
-{
-    auto& cache = names_state.listings;
-    if (names_state.scope_depth > 0) {
-        const auto it = cache.find(dir);
-        if (it != cache.end())
-            return &it->second;
-    }
-    if (system_calls().list_directory(dir.c_str(), fresh) != 0)
-        return nullptr;
-    return names_state.scope_depth > 0 ? &(cache[dir] = std::move(*fresh)) : fresh;
-}
-
 bool kept_by_a_failed_rollback(const std::string& leaf, const struct stat& st);
 
 // The locks of the folders a save makes hidden files in (at most two: the

@@ -28,7 +28,14 @@ struct NamesState {
     std::vector<std::string> chosen;
     PlatformNameWatch name_watch = nullptr;
 };
-extern NamesState names_state;
+// The state back to its start (the tests' reset of the whole program).
+void names_reset();
+
+// The names of a folder: the listing the open NameScope has read, or one
+// read now (and kept for the scope), so that an operation still reads each
+// folder once. Null when the folder cannot be read (errno set). A caller
+// that removes entries updates the listing it was given.
+std::vector<std::string>* folder_names(const std::string& dir, std::vector<std::string>* fresh);
 
 char upper(char c);
 bool same_ignoring_case(const char* a, const char* b);

@@ -1,6 +1,5 @@
-// The one door through which the file layer reaches the system: a table of
-// the calls it makes, the real ones unless another table has been put in
-// their place. Every function of the layer goes through system_calls(), so a
+// The table of the calls the file layer makes to the system: the real ones
+// unless another table has been put in their place. Every function of the layer goes through system_calls(), so a
 // table that fails, interrupts or records calls sees all of them.
 #pragma once
 

@@ -38,7 +38,7 @@ std::set<std::string> writable_objects()
 const std::map<std::string, std::string> MODULE_STATE = {
     {"libqv_console.a console.cpp qv::console_state()::state", "the console"},
     {"libqv_terminal.a tty.cpp qv::(anonymous namespace)::tty", "the tty"},
-    {"libqv_platform.a dos_names.cpp qv::platform_internal::names_state",
+    {"libqv_platform.a dos_names.cpp qv::platform_internal::(anonymous namespace)::state",
      "the resolution of names"},
     {"libqv_kbd_str_file.a file_io.cpp qv::(anonymous namespace)::state",
      "the file helpers and their streams"},

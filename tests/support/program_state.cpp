@@ -17,7 +17,7 @@ namespace qv {
 void reset_program_state()
 {
     console_reset();
-    platform_internal::names_state = platform_internal::NamesState{};
+    platform_internal::names_reset();
     file_io_reset();
     file_names_reset();
     str_helpers_reset();

@@ -209,7 +209,7 @@ void save_to(int16_t* saved, char* current_name, const Configuration& config)
     RESTORE_BOX();
 
     // A configuration of that name in another letter case is the same file,
-    // as on the original file system: it is warned about and replaced, under
+    // as in a DOS folder: it is warned about and replaced, under
     // the name it has on disk, and never joined by a second one. A file of
     // that name that is no configuration is left alone.
     const Target target = dos_target(typed_name.c_str());

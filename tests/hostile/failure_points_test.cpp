@@ -405,7 +405,10 @@ std::string words_path(const FlowRun& r)
             rec.burst({ScriptKey::ch(static_cast<uint8_t>(*c))});
         rec.on_burst(flow.from, arm);
         rec.on_exhausted([&] {
-            const std::string words = screen_words(rec.burst_screens(), flow.from);
+            // The screen that waits for a key the script no longer has is
+            // part of what the run told the user (a last message box).
+            const std::string words =
+                screen_words(rec.burst_screens(), flow.from) + rec.dump() + "\n";
             finish(!failure_shown(words), words);
         });
         MAIN();

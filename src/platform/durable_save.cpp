@@ -607,32 +607,34 @@ bool unreachable_link(const Entry& e, std::string* target)
     return true;
 }
 
-// An existing target must be a regular file that may be written. A symbolic
-// link is written through to its file; one whose file cannot be reached is
-// refused (never replaced by a file of its own: the link is what the user
-// made, and its file may come back). A name that does not exist is new
-// (*fresh): its file gets the permissions of a new file.
+// The one rule of every save for what it may replace: nothing (a new file,
+// *fresh), or a regular file that may be written; a symbolic link is written
+// through to its file. Anything else is refused and left as it is: a link
+// whose file cannot be reached (never replaced by a file of its own: the link
+// is what the user made, and its file may come back), a folder, a FIFO or a
+// device (EACCES), a read-only file (EACCES), and a name whose state cannot
+// be learnt (the system's error). Asked once before anything is written.
 bool writable_target(const Entry& e, struct stat* st, bool* fresh)
 {
     *fresh = !e.exists;
     if (e.failed)
         return false;
-    if (!e.exists)
-        return true;
     std::string ignored;
     if (unreachable_link(e, &ignored))
         return false;
+    const Target t = target_of(e);
+    switch (t.state) {
+    case TargetState::missing: *fresh = true; return true;
+    case TargetState::no_folder: errno = ENOENT; return false;
+    case TargetState::unknown: errno = t.error; return false;
+    case TargetState::read_only:
+    case TargetState::not_a_file: errno = EACCES; return false;
+    case TargetState::writable: break;
+    }
     if (system_calls().stat(e.path.c_str(), st) != 0)
         return false;
-    if (!S_ISREG(st->st_mode) || (st->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if (!S_ISREG(st->st_mode)) {
         errno = EACCES;
-        return false;
-    }
-    if (system_calls().access(e.path.c_str(), W_OK) != 0) {
-        // Only a refusal to write makes the file read-only (EACCES for the
-        // callers); any other failure is the system's error as it came.
-        if (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY)
-            errno = EACCES;
         return false;
     }
     return true;

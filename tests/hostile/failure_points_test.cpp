@@ -1129,12 +1129,27 @@ TEST_P(ChangedEntries, AtEveryCallBeforeTheFirstWrite)
                     }
                 }
             }
+            // A derived name whose entry is now a folder or a FIFO: that
+            // entry is no file of the kind written and is left alone, and the
+            // name may be saved as a new file in another letter case beside
+            // it, as a name whose file has gone may.
+            Snapshot beside = saved_over;
+            if (how != Change::moved && chosen.derived && changed.count(chosen.entry)) {
+                for (const auto& [n, f] : now) {
+                    if (n != chosen.entry && upper(n) == upper(chosen.entry) &&
+                        !changed.count(n) && saved_over.count(chosen.entry)) {
+                        beside[n] = saved_over.at(chosen.entry);
+                        beside[chosen.entry] = changed.at(chosen.entry);
+                        break;
+                    }
+                }
+            }
             const std::string where = std::string(flow.name) + ": " + chosen.entry + " " +
                                       CHANGE_NAMES[static_cast<int>(how)] + " at call " +
                                       std::to_string(k) + " (" + call(k) + ")";
             ASSERT_TRUE(WIFEXITED(o.status)) << where << " " << o.status;
             const bool ok = exited_ok(o);
-            Expected e{&changed, &saved_over};
+            Expected e{&changed, &beside};
             e.words = o.words;
             e.backup_may_stay = how == Change::moved;
             if (how != Change::moved)

@@ -651,7 +651,7 @@ bool writable_target(const Entry& e, struct stat* st, bool* fresh)
 // target was new) is still what writable_target() found: absent for a new
 // file, a regular file otherwise. Another program may have put a link, a
 // folder or a FIFO there since; such an entry is refused (EEXIST where a new
-// file was to be, EACCES otherwise) and left alone.
+// file was to be, EISDIR for a folder, EACCES otherwise) and left alone.
 bool still_as_checked(const std::string& path, bool fresh)
 {
     struct stat st;
@@ -668,7 +668,7 @@ bool still_as_checked(const std::string& path, bool fresh)
         return false;
     }
     if (!S_ISREG(st.st_mode)) {
-        errno = EACCES;
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
         return false;
     }
     return true;
@@ -714,9 +714,8 @@ bool keep_old(Transaction& t, FolderLocks& locks, const std::string& from, const
     }
     std::optional<StepId> aside;
     if (!fresh_backup) {
-        aside = still_as_checked(backup, false)
-                    ? keep_copy(t, backup, hidden(backup, ".qv-old"))
-                    : std::nullopt;
+        aside = still_as_checked(backup, false) ? keep_copy(t, backup, hidden(backup, ".qv-old"))
+                                                : std::nullopt;
         if (!aside) {
             *why = BackupFailure::not_kept;
             return false;
@@ -875,8 +874,7 @@ SaveResult save_whole(const char* name, const void* data, size_t n, const char* 
         return failed(how);
     if (backup_name && !fresh && !keep_old(t, locks, target, backup_name, why))
         return failed(SaveResult::write_failed);
-    if (!still_as_checked(target, fresh) ||
-        !rename_step(temp, target, [&] { t.in_place(*step); }))
+    if (!still_as_checked(target, fresh) || !rename_step(temp, target, [&] { t.in_place(*step); }))
         return failed(SaveResult::write_failed);
     sync_directory(directory_of(target));
     t.commit();

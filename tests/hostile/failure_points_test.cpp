@@ -1136,8 +1136,8 @@ TEST_P(ChangedEntries, AtEveryCallBeforeTheFirstWrite)
             Snapshot beside = saved_over;
             if (how != Change::moved && chosen.derived && changed.count(chosen.entry)) {
                 for (const auto& [n, f] : now) {
-                    if (n != chosen.entry && upper(n) == upper(chosen.entry) &&
-                        !changed.count(n) && saved_over.count(chosen.entry)) {
+                    if (n != chosen.entry && upper(n) == upper(chosen.entry) && !changed.count(n) &&
+                        saved_over.count(chosen.entry)) {
                         beside[n] = saved_over.at(chosen.entry);
                         beside[chosen.entry] = changed.at(chosen.entry);
                         break;

@@ -83,11 +83,10 @@ int ACCESS(const char* name, int mode)
     return 0;
 }
 
-Target dos_target(const char* name)
+Target platform_internal::target_of(const Entry& e)
 {
     const SystemCalls& sys = system_calls();
     Target t;
-    const Entry e = resolve(name);
     t.name = e.path;
     if (e.failed) {
         t.state = TargetState::unknown;
@@ -135,6 +134,11 @@ Target dos_target(const char* name)
     }
     t.state = TargetState::writable;
     return t;
+}
+
+Target dos_target(const char* name)
+{
+    return target_of(resolve(name));
 }
 
 int dos_open_read(const char* name)

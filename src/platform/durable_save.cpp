@@ -537,11 +537,16 @@ std::optional<StepId> keep_copy(Transaction& t, const std::string& from, const s
     if (errno == EEXIST)
         return std::nullopt;
     // No hard links here, or not to there (another file system): a copy.
-    const int in = sys.open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0);
+    // Opened without waiting (a FIFO put there would block the open), and
+    // only a regular file is copied.
+    const int in = sys.open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0);
     if (in < 0)
         return std::nullopt;
-    struct stat st;
-    if (sys.fstat(in, &st) != 0) {
+    struct stat st {};
+    const bool got_state = sys.fstat(in, &st) == 0;
+    if (!got_state || !S_ISREG(st.st_mode)) {
+        if (got_state)
+            errno = EACCES;
         close_quietly(in);
         return std::nullopt;
     }
@@ -591,32 +596,63 @@ bool unreachable_link(const Entry& e, std::string* target)
     return true;
 }
 
-// An existing target must be a regular file that may be written. A symbolic
-// link is written through to its file; one whose file cannot be reached is
-// refused (never replaced by a file of its own: the link is what the user
-// made, and its file may come back). A name that does not exist is new
-// (*fresh): its file gets the permissions of a new file.
+// The one rule of every save for what it may replace: nothing (a new file,
+// *fresh), or a regular file that may be written; a symbolic link is written
+// through to its file. Anything else is refused and left as it is: a link
+// whose file cannot be reached (never replaced by a file of its own: the link
+// is what the user made, and its file may come back), a folder, a FIFO or a
+// device (EACCES), a read-only file (EACCES), and a name whose state cannot
+// be learnt (the system's error). Asked once before anything is written, and
+// again by still_as_checked() just before the steps that read or replace the
+// entry, since another program may change it in between.
 bool writable_target(const Entry& e, struct stat* st, bool* fresh)
 {
     *fresh = !e.exists;
     if (e.failed)
         return false;
-    if (!e.exists)
-        return true;
     std::string ignored;
     if (unreachable_link(e, &ignored))
         return false;
+    const Target t = target_of(e);
+    switch (t.state) {
+    case TargetState::missing: *fresh = true; return true;
+    case TargetState::no_folder: errno = ENOENT; return false;
+    case TargetState::unknown: errno = t.error; return false;
+    case TargetState::read_only:
+    case TargetState::not_a_file: errno = EACCES; return false;
+    case TargetState::writable: break;
+    }
     if (system_calls().stat(e.path.c_str(), st) != 0)
         return false;
-    if (!S_ISREG(st->st_mode) || (st->st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if (!S_ISREG(st->st_mode)) {
         errno = EACCES;
         return false;
     }
-    if (system_calls().access(e.path.c_str(), W_OK) != 0) {
-        // Only a refusal to write makes the file read-only (EACCES for the
-        // callers); any other failure is the system's error as it came.
-        if (errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY)
-            errno = EACCES;
+    return true;
+}
+
+// The file behind a checked target (`path`, never a link itself unless the
+// target was new) is still what writable_target() found: absent for a new
+// file, a regular file otherwise. Another program may have put a link, a
+// folder or a FIFO there since; such an entry is refused (EEXIST where a new
+// file was to be, EISDIR for a folder, EACCES otherwise) and left alone.
+bool still_as_checked(const std::string& path, bool fresh)
+{
+    struct stat st;
+    if (system_calls().lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT)
+            return false;
+        if (fresh)
+            return true;
+        errno = ENOENT; // the file to be replaced has gone
+        return false;
+    }
+    if (fresh) {
+        errno = EEXIST;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
         return false;
     }
     return true;
@@ -651,6 +687,10 @@ bool keep_old(Transaction& t, FolderLocks& locks, const std::string& from, const
         }
         return true; // a second name of the old file already
     }
+    if (!still_as_checked(from, false)) {
+        *why = BackupFailure::not_kept;
+        return false;
+    }
     const std::optional<StepId> copy = keep_copy(t, from, hidden(backup, ".qv-new"));
     if (!copy) {
         *why = BackupFailure::not_kept;
@@ -658,13 +698,15 @@ bool keep_old(Transaction& t, FolderLocks& locks, const std::string& from, const
     }
     std::optional<StepId> aside;
     if (!fresh_backup) {
-        aside = keep_copy(t, backup, hidden(backup, ".qv-old"));
+        aside = still_as_checked(backup, false) ? keep_copy(t, backup, hidden(backup, ".qv-old"))
+                                                : std::nullopt;
         if (!aside) {
             *why = BackupFailure::not_kept;
             return false;
         }
     }
     const bool ok =
+        still_as_checked(backup, fresh_backup) &&
         rename_step(hidden(backup, ".qv-new"), backup, [&] { t.replaced(*copy, aside, backup); });
     if (!ok)
         *why = BackupFailure::not_kept;
@@ -816,7 +858,7 @@ SaveResult save_whole(const char* name, const void* data, size_t n, const char* 
         return failed(how);
     if (backup_name && !fresh && !keep_old(t, locks, target, backup_name, why))
         return failed(SaveResult::write_failed);
-    if (!rename_step(temp, target, [&] { t.in_place(*step); }))
+    if (!still_as_checked(target, fresh) || !rename_step(temp, target, [&] { t.in_place(*step); }))
         return failed(SaveResult::write_failed);
     sync_directory(directory_of(target));
     t.commit();
@@ -915,10 +957,15 @@ PairSaveResult save_file_pair(const char* const names[2], const void* const data
     // that a failure in between can put it back.
     std::optional<StepId> aside;
     if (!fresh[0]) {
-        aside = keep_copy(t, target[0], hidden(target[0], ".qv-old"));
+        aside = still_as_checked(target[0], false)
+                    ? keep_copy(t, target[0], hidden(target[0], ".qv-old"))
+                    : std::nullopt;
         if (!aside)
             return {1, SaveResult::write_failed, t.rollback()};
     }
+    for (int i = 0; i < 2; ++i)
+        if (!still_as_checked(target[i], fresh[i]))
+            return {i + 1, SaveResult::open_failed, t.rollback()};
     if (!rename_step(hidden(target[0], ".qv-new"), target[0],
                      [&] { t.replaced(*step[0], aside, target[0]); }))
         return {1, SaveResult::write_failed, t.rollback()};

@@ -72,6 +72,11 @@ std::string file_behind(const Entry& e);
 // longer hold: the layer has changed a folder.
 void forget_listings();
 
+// What is in the way of writing the entry e (see dos_target, which is this
+// for a name): the one answer for the checks made before a save and for the
+// words of its callers.
+Target target_of(const Entry& e);
+
 // The read-only attribute of an existing file.
 bool read_only(const char* name, const struct stat& st);
 

@@ -406,7 +406,10 @@ std::string words_path(const FlowRun& r)
             rec.burst({ScriptKey::ch(static_cast<uint8_t>(*c))});
         rec.on_burst(flow.from, arm);
         rec.on_exhausted([&] {
-            const std::string words = screen_words(rec.burst_screens(), flow.from);
+            // The screen that waits for a key the script no longer has is
+            // part of what the run told the user (a last message box).
+            const std::string words =
+                screen_words(rec.burst_screens(), flow.from) + rec.dump() + "\n";
             finish(!failure_shown(words), words);
         });
         MAIN();
@@ -1127,12 +1130,27 @@ TEST_P(ChangedEntries, AtEveryCallBeforeTheFirstWrite)
                     }
                 }
             }
+            // A derived name whose entry is now a folder or a FIFO: that
+            // entry is no file of the kind written and is left alone, and the
+            // name may be saved as a new file in another letter case beside
+            // it, as a name whose file has gone may.
+            Snapshot beside = saved_over;
+            if (how != Change::moved && chosen.derived && changed.count(chosen.entry)) {
+                for (const auto& [n, f] : now) {
+                    if (n != chosen.entry && upper(n) == upper(chosen.entry) && !changed.count(n) &&
+                        saved_over.count(chosen.entry)) {
+                        beside[n] = saved_over.at(chosen.entry);
+                        beside[chosen.entry] = changed.at(chosen.entry);
+                        break;
+                    }
+                }
+            }
             const std::string where = std::string(flow.name) + ": " + chosen.entry + " " +
                                       CHANGE_NAMES[static_cast<int>(how)] + " at call " +
                                       std::to_string(k) + " (" + call(k) + ")";
             ASSERT_TRUE(WIFEXITED(o.status)) << where << " " << o.status;
             const bool ok = exited_ok(o);
-            Expected e{&changed, &saved_over};
+            Expected e{&changed, &beside};
             e.words = o.words;
             e.backup_may_stay = how == Change::moved;
             if (how != Change::moved)

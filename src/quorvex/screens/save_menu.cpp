@@ -136,18 +136,20 @@ void backup(int16_t* saved, const char* current_name, const Configuration& confi
         *saved = 1;
         return;
     }
-    if (why == BackupFailure::read_only) {
-        // Read-only only when the backup refuses writing; a failing disk is
+    if (why != BackupFailure::none) {
+        // What is in the way of the backup, asked as the save asked it:
+        // read-only only when the backup refuses writing; a failing disk is
         // said in the system's words.
         const Target old_backup = dos_target(backup_name.c_str());
         if (old_backup.state == TargetState::unknown)
             show_name_message("Can not check %s (%s) - backup not made", old_backup.name.c_str(),
                               std::strerror(old_backup.error));
-        else
+        else if (why == BackupFailure::read_only)
             show_name_message("Can not overwrite read-only file %s - backup not made",
                               old_backup.name.c_str());
-    } else if (why == BackupFailure::not_kept)
-        show_message("Error renaming *.CFG to *.BAK");
+        else
+            show_message("Error renaming *.CFG to *.BAK");
+    }
     show_name_message("Error saving file %s", current_name);
     if (!lost.over.empty()) {
         // The old backup could not go back (or a new one could not go): say

@@ -382,18 +382,6 @@ std::array<Figures, 3> measure(const std::string& program, const std::string& di
 struct ModelCheck {
     int cases = 0, agree = 0, replayed = 0, bounded = 0;
 };
-char32_t first_code_point(const std::string& u)
-{
-    if (u.empty() || static_cast<unsigned char>(u[0]) < 32)
-        return U' ';
-    const unsigned char b = static_cast<unsigned char>(u[0]);
-    if (b < 0x80)
-        return b;
-    char32_t cp = b >= 0xF0 ? b & 0x07 : b >= 0xE0 ? b & 0x0F : b & 0x1F;
-    for (size_t i = 1; i < u.size(); ++i)
-        cp = (cp << 6) | (static_cast<unsigned char>(u[i]) & 0x3F);
-    return cp;
-}
 ModelCheck check_model(LeastCost& m, const Pictures& p, const std::string& term, const Figures& own)
 {
     ModelCheck check;
@@ -448,7 +436,7 @@ ModelCheck check_model(LeastCost& m, const Pictures& p, const std::string& term,
         VtScreen vt(vt_options(term));
         std::vector<VtCell> cells(static_cast<size_t>(SCREEN_ROWS * SCREEN_COLS));
         for (size_t i = 0; i < cells.size(); ++i) {
-            cells[i].ch = first_code_point(cp437_utf8(before[i].ch));
+            cells[i].ch = cp437_code_point(before[i].ch);
             cells[i].attr = m.look(before[i].attr);
         }
         vt.load(cells, st.row, st.col, st.attr);
@@ -460,7 +448,7 @@ ModelCheck check_model(LeastCost& m, const Pictures& p, const std::string& term,
                 const Cell& want = after[static_cast<size_t>(row * SCREEN_COLS + col)];
                 const VtCell& got = vt.at(row, col);
                 const TermAttr wa = m.look(want.attr);
-                const char32_t ch = first_code_point(cp437_utf8(want.ch));
+                const char32_t ch = cp437_code_point(want.ch);
                 same = ch == U' ' ? got.ch == U' ' && got.attr.bg == wa.bg &&
                                         got.attr.reverse == wa.reverse
                                   : got.ch == ch && got.attr == wa;

@@ -93,15 +93,7 @@ protected:
         fault_at_call(k, CallFault::signal, SIGUSR1);
     }
     std::vector<std::string> during;
-    std::vector<std::string> listing() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-            names.push_back(e.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> listing() const { return dir.names(); }
     std::vector<std::string> find_all(const char* pattern) const
     {
         std::vector<std::string> names;

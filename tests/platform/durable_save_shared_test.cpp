@@ -33,22 +33,10 @@ constexpr uid_t nobody = 65534;
 class SharedFolder : public ::testing::Test {
 protected:
     void TearDown() override { fault_calls_reset(); }
-    std::vector<std::string> listing() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> listing() const { return dir.names(); }
     static long first_call(const std::string& prefix, const std::function<void()>& run)
     {
-        fault_at_call(-1, CallFault::none, 0);
-        fault_record_calls(true);
-        run();
-        const long k = fault_first_call(prefix);
-        fault_record_calls(false);
-        return k;
+        return fault_first_call(prefix, run);
     }
     static PairSaveResult save_pair(const char* a, const std::string& da, const char* b,
                                     const std::string& db)

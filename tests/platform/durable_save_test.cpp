@@ -25,23 +25,10 @@ namespace {
 class DurableSave : public ::testing::Test {
 protected:
     void TearDown() override { fault_calls_reset(); }
-    std::vector<std::string> listing() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-    // The number of the first call of run() whose record starts with prefix.
+    std::vector<std::string> listing() const { return dir.names(); }
     static long first_call(const std::string& prefix, const std::function<void()>& run)
     {
-        fault_at_call(-1, CallFault::none, 0);
-        fault_record_calls(true);
-        run();
-        const long k = fault_first_call(prefix);
-        fault_record_calls(false);
-        return k;
+        return fault_first_call(prefix, run);
     }
     static long calls_of(const std::function<void()>& run)
     {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -104,6 +105,15 @@ std::map<std::string, std::string> TempDir::snapshot() const
         const std::string name = e.path().filename().string();
         out[name] = e.is_directory() ? "<folder>" : read_file(name);
     }
+    return out;
+}
+
+std::vector<std::string> TempDir::names() const
+{
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(path_))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
     return out;
 }
 

@@ -56,6 +56,8 @@ public:
     // Every entry of the directory: a file's name with its bytes, a folder's
     // with "<folder>".
     std::map<std::string, std::string> snapshot() const;
+    // The names of its entries, in byte order.
+    std::vector<std::string> names() const;
 
 private:
     std::string path_;

@@ -575,4 +575,14 @@ long fault_first_call(const std::string& prefix)
     return -1;
 }
 
+long fault_first_call(const std::string& prefix, const std::function<void()>& run)
+{
+    fault_at_call(-1, CallFault::none, 0);
+    fault_record_calls(true);
+    run();
+    const long k = fault_first_call(prefix);
+    fault_record_calls(false);
+    return k;
+}
+
 } // namespace qv

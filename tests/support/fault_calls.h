@@ -84,5 +84,7 @@ long fault_calls_counted();
 // The number of the first call of the record (switched on together with
 // fault_at_call) whose line starts with prefix; -1 when none.
 long fault_first_call(const std::string& prefix);
+// The same for one clean run of run(), its calls recorded and nothing failed.
+long fault_first_call(const std::string& prefix, const std::function<void()>& run);
 
 } // namespace qv

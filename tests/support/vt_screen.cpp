@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "console/cp437.h"
+
 namespace qv {
 
 using namespace qv;
@@ -335,6 +337,20 @@ void VtScreen::feed(const std::string& bytes)
             break;
         }
     }
+}
+
+char32_t cp437_code_point(uint8_t ch)
+{
+    const std::string u = cp437_utf8(ch);
+    if (u.empty() || static_cast<unsigned char>(u[0]) < 32)
+        return U' ';
+    const unsigned char b = static_cast<unsigned char>(u[0]);
+    if (b < 0x80)
+        return b;
+    char32_t cp = b >= 0xF0 ? b & 0x07 : b >= 0xE0 ? b & 0x0F : b & 0x1F;
+    for (size_t i = 1; i < u.size(); ++i)
+        cp = (cp << 6) | (static_cast<unsigned char>(u[i]) & 0x3F);
+    return cp;
 }
 
 std::string escaped_bytes(const std::string& bytes)

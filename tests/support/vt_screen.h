@@ -88,4 +88,8 @@ private:
 // bytes as \xNN.
 std::string escaped_bytes(const std::string& bytes);
 
+// The character a code page 437 code shows as on a UTF-8 terminal (control
+// codes as a space), as the model's cells hold it.
+char32_t cp437_code_point(uint8_t ch);
+
 } // namespace qv

@@ -24,20 +24,6 @@ using namespace qv;
 
 namespace {
 
-char32_t code_point(uint8_t ch)
-{
-    const std::string u = cp437_utf8(ch);
-    if (u.empty() || static_cast<unsigned char>(u[0]) < 32)
-        return U' ';
-    const unsigned char b = static_cast<unsigned char>(u[0]);
-    if (b < 0x80)
-        return b;
-    char32_t cp = b >= 0xF0 ? b & 0x07 : b >= 0xE0 ? b & 0x0F : b & 0x1F;
-    for (size_t i = 1; i < u.size(); ++i)
-        cp = (cp << 6) | (static_cast<unsigned char>(u[i]) & 0x3F);
-    return cp;
-}
-
 // Empty when the model shows want, else the first cell that differs.
 std::string differs(const VtScreen& vt, const TermScreen& want, const TermCaps& caps)
 {
@@ -48,7 +34,7 @@ std::string differs(const VtScreen& vt, const TermScreen& want, const TermCaps& 
             const Cell cell = want.at(r, c);
             const TermAttr a = map_attribute(cell.attr, caps.depth);
             const VtCell& got = vt.at(r, c);
-            const char32_t ch = code_point(cell.ch);
+            const char32_t ch = cp437_code_point(cell.ch);
             const bool same =
                 ch == U' ' ? got.ch == U' ' && got.attr.bg == a.bg && got.attr.reverse == a.reverse
                            : got.ch == ch && got.attr == a;

@@ -391,21 +391,6 @@ TEST(OwnWriterBytes, Table)
             << c.name << " (" << c.term << ")";
 }
 
-// The character a code shows as on a UTF-8 terminal.
-char32_t code_point(uint8_t ch)
-{
-    const std::string u = cp437_utf8(ch);
-    if (u.empty() || static_cast<unsigned char>(u[0]) < 32)
-        return U' ';
-    const unsigned char b = static_cast<unsigned char>(u[0]);
-    if (b < 0x80)
-        return b;
-    char32_t cp = b >= 0xF0 ? b & 0x07 : b >= 0xE0 ? b & 0x0F : b & 0x1F;
-    for (size_t i = 1; i < u.size(); ++i)
-        cp = (cp << 6) | (static_cast<unsigned char>(u[i]) & 0x3F);
-    return cp;
-}
-
 // Every case of the table (the repeats, index and reverse index among them)
 // replayed in the VT model from its before-picture, cursor and rendition:
 // the model shows the after-picture with the cursor in its place.
@@ -426,7 +411,7 @@ TEST(OwnWriterBytes, TableReplaysInTheVtModel)
             set(after, r, col, ch, attr);
         std::vector<VtCell> cells(before.cells.size());
         for (size_t i = 0; i < cells.size(); ++i) {
-            cells[i].ch = code_point(before.cells[i].ch);
+            cells[i].ch = cp437_code_point(before.cells[i].ch);
             cells[i].attr = map_attribute(before.cells[i].attr, caps.depth);
         }
         vt.load(cells, c.cursor_row, c.cursor_col, map_attribute(c.before_attr, caps.depth));
@@ -440,7 +425,7 @@ TEST(OwnWriterBytes, TableReplaysInTheVtModel)
                 const Cell want = after.at(r, col);
                 const TermAttr a = map_attribute(want.attr, caps.depth);
                 const VtCell& got = vt.at(r, col);
-                const char32_t ch = code_point(want.ch);
+                const char32_t ch = cp437_code_point(want.ch);
                 EXPECT_TRUE(ch == U' ' ? got.ch == U' ' && got.attr.bg == a.bg
                                        : got.ch == ch && got.attr == a)
                     << c.name << ": cell " << r << "," << col;

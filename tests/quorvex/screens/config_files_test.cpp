@@ -33,14 +33,7 @@ protected:
         INIT_CONFIG(config);
         std::snprintf(name, sizeof name, "%s", "UNNAMED.CFG");
     }
-    std::vector<std::string> listing() const
-    {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir->path()))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> listing() const { return dir->names(); }
     Configuration config;
     char name[NAME_SIZE];
 };

@@ -729,11 +729,8 @@ constexpr int lasting_names = 9;
 std::string lasting_name(const std::string& over, int n)
 {
     std::string name = hidden(over, ".qv-kept");
-    if (n > 1) {
-        char number[8];
-        std::snprintf(number, sizeof number, ".%d", n);
-        name.append(number);
-    }
+    if (n > 1)
+        name += "." + std::to_string(n);
     return name;
 }
 

@@ -729,8 +729,11 @@ constexpr int lasting_names = 9;
 std::string lasting_name(const std::string& over, int n)
 {
     std::string name = hidden(over, ".qv-kept");
-    if (n > 1)
-        name += "." + std::to_string(n);
+    if (n > 1) {
+        char number[16]; // "." and any int
+        std::snprintf(number, sizeof number, ".%d", n);
+        name.append(number);
+    }
     return name;
 }
 

@@ -117,7 +117,10 @@ TEST(ModuleState, EveryPrivateStateHasOneResetThatResetProgramStateCalls)
         ++checked;
         std::vector<std::string> resets;
         for (const LayerSymbol& s : defined)
-            if (s.function && object.rfind(s.library + " " + s.source + " ", 0) == 0 &&
+            // Our own functions only: an unoptimised build also defines the
+            // standard library's inline members (std::_Rb_tree_header::_M_reset).
+            if (s.function && s.name.rfind("qv::", 0) == 0 &&
+                object.rfind(s.library + " " + s.source + " ", 0) == 0 &&
                 s.name.size() > reset_suffix.size() &&
                 s.name.compare(s.name.size() - reset_suffix.size(), reset_suffix.size(),
                                reset_suffix) == 0)

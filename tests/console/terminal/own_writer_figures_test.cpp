@@ -89,8 +89,6 @@ std::vector<size_t> bytes_of_run(const std::string& term, const std::vector<Term
     return sizes;
 }
 
-const char* const TERMS[] = {"xterm-256color", "screen-256color", "linux", "xterm", "vt220"};
-
 // The editor's screens of the keys the benchmark types: the Options menu's
 // bar, the Load list, the mode screen's cursor keys, a mode switch and lone
 // Esc keys back to the start.

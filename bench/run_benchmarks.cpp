@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -196,7 +197,7 @@ double percentile(std::vector<double> v, double q)
     if (v.empty())
         return 0;
     std::sort(v.begin(), v.end());
-    const size_t i = static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
+    const auto i = static_cast<size_t>(std::lround(q * static_cast<double>(v.size() - 1)));
     return v[std::min(i, v.size() - 1)];
 }
 
@@ -213,7 +214,7 @@ VtOptions vt_options(const std::string& term)
 // A text file for nano: enough lines for the cursor keys.
 std::string nano_file(const std::string& dir)
 {
-    const std::string path = dir + "/nano.txt";
+    std::string path = dir + "/nano.txt";
     std::FILE* out = std::fopen(path.c_str(), "w");
     if (out) {
         for (int i = 0; i < 60; ++i)
@@ -922,7 +923,7 @@ BENCHMARK(eprom_pair)->Repetitions(5)->ReportAggregatesOnly(true)->Unit(benchmar
 
 // Our writer's update for a mode switch (the mode list, then the mode
 // screen: about 490 pieces), the bytes chosen and built, nothing written.
-void BM_ModeSwitchUpdate(benchmark::State& state)
+void mode_switch_update(benchmark::State& state)
 {
     static const Pictures pics = [] {
         const std::string dir = make_dir();
@@ -965,7 +966,7 @@ void BM_ModeSwitchUpdate(benchmark::State& state)
         benchmark::DoNotOptimize(out.data());
     }
 }
-BENCHMARK(BM_ModeSwitchUpdate)
+BENCHMARK(mode_switch_update)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->Unit(benchmark::kMicrosecond);

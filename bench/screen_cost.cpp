@@ -342,7 +342,7 @@ std::optional<std::string> LeastCost::gap(const Grid& before, const Grid& after,
 std::string LeastCost::reach(const Grid& before, const Grid& after, int row, int col,
                              const std::optional<TermAttr>& a, const Piece& p) const
 {
-    const std::string move = move_bytes(row, col, p.row, p.first);
+    std::string move = move_bytes(row, col, p.row, p.first);
     if (move.empty())
         return move;
     const std::optional<std::string> g = gap(before, after, row, col, a, p);

@@ -119,17 +119,11 @@ Target platform_internal::target_of(const Entry& e)
         t.state = TargetState::not_a_file;
         return t;
     }
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        t.state = TargetState::read_only;
-        return t;
-    }
-    if (sys.access(e.path.c_str(), W_OK) != 0) {
+    if (const int refusal = write_refusal(e.path.c_str(), st)) {
         // Only a refusal makes a file read-only; any other failure says
         // nothing about the file.
-        const bool refused =
-            errno == EACCES || errno == EROFS || errno == EPERM || errno == ETXTBSY;
-        t.state = refused ? TargetState::read_only : TargetState::unknown;
-        t.error = errno;
+        t.state = refuses_writing(refusal) ? TargetState::read_only : TargetState::unknown;
+        t.error = refusal;
         return t;
     }
     t.state = TargetState::writable;

@@ -216,11 +216,23 @@ void forget_listings()
     state.listings.clear();
 }
 
-bool read_only(const char* name, const struct stat& st)
+int write_refusal(const char* name, const struct stat& st)
 {
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return true;
-    return system_calls().access(name, W_OK) != 0;
+        return EACCES;
+    if (system_calls().access(name, W_OK) == 0)
+        return 0;
+    return errno != 0 ? errno : EACCES;
+}
+
+bool refuses_writing(int error)
+{
+    return error == EACCES || error == EROFS || error == EPERM || error == ETXTBSY;
+}
+
+bool read_only(const char* name, const struct stat& st)
+{
+    return write_refusal(name, st) != 0;
 }
 
 void watch(const char* function, const char* name)

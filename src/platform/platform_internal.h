@@ -78,6 +78,14 @@ void forget_listings();
 Target target_of(const Entry& e);
 
 // The read-only attribute of an existing file.
+// What writing an existing file of that status meets: 0 when it may be
+// written, EACCES when it has no write bit, else the errno of the refused or
+// failed access(W_OK).
+int write_refusal(const char* name, const struct stat& st);
+// Whether that errno is a refusal to write (the file is read-only), not a
+// failure to ask (an I/O error, say).
+bool refuses_writing(int error);
+// Any answer but "may be written" (a failed question too).
 bool read_only(const char* name, const struct stat& st);
 
 void watch(const char* function, const char* name);

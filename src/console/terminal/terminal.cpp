@@ -146,6 +146,10 @@ bool TerminalBackend::start(std::string* error)
     const char* which = std::getenv("QUORVEX_WRITER");
     // QUORVEX_WRITER=ncurses falls back to the writer on ncurses.
     const bool curses = which != nullptr && std::strcmp(which, "ncurses") == 0;
+    // The probe left the description loaded for our writer; curses loads
+    // its own.
+    if (curses)
+        terminfo_unload();
     writer_ = curses ? make_curses_writer() : make_own_writer();
     // Our writer hands its bytes over, so they can be counted; ncurses
     // writes them itself.

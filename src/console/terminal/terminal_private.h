@@ -6,12 +6,14 @@
 
 namespace qv {
 
-// What the terminal description of a TERM value offers.
+// What the terminal description of a TERM value offers. A usable one stays
+// loaded, as terminfo_load leaves it.
 enum class TerminalProbe { Usable, Unknown, NoDatabase, NoCursorAddressing };
 TerminalProbe terminal_probe(const char* term, int fd);
 
-// Makes the description of term the current one for the TERMINFO_ calls
-// below, until terminfo_unload.
+// Makes the description of term the current one for the terminfo_ calls
+// below, until terminfo_unload. The one already loaded for the same type and
+// descriptor is kept as it is (not read again).
 bool terminfo_load(const char* term, int fd);
 void terminfo_unload();
 // A boolean capability.

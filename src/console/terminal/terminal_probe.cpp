@@ -8,21 +8,51 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "console/terminal/terminal_private.h"
 
 namespace qv {
 
+namespace {
+
+// The description loaded by terminfo_load or kept by terminal_probe, with
+// the terminal type and descriptor it was loaded for.
+struct Loaded {
+    TERMINAL* term = nullptr;
+    std::string name;
+    int fd = -1;
+};
+Loaded g_loaded;
+
+// Loads term's description as the current one; err: setupterm's report.
+bool load(const char* term, int fd, int* err)
+{
+    terminfo_unload();
+    if (setupterm(term, fd, err) != OK)
+        return false;
+    g_loaded.term = cur_term;
+    g_loaded.name = term;
+    g_loaded.fd = fd;
+    return true;
+}
+
+} // namespace
+
+// A usable description stays loaded: the screen writer reads it next, and
+// terminfo_load of the same type takes it as it is instead of reading and
+// parsing the file a second time.
 TerminalProbe terminal_probe(const char* term, int fd)
 {
     int err = 0;
-    if (setupterm(term, fd, &err) != OK)
+    if (!load(term, fd, &err))
         return err == -1 ? TerminalProbe::NoDatabase : TerminalProbe::Unknown;
     const char* cup = tigetstr("cup");
     // terminfo answers (char*)-1 for a name that is no string capability.
     const bool usable =
         cup != nullptr && cup != reinterpret_cast<char*>(-1); // NOLINT(performance-no-int-to-ptr)
-    del_curterm(cur_term);
+    if (!usable)
+        terminfo_unload();
     return usable ? TerminalProbe::Usable : TerminalProbe::NoCursorAddressing;
 }
 
@@ -75,25 +105,24 @@ int terminfo_number(const char* name)
     return n < 0 ? -1 : n;
 }
 
-namespace {
-TERMINAL* g_loaded = nullptr;
-}
-
 bool terminfo_load(const char* term, int fd)
 {
-    terminfo_unload();
+    if (g_loaded.term != nullptr && g_loaded.fd == fd && g_loaded.name == term) {
+        // Already loaded (by the probe): made current again, in case curses
+        // has set up a terminal of its own since.
+        if (cur_term != g_loaded.term)
+            set_curterm(g_loaded.term);
+        return true;
+    }
     int err = 0;
-    if (setupterm(term, fd, &err) != OK)
-        return false;
-    g_loaded = cur_term;
-    return true;
+    return load(term, fd, &err);
 }
 
 void terminfo_unload()
 {
-    if (g_loaded != nullptr) {
-        del_curterm(g_loaded);
-        g_loaded = nullptr;
+    if (g_loaded.term != nullptr) {
+        del_curterm(g_loaded.term);
+        g_loaded = Loaded{};
     }
 }
 

@@ -1,7 +1,6 @@
 #include "console/terminal/slow_line.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace qv {
 
@@ -35,7 +34,12 @@ void SlowLine::sent(size_t bytes, int64_t now_ms)
 size_t SlowLine::behind(size_t queued, int64_t now_ms)
 {
     drain(now_ms);
-    const size_t estimated = static_cast<size_t>(std::lround(estimate_));
+    // Rounded to the nearest byte, a half up (the estimate is never
+    // negative). Done here rather than by lround, the program's one call
+    // into the maths library: without it that library is not loaded at all.
+    size_t estimated = static_cast<size_t>(estimate_);
+    if (estimate_ - static_cast<double>(estimated) >= 0.5)
+        ++estimated;
     return queued > estimated ? queued : estimated;
 }
 

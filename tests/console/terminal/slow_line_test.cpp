@@ -26,6 +26,17 @@ TEST(SlowLine, CountsWhatTheSpeedCannotHaveCarriedYet)
     EXPECT_EQ(line.wait_ms(30, 100), 32); // 30 bytes at 960 a second, and 1
 }
 
+TEST(SlowLine, CountsToTheNearestByteAHalfUp)
+{
+    SlowLine line;
+    line.set_rate(250, 0); // a quarter of a byte a millisecond
+    line.sent(2, 0);
+    EXPECT_EQ(line.behind(0, 2), 2u); // 1.5 bytes left: a half counts as a byte
+    EXPECT_EQ(line.behind(0, 3), 1u); // 1.25
+    EXPECT_EQ(line.behind(0, 6), 1u); // 0.5
+    EXPECT_EQ(line.behind(0, 7), 0u); // 0.25
+}
+
 TEST(SlowLine, ASpeedChangedOnTheWayCountsFromThenOn)
 {
     SlowLine line;

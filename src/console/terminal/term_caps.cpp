@@ -1,7 +1,7 @@
 // Reading a terminal's description into a TermCaps value.
 #include "console/terminal/term_caps.h"
 
-#include <cstdio>
+#include <charconv>
 #include <cstring>
 
 #include "console/terminal/terminal_private.h"
@@ -15,9 +15,13 @@ std::string ParmCap::operator()(int a, int b) const
     for (const Piece& p : pieces) {
         out += p.text;
         if (p.param >= 0) {
+            // Decimal digits as printf's %d writes them, without its cost
+            // (every movement of the cursor and every check of a learnt form
+            // comes through here).
             char buf[16];
-            std::snprintf(buf, sizeof buf, "%d", (p.param == 0 ? a : b) + p.add);
-            out += buf;
+            const std::to_chars_result r =
+                std::to_chars(buf, buf + sizeof buf, (p.param == 0 ? a : b) + p.add);
+            out.append(buf, r.ptr);
         }
     }
     return out;
@@ -205,9 +209,9 @@ bool read_term_caps(const std::string& term, bool utf8, bool colours, TermCaps& 
                     has_ansi_form(caps.bold, "\x1b[1m") && has_ansi_form(caps.rev, "\x1b[7m") &&
                     has_ansi_form(caps.blink, "\x1b[5m");
     for (int i = 0; i < count && caps.ansi_sgr; ++i) {
-        char f[16], b[16];
-        std::snprintf(f, sizeof f, "\x1b[%d%dm", i < 8 ? 3 : 9, i & 7);
-        std::snprintf(b, sizeof b, "\x1b[4%dm", i & 7);
+        const char digit = static_cast<char>('0' + (i & 7));
+        const char f[] = {'\x1b', '[', i < 8 ? '3' : '9', digit, 'm', '\0'};
+        const char b[] = {'\x1b', '[', '4', digit, 'm', '\0'};
         caps.ansi_sgr = caps.setaf[static_cast<size_t>(i)] == f &&
                         (i >= 8 || caps.setab[static_cast<size_t>(i)] == b);
     }

@@ -38,8 +38,13 @@ int height()
 
 void blank_row(int row, int from_col, int to_col)
 {
+    // The state looked up once for the row, not once for each cell: a clear
+    // screen is 2000 cells.
+    ConsoleState& s = S();
+    const Cell blank{' ', s.attr};
+    Cell* line = &s.grid[static_cast<size_t>((row - 1) * SCREEN_COLS)];
     for (int c = from_col; c <= to_col; ++c)
-        at(c, row) = Cell{' ', S().attr};
+        line[c - 1] = blank;
 }
 
 // Moves the window's rows from first_row (screen) down to the bottom up by one;

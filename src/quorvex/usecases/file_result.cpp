@@ -10,6 +10,10 @@ namespace qv {
 
 int usecases_internal::open_for_reading(const char* name, FileResult* result)
 {
+    // One pass over the folder for the name, its check and its opening (the
+    // options file at every start, in a folder of perhaps thousands of
+    // configurations).
+    NameScope scope;
     result->name = dos_name_on_disk(name);
     if (ACCESS(result->name.c_str(), 0) != 0) {
         result->failure = FileFailure::missing;

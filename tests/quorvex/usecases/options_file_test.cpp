@@ -4,10 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 
 #include "quorvex/usecases/options_file.h"
 #include "support/console_fixture.h"
+#include "support/fault_calls.h"
 
 using namespace qv;
 
@@ -51,6 +53,29 @@ TEST(ReadOptions, FailuresLeaveTheSetAsItWas)
     EXPECT_EQ(options.ptt_active_level[0], 1);
     EXPECT_EQ(options.ptt_active_level[3], 4);
     EXPECT_EQ(options.audio, 6);
+}
+
+// The name's look-up, its check and its opening read the folder once
+// between them, whether the file is there (in another letter case) or not:
+// the options file is read at every start, perhaps in a folder of thousands
+// of configurations.
+TEST(ReadOptions, OneFolderReadForOneFile)
+{
+    TempDir dir;
+    const auto folder_reads = [] {
+        OptionSet options{};
+        fault_record_calls(true);
+        read_options_file("OPTIONS.DEF", options);
+        const std::vector<std::string>& r = fault_call_record();
+        const auto n = std::count_if(r.begin(), r.end(), [](const std::string& l) {
+            return l.starts_with("list_directory");
+        });
+        fault_calls_reset();
+        return n;
+    };
+    EXPECT_EQ(folder_reads(), 1); // missing
+    dir.write_file("options.def", std::string(14, '\0'));
+    EXPECT_EQ(folder_reads(), 1);
 }
 
 } // namespace

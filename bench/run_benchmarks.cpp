@@ -763,7 +763,7 @@ const char* const LINE_SPEED_NAMES[] = {"speed set", "set running", "not set, pa
 
 struct SlowFigures {
     double startup_ms = 0, mode_ms = 0, lr_ms = 0, one_down_ms = 0, held_ms = 0;
-    size_t held_bytes = 0, one_down_bytes = 0, requests = 0;
+    size_t held_bytes = 0, one_down_bytes = 0, mode_bytes = 0, requests = 0;
     bool ok = false;
 };
 
@@ -814,7 +814,9 @@ SlowFigures slow_line(const std::string& program, const std::string& dir, const 
     answer_ms("\r");
     answer_ms("e");
     answer_ms("e");
+    const size_t before_mode = line.got().size();
     f.mode_ms = answer_ms("2");
+    f.mode_bytes = line.got().size() - before_mode;
     std::vector<double> lr;
     lr.reserve(4);
     for (int i = 0; i < 4; ++i)
@@ -870,7 +872,11 @@ void slow_line_benchmarks(const std::string& program)
         row("start-up", [&](const SlowFigures& x) { return ms(x.startup_ms); });
         row("mode switch (list -> 2)", [&](const SlowFigures& x) { return ms(x.mode_ms); });
         row("Left/Right, mode screen", [&](const SlowFigures& x) { return ms(x.lr_ms); });
+        row("  bytes of the mode switch",
+            [](const SlowFigures& x) { return std::to_string(x.mode_bytes); });
         row("one Down, mode screen", [&](const SlowFigures& x) { return ms(x.one_down_ms); });
+        row("  bytes of one Down",
+            [](const SlowFigures& x) { return std::to_string(x.one_down_bytes); });
         row("Down held 2 s: last key to final screen",
             [&](const SlowFigures& x) { return ms(x.held_ms); });
         row("  bytes sent while and after holding",

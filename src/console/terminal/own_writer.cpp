@@ -816,6 +816,17 @@ public:
     {
         bytes_->update(state_, before, screen, whole, pending_);
     }
+    bool counts_bytes() const override { return true; }
+    // The same update on a copy of what the terminal is known to show and
+    // do, into a scratch buffer.
+    size_t update_size(const TermScreen& before, const TermScreen& screen,
+                       bool whole) const override
+    {
+        WriterState state = state_;
+        std::string scratch;
+        bytes_->update(state, before, screen, whole, scratch);
+        return scratch.size();
+    }
     std::string take_output() override
     {
         std::string out;

@@ -105,7 +105,28 @@ std::vector<ChangedRun> Presenter::changes(const TermScreen& before, const TermS
     return runs;
 }
 
-bool Presenter::draw(ScreenWriter& writer)
+// The screen shown with the first `cells` cells of the runs taken from want,
+// the cursor just after the last of them (on it at the end of a row).
+TermScreen Presenter::slice(const TermScreen& want, const std::vector<ChangedRun>& runs,
+                            size_t cells) const
+{
+    TermScreen mid = shown_;
+    size_t left = cells;
+    for (const ChangedRun& run : runs) {
+        for (int c = run.first; c <= run.last && left > 0; ++c, --left) {
+            const size_t at = static_cast<size_t>(run.row) * static_cast<size_t>(mid.cols) +
+                              static_cast<size_t>(c);
+            mid.cells[at] = want.cells[at];
+            mid.cursor_row = run.row;
+            mid.cursor_col = c + 1 < mid.cols ? c + 1 : c;
+        }
+        if (left == 0)
+            break;
+    }
+    return mid;
+}
+
+bool Presenter::draw(ScreenWriter& writer, size_t budget)
 {
     TermScreen want;
     build(want);
@@ -117,14 +138,55 @@ bool Presenter::draw(ScreenWriter& writer)
     } else {
         runs = changes(shown_, want);
     }
+    if (fits() && have_grid_)
+        shown_ever_ = true;
+    whole_ = false;
+    size_t cells = 0;
+    for (const ChangedRun& run : runs)
+        cells += static_cast<size_t>(run.last - run.first + 1);
+    // A change too large for the budget: the most cells whose bytes fit it
+    // (the bytes grow with the cells, if not strictly: doubling, then
+    // halving the gap, finds a count that fits), at least one. The whole
+    // change is sized only where doubling reaches it, so that a large one
+    // costs the writer's search over all its cells once, not per slice.
+    if (!whole && budget > 0 && cells > 1 && writer.counts_bytes()) {
+        const auto fits_budget = [&](size_t n) {
+            return writer.update_size(shown_, n < cells ? slice(want, runs, n) : want, false) <=
+                   budget;
+        };
+        size_t good = 0, bad = 0; // 0: none found yet
+        for (size_t n = 1;; n *= 2) {
+            if (n >= cells) {
+                if (!fits_budget(cells))
+                    bad = cells;
+                break;
+            }
+            if (!fits_budget(n)) {
+                bad = n;
+                break;
+            }
+            good = n;
+        }
+        if (bad != 0) {
+            if (good == 0)
+                good = 1; // one cell, whatever it takes
+            while (bad - good > 1) {
+                const size_t n = good + (bad - good) / 2;
+                (fits_budget(n) ? good : bad) = n;
+            }
+            TermScreen mid = slice(want, runs, good);
+            writer.update(shown_, mid, changes(shown_, mid), false);
+            shown_ = std::move(mid);
+            pending_ = true;
+            return true;
+        }
+    }
     writer.update(shown_, want, runs, whole);
     const bool changed = whole || !runs.empty() || want.cursor_row != shown_.cursor_row ||
                          want.cursor_col != shown_.cursor_col ||
                          want.cursor_visible != shown_.cursor_visible;
-    if (fits() && have_grid_)
-        shown_ever_ = true;
     shown_ = std::move(want);
-    whole_ = false;
+    pending_ = false;
     return changed;
 }
 

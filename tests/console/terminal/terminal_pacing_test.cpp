@@ -228,8 +228,9 @@ TEST(TerminalPacing, SlowReaderThatAnswersOnceItHasReadEverything)
         EXPECT_TRUE(f.run_until([&] { return f.row(10) == "key 56"; }, 60000));
         for (int r = 3; r <= 10; ++r)
             EXPECT_EQ(f.row(r), "key " + std::to_string(46 + r));
-        // The first request, and at least the one after the first update.
-        EXPECT_GE(f.requests(), 2u);
+        // The first request, and at least the one after the last picture
+        // (pictures replaced before they were complete get none).
+        EXPECT_TRUE(f.run_until([&] { return f.requests() >= 2; }));
         EXPECT_EQ(f.report(), keys_49_to(56));
         EXPECT_NE(f.quit(), -1);
         EXPECT_EQ(f.report(), [] {
@@ -243,15 +244,26 @@ TEST(TerminalPacing, SlowReaderThatAnswersOnceItHasReadEverything)
 TEST(TerminalPacing, KeysBetweenRequestAndAnswerAreHandledAndTheirPicturesMerged)
 {
     // The far end reads at once but holds its answer back: keys and a mouse
-    // click that come meanwhile are handled one by one as always, and no
-    // picture goes out until the answer; then one update shows them all,
-    // with the next request after it.
+    // click that come meanwhile are handled one by one as always. With the
+    // ncurses writer no picture goes out until the answer. Our writer's
+    // bytes are counted, so the speed the first answer measured runs a
+    // clock: by it a few bytes may go before the answer is overdue (the
+    // first answer comes 1.5 s after a first screen of some 300 bytes: 200
+    // bytes a second at most, so not all the keys' lines can have gone),
+    // then nothing until the answer. After it the rest shows them all, with
+    // the next request after it.
     for (const char* writer : WRITERS) {
         SCOPED_TRACE(writer);
+        const bool own = std::string(writer) == WRITERS[0];
         FarEnd f({writer});
         ASSERT_TRUE(f.ok());
         ASSERT_TRUE(f.ready());
-        answer_first_request_slowly(f);
+        if (own) {
+            f.run(1500);
+            f.answer_all();
+        } else {
+            answer_first_request_slowly(f);
+        }
         ASSERT_TRUE(f.key("1"));
         ASSERT_TRUE(f.run_until([&] { return f.requests() >= 2; }));
         EXPECT_EQ(f.row(3), "key 49");
@@ -259,7 +271,15 @@ TEST(TerminalPacing, KeysBetweenRequestAndAnswerAreHandledAndTheirPicturesMerged
         for (const char* k : {"2", "3", "4", "\x1b[<0;10;5M", "5", "6", "7", "8"})
             ASSERT_TRUE(f.key(k)) << testing::PrintToString(std::string(k));
         f.run(200);
-        EXPECT_EQ(f.got().size(), mark) << testing::PrintToString(f.got().substr(mark));
+        if (own) {
+            const size_t sent = f.got().size();
+            EXPECT_NE(f.row(11), "key 56");
+            f.run(200);
+            EXPECT_EQ(f.got().size(), sent) << testing::PrintToString(f.got().substr(sent));
+            EXPECT_EQ(f.requests(), 2u);
+        } else {
+            EXPECT_EQ(f.got().size(), mark) << testing::PrintToString(f.got().substr(mark));
+        }
         f.answer_all();
         ASSERT_TRUE(f.run_until([&] { return f.requests() >= 3; }));
         const size_t end = f.request_end(2);
@@ -277,7 +297,8 @@ TEST(TerminalPacing, ATerminalThatDoesNotAnswerIsGivenUp)
 {
     // never: the first request is never answered; nothing is held meanwhile.
     // falls silent: the first is answered (slowly), the next one not; the
-    // picture held for it goes out once the program has given up.
+    // picture held for it goes out once the program has given up (with our
+    // writer, whose bytes the clock counts, by the clock before that).
     // Either way no request follows after that, a late answer is still no
     // key, and the same bytes once no answer is awaited are Ctrl-F3.
     for (const bool first_answered : {false, true}) {
@@ -294,6 +315,9 @@ TEST(TerminalPacing, ATerminalThatDoesNotAnswerIsGivenUp)
                 ASSERT_TRUE(f.key("2"));
                 // Held until the program gives the answer up.
                 EXPECT_TRUE(f.run_until([&] { return f.row(4) == "key 50"; }, 4 * GIVE_UP_MS));
+                // Gone by the clock: the program gives up meanwhile.
+                if (std::string(writer) == WRITERS[0])
+                    f.run(GIVE_UP_MS);
             } else {
                 EXPECT_TRUE(f.run_until([&] { return f.row(3) == "key 49"; }));
                 f.run(GIVE_UP_MS);

@@ -390,4 +390,56 @@ TEST(TerminalPacing, SpeedSetWhileRunningCountsFromTheNextUpdate)
     EXPECT_NE(f.quit(), -1);
 }
 
+TEST(TerminalPacing, ASpeedSetSendsSlicesNoFasterThanTheLineCarriesThem)
+{
+    // The speed set to 2400 baud (240 bytes a second); the far end reads
+    // at once, so what it has read is what the program has written. Keys
+    // come fast, and once keyecho's window is full each one scrolls it: a
+    // change of some 200 bytes, most of a second of the line. From the first
+    // key on, the program never writes more than the line can have carried
+    // since, and a slice (8 bytes, or one cell whatever it takes): a whole
+    // picture held and sent once the line has caught up would be more. A
+    // slower machine writes less, never more. The keys are all handled and
+    // the final screen is complete.
+    FarEnd f({"QUORVEX_WRITER=own", "QUORVEX_PACING=0"});
+    ASSERT_TRUE(f.ok());
+    ASSERT_TRUE(f.run_until([&] { return f.row(1).find("keyecho") != std::string::npos; }));
+    termios t{};
+    ASSERT_EQ(tcgetattr(f.slave(), &t), 0);
+    cfsetospeed(&t, B2400);
+    ASSERT_EQ(tcsetattr(f.slave(), TCSANOW, &t), 0);
+    ASSERT_TRUE(f.key("0"));
+    ASSERT_TRUE(f.run_until([&] { return f.row(3) == "key 48"; }));
+    f.run(1000); // the line has carried all of it by any clock
+    const size_t mark = f.got().size();
+    const int64_t start = now_ns();
+    size_t worst_over = 0; // the most bytes beyond what the line carried
+    const auto check = [&] {
+        const double carried = static_cast<double>(now_ns() - start) / 1e9 * 240;
+        const double sent = static_cast<double>(f.got().size() - mark);
+        if (sent > carried)
+            worst_over = std::max(worst_over, static_cast<size_t>(sent - carried));
+    };
+    const std::string keys = "123456789adeghijklmnoprstuvxyz";
+    for (const char k : keys) {
+        ASSERT_TRUE(f.key(std::string(1, k))) << k;
+        check();
+    }
+    const std::string last = "key " + std::to_string(static_cast<int>(keys.back()));
+    const std::string before_last =
+        "key " + std::to_string(static_cast<int>(keys[keys.size() - 2]));
+    EXPECT_TRUE(f.run_until(
+        [&] {
+            check();
+            return f.row(24) == last && f.row(23) == before_last;
+        },
+        60000));
+    EXPECT_LE(worst_over, 40u);
+    Lines want = {"key 48"};
+    for (const char k : keys)
+        want.push_back("key " + std::to_string(static_cast<int>(k)));
+    EXPECT_EQ(f.report(), want);
+    EXPECT_NE(f.quit(), -1);
+}
+
 } // namespace

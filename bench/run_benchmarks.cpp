@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -694,10 +695,12 @@ public:
         return sent;
     }
     // Reads until the program has had nothing more to say for quiet_ms of
-    // line time; the time of the last byte (0: none came).
+    // line time; the time of the last byte of the screen (0: none came). A
+    // cursor position request after it is no part of the screen: the time
+    // is that of the last byte before it.
     int64_t until_quiet(int quiet_ms, int timeout_ms)
     {
-        const int64_t start_bytes = static_cast<int64_t>(got_.size());
+        const size_t start_bytes = got_.size();
         const int64_t end = now_ns() + static_cast<int64_t>(timeout_ms) * 1000000;
         int64_t last = 0;
         while (now_ns() < end) {
@@ -708,7 +711,20 @@ public:
             else if (last != 0 && now_ns() - last > static_cast<int64_t>(quiet_ms) * 1000000)
                 break;
         }
-        return static_cast<int64_t>(got_.size()) > start_bytes ? last : 0;
+        if (got_.size() <= start_bytes)
+            return 0;
+        size_t screen_end = got_.size(); // one past the screen's last byte
+        while (screen_end >= start_bytes + CURSOR_REQUEST.size() &&
+               got_.compare(screen_end - CURSOR_REQUEST.size(), CURSOR_REQUEST.size(),
+                            CURSOR_REQUEST) == 0)
+            screen_end -= CURSOR_REQUEST.size();
+        if (screen_end <= start_bytes)
+            return last;
+        // The read that brought that byte (the sizes grow read by read).
+        const auto read = std::lower_bound(
+            reads_.begin(), reads_.end(), screen_end,
+            [](const std::pair<size_t, int64_t>& r, size_t bytes) { return r.first < bytes; });
+        return read == reads_.end() ? last : read->second;
     }
     const std::string& got() const { return got_; }
     size_t requests() const { return requests_; }
@@ -732,6 +748,7 @@ private:
         const ssize_t r = ::read(p_.master(), buf, n < sizeof buf ? n : sizeof buf);
         if (r > 0) {
             got_.append(buf, static_cast<size_t>(r));
+            reads_.emplace_back(got_.size(), now);
             budget_ -= static_cast<double>(r);
             last_byte_ns_ = now;
             // A request read whole is answered at once.
@@ -749,6 +766,7 @@ private:
     double budget_ = 0;
     int64_t last_byte_ns_ = 0;
     std::string got_;
+    std::vector<std::pair<size_t, int64_t>> reads_; // got_'s size after a read, and when
     size_t scanned_ = 0;
     size_t requests_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 namespace qv {
 
@@ -126,6 +127,52 @@ TermScreen Presenter::slice(const TermScreen& want, const std::vector<ChangedRun
     return mid;
 }
 
+namespace {
+
+// The cell of want that the n-th changed cell (0-based, reading order) is.
+struct Place {
+    int row, col;
+};
+std::vector<Place> places_of(const std::vector<ChangedRun>& runs)
+{
+    std::vector<Place> places;
+    for (const ChangedRun& run : runs)
+        for (int c = run.first; c <= run.last; ++c)
+            places.push_back({run.row, c});
+    return places;
+}
+
+} // namespace
+
+// Where a slice of `good` cells (the most that fit) best ends. Not inside a
+// run of equal cells: the writer sends such a run as one glyph and a repeat,
+// or one erase, and cut in two it costs that twice. So the slice ends before
+// the run where something comes before it in the slice; where the slice is
+// all inside one run, it takes the whole run, if that fits twice the budget
+// (a repeat or an erase is one sequence, the unit the line may carry whole).
+size_t Presenter::cut(const TermScreen& want, const std::vector<ChangedRun>& runs, size_t good,
+                      size_t budget, const std::function<bool(size_t, size_t)>& fits) const
+{
+    const std::vector<Place> places = places_of(runs);
+    if (good >= places.size())
+        return good;
+    const auto same = [&](size_t a, size_t b) { // changed cells a and a + 1 = b
+        return places[a].row == places[b].row && places[a].col + 1 == places[b].col &&
+               want.at(places[a].row, places[a].col) == want.at(places[b].row, places[b].col);
+    };
+    if (!same(good - 1, good))
+        return good; // the slice ends where a run does
+    size_t start = good - 1; // the run the cut falls in starts here
+    while (start > 0 && same(start - 1, start))
+        --start;
+    if (start > 0)
+        return start;
+    size_t end = good; // ... and ends before this one
+    while (end < places.size() && same(end - 1, end))
+        ++end;
+    return fits(end, 2 * budget) ? end : good;
+}
+
 bool Presenter::draw(ScreenWriter& writer, size_t budget)
 {
     TermScreen want;
@@ -150,10 +197,31 @@ bool Presenter::draw(ScreenWriter& writer, size_t budget)
     // change is sized only where doubling reaches it, so that a large one
     // costs the writer's search over all its cells once, not per slice.
     if (!whole && budget > 0 && cells > 1 && writer.counts_bytes()) {
-        const auto fits_budget = [&](size_t n) {
+        // The slices follow the order the writer would write the change in
+        // (so that they cost what the update whole would), where it tells;
+        // cells it leaves out come last.
+        std::vector<ChangedRun> order = writer.write_order(shown_, want);
+        size_t listed = 0;
+        for (const ChangedRun& run : order)
+            listed += static_cast<size_t>(run.last - run.first + 1);
+        if (listed < cells) {
+            std::vector<bool> in(want.cells.size(), false);
+            for (const ChangedRun& run : order)
+                for (int c = run.first; c <= run.last; ++c)
+                    in[static_cast<size_t>(run.row) * static_cast<size_t>(want.cols) +
+                       static_cast<size_t>(c)] = true;
+            for (const ChangedRun& run : runs)
+                for (int c = run.first; c <= run.last; ++c)
+                    if (!in[static_cast<size_t>(run.row) * static_cast<size_t>(want.cols) +
+                            static_cast<size_t>(c)])
+                        order.push_back({run.row, c, c});
+        }
+        runs.swap(order);
+        const auto fits = [&](size_t n, size_t bytes) {
             return writer.update_size(shown_, n < cells ? slice(want, runs, n) : want, false) <=
-                   budget;
+                   bytes;
         };
+        const auto fits_budget = [&](size_t n) { return fits(n, budget); };
         size_t good = 0, bad = 0; // 0: none found yet
         for (size_t n = 1;; n *= 2) {
             if (n >= cells) {
@@ -174,6 +242,7 @@ bool Presenter::draw(ScreenWriter& writer, size_t budget)
                 const size_t n = good + (bad - good) / 2;
                 (fits_budget(n) ? good : bad) = n;
             }
+            good = cut(want, runs, good, budget, fits);
             TermScreen mid = slice(want, runs, good);
             writer.update(shown_, mid, changes(shown_, mid), false);
             shown_ = std::move(mid);

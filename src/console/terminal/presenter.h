@@ -4,6 +4,7 @@
 // the writer only the cells that changed.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "console/console.h"
@@ -51,6 +52,8 @@ private:
     void build(TermScreen& out) const;
     TermScreen slice(const TermScreen& want, const std::vector<ChangedRun>& runs,
                      size_t cells) const;
+    size_t cut(const TermScreen& want, const std::vector<ChangedRun>& runs, size_t good,
+               size_t budget, const std::function<bool(size_t, size_t)>& fits) const;
     int rows_ = SCREEN_ROWS, cols_ = SCREEN_COLS;
     Grid grid_{};
     bool have_grid_ = false;

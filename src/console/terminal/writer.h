@@ -74,6 +74,14 @@ public:
     {
         return 0;
     }
+    // The changed cells in the order update(before, screen, ..., false)
+    // would write them now, as runs of one row each written left to right
+    // (empty: not known; reading order will do).
+    virtual std::vector<ChangedRun> write_order(const TermScreen& /*before*/,
+                                                const TermScreen& /*screen*/) const
+    {
+        return {};
+    }
     // The bytes of the updates so far, for the terminal layer to write (a
     // writer that writes for itself gives none).
     virtual std::string take_output() { return {}; }

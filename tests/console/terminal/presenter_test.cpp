@@ -226,12 +226,25 @@ std::string differs(const VtScreen& vt, const TermScreen& want, ColorDepth depth
     return {};
 }
 
-size_t cells_differing(const TermScreen& a, const TermScreen& b)
+// Is what changed from a to b one unit the line must carry whole: one
+// cell, or one run of equal cells in a row (one glyph and a repeat, or one
+// erase)?
+bool one_unit(const TermScreen& a, const TermScreen& b)
 {
-    size_t n = 0;
-    for (size_t i = 0; i < a.cells.size(); ++i)
-        n += a.cells[i] == b.cells[i] ? 0 : 1;
-    return n;
+    int row = -1, first = -1, last = -1;
+    for (int r = 0; r < a.rows; ++r)
+        for (int c = 0; c < a.cols; ++c) {
+            if (a.at(r, c) == b.at(r, c))
+                continue;
+            if (row < 0) {
+                row = r, first = c, last = c;
+                continue;
+            }
+            if (r != row || c != last + 1 || !(b.at(r, c) == b.at(row, first)))
+                return false;
+            last = c;
+        }
+    return row >= 0;
 }
 
 // A few spans of the grid changed (of one glyph or of several, in one
@@ -273,7 +286,8 @@ TEST(Presenter, SlicesOfAChangeEachFitTheBudgetAndShowWhatThePresenterRecords)
     // baud) to more than most changes take. Each slice's bytes, fed to the
     // VT model after all before them, show what the presenter now records
     // as shown; the last shows the picture wanted; no slice is larger than
-    // the budget unless it takes a single cell. Now and then a newer picture
+    // the budget unless it takes a single cell or a single run of equal
+    // cells (one glyph and a repeat, or an erase). Now and then a newer picture
     // comes before the last slice and replaces the target.
     const std::string term = "xterm-256color";
     for (const size_t budget : {8u, 9u, 16u, 40u, 200u}) {
@@ -312,7 +326,7 @@ TEST(Presenter, SlicesOfAChangeEachFitTheBudgetAndShowWhatThePresenterRecords)
                 ASSERT_EQ(differs(vt, p.shown(), w->depth()), "")
                     << "round " << round << ", slice " << steps;
                 if (bytes.size() > budget) {
-                    EXPECT_EQ(cells_differing(before, p.shown()), 1u)
+                    EXPECT_TRUE(one_unit(before, p.shown()))
                         << "round " << round << ", slice " << steps << ": " << bytes.size()
                         << " bytes";
                 }

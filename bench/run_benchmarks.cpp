@@ -780,7 +780,7 @@ const char* const LINE_SPEED_NAMES[] = {"speed set", "set running", "not set, pa
                                         "not set, off"};
 
 struct SlowFigures {
-    double startup_ms = 0, mode_ms = 0, lr_ms = 0, one_down_ms = 0, held_ms = 0;
+    double startup_ms = 0, mode_ms = 0, lr_ms = 0, one_down_ms = 0, held_ms = 0, held_up_ms = 0;
     size_t held_bytes = 0, one_down_bytes = 0, mode_bytes = 0, requests = 0;
     bool ok = false;
 };
@@ -847,18 +847,30 @@ SlowFigures slow_line(const std::string& program, const std::string& dir, const 
         f.one_down_bytes = line.got().size() - before;
     }
     f.one_down_ms = median(one);
-    // Holding Down for 2 s: the keyboard repeats it 30 times a second.
-    const size_t before = line.got().size();
-    const int64_t last_key = line.run(2000, k.down, 33);
-    const int64_t end = line.until_quiet(400, 60000);
-    f.held_ms = end == 0 ? -1 : static_cast<double>(end - last_key) / 1e6;
-    f.held_bytes = line.got().size() - before;
+    // Holding Down for 2 s: the keyboard repeats it 30 times a second. The
+    // time from the last key to the final screen depends on where the line
+    // was in its work when that key came: Down is held three times (Up in
+    // between, which brings the cursor back), and the medians are taken.
+    std::vector<double> held, held_up, bytes;
+    for (int i = 0; i < 5; ++i) {
+        const bool up = i % 2 == 1;
+        const size_t before = line.got().size();
+        const int64_t last_key = line.run(2000, up ? k.up : k.down, 33);
+        const int64_t end = line.until_quiet(400, 60000);
+        const double ms = end == 0 ? -1 : static_cast<double>(end - last_key) / 1e6;
+        (up ? held_up : held).push_back(ms);
+        if (!up)
+            bytes.push_back(static_cast<double>(line.got().size() - before));
+    }
+    f.held_ms = *std::min_element(held.begin(), held.end()) < 0 ? -1 : median(held);
+    f.held_up_ms = *std::min_element(held_up.begin(), held_up.end()) < 0 ? -1 : median(held_up);
+    f.held_bytes = static_cast<size_t>(median(bytes));
     f.requests = line.requests();
     p.send("\x1b");
     p.send("\x1b");
     p.send("\x1b");
     p.kill_and_wait();
-    f.ok = f.held_ms > 0 && f.mode_ms > 0;
+    f.ok = f.held_ms > 0 && f.held_up_ms > 0 && f.mode_ms > 0;
     return f;
 }
 
@@ -899,6 +911,8 @@ void slow_line_benchmarks(const std::string& program)
             [&](const SlowFigures& x) { return ms(x.held_ms); });
         row("  bytes sent while and after holding",
             [](const SlowFigures& x) { return std::to_string(x.held_bytes); });
+        row("Up held 2 s: last key to final screen",
+            [&](const SlowFigures& x) { return ms(x.held_up_ms); });
         row("  cursor position requests, whole run",
             [](const SlowFigures& x) { return std::to_string(x.requests); });
         // The target: the final screen within one update of the final state

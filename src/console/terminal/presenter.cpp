@@ -1,8 +1,10 @@
 #include "console/terminal/presenter.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace qv {
 
@@ -173,6 +175,44 @@ size_t Presenter::cut(const TermScreen& want, const std::vector<ChangedRun>& run
     return fits(end, 2 * budget) ? end : good;
 }
 
+// The changed cells in the order the slices take them: the oldest
+// differences first (a stable sort keeps the writer's order among those of
+// one age), so that a picture that replaces one not yet all shown puts what
+// is left of the older change before its own and the terminal falls no
+// further behind, whichever way the changes move; among those of one age,
+// the order the writer would write them in (cells it leaves out last).
+std::vector<ChangedRun> Presenter::ordered(const ScreenWriter& writer, const TermScreen& want,
+                                           const std::vector<ChangedRun>& runs) const
+{
+    std::vector<ChangedRun> order = writer.write_order(shown_, want);
+    const auto at = [&](int row, int col) {
+        return static_cast<size_t>(row) * static_cast<size_t>(want.cols) + static_cast<size_t>(col);
+    };
+    std::vector<bool> listed(want.cells.size(), false);
+    for (const ChangedRun& run : order)
+        for (int c = run.first; c <= run.last; ++c)
+            listed[at(run.row, c)] = true;
+    for (const ChangedRun& run : runs)
+        for (int c = run.first; c <= run.last; ++c)
+            if (!listed[at(run.row, c)])
+                order.push_back({run.row, c, c});
+    std::vector<std::pair<uint32_t, ChangedRun>> aged;
+    for (const ChangedRun& run : order)
+        for (int c = run.first; c <= run.last; ++c) {
+            const uint32_t a = since_[at(run.row, c)];
+            if (c > run.first && aged.back().first == a)
+                aged.back().second.last = c;
+            else
+                aged.push_back({a, {run.row, c, c}});
+        }
+    std::stable_sort(aged.begin(), aged.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    order.clear();
+    for (const auto& a : aged)
+        order.push_back(a.second);
+    return order;
+}
+
 bool Presenter::draw(ScreenWriter& writer, size_t budget)
 {
     TermScreen want;
@@ -188,6 +228,12 @@ bool Presenter::draw(ScreenWriter& writer, size_t budget)
     if (fits() && have_grid_)
         shown_ever_ = true;
     whole_ = false;
+    // Since when each cell has differed.
+    ++draws_;
+    if (!whole)
+        for (size_t i = 0; i < want.cells.size(); ++i)
+            if (since_[i] == 0 && !(shown_.cells[i] == want.cells[i]))
+                since_[i] = draws_;
     size_t cells = 0;
     for (const ChangedRun& run : runs)
         cells += static_cast<size_t>(run.last - run.first + 1);
@@ -198,25 +244,33 @@ bool Presenter::draw(ScreenWriter& writer, size_t budget)
     // costs the writer's search over all its cells once, not per slice.
     if (!whole && budget > 0 && cells > 1 && writer.counts_bytes()) {
         // The slices follow the order the writer would write the change in
-        // (so that they cost what the update whole would), where it tells;
-        // cells it leaves out come last.
-        std::vector<ChangedRun> order = writer.write_order(shown_, want);
-        size_t listed = 0;
-        for (const ChangedRun& run : order)
-            listed += static_cast<size_t>(run.last - run.first + 1);
-        if (listed < cells) {
-            std::vector<bool> in(want.cells.size(), false);
-            for (const ChangedRun& run : order)
-                for (int c = run.first; c <= run.last; ++c)
-                    in[static_cast<size_t>(run.row) * static_cast<size_t>(want.cols) +
-                       static_cast<size_t>(c)] = true;
-            for (const ChangedRun& run : runs)
-                for (int c = run.first; c <= run.last; ++c)
-                    if (!in[static_cast<size_t>(run.row) * static_cast<size_t>(want.cols) +
-                            static_cast<size_t>(c)])
-                        order.push_back({run.row, c, c});
+        // (so that together they cost what the update whole would), worked
+        // out once for each picture and followed slice after slice.
+        // What is left of it: all that still differs, or (a picture not
+        // seen before, or one shown whole meanwhile) the order anew.
+        const auto left_of = [&](std::vector<ChangedRun>& left) {
+            left.clear();
+            size_t n = 0;
+            for (const ChangedRun& run : order_)
+                for (int c = run.first; c <= run.last; ++c) {
+                    if (shown_.at(run.row, c) == want.at(run.row, c))
+                        continue;
+                    ++n;
+                    if (!left.empty() && left.back().row == run.row && left.back().last == c - 1)
+                        left.back().last = c;
+                    else
+                        left.push_back({run.row, c, c});
+                }
+            return n;
+        };
+        std::vector<ChangedRun> left;
+        if (order_for_.cells != want.cells || order_for_.cursor_row != want.cursor_row ||
+            order_for_.cursor_col != want.cursor_col || left_of(left) != cells) {
+            order_ = ordered(writer, want, runs);
+            order_for_ = want;
+            left_of(left);
         }
-        runs.swap(order);
+        runs.swap(left);
         const auto fits = [&](size_t n, size_t bytes) {
             return writer.update_size(shown_, n < cells ? slice(want, runs, n) : want, false) <=
                    bytes;
@@ -246,6 +300,9 @@ bool Presenter::draw(ScreenWriter& writer, size_t budget)
             TermScreen mid = slice(want, runs, good);
             writer.update(shown_, mid, changes(shown_, mid), false);
             shown_ = std::move(mid);
+            for (size_t i = 0; i < since_.size(); ++i)
+                if (shown_.cells[i] == want.cells[i])
+                    since_[i] = 0;
             pending_ = true;
             return true;
         }
@@ -255,6 +312,7 @@ bool Presenter::draw(ScreenWriter& writer, size_t budget)
                          want.cursor_col != shown_.cursor_col ||
                          want.cursor_visible != shown_.cursor_visible;
     shown_ = std::move(want);
+    since_.assign(shown_.cells.size(), 0);
     pending_ = false;
     return changed;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <cstdint>
 #include <vector>
 
 #include "console/console.h"
@@ -35,7 +36,9 @@ public:
     // it goes out in slices. A slice is the screen shown with only the first
     // cells of the change (reading order) taken from the wanted one, as
     // many as the writer's bytes for them fit the budget (at least one),
-    // and the cursor just after the last; pending() then says that more is
+    // and the cursor just after the last; the cells that have differed from
+    // what the terminal shows the longest come first, and those of one age
+    // in the order the writer would write them. pending() then says that more is
     // left, and the next draw goes on towards the picture wanted by then.
     // The slice that completes the picture places the cursor and sets its
     // visibility. Whole screens, and writers whose bytes are not counted,
@@ -52,6 +55,8 @@ private:
     void build(TermScreen& out) const;
     TermScreen slice(const TermScreen& want, const std::vector<ChangedRun>& runs,
                      size_t cells) const;
+    std::vector<ChangedRun> ordered(const ScreenWriter& writer, const TermScreen& want,
+                                    const std::vector<ChangedRun>& runs) const;
     size_t cut(const TermScreen& want, const std::vector<ChangedRun>& runs, size_t good,
                size_t budget, const std::function<bool(size_t, size_t)>& fits) const;
     int rows_ = SCREEN_ROWS, cols_ = SCREEN_COLS;
@@ -62,6 +67,14 @@ private:
     bool shown_ever_ = false;
     bool pending_ = false;
     TermScreen shown_;
+    // For each cell that differs from shown_, the draw since which it has
+    // (0: it does not); draws_ counts the draws.
+    std::vector<uint32_t> since_;
+    uint32_t draws_ = 0;
+    // The order the slices of the picture order_for_ follow, worked out
+    // when it was first wanted.
+    std::vector<ChangedRun> order_;
+    TermScreen order_for_;
 };
 
 } // namespace qv

@@ -289,21 +289,6 @@ bool Presenter::draw(ScreenWriter& writer, size_t budget)
             }
             good = n;
         }
-        if (bad != 0 && good == 0) {
-            // Not even the first cell fits: where the cursor has to get
-            // there first, the way there goes alone (one sequence), and the
-            // cell with its rendition after it.
-            TermScreen move = shown_;
-            move.cursor_row = runs.front().row;
-            move.cursor_col = runs.front().first;
-            if ((move.cursor_row != shown_.cursor_row || move.cursor_col != shown_.cursor_col) &&
-                writer.update_size(shown_, move, false) > 0) {
-                writer.update(shown_, move, {}, false);
-                shown_ = std::move(move);
-                pending_ = true;
-                return true;
-            }
-        }
         if (bad != 0) {
             if (good == 0)
                 good = 1; // one cell, whatever it takes

@@ -226,9 +226,9 @@ std::string differs(const VtScreen& vt, const TermScreen& want, ColorDepth depth
     return {};
 }
 
-// Is what changed from a to b one unit the line must carry whole: the
-// cursor's way alone, one cell, or one run of equal cells in a row (one
-// glyph and a repeat, or one erase)?
+// Is what changed from a to b one unit the line must carry whole: one
+// cell, or one run of equal cells in a row (one glyph and a repeat, or one
+// erase)?
 bool one_unit(const TermScreen& a, const TermScreen& b)
 {
     int row = -1, first = -1, last = -1;
@@ -244,7 +244,7 @@ bool one_unit(const TermScreen& a, const TermScreen& b)
                 return false;
             last = c;
         }
-    return row >= 0 || a.cursor_row != b.cursor_row || a.cursor_col != b.cursor_col;
+    return row >= 0;
 }
 
 // A few spans of the grid changed (of one glyph or of several, in one
@@ -286,9 +286,8 @@ TEST(Presenter, SlicesOfAChangeEachFitTheBudgetAndShowWhatThePresenterRecords)
     // baud) to more than most changes take. Each slice's bytes, fed to the
     // VT model after all before them, show what the presenter now records
     // as shown; the last shows the picture wanted; no slice is larger than
-    // the budget unless it is a single unit: the cursor's way alone, a
-    // single cell, or a single run of equal cells (one glyph and a repeat,
-    // or an erase). Now and then a newer picture
+    // the budget unless it takes a single cell or a single run of equal
+    // cells (one glyph and a repeat, or an erase). Now and then a newer picture
     // comes before the last slice and replaces the target.
     const std::string term = "xterm-256color";
     for (const size_t budget : {8u, 9u, 16u, 40u, 200u}) {
@@ -331,9 +330,7 @@ TEST(Presenter, SlicesOfAChangeEachFitTheBudgetAndShowWhatThePresenterRecords)
                         << "round " << round << ", slice " << steps << ": " << bytes.size()
                         << " bytes";
                 }
-                // (Only early in a round: at a few bytes a slice, pictures
-                // that keep coming would never be done.)
-                if (++steps % 5 == 0 && steps < 40 && p.pending() && rng() % 3 == 0) {
+                if (++steps % 5 == 0 && p.pending() && rng() % 3 == 0) {
                     change_grid(g, &cx, &cy, rng);
                     p.set_grid(g, cx, cy);
                 }

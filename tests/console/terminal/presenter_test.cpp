@@ -330,7 +330,9 @@ TEST(Presenter, SlicesOfAChangeEachFitTheBudgetAndShowWhatThePresenterRecords)
                         << "round " << round << ", slice " << steps << ": " << bytes.size()
                         << " bytes";
                 }
-                if (++steps % 5 == 0 && p.pending() && rng() % 3 == 0) {
+                // (Only early in a round: at a few bytes a slice, pictures
+                // that keep coming would never be done.)
+                if (++steps % 5 == 0 && steps < 40 && p.pending() && rng() % 3 == 0) {
                     change_grid(g, &cx, &cy, rng);
                     p.set_grid(g, cx, cy);
                 }

@@ -736,15 +736,18 @@ private:
         const int64_t now = now_ns();
         budget_ += static_cast<double>(now - tick_) / 1e9 * LINE_BYTES_PER_S;
         tick_ = now;
-        if (budget_ > 4)
-            budget_ = 4; // a line does not save up what it did not carry
-        const size_t n = static_cast<size_t>(budget_);
-        if (n == 0)
-            return;
         pollfd fd{p_.master(), POLLIN, 0};
-        if (::poll(&fd, 1, 0) <= 0)
+        const bool waiting = ::poll(&fd, 1, 0) > 0;
+        // A line does not save up what it did not carry while idle; while
+        // bytes wait it carries them at its speed, however late this reader
+        // comes round (on a busy machine a step can be late by more than
+        // the 4 bytes allowed idle: the line would seem slower than it is).
+        if (budget_ > (waiting ? 48 : 4))
+            budget_ = waiting ? 48 : 4;
+        const size_t n = static_cast<size_t>(budget_);
+        if (n == 0 || !waiting)
             return;
-        char buf[8];
+        char buf[48];
         const ssize_t r = ::read(p_.master(), buf, n < sizeof buf ? n : sizeof buf);
         if (r > 0) {
             got_.append(buf, static_cast<size_t>(r));

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/console.h"
@@ -694,10 +695,12 @@ public:
         return sent;
     }
     // Reads until the program has had nothing more to say for quiet_ms of
-    // line time; the time of the last byte (0: none came).
+    // line time; the time of the last byte of the screen (0: none came). A
+    // cursor position request after it is no part of the screen: the time
+    // is that of the last byte before it.
     int64_t until_quiet(int quiet_ms, int timeout_ms)
     {
-        const int64_t start_bytes = static_cast<int64_t>(got_.size());
+        const size_t start_bytes = got_.size();
         const int64_t end = now_ns() + static_cast<int64_t>(timeout_ms) * 1000000;
         int64_t last = 0;
         while (now_ns() < end) {
@@ -708,7 +711,20 @@ public:
             else if (last != 0 && now_ns() - last > static_cast<int64_t>(quiet_ms) * 1000000)
                 break;
         }
-        return static_cast<int64_t>(got_.size()) > start_bytes ? last : 0;
+        if (got_.size() <= start_bytes)
+            return 0;
+        size_t screen_end = got_.size(); // one past the screen's last byte
+        while (screen_end >= start_bytes + CURSOR_REQUEST.size() &&
+               got_.compare(screen_end - CURSOR_REQUEST.size(), CURSOR_REQUEST.size(),
+                            CURSOR_REQUEST) == 0)
+            screen_end -= CURSOR_REQUEST.size();
+        if (screen_end <= start_bytes)
+            return last;
+        // The read that brought that byte (the sizes grow read by read).
+        const auto read = std::lower_bound(
+            reads_.begin(), reads_.end(), screen_end,
+            [](const std::pair<size_t, int64_t>& r, size_t bytes) { return r.first < bytes; });
+        return read == reads_.end() ? last : read->second;
     }
     const std::string& got() const { return got_; }
     size_t requests() const { return requests_; }
@@ -720,18 +736,22 @@ private:
         const int64_t now = now_ns();
         budget_ += static_cast<double>(now - tick_) / 1e9 * LINE_BYTES_PER_S;
         tick_ = now;
-        if (budget_ > 4)
-            budget_ = 4; // a line does not save up what it did not carry
-        const size_t n = static_cast<size_t>(budget_);
-        if (n == 0)
-            return;
         pollfd fd{p_.master(), POLLIN, 0};
-        if (::poll(&fd, 1, 0) <= 0)
+        const bool waiting = ::poll(&fd, 1, 0) > 0;
+        // A line does not save up what it did not carry while idle; while
+        // bytes wait it carries them at its speed, however late this reader
+        // comes round (on a busy machine a step can be late by more than
+        // the 4 bytes allowed idle: the line would seem slower than it is).
+        if (budget_ > (waiting ? 48 : 4))
+            budget_ = waiting ? 48 : 4;
+        const size_t n = static_cast<size_t>(budget_);
+        if (n == 0 || !waiting)
             return;
-        char buf[8];
+        char buf[48];
         const ssize_t r = ::read(p_.master(), buf, n < sizeof buf ? n : sizeof buf);
         if (r > 0) {
             got_.append(buf, static_cast<size_t>(r));
+            reads_.emplace_back(got_.size(), now);
             budget_ -= static_cast<double>(r);
             last_byte_ns_ = now;
             // A request read whole is answered at once.
@@ -749,6 +769,7 @@ private:
     double budget_ = 0;
     int64_t last_byte_ns_ = 0;
     std::string got_;
+    std::vector<std::pair<size_t, int64_t>> reads_; // got_'s size after a read, and when
     size_t scanned_ = 0;
     size_t requests_ = 0;
 };
@@ -762,8 +783,8 @@ const char* const LINE_SPEED_NAMES[] = {"speed set", "set running", "not set, pa
                                         "not set, off"};
 
 struct SlowFigures {
-    double startup_ms = 0, mode_ms = 0, lr_ms = 0, one_down_ms = 0, held_ms = 0;
-    size_t held_bytes = 0, one_down_bytes = 0, requests = 0;
+    double startup_ms = 0, mode_ms = 0, lr_ms = 0, one_down_ms = 0, held_ms = 0, held_up_ms = 0;
+    size_t held_bytes = 0, one_down_bytes = 0, mode_bytes = 0, requests = 0;
     bool ok = false;
 };
 
@@ -814,7 +835,9 @@ SlowFigures slow_line(const std::string& program, const std::string& dir, const 
     answer_ms("\r");
     answer_ms("e");
     answer_ms("e");
+    const size_t before_mode = line.got().size();
     f.mode_ms = answer_ms("2");
+    f.mode_bytes = line.got().size() - before_mode;
     std::vector<double> lr;
     lr.reserve(4);
     for (int i = 0; i < 4; ++i)
@@ -827,18 +850,30 @@ SlowFigures slow_line(const std::string& program, const std::string& dir, const 
         f.one_down_bytes = line.got().size() - before;
     }
     f.one_down_ms = median(one);
-    // Holding Down for 2 s: the keyboard repeats it 30 times a second.
-    const size_t before = line.got().size();
-    const int64_t last_key = line.run(2000, k.down, 33);
-    const int64_t end = line.until_quiet(400, 60000);
-    f.held_ms = end == 0 ? -1 : static_cast<double>(end - last_key) / 1e6;
-    f.held_bytes = line.got().size() - before;
+    // Holding Down for 2 s: the keyboard repeats it 30 times a second. The
+    // time from the last key to the final screen depends on where the line
+    // was in its work when that key came: Down is held three times (Up in
+    // between, which brings the cursor back), and the medians are taken.
+    std::vector<double> held, held_up, bytes;
+    for (int i = 0; i < 5; ++i) {
+        const bool up = i % 2 == 1;
+        const size_t before = line.got().size();
+        const int64_t last_key = line.run(2000, up ? k.up : k.down, 33);
+        const int64_t end = line.until_quiet(400, 60000);
+        const double ms = end == 0 ? -1 : static_cast<double>(end - last_key) / 1e6;
+        (up ? held_up : held).push_back(ms);
+        if (!up)
+            bytes.push_back(static_cast<double>(line.got().size() - before));
+    }
+    f.held_ms = *std::min_element(held.begin(), held.end()) < 0 ? -1 : median(held);
+    f.held_up_ms = *std::min_element(held_up.begin(), held_up.end()) < 0 ? -1 : median(held_up);
+    f.held_bytes = static_cast<size_t>(median(bytes));
     f.requests = line.requests();
     p.send("\x1b");
     p.send("\x1b");
     p.send("\x1b");
     p.kill_and_wait();
-    f.ok = f.held_ms > 0 && f.mode_ms > 0;
+    f.ok = f.held_ms > 0 && f.held_up_ms > 0 && f.mode_ms > 0;
     return f;
 }
 
@@ -870,11 +905,17 @@ void slow_line_benchmarks(const std::string& program)
         row("start-up", [&](const SlowFigures& x) { return ms(x.startup_ms); });
         row("mode switch (list -> 2)", [&](const SlowFigures& x) { return ms(x.mode_ms); });
         row("Left/Right, mode screen", [&](const SlowFigures& x) { return ms(x.lr_ms); });
+        row("  bytes of the mode switch",
+            [](const SlowFigures& x) { return std::to_string(x.mode_bytes); });
         row("one Down, mode screen", [&](const SlowFigures& x) { return ms(x.one_down_ms); });
+        row("  bytes of one Down",
+            [](const SlowFigures& x) { return std::to_string(x.one_down_bytes); });
         row("Down held 2 s: last key to final screen",
             [&](const SlowFigures& x) { return ms(x.held_ms); });
         row("  bytes sent while and after holding",
             [](const SlowFigures& x) { return std::to_string(x.held_bytes); });
+        row("Up held 2 s: last key to final screen",
+            [&](const SlowFigures& x) { return ms(x.held_up_ms); });
         row("  cursor position requests, whole run",
             [](const SlowFigures& x) { return std::to_string(x.requests); });
         // The target: the final screen within one update of the final state

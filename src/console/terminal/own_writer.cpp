@@ -769,6 +769,72 @@ void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScr
     }
 }
 
+std::vector<ChangedRun> ByteWriter::write_order(const WriterState& st, const TermScreen& before,
+                                                const TermScreen& s) const
+{
+    std::vector<ChangedRun> runs;
+    if (before.rows != s.rows || before.cols != s.cols)
+        return runs;
+    // The pieces as update finds them.
+    std::vector<Piece> pieces;
+    for (int r = 0; r < s.rows; ++r) {
+        int last_col = s.cols - 1;
+        if (caps_.am && !caps_.xenl && r == s.rows - 1)
+            --last_col;
+        for (int c = 0; c <= last_col; ++c) {
+            const Cell cell = s.at(r, c);
+            if (before.at(r, c) == cell)
+                continue;
+            const TermAttr& a = attrs_[cell.attr];
+            const bool acs = !caps_.utf8 && glyphs_[cell.ch].acs;
+            const bool blank = cell.ch == ' ' || cell.ch == 0;
+            if (!pieces.empty()) {
+                Piece& p = pieces.back();
+                if (p.row == r && p.last == c - 1 && p.attr == a && p.acs == acs) {
+                    p.last = c;
+                    p.blanks = p.blanks && blank;
+                    continue;
+                }
+            }
+            pieces.push_back(Piece{r, c, c, a, acs, blank, false, 0});
+        }
+    }
+    for (Piece& p : pieces)
+        if (!(p.blanks && !p.attr.reverse && (caps_.bce || p.attr.bg < 0)))
+            p.least = text(s, p.row, p.first, p.last, nullptr);
+    // The three orders, as update tries them; the shortest (the first of
+    // equals) is the one it sends. Each records the pieces it chose.
+    size_t best = SIZE_MAX;
+    int best_way = 0;
+    std::array<Trace, 3> traces;
+    for (int way = 0; way < 3; ++way) {
+        if (way > 0 && pieces.size() < 2)
+            break;
+        WriterState t = st;
+        std::string o;
+        if (!order(t, before, s, false, pieces, way, best, o, way > 0 ? &traces[way] : nullptr,
+                   way == 2 ? &traces[1] : nullptr))
+            continue;
+        append_move(t, s.cursor_row, s.cursor_col, o);
+        if (o.size() < best) {
+            best = o.size();
+            best_way = way;
+        }
+    }
+    // Pieces written with another (an erase, or the cells rewritten on the
+    // way) are not chosen on their own: they come after the chosen ones.
+    std::vector<bool> listed(pieces.size(), false);
+    if (best_way > 0)
+        for (const uint32_t i : traces[static_cast<size_t>(best_way)].chosen) {
+            runs.push_back({pieces[i].row, pieces[i].first, pieces[i].last});
+            listed[i] = true;
+        }
+    for (size_t i = 0; i < pieces.size(); ++i)
+        if (!listed[i])
+            runs.push_back({pieces[i].row, pieces[i].first, pieces[i].last});
+    return runs;
+}
+
 namespace {
 
 // The ScreenWriter on ByteWriter: updates go into a buffer that the
@@ -815,6 +881,22 @@ public:
                 bool whole) override
     {
         bytes_->update(state_, before, screen, whole, pending_);
+    }
+    bool counts_bytes() const override { return true; }
+    // The same update on a copy of what the terminal is known to show and
+    // do, into a scratch buffer.
+    size_t update_size(const TermScreen& before, const TermScreen& screen,
+                       bool whole) const override
+    {
+        WriterState state = state_;
+        std::string scratch;
+        bytes_->update(state, before, screen, whole, scratch);
+        return scratch.size();
+    }
+    std::vector<ChangedRun> write_order(const TermScreen& before,
+                                        const TermScreen& screen) const override
+    {
+        return bytes_->write_order(state_, before, screen);
     }
     std::string take_output() override
     {

@@ -42,6 +42,12 @@ public:
     // cleared first; before is not looked at).
     void update(WriterState& state, const TermScreen& before, const TermScreen& after, bool whole,
                 std::string& out) const;
+    // The changed cells in the order update would write them from this
+    // state: runs of one row (the pieces, each written left to right) in
+    // the order of the shortest of its orders. Sends nothing; for slicing
+    // an update on a slow line.
+    std::vector<ChangedRun> write_order(const WriterState& state, const TermScreen& before,
+                                        const TermScreen& after) const;
     // The same rendition change as update would send (for tests).
     const std::string& sgr(const std::optional<TermAttr>& from, const TermAttr& to) const;
 

@@ -1,7 +1,10 @@
 #include "console/terminal/presenter.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <functional>
+#include <utility>
 
 namespace qv {
 
@@ -105,7 +108,112 @@ std::vector<ChangedRun> Presenter::changes(const TermScreen& before, const TermS
     return runs;
 }
 
-bool Presenter::draw(ScreenWriter& writer)
+// The screen shown with the first `cells` cells of the runs taken from want,
+// the cursor just after the last of them (on it at the end of a row).
+TermScreen Presenter::slice(const TermScreen& want, const std::vector<ChangedRun>& runs,
+                            size_t cells) const
+{
+    TermScreen mid = shown_;
+    size_t left = cells;
+    for (const ChangedRun& run : runs) {
+        for (int c = run.first; c <= run.last && left > 0; ++c, --left) {
+            const size_t at = static_cast<size_t>(run.row) * static_cast<size_t>(mid.cols) +
+                              static_cast<size_t>(c);
+            mid.cells[at] = want.cells[at];
+            mid.cursor_row = run.row;
+            mid.cursor_col = c + 1 < mid.cols ? c + 1 : c;
+        }
+        if (left == 0)
+            break;
+    }
+    return mid;
+}
+
+namespace {
+
+// The cell of want that the n-th changed cell (0-based, reading order) is.
+struct Place {
+    int row, col;
+};
+std::vector<Place> places_of(const std::vector<ChangedRun>& runs)
+{
+    std::vector<Place> places;
+    for (const ChangedRun& run : runs)
+        for (int c = run.first; c <= run.last; ++c)
+            places.push_back({run.row, c});
+    return places;
+}
+
+} // namespace
+
+// Where a slice of `good` cells (the most that fit) best ends. Not inside a
+// run of equal cells: the writer sends such a run as one glyph and a repeat,
+// or one erase, and cut in two it costs that twice. So the slice ends before
+// the run where something comes before it in the slice; where the slice is
+// all inside one run, it takes the whole run, if that fits twice the budget
+// (a repeat or an erase is one sequence, the unit the line may carry whole).
+size_t Presenter::cut(const TermScreen& want, const std::vector<ChangedRun>& runs, size_t good,
+                      size_t budget, const std::function<bool(size_t, size_t)>& fits) const
+{
+    const std::vector<Place> places = places_of(runs);
+    if (good >= places.size())
+        return good;
+    const auto same = [&](size_t a, size_t b) { // changed cells a and a + 1 = b
+        return places[a].row == places[b].row && places[a].col + 1 == places[b].col &&
+               want.at(places[a].row, places[a].col) == want.at(places[b].row, places[b].col);
+    };
+    if (!same(good - 1, good))
+        return good; // the slice ends where a run does
+    size_t start = good - 1; // the run the cut falls in starts here
+    while (start > 0 && same(start - 1, start))
+        --start;
+    if (start > 0)
+        return start;
+    size_t end = good; // ... and ends before this one
+    while (end < places.size() && same(end - 1, end))
+        ++end;
+    return fits(end, 2 * budget) ? end : good;
+}
+
+// The changed cells in the order the slices take them: the oldest
+// differences first (a stable sort keeps the writer's order among those of
+// one age), so that a picture that replaces one not yet all shown puts what
+// is left of the older change before its own and the terminal falls no
+// further behind, whichever way the changes move; among those of one age,
+// the order the writer would write them in (cells it leaves out last).
+std::vector<ChangedRun> Presenter::ordered(const ScreenWriter& writer, const TermScreen& want,
+                                           const std::vector<ChangedRun>& runs) const
+{
+    std::vector<ChangedRun> order = writer.write_order(shown_, want);
+    const auto at = [&](int row, int col) {
+        return static_cast<size_t>(row) * static_cast<size_t>(want.cols) + static_cast<size_t>(col);
+    };
+    std::vector<bool> listed(want.cells.size(), false);
+    for (const ChangedRun& run : order)
+        for (int c = run.first; c <= run.last; ++c)
+            listed[at(run.row, c)] = true;
+    for (const ChangedRun& run : runs)
+        for (int c = run.first; c <= run.last; ++c)
+            if (!listed[at(run.row, c)])
+                order.push_back({run.row, c, c});
+    std::vector<std::pair<uint32_t, ChangedRun>> aged;
+    for (const ChangedRun& run : order)
+        for (int c = run.first; c <= run.last; ++c) {
+            const uint32_t a = since_[at(run.row, c)];
+            if (c > run.first && aged.back().first == a)
+                aged.back().second.last = c;
+            else
+                aged.push_back({a, {run.row, c, c}});
+        }
+    std::stable_sort(aged.begin(), aged.end(),
+                     [](const auto& x, const auto& y) { return x.first < y.first; });
+    order.clear();
+    for (const auto& a : aged)
+        order.push_back(a.second);
+    return order;
+}
+
+bool Presenter::draw(ScreenWriter& writer, size_t budget)
 {
     TermScreen want;
     build(want);
@@ -117,14 +225,95 @@ bool Presenter::draw(ScreenWriter& writer)
     } else {
         runs = changes(shown_, want);
     }
+    if (fits() && have_grid_)
+        shown_ever_ = true;
+    whole_ = false;
+    // Since when each cell has differed.
+    ++draws_;
+    if (!whole)
+        for (size_t i = 0; i < want.cells.size(); ++i)
+            if (since_[i] == 0 && !(shown_.cells[i] == want.cells[i]))
+                since_[i] = draws_;
+    size_t cells = 0;
+    for (const ChangedRun& run : runs)
+        cells += static_cast<size_t>(run.last - run.first + 1);
+    // A change too large for the budget: the most cells whose bytes fit it
+    // (the bytes grow with the cells, if not strictly: doubling, then
+    // halving the gap, finds a count that fits), at least one. The whole
+    // change is sized only where doubling reaches it, so that a large one
+    // costs the writer's search over all its cells once, not per slice.
+    if (!whole && budget > 0 && cells > 1 && writer.counts_bytes()) {
+        // The slices follow the order the writer would write the change in
+        // (so that together they cost what the update whole would), worked
+        // out once for each picture and followed slice after slice.
+        // What is left of it: all that still differs, or (a picture not
+        // seen before, or one shown whole meanwhile) the order anew.
+        const auto left_of = [&](std::vector<ChangedRun>& left) {
+            left.clear();
+            size_t n = 0;
+            for (const ChangedRun& run : order_)
+                for (int c = run.first; c <= run.last; ++c) {
+                    if (shown_.at(run.row, c) == want.at(run.row, c))
+                        continue;
+                    ++n;
+                    if (!left.empty() && left.back().row == run.row && left.back().last == c - 1)
+                        left.back().last = c;
+                    else
+                        left.push_back({run.row, c, c});
+                }
+            return n;
+        };
+        std::vector<ChangedRun> left;
+        if (order_for_.cells != want.cells || order_for_.cursor_row != want.cursor_row ||
+            order_for_.cursor_col != want.cursor_col || left_of(left) != cells) {
+            order_ = ordered(writer, want, runs);
+            order_for_ = want;
+            left_of(left);
+        }
+        runs.swap(left);
+        const auto fits = [&](size_t n, size_t bytes) {
+            return writer.update_size(shown_, n < cells ? slice(want, runs, n) : want, false) <=
+                   bytes;
+        };
+        const auto fits_budget = [&](size_t n) { return fits(n, budget); };
+        size_t good = 0, bad = 0; // 0: none found yet
+        for (size_t n = 1;; n *= 2) {
+            if (n >= cells) {
+                if (!fits_budget(cells))
+                    bad = cells;
+                break;
+            }
+            if (!fits_budget(n)) {
+                bad = n;
+                break;
+            }
+            good = n;
+        }
+        if (bad != 0) {
+            if (good == 0)
+                good = 1; // one cell, whatever it takes
+            while (bad - good > 1) {
+                const size_t n = good + (bad - good) / 2;
+                (fits_budget(n) ? good : bad) = n;
+            }
+            good = cut(want, runs, good, budget, fits);
+            TermScreen mid = slice(want, runs, good);
+            writer.update(shown_, mid, changes(shown_, mid), false);
+            shown_ = std::move(mid);
+            for (size_t i = 0; i < since_.size(); ++i)
+                if (shown_.cells[i] == want.cells[i])
+                    since_[i] = 0;
+            pending_ = true;
+            return true;
+        }
+    }
     writer.update(shown_, want, runs, whole);
     const bool changed = whole || !runs.empty() || want.cursor_row != shown_.cursor_row ||
                          want.cursor_col != shown_.cursor_col ||
                          want.cursor_visible != shown_.cursor_visible;
-    if (fits() && have_grid_)
-        shown_ever_ = true;
     shown_ = std::move(want);
-    whole_ = false;
+    since_.assign(shown_.cells.size(), 0);
+    pending_ = false;
     return changed;
 }
 

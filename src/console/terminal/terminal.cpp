@@ -73,8 +73,11 @@ private:
     bool handle_events();
     void take_size();
     void draw();
+    int pump();
+    long clock_rate() const;
     bool must_hold(int64_t now);
     int hold_wait_ms(int64_t now);
+    void take_answers(int64_t now);
     void await_last_answer();
     void suspend();
     void resume();
@@ -91,13 +94,18 @@ private:
     bool asked_to_grow_ = false;
     bool sounding_ = false;
     // While the line is behind, or the terminal has not yet answered the
-    // request after the last update, the newest picture waits in the
-    // presenter (merged with the ones before it) until it may go.
+    // request after the last update (where the bytes are not counted, or the
+    // answer is overdue), the newest picture waits in the presenter (merged
+    // with the ones before it) until it may go; on a line whose speed is
+    // known or measured it goes in slices, each when the line has room.
     SlowLine line_;
     AnswerPacing pacing_;
     std::string request_;  // the cursor position request (empty: none)
     bool counted_ = false; // the writer hands its bytes over (ours does)
-    bool held_ = false;
+    bool held_ = false;    // a picture, or the rest of one, still to go
+    long tty_rate_ = 0;    // the line's speed as the driver last told it
+    size_t written_ = 0;   // bytes of updates and requests written so far
+    size_t asked_at_ = 0;  // written_ just after the last request
 };
 
 bool TerminalBackend::start(std::string* error)
@@ -177,7 +185,8 @@ bool TerminalBackend::start(std::string* error)
 
     tty_raw();
     line_ = SlowLine();
-    line_.set_rate(tty_output_rate(), now_ms());
+    tty_rate_ = tty_output_rate();
+    line_.set_rate(tty_rate_, now_ms());
     pacing_.begin();
     writer_->enter();
     mouse_reports(true);
@@ -301,24 +310,66 @@ void TerminalBackend::draw()
         const int cols = presenter_.cols() > SCREEN_COLS ? presenter_.cols() : SCREEN_COLS;
         writer_->request_size(rows, cols);
     }
-    const bool changed = presenter_.draw(*writer_);
+    // Slices where the clock runs and counts the bytes.
+    const size_t budget = counted_ ? line_.slice_bytes() : 0;
+    const bool changed = presenter_.draw(*writer_, budget);
     std::string out = writer_->take_output();
     const size_t update_bytes = out.size();
-    // After an update the terminal may be asked for the cursor position: its
-    // answer says when all of it has been shown. The request goes out in
-    // the same write as the update.
-    // The clock paces a line of known speed where it can count the bytes.
-    const bool ask = changed && pacing_.wants_request(line_.rate() > 0 && counted_);
+    // After a completed picture the terminal may be asked for the cursor
+    // position: its answer says when all of it has been shown. The request
+    // goes out in the same write as the update. A line whose speed the
+    // driver tells is paced by the clock alone.
+    const bool ask = changed && !presenter_.pending() &&
+                     pacing_.wants_request(tty_rate_ > 0 && counted_);
     if (ask)
         out += request_;
     tty_write(out);
     const int64_t now = now_ms();
     line_.sent(out.size(), now);
+    written_ += out.size();
     if (ask) {
         decoder_.expect_cursor_report();
-        pacing_.requested(update_bytes, counted_, now);
+        // On a line the clock runs, what it counts on the way; otherwise the
+        // update (after a whole screen: the line was idle before it).
+        const size_t before = line_.rate() > 0 ? line_.behind(0, now) : update_bytes;
+        pacing_.requested(before, counted_, now);
+        asked_at_ = written_;
     }
-    held_ = false;
+    held_ = presenter_.pending();
+}
+
+// Sends what is held as far as the line lets it: slice after slice while it
+// has room. Milliseconds until it should be looked at again (-1: nothing
+// is left to send).
+int TerminalBackend::pump()
+{
+    while (held_ && active_) {
+        const int64_t now = now_ms();
+        if (must_hold(now))
+            return hold_wait_ms(now);
+        draw();
+    }
+    return -1;
+}
+
+// The speed the clock runs at: the driver's, where it tells one below 38400
+// baud; otherwise, for a writer whose bytes are counted, the speed the
+// terminal's answers measured, once they found the line slow.
+long TerminalBackend::clock_rate() const
+{
+    if (tty_rate_ > 0)
+        return tty_rate_;
+    if (counted_ && pacing_.mode() == AnswerPacing::Mode::On)
+        return pacing_.measured_rate();
+    return 0;
+}
+
+// Answers read: everything before the request they answer has been shown.
+void TerminalBackend::take_answers(int64_t now)
+{
+    for (int i = decoder_.take_cursor_reports(); i > 0; --i)
+        if (pacing_.answered(now))
+            line_.shown_through(written_ - asked_at_, now);
 }
 
 // Is the line still busy with what went before? The line's speed is read
@@ -326,16 +377,25 @@ void TerminalBackend::draw()
 // speed set while the program runs counts from the next update on.
 bool TerminalBackend::must_hold(int64_t now)
 {
-    line_.set_rate(tty_output_rate(), now);
+    tty_rate_ = tty_output_rate();
     pacing_.tick(now);
-    return line_.behind(tty_output_queued(), now) > 0 || pacing_.holding();
+    line_.set_rate(clock_rate(), now);
+    if (!line_.has_room(tty_output_queued(), now))
+        return true;
+    // The clock runs on the answers' measure: an answer is waited for only
+    // once it is overdue (the line is slower than measured).
+    if (counted_ && line_.rate() > 0)
+        return pacing_.overdue(now);
+    return pacing_.holding();
 }
 
 // Milliseconds until a held picture may go, or should be looked at again.
 int TerminalBackend::hold_wait_ms(int64_t now)
 {
-    const int line = line_.wait_ms(tty_output_queued(), now);
-    const int answer = pacing_.holding() ? pacing_.wait_ms(now) : -1;
+    const int line = line_.room_wait_ms(tty_output_queued(), now);
+    const bool for_answer =
+        counted_ && line_.rate() > 0 ? pacing_.overdue(now) : pacing_.holding();
+    const int answer = for_answer ? pacing_.wait_ms(now) : -1;
     if (line < 0)
         return answer < 0 ? 0 : answer;
     return answer >= 0 && answer < line ? answer : line;
@@ -366,8 +426,7 @@ void TerminalBackend::await_last_answer()
             return;
         if (n > 0)
             decoder_.feed(buf, static_cast<size_t>(n), now_ms(), ignored);
-        for (int i = decoder_.take_cursor_reports(); i > 0; --i)
-            pacing_.answered(now_ms());
+        take_answers(now_ms());
     }
 }
 
@@ -375,12 +434,11 @@ void TerminalBackend::present(const Grid& grid, int cursor_x, int cursor_y)
 {
     presenter_.set_grid(grid, cursor_x, cursor_y);
     // A line still busy with what went before gets only the latest picture,
-    // once it has caught up (fetch() sees to that).
-    if (active_ && must_hold(now_ms())) {
-        held_ = true;
+    // as it has room for it (fetch() sees to the rest).
+    if (!active_)
         return;
-    }
-    draw();
+    held_ = true;
+    pump();
 }
 
 // Gives the terminal back for a stop: normal screen and modes, the keys
@@ -412,7 +470,8 @@ void TerminalBackend::resume()
         writer_->leave();
     }
     tty_raw();
-    line_.set_rate(tty_output_rate(), now_ms());
+    tty_rate_ = tty_output_rate();
+    line_.set_rate(tty_rate_, now_ms());
     pacing_.begin(); // the terminal may be another one now: measured anew
     writer_->enter();
     mouse_reports(true);
@@ -465,17 +524,10 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
     KeyQueue got;
     for (;;) {
         const bool event = handle_events();
-        // A held picture goes out as soon as the line has caught up (and the
-        // terminal has answered); until then the wait wakes when it should
-        // have, or when the answer is given up.
-        int line_wait = -1;
-        if (held_ && active_) {
-            const int64_t now = now_ms();
-            if (must_hold(now))
-                line_wait = hold_wait_ms(now);
-            else
-                draw();
-        }
+        // A held picture goes out as the line has room for it (and the
+        // terminal has answered where it must); until then the wait wakes
+        // when the line should have room, or when the answer is given up.
+        const int line_wait = pump();
         int timeout = 0;
         if (wait && !event) {
             timeout = decoder_.pending() ? decoder_.wait_ms(now_ms()) : -1;
@@ -495,8 +547,7 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
                 decoder_.feed(buf, static_cast<size_t>(n), now, got);
             else if (n == 0)
                 hang_up();
-            for (int i = decoder_.take_cursor_reports(); i > 0; --i)
-                pacing_.answered(now);
+            take_answers(now);
         }
         decoder_.advance(now, got);
         const bool woken = event || r.woken;
@@ -526,8 +577,7 @@ void TerminalBackend::fetch(KeyQueue& keys, bool wait)
         }
         if (!wait || woken) {
             // An answer alone may have freed the held picture.
-            if (held_ && active_ && !must_hold(now_ms()))
-                draw();
+            pump();
             return;
         }
     }

@@ -5,6 +5,7 @@
 // terminal shows, what it should show and the runs of cells that differ.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -63,6 +64,24 @@ public:
     // is unknown (cleared first).
     virtual void update(const TermScreen& before, const TermScreen& screen,
                         const std::vector<ChangedRun>& runs, bool whole) = 0;
+    // Does the writer hand over its bytes, so that they can be counted and
+    // an update's size known beforehand? (Ours does; ncurses writes its own.)
+    virtual bool counts_bytes() const { return false; }
+    // The bytes update(before, screen, ..., whole) would send now, sending
+    // nothing and changing nothing (0 where the bytes are not counted).
+    virtual size_t update_size(const TermScreen& /*before*/, const TermScreen& /*screen*/,
+                               bool /*whole*/) const
+    {
+        return 0;
+    }
+    // The changed cells in the order update(before, screen, ..., false)
+    // would write them now, as runs of one row each written left to right
+    // (empty: not known; reading order will do).
+    virtual std::vector<ChangedRun> write_order(const TermScreen& /*before*/,
+                                                const TermScreen& /*screen*/) const
+    {
+        return {};
+    }
     // The bytes of the updates so far, for the terminal layer to write (a
     // writer that writes for itself gives none).
     virtual std::string take_output() { return {}; }

@@ -62,6 +62,52 @@ TEST(SlowLine, ASpeedChangedOnTheWayCountsFromThenOn)
     EXPECT_EQ(line.behind(0, 1051), 0u);
 }
 
+TEST(SlowLine, SlicesAndRoomForTheNext)
+{
+    SlowLine line;
+    EXPECT_EQ(line.slice_bytes(), 0u); // an unknown speed: nothing is sliced
+    line.set_rate(5, 0);
+    EXPECT_EQ(line.slice_bytes(), 8u); // 10 ms carry nothing: the least slice
+    line.set_rate(960, 0);
+    EXPECT_EQ(line.slice_bytes(), 9u); // 9.6 bytes in 10 ms
+    line.set_rate(38400 / 10 * 10, 0);
+    EXPECT_EQ(line.slice_bytes(), 384u);
+    line.set_rate(960, 0);
+    // Room again once what 3 ms carry (2 bytes) is left.
+    EXPECT_TRUE(line.has_room(0, 0));
+    EXPECT_EQ(line.room_wait_ms(0, 0), -1);
+    line.sent(11, 0);
+    EXPECT_FALSE(line.has_room(0, 0));
+    EXPECT_EQ(line.room_wait_ms(0, 0), 10); // 9 bytes at 960 a second: 9.4 ms
+    EXPECT_EQ(line.room_wait_ms(0, 5), 5);  // 6 left (6.2), 4 to go: 4.2 ms
+    EXPECT_TRUE(line.has_room(0, 10));      // 1.4 left
+    // A queue that the driver reports counts where it is the larger.
+    EXPECT_FALSE(line.has_room(12, 10));
+    EXPECT_EQ(line.room_wait_ms(12, 10), 11); // 10 bytes: 10.4 ms
+    // At an unknown speed, room only when the queue is empty.
+    SlowLine unknown;
+    EXPECT_TRUE(unknown.has_room(0, 0));
+    EXPECT_FALSE(unknown.has_room(1, 0));
+    EXPECT_EQ(unknown.room_wait_ms(1, 0), 10);
+}
+
+TEST(SlowLine, AnAnswerLimitsWhatCanStillBeOnItsWay)
+{
+    SlowLine line;
+    line.set_rate(960, 0);
+    line.sent(100, 0);
+    EXPECT_EQ(line.behind(0, 10), 90u); // 9.6 carried
+    // The answer to a request sent 20 bytes ago: at most those are left.
+    line.shown_through(20, 10);
+    EXPECT_EQ(line.behind(0, 10), 20u);
+    EXPECT_EQ(line.behind(0, 20), 10u); // and they drain as before
+    // An answer never adds to what the clock counts.
+    line.shown_through(50, 20);
+    EXPECT_EQ(line.behind(0, 20), 10u);
+    line.shown_through(0, 20);
+    EXPECT_EQ(line.behind(0, 20), 0u);
+}
+
 TEST(AnswerPacing, OffWhereTheTerminalCannotBeAsked)
 {
     AnswerPacing p(false);
@@ -130,10 +176,49 @@ TEST(AnswerPacing, APacedLineHoldsUntilTheAnswer)
     EXPECT_EQ(p.wait_ms(2000), 5099);
     p.answered(2150);
     EXPECT_FALSE(p.holding());
-    EXPECT_EQ(p.measured_rate(), 626); // 94 bytes in 150 ms
+    // 94 bytes in 150 ms: 626 a second, averaged with the 941 before.
+    EXPECT_EQ(p.measured_rate(), 783);
     EXPECT_TRUE(p.wants_request(false));
     // A speed that has become known: no more requests, the clock paces.
     EXPECT_FALSE(p.wants_request(true));
+}
+
+TEST(AnswerPacing, WithTheBytesCountedAnAnswerIsWaitedForOnlyOnceOverdue)
+{
+    AnswerPacing p(true);
+    p.begin();
+    p.requested(1600, true, 0);
+    EXPECT_FALSE(p.overdue(100000)); // the first request holds nothing
+    p.answered(1700);
+    ASSERT_EQ(p.measured_rate(), 941);
+    p.requested(94, true, 2000);
+    // 94 bytes at 941 a second take 99 ms; an eighth of that (12) and 20
+    // ms more, and the answer is overdue.
+    EXPECT_FALSE(p.overdue(2130));
+    EXPECT_TRUE(p.overdue(2131));
+    // Answered: nothing is overdue. A measure of too few bytes (40 in 100
+    // ms) leaves the speed as it was.
+    p.answered(2150);
+    EXPECT_FALSE(p.overdue(3000));
+    ASSERT_EQ(p.measured_rate(), 783);
+    p.requested(40, true, 3000);
+    EXPECT_TRUE(p.answered(3100));
+    EXPECT_EQ(p.measured_rate(), 783);
+    // 1000 bytes in 2 s: 500 a second, averaged in.
+    p.requested(1000, true, 4000);
+    EXPECT_TRUE(p.answered(6000));
+    EXPECT_EQ(p.measured_rate(), 641);
+    // An answer nobody awaits is none.
+    EXPECT_FALSE(p.answered(6001));
+    // Where the bytes are not counted nothing is ever overdue: the picture
+    // is held for the answer instead.
+    AnswerPacing u(true);
+    u.begin();
+    u.requested(0, false, 0);
+    u.answered(500);
+    u.requested(0, false, 1000);
+    EXPECT_FALSE(u.overdue(4000));
+    EXPECT_TRUE(u.holding());
 }
 
 TEST(AnswerPacing, ATerminalThatDoesNotAnswerIsGivenUpForGood)

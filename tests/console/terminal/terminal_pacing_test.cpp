@@ -228,8 +228,9 @@ TEST(TerminalPacing, SlowReaderThatAnswersOnceItHasReadEverything)
         EXPECT_TRUE(f.run_until([&] { return f.row(10) == "key 56"; }, 60000));
         for (int r = 3; r <= 10; ++r)
             EXPECT_EQ(f.row(r), "key " + std::to_string(46 + r));
-        // The first request, and at least the one after the first update.
-        EXPECT_GE(f.requests(), 2u);
+        // The first request, and at least the one after the last picture
+        // (pictures replaced before they were complete get none).
+        EXPECT_TRUE(f.run_until([&] { return f.requests() >= 2; }));
         EXPECT_EQ(f.report(), keys_49_to(56));
         EXPECT_NE(f.quit(), -1);
         EXPECT_EQ(f.report(), [] {
@@ -243,15 +244,26 @@ TEST(TerminalPacing, SlowReaderThatAnswersOnceItHasReadEverything)
 TEST(TerminalPacing, KeysBetweenRequestAndAnswerAreHandledAndTheirPicturesMerged)
 {
     // The far end reads at once but holds its answer back: keys and a mouse
-    // click that come meanwhile are handled one by one as always, and no
-    // picture goes out until the answer; then one update shows them all,
-    // with the next request after it.
+    // click that come meanwhile are handled one by one as always. With the
+    // ncurses writer no picture goes out until the answer. Our writer's
+    // bytes are counted, so the speed the first answer measured runs a
+    // clock: by it a few bytes may go before the answer is overdue (the
+    // first answer comes 1.5 s after a first screen of some 300 bytes: 200
+    // bytes a second at most, so not all the keys' lines can have gone),
+    // then nothing until the answer. After it the rest shows them all, with
+    // the next request after it.
     for (const char* writer : WRITERS) {
         SCOPED_TRACE(writer);
+        const bool own = std::string(writer) == WRITERS[0];
         FarEnd f({writer});
         ASSERT_TRUE(f.ok());
         ASSERT_TRUE(f.ready());
-        answer_first_request_slowly(f);
+        if (own) {
+            f.run(1500);
+            f.answer_all();
+        } else {
+            answer_first_request_slowly(f);
+        }
         ASSERT_TRUE(f.key("1"));
         ASSERT_TRUE(f.run_until([&] { return f.requests() >= 2; }));
         EXPECT_EQ(f.row(3), "key 49");
@@ -259,7 +271,15 @@ TEST(TerminalPacing, KeysBetweenRequestAndAnswerAreHandledAndTheirPicturesMerged
         for (const char* k : {"2", "3", "4", "\x1b[<0;10;5M", "5", "6", "7", "8"})
             ASSERT_TRUE(f.key(k)) << testing::PrintToString(std::string(k));
         f.run(200);
-        EXPECT_EQ(f.got().size(), mark) << testing::PrintToString(f.got().substr(mark));
+        if (own) {
+            const size_t sent = f.got().size();
+            EXPECT_NE(f.row(11), "key 56");
+            f.run(200);
+            EXPECT_EQ(f.got().size(), sent) << testing::PrintToString(f.got().substr(sent));
+            EXPECT_EQ(f.requests(), 2u);
+        } else {
+            EXPECT_EQ(f.got().size(), mark) << testing::PrintToString(f.got().substr(mark));
+        }
         f.answer_all();
         ASSERT_TRUE(f.run_until([&] { return f.requests() >= 3; }));
         const size_t end = f.request_end(2);
@@ -277,7 +297,8 @@ TEST(TerminalPacing, ATerminalThatDoesNotAnswerIsGivenUp)
 {
     // never: the first request is never answered; nothing is held meanwhile.
     // falls silent: the first is answered (slowly), the next one not; the
-    // picture held for it goes out once the program has given up.
+    // picture held for it goes out once the program has given up (with our
+    // writer, whose bytes the clock counts, by the clock before that).
     // Either way no request follows after that, a late answer is still no
     // key, and the same bytes once no answer is awaited are Ctrl-F3.
     for (const bool first_answered : {false, true}) {
@@ -294,6 +315,9 @@ TEST(TerminalPacing, ATerminalThatDoesNotAnswerIsGivenUp)
                 ASSERT_TRUE(f.key("2"));
                 // Held until the program gives the answer up.
                 EXPECT_TRUE(f.run_until([&] { return f.row(4) == "key 50"; }, 4 * GIVE_UP_MS));
+                // Gone by the clock: the program gives up meanwhile.
+                if (std::string(writer) == WRITERS[0])
+                    f.run(GIVE_UP_MS);
             } else {
                 EXPECT_TRUE(f.run_until([&] { return f.row(3) == "key 49"; }));
                 f.run(GIVE_UP_MS);
@@ -363,6 +387,58 @@ TEST(TerminalPacing, SpeedSetWhileRunningCountsFromTheNextUpdate)
     EXPECT_TRUE(f.run_until([&] { return f.row(11) == "key 56"; }, 30000));
     EXPECT_EQ(f.report(), (Lines{"key 48", "key 49", "key 50", "key 51", "key 52", "key 53",
                                  "key 54", "key 55", "key 56"}));
+    EXPECT_NE(f.quit(), -1);
+}
+
+TEST(TerminalPacing, ASpeedSetSendsSlicesNoFasterThanTheLineCarriesThem)
+{
+    // The speed set to 2400 baud (240 bytes a second); the far end reads
+    // at once, so what it has read is what the program has written. Keys
+    // come fast, and once keyecho's window is full each one scrolls it: a
+    // change of some 200 bytes, most of a second of the line. From the first
+    // key on, the program never writes more than the line can have carried
+    // since, and a slice (8 bytes, or one cell whatever it takes): a whole
+    // picture held and sent once the line has caught up would be more. A
+    // slower machine writes less, never more. The keys are all handled and
+    // the final screen is complete.
+    FarEnd f({"QUORVEX_WRITER=own", "QUORVEX_PACING=0"});
+    ASSERT_TRUE(f.ok());
+    ASSERT_TRUE(f.run_until([&] { return f.row(1).find("keyecho") != std::string::npos; }));
+    termios t{};
+    ASSERT_EQ(tcgetattr(f.slave(), &t), 0);
+    cfsetospeed(&t, B2400);
+    ASSERT_EQ(tcsetattr(f.slave(), TCSANOW, &t), 0);
+    ASSERT_TRUE(f.key("0"));
+    ASSERT_TRUE(f.run_until([&] { return f.row(3) == "key 48"; }));
+    f.run(1000); // the line has carried all of it by any clock
+    const size_t mark = f.got().size();
+    const int64_t start = now_ns();
+    size_t worst_over = 0; // the most bytes beyond what the line carried
+    const auto check = [&] {
+        const double carried = static_cast<double>(now_ns() - start) / 1e9 * 240;
+        const double sent = static_cast<double>(f.got().size() - mark);
+        if (sent > carried)
+            worst_over = std::max(worst_over, static_cast<size_t>(sent - carried));
+    };
+    const std::string keys = "123456789adeghijklmnoprstuvxyz";
+    for (const char k : keys) {
+        ASSERT_TRUE(f.key(std::string(1, k))) << k;
+        check();
+    }
+    const std::string last = "key " + std::to_string(static_cast<int>(keys.back()));
+    const std::string before_last =
+        "key " + std::to_string(static_cast<int>(keys[keys.size() - 2]));
+    EXPECT_TRUE(f.run_until(
+        [&] {
+            check();
+            return f.row(24) == last && f.row(23) == before_last;
+        },
+        60000));
+    EXPECT_LE(worst_over, 40u);
+    Lines want = {"key 48"};
+    for (const char k : keys)
+        want.push_back("key " + std::to_string(static_cast<int>(k)));
+    EXPECT_EQ(f.report(), want);
     EXPECT_NE(f.quit(), -1);
 }
 

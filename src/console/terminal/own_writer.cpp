@@ -715,6 +715,24 @@ bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
                 pieces.size() <= GLOBAL_ORDER_LIMIT ? s.rows : pieces[start].row + 2;
             const Piece& next = pieces[start];
             const uint64_t from_key = st.attr ? attr_key(*st.attr) : 0;
+            // The rendition changes of this step, for the few renditions
+            // the candidates have.
+            std::array<std::pair<uint64_t, size_t>, 4> changes{};
+            size_t change_count = 0;
+            auto change_of = [&](const Piece& c) {
+                if (c.blanks && st.attr && st.attr->bg == c.attr.bg &&
+                    st.attr->reverse == c.attr.reverse && (caps_.utf8 || st.acs != UNKNOWN))
+                    return size_t{0}; // shown alike in the current rendition and set
+                const uint64_t key = c.key | static_cast<uint64_t>(c.acs) << 32 |
+                                     static_cast<uint64_t>(c.blanks) << 33;
+                for (size_t k = 0; k < change_count; ++k)
+                    if (changes[k].first == key)
+                        return changes[k].second;
+                const size_t change = change_size(st, from_key, c);
+                if (change_count < changes.size())
+                    changes[change_count++] = {key, change};
+                return change;
+            };
             size_t candidates = 0;
             for (size_t i = start; i < pieces.size() && pieces[i].row < row_limit; ++i) {
                 if (pieces[i].done)
@@ -725,7 +743,7 @@ bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
                 // is not looked at closer: it costs its rendition change at
                 // least, and a byte to get there unless the cursor is there.
                 const Piece& c = pieces[i];
-                const size_t change = change_size(st, from_key, c);
+                const size_t change = change_of(c);
                 const size_t at_least = change + (st.row == c.row && st.col == c.first ? 0 : 1);
                 if (at_least >= best_cost)
                     continue;
@@ -777,17 +795,23 @@ bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
         least_left -= pieces[best].least;
         // Changed cells rewritten on the way, or erased with the piece, are
         // written.
+        // (The pieces are in reading order: those are the neighbours of the
+        // one written in its row.)
         const int from = rewritten >= 0 ? rewritten : pieces[best].first;
-        if (rewritten < 0 && covered == pieces[best].last)
-            continue;
-        for (size_t i = start; i < pieces.size() && pieces[i].row <= pieces[best].row; ++i)
-            if (!pieces[i].done && pieces[i].row == pieces[best].row && pieces[i].first >= from &&
-                pieces[i].last <= covered &&
-                (pieces[i].last < pieces[best].first || pieces[i].first > pieces[best].last)) {
-                pieces[i].done = true;
+        auto take = [&](Piece& q) {
+            if (!q.done) {
+                q.done = true;
                 --left;
-                least_left -= pieces[i].least;
+                least_left -= q.least;
             }
+        };
+        for (size_t i = best; i-- > start && pieces[i].row == pieces[best].row &&
+                              pieces[i].first >= from;)
+            take(pieces[i]);
+        for (size_t i = best + 1; i < pieces.size() && pieces[i].row == pieces[best].row &&
+                                  pieces[i].last <= covered;
+             ++i)
+            take(pieces[i]);
     }
     return true;
 }

@@ -44,7 +44,6 @@ struct ByteWriter::Piece {
     TermAttr attr;
     bool acs;
     bool blanks; // only blanks
-    bool done;
     size_t least; // the fewest bytes it can take
     uint64_t key; // attr_key(attr)
 };
@@ -688,17 +687,18 @@ void ByteWriter::leave(WriterState& st, std::string& out) const
 // first of them (record) and taken by the second (replay) up to the step
 // where their choices part.
 bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
-                       std::vector<Piece> pieces, int way, size_t limit, std::string& out,
-                       Trace* record, const Trace* replay) const
+                       const std::vector<Piece>& pieces, int way, size_t limit,
+                       std::string& out, Trace* record, const Trace* replay) const
 {
     size_t left = pieces.size(), start = 0, least_left = 0, step = 0;
+    std::vector<uint8_t> done(pieces.size(), 0); // written (or taken with another)
     bool same = replay != nullptr;
     for (const Piece& p : pieces)
         least_left += p.least;
     while (left > 0) {
         if (out.size() + least_left >= limit)
             return false;
-        while (pieces[start].done)
+        while (done[start])
             ++start;
         size_t best = start;
         int best_rewrite = -1; // unknown
@@ -735,7 +735,7 @@ bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
             };
             size_t candidates = 0;
             for (size_t i = start; i < pieces.size() && pieces[i].row < row_limit; ++i) {
-                if (pieces[i].done)
+                if (done[i])
                     continue;
                 if (pieces.size() > GLOBAL_ORDER_LIMIT && ++candidates > WINDOW_CANDIDATES)
                     break;
@@ -790,28 +790,27 @@ bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
         int covered = 0;
         const int rewritten =
             write_piece(st, before, s, whole, pieces[best], best_rewrite, &covered, out);
-        pieces[best].done = true;
+        done[best] = 1;
         --left;
         least_left -= pieces[best].least;
         // Changed cells rewritten on the way, or erased with the piece, are
-        // written.
-        // (The pieces are in reading order: those are the neighbours of the
-        // one written in its row.)
+        // written. (The pieces are in reading order: those are the
+        // neighbours of the one written in its row.)
         const int from = rewritten >= 0 ? rewritten : pieces[best].first;
-        auto take = [&](Piece& q) {
-            if (!q.done) {
-                q.done = true;
+        auto take = [&](size_t i) {
+            if (!done[i]) {
+                done[i] = 1;
                 --left;
-                least_left -= q.least;
+                least_left -= pieces[i].least;
             }
         };
         for (size_t i = best; i-- > start && pieces[i].row == pieces[best].row &&
                               pieces[i].first >= from;)
-            take(pieces[i]);
+            take(i);
         for (size_t i = best + 1; i < pieces.size() && pieces[i].row == pieces[best].row &&
                                   pieces[i].last <= covered;
              ++i)
-            take(pieces[i]);
+            take(i);
     }
     return true;
 }
@@ -855,7 +854,7 @@ void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScr
                     continue;
                 }
             }
-            pieces.push_back(Piece{r, c, c, a, acs, blank, false, 0, attr_key(a)});
+            pieces.push_back(Piece{r, c, c, a, acs, blank, 0, attr_key(a)});
         }
     }
     // The least each piece can take: nothing for blanks that an erase (of

@@ -127,8 +127,8 @@ private:
         std::vector<std::pair<uint32_t, uint32_t>> costs; // candidate, cost
     };
     bool order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
-               std::vector<Piece> pieces, int way, size_t limit, std::string& out, Trace* record,
-               const Trace* replay) const;
+               const std::vector<Piece>& pieces, int way, size_t limit, std::string& out,
+               Trace* record, const Trace* replay) const;
     const std::string& parm(int which, const ParmCap& cap, int a, int b = 0) const;
 
     TermCaps caps_;

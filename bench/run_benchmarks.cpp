@@ -1019,7 +1019,7 @@ public:
     {
         for (const Run& r : runs)
             if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-                (r.run_name.function_name == "BM_EpromPair" ? median_us : update_us) =
+                (r.run_name.function_name == "eprom_pair" ? median_us : update_us) =
                     r.GetAdjustedRealTime();
     }
     double median_us = -1, update_us = -1;

@@ -31,6 +31,8 @@ constexpr int UNKNOWN = WriterState::UNKNOWN;
 // two rows not yet written, so that the choice stays cheap.
 constexpr size_t GLOBAL_ORDER_LIMIT = 48;
 constexpr size_t WINDOW_CANDIDATES = 12; // ... and of those the first so many
+// In the costs an order keeps for the next: the way there rewrites cells.
+constexpr uint32_t REWRITE = 0x80000000U;
 
 enum Which { CUP, HPA, VPA, CUF, CUB, CUU, CUD, ECH, REP };
 
@@ -42,12 +44,18 @@ struct ByteWriter::Piece {
     TermAttr attr;
     bool acs;
     bool blanks; // only blanks
-    bool done;
     size_t least; // the fewest bytes it can take
+    uint64_t key; // attr_key(attr)
 };
 
 ByteWriter::ByteWriter(const TermCaps& caps) : caps_(caps)
 {
+    // The count's digits and sign make the repeat's size; the shortest is
+    // among the first counts.
+    least_repeat_ = SIZE_MAX;
+    if (!caps_.rep.empty())
+        for (int n = 2; n < 20; ++n)
+            least_repeat_ = std::min(least_repeat_, caps_.rep.size(n));
     for (int a = 0; a < 256; ++a)
         attrs_[static_cast<size_t>(a)] = map_attribute(static_cast<uint8_t>(a), caps_.depth);
     prepare_glyphs();
@@ -95,10 +103,17 @@ uint64_t attr_key(const TermAttr& a)
 
 const std::string& ByteWriter::sgr(const std::optional<TermAttr>& from, const TermAttr& to) const
 {
-    if (from && *from == to)
+    return sgr_keyed(from, from ? attr_key(*from) : 0, to, attr_key(to));
+}
+
+// The same with the renditions' keys (attr_key; 0: unknown) already known.
+const std::string& ByteWriter::sgr_keyed(const std::optional<TermAttr>& from, uint64_t from_key,
+                                         const TermAttr& to, uint64_t to_key) const
+{
+    if (from_key == to_key)
         return no_change_;
     // Remembered for each pair: the order of the pieces asks many times.
-    const uint64_t key = (from ? attr_key(*from) : 0) << 22 | attr_key(to);
+    const uint64_t key = from_key << 22 | to_key;
     SgrSlot& slot = recent_sgrs_[(key ^ (key >> 22) * 31) % recent_sgrs_.size()];
     if (slot.key == key)
         return *slot.change;
@@ -168,9 +183,14 @@ const std::string& ByteWriter::parm(int which, const ParmCap& cap, int a, int b)
     const uint64_t key = (static_cast<uint64_t>(which) << 48) |
                          (static_cast<uint64_t>(static_cast<uint32_t>(a) & 0xFFFFFF) << 24) |
                          (static_cast<uint64_t>(static_cast<uint32_t>(b) & 0xFFFFFF));
+    // The last ones asked for in front of the map: every update asks again.
+    ParmSlot& slot = recent_parms_[(key ^ key >> 24 ^ key >> 48) % recent_parms_.size()];
+    if (slot.key == key)
+        return *slot.value;
     auto [it, fresh] = parms_.try_emplace(key);
     if (fresh && !cap.empty())
         it->second = cap(a, b);
+    slot = ParmSlot{key, &it->second};
     return it->second;
 }
 
@@ -243,6 +263,19 @@ void ByteWriter::consider(Way& best, std::initializer_list<Step> steps) const
 }
 
 const ByteWriter::Way& ByteWriter::remembered(Table which, int a, int b) const
+{
+    const WayTable& t = tables_[static_cast<size_t>(which)];
+    if (a < t.rows && b < t.cols) {
+        const Way& w =
+            t.ways[static_cast<size_t>(a) * static_cast<size_t>(t.cols) + static_cast<size_t>(b)];
+        if (w.known)
+            return w;
+    }
+    return remember(which, a, b);
+}
+
+// A way not yet in its table: found and kept.
+const ByteWriter::Way& ByteWriter::remember(Table which, int a, int b) const
 {
     // Columns to columns, rows to rows, rows and columns: sized for the
     // screen seen so far (at least 80 x 25), grown when it grows.
@@ -325,51 +358,66 @@ ByteWriter::Way ByteWriter::address(int row, int col) const
     return best;
 }
 
-ByteWriter::Way ByteWriter::find_move(int from_row, int from_col, int row, int col,
-                                      bool steps) const
+uint32_t ByteWriter::find_move(int from_row, int from_col, int row, int col, Way* steps) const
 {
+    // The choice first, by size alone; the steps only of the one chosen.
+    enum { ADDRESS, STAY, ALONG, DOWN_ALONG, NEXT_LINE } choice = ADDRESS;
     const Way& address = remembered(Table::address, row, col);
-    Way best;
-    best.size = address.size;
-    if (steps)
-        best = address;
-    if (from_row == UNKNOWN || from_col == UNKNOWN)
-        return best;
-    if (from_row == row && from_col == col) {
-        best.size = 0;
-        best.count = 0;
-        return best;
-    }
-    // Along the column, then along the row.
-    const Way& h = remembered(Table::across, from_col, col);
-    if (from_row == row) {
-        if (h.size < best.size)
-            best = h;
-        return best;
-    }
-    const Way& v = remembered(Table::down, from_row, row);
-    if (v.size != NO_WAY && h.size != NO_WAY && v.size + h.size < best.size) {
-        best.size = v.size + h.size;
-        if (steps) {
-            best.steps = v.steps;
-            best.count = v.count;
-            for (uint8_t i = 0; i < h.count; ++i)
-                best.steps[best.count++] = h.steps[i];
+    uint32_t best = address.size;
+    const Way* h = nullptr;
+    const Way* v = nullptr;
+    const Way* along = nullptr;
+    if (from_row != UNKNOWN && from_col != UNKNOWN) {
+        if (from_row == row && from_col == col) {
+            best = 0;
+            choice = STAY;
+        } else {
+            // Along the column, then along the row.
+            h = &remembered(Table::across, from_col, col);
+            if (from_row == row) {
+                if (h->size < best) {
+                    best = h->size;
+                    choice = ALONG;
+                }
+            } else {
+                v = &remembered(Table::down, from_row, row);
+                if (v->size != NO_WAY && h->size != NO_WAY && v->size + h->size < best) {
+                    best = v->size + h->size;
+                    choice = DOWN_ALONG;
+                }
+                // To the start of a row below, then along it.
+                if (row > from_row && !caps_.nel.empty()) {
+                    const auto down = static_cast<uint32_t>(caps_.nel.size()) *
+                                      static_cast<uint32_t>(row - from_row);
+                    along = &remembered(Table::across, 0, col);
+                    if (along->size != NO_WAY && down + along->size < best) {
+                        best = down + along->size;
+                        choice = NEXT_LINE;
+                    }
+                }
+            }
         }
     }
-    // To the start of a row below, then along it.
-    if (row > from_row && !caps_.nel.empty()) {
-        const auto down =
-            static_cast<uint32_t>(caps_.nel.size()) * static_cast<uint32_t>(row - from_row);
-        const Way& along = remembered(Table::across, 0, col);
-        if (along.size != NO_WAY && down + along.size < best.size) {
-            best.size = down + along.size;
-            if (steps) {
-                best.count = 0;
-                best.steps[best.count++] = {Cap::nel, static_cast<int16_t>(row - from_row)};
-                for (uint8_t i = 0; i < along.count; ++i)
-                    best.steps[best.count++] = along.steps[i];
-            }
+    if (steps) {
+        Way& w = *steps;
+        w.count = 0;
+        w.size = best;
+        auto add = [&w](const Way& part) {
+            for (uint8_t i = 0; i < part.count; ++i)
+                w.steps[w.count++] = part.steps[i];
+        };
+        switch (choice) {
+        case ADDRESS: add(address); break;
+        case STAY: break;
+        case ALONG: add(*h); break;
+        case DOWN_ALONG:
+            add(*v);
+            add(*h);
+            break;
+        case NEXT_LINE:
+            w.steps[w.count++] = {Cap::nel, static_cast<int16_t>(row - from_row)};
+            add(*along);
+            break;
         }
     }
     return best;
@@ -377,12 +425,13 @@ ByteWriter::Way ByteWriter::find_move(int from_row, int from_col, int row, int c
 
 size_t ByteWriter::move_size(const WriterState& st, int row, int col) const
 {
-    return find_move(st.row, st.col, row, col, false).size;
+    return find_move(st.row, st.col, row, col, nullptr);
 }
 
 void ByteWriter::append_move(const WriterState& st, int row, int col, std::string& out) const
 {
-    const Way w = find_move(st.row, st.col, row, col, true);
+    Way w;
+    find_move(st.row, st.col, row, col, &w);
     for (uint8_t i = 0; i < w.count; ++i)
         append_step(w.steps[i], out);
 }
@@ -406,31 +455,79 @@ size_t ByteWriter::text(const TermScreen& s, int row, int first, int last, std::
                 ++end;
         const int run = end - c;
         const size_t plain = static_cast<size_t>(g.len) * static_cast<size_t>(run);
-        const size_t repeated = run > 1 ? g.len + caps_.rep.size(run) : SIZE_MAX;
-        if (repeated < plain) {
-            bytes += repeated;
-            if (out) {
+        const size_t size = run_size(g, run);
+        bytes += size;
+        if (out) {
+            if (size < plain) {
                 out->append(g.bytes, g.len);
                 *out += parm(REP, caps_.rep, run);
-            }
-        } else {
-            bytes += plain;
-            if (out)
+            } else {
                 for (int i = 0; i < run; ++i)
                     out->append(g.bytes, g.len);
+            }
         }
         c = end;
     }
     return bytes;
 }
 
+// The bytes of a run of one glyph as text writes it: written out, or once
+// and repeated where that is shorter.
+size_t ByteWriter::run_size(const Glyph& g, int run) const
+{
+    const size_t plain = static_cast<size_t>(g.len) * static_cast<size_t>(run);
+    const size_t repeated = run > 1 ? g.len + caps_.rep.size(run) : SIZE_MAX;
+    return repeated < plain ? repeated : plain;
+}
+
+// The bytes of rewriting the cells from .. to - 1 of a row as they are (as
+// text writes them), or SIZE_MAX where one of them changes (a changed cell
+// is a piece of its own, written as such) or shows otherwise in the current
+// rendition, or where the bytes pass limit: the cells after that point are
+// not looked at. Run by run, as text counts, so that a repeat that makes a
+// long run short is counted as it is written.
+size_t ByteWriter::rewrite_size(const WriterState& st, const TermScreen& before,
+                                const TermScreen& s, int row, int from, int to,
+                                size_t limit) const
+{
+    const TermAttr& now = *st.attr;
+    auto unchanged_alike = [&](int c) {
+        const Cell cell = s.at(row, c);
+        const TermAttr& a = attrs_[cell.attr];
+        // A blank shows alike in any rendition of its background.
+        const bool blank_alike =
+            (cell.ch == ' ' || cell.ch == 0) && a.bg == now.bg && a.reverse == now.reverse;
+        return before.at(row, c) == cell && (a == now || blank_alike) &&
+               (caps_.utf8 || blank_alike || st.acs == (glyphs_[cell.ch].acs ? 1 : 0));
+    };
+    const bool repeats = !caps_.rep.empty();
+    size_t bytes = 0;
+    for (int c = from; c < to;) {
+        if (!unchanged_alike(c))
+            return SIZE_MAX;
+        const Glyph& g = glyphs_[s.at(row, c).ch];
+        int end = c + 1;
+        if (repeats && !g.acs && g.len == 1)
+            for (; end < to && glyphs_[s.at(row, end).ch].len == 1 &&
+                   glyphs_[s.at(row, end).ch].bytes[0] == g.bytes[0];
+                 ++end)
+                if (!unchanged_alike(end))
+                    return SIZE_MAX;
+        bytes += run_size(g, end - c);
+        if (bytes > limit)
+            return SIZE_MAX;
+        c = end;
+    }
+    return bytes;
+}
+
 // The bytes that switch the alternate character set on or off, if needed.
-std::string ByteWriter::charset(const WriterState& st, bool acs) const
+const std::string& ByteWriter::charset(const WriterState& st, bool acs) const
 {
     if (caps_.utf8 || st.acs == (acs ? 1 : 0))
-        return {};
+        return no_change_;
     if (!acs && caps_.rmacs.empty())
-        return {};
+        return no_change_;
     return acs ? caps_.smacs : caps_.rmacs;
 }
 
@@ -439,63 +536,59 @@ std::string ByteWriter::charset(const WriterState& st, bool acs) const
 // reverse video; the foreground, bold and blink do not show on a blank).
 ByteWriter::Look ByteWriter::look_of(const WriterState& st, const Piece& p) const
 {
-    Look l{p.attr, p.acs};
-    if (p.blanks && st.attr && st.attr->bg == p.attr.bg && st.attr->reverse == p.attr.reverse)
+    Look l{p.attr, p.acs, false};
+    if (p.blanks && st.attr && st.attr->bg == p.attr.bg && st.attr->reverse == p.attr.reverse) {
         l.attr = *st.attr;
+        l.current = true;
+    }
     if (p.blanks && !caps_.utf8 && st.acs != UNKNOWN)
         l.acs = st.acs == 1;
     return l;
 }
 
-// Bytes to reach piece p from the state and switch to its rendition; rewrite
-// tells whether the way there is rewriting the unchanged cells in between
-// (possible where none of them changes and all show in the current
-// rendition).
-size_t ByteWriter::reach_cost(const WriterState& st, const TermScreen& before, const TermScreen& s,
-                              bool whole, const Piece& p, bool* rewrite) const
+// The bytes of switching to piece p's look from the state, whose
+// rendition's key (attr_key, 0: unknown) is from_key.
+size_t ByteWriter::change_size(const WriterState& st, uint64_t from_key, const Piece& p) const
+{
+    const Look l = look_of(st, p);
+    const size_t change = l.current ? 0 : sgr_keyed(st.attr, from_key, l.attr, p.key).size();
+    return change + charset(st, l.acs).size();
+}
+
+// Bytes to reach piece p from the state (without switching to its
+// rendition); rewrite tells whether the way there is rewriting the unchanged
+// cells in between (possible where none of them changes and all show in the
+// current rendition). Exact where that is at most limit; otherwise more than
+// limit (what rewriting would take is not counted out then).
+size_t ByteWriter::reach(const WriterState& st, const TermScreen& before, const TermScreen& s,
+                         bool whole, const Piece& p, bool* rewrite, size_t limit) const
 {
     size_t best = move_size(st, p.row, p.first);
     *rewrite = false;
-    if (!whole && best > 0 && st.row == p.row && st.col != UNKNOWN && st.col < p.first && st.attr) {
-        // Without a repeat, the cells' bytes add up as they go; with one, a
-        // long run may still come out short, so the text is counted whole.
-        const bool repeats = !caps_.rep.empty();
-        size_t bytes = 0;
-        for (int c = st.col; c < p.first && (repeats || bytes <= best); ++c) {
-            const Cell cell = s.at(p.row, c);
-            const Glyph& g = glyphs_[cell.ch];
-            const TermAttr& a = attrs_[cell.attr];
-            // A blank shows alike in any rendition of its background.
-            const bool blank_alike = (cell.ch == ' ' || cell.ch == 0) && a.bg == st.attr->bg &&
-                                     a.reverse == st.attr->reverse;
-            // Only cells that stay as they are: a changed one is a piece of
-            // its own, written as such.
-            if (!(before.at(p.row, c) == cell) || (!(a == *st.attr) && !blank_alike) ||
-                (!caps_.utf8 && !blank_alike && st.acs != (g.acs ? 1 : 0))) {
-                bytes = SIZE_MAX;
-                break;
-            }
-            bytes += g.len;
-        }
-        if (repeats && bytes != SIZE_MAX && bytes > 0)
-            bytes = text(s, p.row, st.col, p.first - 1, nullptr);
+    // Rewriting n cells takes n bytes at least, or a glyph and its repeat.
+    const size_t enough = std::min(best, limit);
+    if (!whole && best > 0 && st.row == p.row && st.col != UNKNOWN && st.col < p.first && st.attr &&
+        std::min(static_cast<size_t>(p.first - st.col),
+                 least_repeat_ == SIZE_MAX ? SIZE_MAX : 1 + least_repeat_) <= enough) {
+        const size_t bytes = rewrite_size(st, before, s, p.row, st.col, p.first, enough);
         if (bytes <= best) {
             best = bytes;
             *rewrite = true;
         }
     }
-    const Look l = look_of(st, p);
-    return best + sgr(st.attr, l.attr).size() + charset(st, l.acs).size();
+    return best;
 }
 
 // Writes piece p. Returns the first column of the unchanged cells rewritten
 // on the way (-1: none); *covered is the last column the piece's writing
 // reached (further than the piece where blanks after it were erased too).
 int ByteWriter::write_piece(WriterState& st, const TermScreen& before, const TermScreen& s,
-                            bool whole, const Piece& p, int* covered, std::string& out) const
+                            bool whole, const Piece& p, int known, int* covered,
+                            std::string& out) const
 {
-    bool rewrite = false;
-    reach_cost(st, before, s, whole, p, &rewrite);
+    bool rewrite = known == 1;
+    if (known < 0)
+        reach(st, before, s, whole, p, &rewrite);
     const int rewritten = rewrite ? st.col : -1;
     *covered = p.last;
     if (rewrite)
@@ -594,19 +687,21 @@ void ByteWriter::leave(WriterState& st, std::string& out) const
 // first of them (record) and taken by the second (replay) up to the step
 // where their choices part.
 bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
-                       std::vector<Piece> pieces, int way, size_t limit, std::string& out,
-                       Trace* record, const Trace* replay) const
+                       const std::vector<Piece>& pieces, int way, size_t limit,
+                       std::string& out, Trace* record, const Trace* replay) const
 {
     size_t left = pieces.size(), start = 0, least_left = 0, step = 0;
+    std::vector<uint8_t> done(pieces.size(), 0); // written (or taken with another)
     bool same = replay != nullptr;
     for (const Piece& p : pieces)
         least_left += p.least;
     while (left > 0) {
         if (out.size() + least_left >= limit)
             return false;
-        while (pieces[start].done)
+        while (done[start])
             ++start;
         size_t best = start;
+        int best_rewrite = -1; // unknown
         if (way > 0) {
             same = same && step < replay->offset.size();
             const size_t known_from = same ? replay->offset[step] : 0;
@@ -619,9 +714,28 @@ bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
             const int row_limit =
                 pieces.size() <= GLOBAL_ORDER_LIMIT ? s.rows : pieces[start].row + 2;
             const Piece& next = pieces[start];
+            const uint64_t from_key = st.attr ? attr_key(*st.attr) : 0;
+            // The rendition changes of this step, for the few renditions
+            // the candidates have.
+            std::array<std::pair<uint64_t, size_t>, 4> changes{};
+            size_t change_count = 0;
+            auto change_of = [&](const Piece& c) {
+                if (c.blanks && st.attr && st.attr->bg == c.attr.bg &&
+                    st.attr->reverse == c.attr.reverse && (caps_.utf8 || st.acs != UNKNOWN))
+                    return size_t{0}; // shown alike in the current rendition and set
+                const uint64_t key = c.key | static_cast<uint64_t>(c.acs) << 32 |
+                                     static_cast<uint64_t>(c.blanks) << 33;
+                for (size_t k = 0; k < change_count; ++k)
+                    if (changes[k].first == key)
+                        return changes[k].second;
+                const size_t change = change_size(st, from_key, c);
+                if (change_count < changes.size())
+                    changes[change_count++] = {key, change};
+                return change;
+            };
             size_t candidates = 0;
             for (size_t i = start; i < pieces.size() && pieces[i].row < row_limit; ++i) {
-                if (pieces[i].done)
+                if (done[i])
                     continue;
                 if (pieces.size() > GLOBAL_ORDER_LIMIT && ++candidates > WINDOW_CANDIDATES)
                     break;
@@ -629,21 +743,29 @@ bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
                 // is not looked at closer: it costs its rendition change at
                 // least, and a byte to get there unless the cursor is there.
                 const Piece& c = pieces[i];
-                const size_t at_least = sgr(st.attr, look_of(st, c).attr).size() +
-                                        (st.row == c.row && st.col == c.first ? 0 : 1);
+                const size_t change = change_of(c);
+                const size_t at_least = change + (st.row == c.row && st.col == c.first ? 0 : 1);
                 if (at_least >= best_cost)
                     continue;
                 size_t cost = SIZE_MAX;
+                bool rewrite = false;
                 for (size_t k = known_from; k < known_to; ++k)
-                    if (replay->costs[k].first == i)
-                        cost = replay->costs[k].second;
+                    if (replay->costs[k].first == i) {
+                        cost = replay->costs[k].second & ~REWRITE;
+                        rewrite = (replay->costs[k].second & REWRITE) != 0;
+                    }
                 if (cost == SIZE_MAX) {
-                    bool rewrite = false;
-                    cost = reach_cost(st, before, s, whole, pieces[i], &rewrite);
+                    // Only a way shorter than the best so far counts.
+                    const size_t limit = best_cost == SIZE_MAX ? SIZE_MAX : best_cost - 1 - change;
+                    const size_t way_there = reach(st, before, s, whole, c, &rewrite, limit);
+                    if (way_there > limit)
+                        continue;
+                    cost = way_there + change;
                 }
                 if (record)
-                    record->costs.emplace_back(static_cast<uint32_t>(i),
-                                               static_cast<uint32_t>(cost));
+                    record->costs.emplace_back(
+                        static_cast<uint32_t>(i),
+                        static_cast<uint32_t>(cost) | (rewrite ? REWRITE : 0));
                 // Passing over the first piece not yet written costs a way
                 // back to it later.
                 if (way == 2 && i != start && cost < best_cost) {
@@ -655,6 +777,7 @@ bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
                 if (cost < best_cost) {
                     best_cost = cost;
                     best = i;
+                    best_rewrite = rewrite ? 1 : 0;
                 }
                 if (best_cost == 0)
                     break;
@@ -665,21 +788,29 @@ bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
         }
         ++step;
         int covered = 0;
-        const int rewritten = write_piece(st, before, s, whole, pieces[best], &covered, out);
-        pieces[best].done = true;
+        const int rewritten =
+            write_piece(st, before, s, whole, pieces[best], best_rewrite, &covered, out);
+        done[best] = 1;
         --left;
         least_left -= pieces[best].least;
         // Changed cells rewritten on the way, or erased with the piece, are
-        // written.
+        // written. (The pieces are in reading order: those are the
+        // neighbours of the one written in its row.)
         const int from = rewritten >= 0 ? rewritten : pieces[best].first;
-        for (size_t i = start; i < pieces.size() && pieces[i].row <= pieces[best].row; ++i)
-            if (!pieces[i].done && pieces[i].row == pieces[best].row && pieces[i].first >= from &&
-                pieces[i].last <= covered &&
-                (pieces[i].last < pieces[best].first || pieces[i].first > pieces[best].last)) {
-                pieces[i].done = true;
+        auto take = [&](size_t i) {
+            if (!done[i]) {
+                done[i] = 1;
                 --left;
                 least_left -= pieces[i].least;
             }
+        };
+        for (size_t i = best; i-- > start && pieces[i].row == pieces[best].row &&
+                              pieces[i].first >= from;)
+            take(i);
+        for (size_t i = best + 1; i < pieces.size() && pieces[i].row == pieces[best].row &&
+                                  pieces[i].last <= covered;
+             ++i)
+            take(i);
     }
     return true;
 }
@@ -723,14 +854,27 @@ void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScr
                     continue;
                 }
             }
-            pieces.push_back(Piece{r, c, c, a, acs, blank, false, 0});
+            pieces.push_back(Piece{r, c, c, a, acs, blank, 0, attr_key(a)});
         }
     }
-    // The least each piece can take: its text, or nothing for blanks that
-    // an erase (of their own or of a piece before them) may take.
-    for (Piece& p : pieces)
-        if (!(p.blanks && !p.attr.reverse && (caps_.bce || p.attr.bg < 0)))
-            p.least = text(s, p.row, p.first, p.last, nullptr);
+    // The least each piece can take: nothing for blanks that an erase (of
+    // their own or of a piece before them) may take; for the others their
+    // text, and a byte to get there unless the cursor may be there already:
+    // where it starts, or after the piece just before it in the row, written
+    // with no rendition change between them (a blank in the rendition of
+    // its neighbour; the two are not alike, or they would be one piece).
+    for (size_t i = 0; i < pieces.size(); ++i) {
+        Piece& p = pieces[i];
+        if (p.blanks && !p.attr.reverse && (caps_.bce || p.attr.bg < 0))
+            continue;
+        p.least = text(s, p.row, p.first, p.last, nullptr);
+        const bool at_start = st.row == p.row && st.col == p.first;
+        const Piece* q = i > 0 ? &pieces[i - 1] : nullptr;
+        const bool after_q = q && q->row == p.row && q->last + 1 == p.first &&
+                             (q->blanks || p.blanks || sgr(q->attr, p.attr).empty());
+        if (!at_start && !after_q)
+            ++p.least;
+    }
 
     // The order. Three ways are tried and the shortest kept: reading order;
     // each time the piece cheapest to reach and switch to from where the

@@ -61,8 +61,12 @@ private:
     struct Look {
         TermAttr attr;
         bool acs;
+        bool current; // attr is the state's own (a blank shown alike in it)
     };
     Look look_of(const WriterState& st, const Piece& p) const;
+    size_t change_size(const WriterState& st, uint64_t from_key, const Piece& p) const;
+    const std::string& sgr_keyed(const std::optional<TermAttr>& from, uint64_t from_key,
+                                 const TermAttr& to, uint64_t to_key) const;
     void prepare_glyphs();
     std::string find_sgr(const std::optional<TermAttr>& from, const TermAttr& to) const;
     // A way of moving the cursor: up to three steps, each a capability and
@@ -107,28 +111,34 @@ private:
     // order of the pieces asks for the same ways many times).
     enum class Table : uint8_t { across, down, address };
     const Way& remembered(Table which, int a, int b) const;
-    // The one chooser of the cursor's way; steps: with the steps, not only
-    // the size.
-    Way find_move(int from_row, int from_col, int row, int col, bool steps) const;
+    const Way& remember(Table which, int a, int b) const;
+    // The one chooser of the cursor's way: its size, and with steps its
+    // steps.
+    uint32_t find_move(int from_row, int from_col, int row, int col, Way* steps) const;
     size_t move_size(const WriterState& st, int row, int col) const;
     void append_move(const WriterState& st, int row, int col, std::string& out) const;
     size_t text(const TermScreen& s, int row, int first, int last, std::string* out) const;
-    std::string charset(const WriterState& st, bool acs) const;
-    size_t reach_cost(const WriterState& st, const TermScreen& before, const TermScreen& s,
-                      bool whole, const Piece& p, bool* rewrite) const;
+    size_t run_size(const Glyph& g, int run) const;
+    size_t rewrite_size(const WriterState& st, const TermScreen& before, const TermScreen& s,
+                        int row, int from, int to, size_t limit) const;
+    const std::string& charset(const WriterState& st, bool acs) const;
+    size_t reach(const WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
+                 const Piece& p, bool* rewrite, size_t limit = SIZE_MAX) const;
+    // known: whether the way there rewrites cells (1, 0), -1: not known yet.
     int write_piece(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
-                    const Piece& p, int* covered, std::string& out) const;
+                    const Piece& p, int known, int* covered, std::string& out) const;
     // What one order chose and what reaching each candidate cost, step by step.
     struct Trace {
         std::vector<uint32_t> chosen, offset;             // per step
         std::vector<std::pair<uint32_t, uint32_t>> costs; // candidate, cost
     };
     bool order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
-               std::vector<Piece> pieces, int way, size_t limit, std::string& out, Trace* record,
-               const Trace* replay) const;
+               const std::vector<Piece>& pieces, int way, size_t limit, std::string& out,
+               Trace* record, const Trace* replay) const;
     const std::string& parm(int which, const ParmCap& cap, int a, int b = 0) const;
 
     TermCaps caps_;
+    size_t least_repeat_; // the shortest repeat (rep), SIZE_MAX: none
     std::array<Glyph, 256> glyphs_{};
     std::array<TermAttr, 256> attrs_{};
     mutable std::unordered_map<uint64_t, std::string> parms_;
@@ -144,6 +154,11 @@ private:
         const std::string* change = nullptr;
     };
     mutable std::array<SgrSlot, 512> recent_sgrs_{};
+    struct ParmSlot {
+        uint64_t key = UINT64_MAX;
+        const std::string* value = nullptr;
+    };
+    mutable std::array<ParmSlot, 256> recent_parms_{};
     const std::string no_change_; // the change from a rendition to itself
 };
 

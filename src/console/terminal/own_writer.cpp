@@ -13,6 +13,7 @@
 #include "console/terminal/own_writer.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -815,23 +816,11 @@ bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
     return true;
 }
 
-void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
-                        std::string& out) const
+// The changed cells as pieces (side by side in a row, one rendition), in
+// reading order, each with the least it can take.
+std::vector<ByteWriter::Piece> ByteWriter::pieces_of(const WriterState& st, const TermScreen& before,
+                                                     const TermScreen& s, bool whole) const
 {
-    whole = whole || before.rows != s.rows || before.cols != s.cols;
-    // A whole screen is drawn with the cursor hidden, so that it does not
-    // race across the terminal.
-    if (whole && st.cursor_visible != 0 && !caps_.civis.empty()) {
-        out += caps_.civis;
-        st.cursor_visible = 0;
-    }
-    if (whole && !st.blank) {
-        out += caps_.clear;
-        st.row = st.col = 0;
-    }
-    st.blank = false;
-
-    // The pieces, in reading order.
     std::vector<Piece> pieces;
     for (int r = 0; r < s.rows; ++r) {
         int last_col = s.cols - 1;
@@ -875,32 +864,69 @@ void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScr
         if (!at_start && !after_q)
             ++p.least;
     }
+    return pieces;
+}
 
-    // The order. Three ways are tried and the shortest kept: reading order;
-    // each time the piece cheapest to reach and switch to from where the
-    // last one left the terminal; and the same with passing over the first
-    // piece not yet written charged with the way back to it.
+// The order. Three ways are tried and the shortest kept: reading order;
+// each time the piece cheapest to reach and switch to from where the last
+// one left the terminal; and the same with passing over the first piece not
+// yet written charged with the way back to it. Of equals the first is kept.
+// st becomes the state the shortest leaves, out gets its bytes (its final
+// cursor placement included), chosen (where asked) the pieces in the order
+// it chose them (empty for reading order).
+void ByteWriter::shortest(WriterState& st, const TermScreen& before, const TermScreen& s,
+                          bool whole, const std::vector<Piece>& pieces, std::string& out,
+                          std::vector<uint32_t>* chosen) const
+{
     std::string best_out;
-    WriterState best_st;
+    WriterState best_st = st;
     bool have = false;
-    Trace trace;
+    std::array<Trace, 3> traces;
+    int best_way = 0;
     for (int way = 0; way < 3; ++way) {
         if (way > 0 && pieces.size() < 2)
             break;
         WriterState t = st;
         std::string o;
-        if (!order(t, before, s, whole, pieces, way, have ? best_out.size() : SIZE_MAX, o,
-                   way == 1 ? &trace : nullptr, way == 2 ? &trace : nullptr))
+        // The second order records its costs for the third; the third
+        // records its choices only where they are asked for.
+        Trace* record = way == 1 || (way == 2 && chosen) ? &traces[static_cast<size_t>(way)]
+                                                         : nullptr;
+        if (!order(t, before, s, whole, pieces, way, have ? best_out.size() : SIZE_MAX, o, record,
+                   way == 2 ? &traces[1] : nullptr))
             continue;
         append_move(t, s.cursor_row, s.cursor_col, o);
         if (!have || o.size() < best_out.size()) {
             best_out.swap(o);
             best_st = t;
+            best_way = way;
             have = true;
         }
     }
     out += best_out;
     st = best_st;
+    if (chosen)
+        *chosen = best_way > 0 ? traces[static_cast<size_t>(best_way)].chosen
+                               : std::vector<uint32_t>{};
+}
+
+void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
+                        std::string& out) const
+{
+    whole = whole || before.rows != s.rows || before.cols != s.cols;
+    // A whole screen is drawn with the cursor hidden, so that it does not
+    // race across the terminal.
+    if (whole && st.cursor_visible != 0 && !caps_.civis.empty()) {
+        out += caps_.civis;
+        st.cursor_visible = 0;
+    }
+    if (whole && !st.blank) {
+        out += caps_.clear;
+        st.row = st.col = 0;
+    }
+    st.blank = false;
+
+    shortest(st, before, s, whole, pieces_of(st, before, s, whole), out, nullptr);
     st.row = s.cursor_row;
     st.col = s.cursor_col;
     const int visible = s.cursor_visible ? 1 : 0;
@@ -919,60 +945,18 @@ std::vector<ChangedRun> ByteWriter::write_order(const WriterState& st, const Ter
     std::vector<ChangedRun> runs;
     if (before.rows != s.rows || before.cols != s.cols)
         return runs;
-    // The pieces as update finds them.
-    std::vector<Piece> pieces;
-    for (int r = 0; r < s.rows; ++r) {
-        int last_col = s.cols - 1;
-        if (caps_.am && !caps_.xenl && r == s.rows - 1)
-            --last_col;
-        for (int c = 0; c <= last_col; ++c) {
-            const Cell cell = s.at(r, c);
-            if (before.at(r, c) == cell)
-                continue;
-            const TermAttr& a = attrs_[cell.attr];
-            const bool acs = !caps_.utf8 && glyphs_[cell.ch].acs;
-            const bool blank = cell.ch == ' ' || cell.ch == 0;
-            if (!pieces.empty()) {
-                Piece& p = pieces.back();
-                if (p.row == r && p.last == c - 1 && p.attr == a && p.acs == acs) {
-                    p.last = c;
-                    p.blanks = p.blanks && blank;
-                    continue;
-                }
-            }
-            pieces.push_back(Piece{r, c, c, a, acs, blank, false, 0});
-        }
-    }
-    for (Piece& p : pieces)
-        if (!(p.blanks && !p.attr.reverse && (caps_.bce || p.attr.bg < 0)))
-            p.least = text(s, p.row, p.first, p.last, nullptr);
-    // The three orders, as update tries them; the shortest (the first of
-    // equals) is the one it sends. Each records the pieces it chose.
-    size_t best = SIZE_MAX;
-    int best_way = 0;
-    std::array<Trace, 3> traces;
-    for (int way = 0; way < 3; ++way) {
-        if (way > 0 && pieces.size() < 2)
-            break;
-        WriterState t = st;
-        std::string o;
-        if (!order(t, before, s, false, pieces, way, best, o, way > 0 ? &traces[way] : nullptr,
-                   way == 2 ? &traces[1] : nullptr))
-            continue;
-        append_move(t, s.cursor_row, s.cursor_col, o);
-        if (o.size() < best) {
-            best = o.size();
-            best_way = way;
-        }
-    }
+    const std::vector<Piece> pieces = pieces_of(st, before, s, false);
+    WriterState t = st;
+    std::string scratch;
+    std::vector<uint32_t> chosen;
+    shortest(t, before, s, false, pieces, scratch, &chosen);
     // Pieces written with another (an erase, or the cells rewritten on the
     // way) are not chosen on their own: they come after the chosen ones.
     std::vector<bool> listed(pieces.size(), false);
-    if (best_way > 0)
-        for (const uint32_t i : traces[static_cast<size_t>(best_way)].chosen) {
-            runs.push_back({pieces[i].row, pieces[i].first, pieces[i].last});
-            listed[i] = true;
-        }
+    for (const uint32_t i : chosen) {
+        runs.push_back({pieces[i].row, pieces[i].first, pieces[i].last});
+        listed[i] = true;
+    }
     for (size_t i = 0; i < pieces.size(); ++i)
         if (!listed[i])
             runs.push_back({pieces[i].row, pieces[i].first, pieces[i].last});

@@ -135,6 +135,11 @@ private:
     bool order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
                const std::vector<Piece>& pieces, int way, size_t limit, std::string& out,
                Trace* record, const Trace* replay) const;
+    std::vector<Piece> pieces_of(const WriterState& st, const TermScreen& before,
+                                 const TermScreen& s, bool whole) const;
+    void shortest(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
+                  const std::vector<Piece>& pieces, std::string& out,
+                  std::vector<uint32_t>* chosen) const;
     const std::string& parm(int which, const ParmCap& cap, int a, int b = 0) const;
 
     TermCaps caps_;

@@ -44,7 +44,7 @@ struct ByteWriter::Piece {
     int row, first, last;
     TermAttr attr;
     bool acs;
-    bool blanks; // only blanks
+    bool blanks;  // only blanks
     size_t least; // the fewest bytes it can take
     uint64_t key; // attr_key(attr)
 };
@@ -488,8 +488,7 @@ size_t ByteWriter::run_size(const Glyph& g, int run) const
 // not looked at. Run by run, as text counts, so that a repeat that makes a
 // long run short is counted as it is written.
 size_t ByteWriter::rewrite_size(const WriterState& st, const TermScreen& before,
-                                const TermScreen& s, int row, int from, int to,
-                                size_t limit) const
+                                const TermScreen& s, int row, int from, int to, size_t limit) const
 {
     const TermAttr& now = *st.attr;
     auto unchanged_alike = [&](int c) {
@@ -688,8 +687,8 @@ void ByteWriter::leave(WriterState& st, std::string& out) const
 // first of them (record) and taken by the second (replay) up to the step
 // where their choices part.
 bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,
-                       const std::vector<Piece>& pieces, int way, size_t limit,
-                       std::string& out, Trace* record, const Trace* replay) const
+                       const std::vector<Piece>& pieces, int way, size_t limit, std::string& out,
+                       Trace* record, const Trace* replay) const
 {
     size_t left = pieces.size(), start = 0, least_left = 0, step = 0;
     std::vector<uint8_t> done(pieces.size(), 0); // written (or taken with another)
@@ -757,16 +756,16 @@ bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
                     }
                 if (cost == SIZE_MAX) {
                     // Only a way shorter than the best so far counts.
-                    const size_t limit = best_cost == SIZE_MAX ? SIZE_MAX : best_cost - 1 - change;
-                    const size_t way_there = reach(st, before, s, whole, c, &rewrite, limit);
-                    if (way_there > limit)
+                    const size_t worth = best_cost == SIZE_MAX ? SIZE_MAX : best_cost - 1 - change;
+                    const size_t way_there = reach(st, before, s, whole, c, &rewrite, worth);
+                    if (way_there > worth)
                         continue;
                     cost = way_there + change;
                 }
                 if (record)
-                    record->costs.emplace_back(
-                        static_cast<uint32_t>(i),
-                        static_cast<uint32_t>(cost) | (rewrite ? REWRITE : 0));
+                    record->costs.emplace_back(static_cast<uint32_t>(i),
+                                               static_cast<uint32_t>(cost) |
+                                                   (rewrite ? REWRITE : 0));
                 // Passing over the first piece not yet written costs a way
                 // back to it later.
                 if (way == 2 && i != start && cost < best_cost) {
@@ -805,11 +804,11 @@ bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
                 least_left -= pieces[i].least;
             }
         };
-        for (size_t i = best; i-- > start && pieces[i].row == pieces[best].row &&
-                              pieces[i].first >= from;)
+        for (size_t i = best;
+             i-- > start && pieces[i].row == pieces[best].row && pieces[i].first >= from;)
             take(i);
-        for (size_t i = best + 1; i < pieces.size() && pieces[i].row == pieces[best].row &&
-                                  pieces[i].last <= covered;
+        for (size_t i = best + 1;
+             i < pieces.size() && pieces[i].row == pieces[best].row && pieces[i].last <= covered;
              ++i)
             take(i);
     }
@@ -818,8 +817,9 @@ bool ByteWriter::order(WriterState& st, const TermScreen& before, const TermScre
 
 // The changed cells as pieces (side by side in a row, one rendition), in
 // reading order, each with the least it can take.
-std::vector<ByteWriter::Piece> ByteWriter::pieces_of(const WriterState& st, const TermScreen& before,
-                                                     const TermScreen& s, bool whole) const
+std::vector<ByteWriter::Piece> ByteWriter::pieces_of(const WriterState& st,
+                                                     const TermScreen& before, const TermScreen& s,
+                                                     bool whole) const
 {
     std::vector<Piece> pieces;
     for (int r = 0; r < s.rows; ++r) {
@@ -890,8 +890,8 @@ void ByteWriter::shortest(WriterState& st, const TermScreen& before, const TermS
         std::string o;
         // The second order records its costs for the third; the third
         // records its choices only where they are asked for.
-        Trace* record = way == 1 || (way == 2 && chosen) ? &traces[static_cast<size_t>(way)]
-                                                         : nullptr;
+        Trace* record =
+            way == 1 || (way == 2 && chosen) ? &traces[static_cast<size_t>(way)] : nullptr;
         if (!order(t, before, s, whole, pieces, way, have ? best_out.size() : SIZE_MAX, o, record,
                    way == 2 ? &traces[1] : nullptr))
             continue;
@@ -906,8 +906,8 @@ void ByteWriter::shortest(WriterState& st, const TermScreen& before, const TermS
     out += best_out;
     st = best_st;
     if (chosen)
-        *chosen = best_way > 0 ? traces[static_cast<size_t>(best_way)].chosen
-                               : std::vector<uint32_t>{};
+        *chosen =
+            best_way > 0 ? traces[static_cast<size_t>(best_way)].chosen : std::vector<uint32_t>{};
 }
 
 void ByteWriter::update(WriterState& st, const TermScreen& before, const TermScreen& s, bool whole,

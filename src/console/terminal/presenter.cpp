@@ -163,7 +163,7 @@ size_t Presenter::cut(const TermScreen& want, const std::vector<ChangedRun>& run
                want.at(places[a].row, places[a].col) == want.at(places[b].row, places[b].col);
     };
     if (!same(good - 1, good))
-        return good; // the slice ends where a run does
+        return good;         // the slice ends where a run does
     size_t start = good - 1; // the run the cut falls in starts here
     while (start > 0 && same(start - 1, start))
         --start;

@@ -319,8 +319,8 @@ void TerminalBackend::draw()
     // position: its answer says when all of it has been shown. The request
     // goes out in the same write as the update. A line whose speed the
     // driver tells is paced by the clock alone.
-    const bool ask = changed && !presenter_.pending() &&
-                     pacing_.wants_request(tty_rate_ > 0 && counted_);
+    const bool ask =
+        changed && !presenter_.pending() && pacing_.wants_request(tty_rate_ > 0 && counted_);
     if (ask)
         out += request_;
     tty_write(out);
@@ -393,8 +393,7 @@ bool TerminalBackend::must_hold(int64_t now)
 int TerminalBackend::hold_wait_ms(int64_t now)
 {
     const int line = line_.room_wait_ms(tty_output_queued(), now);
-    const bool for_answer =
-        counted_ && line_.rate() > 0 ? pacing_.overdue(now) : pacing_.holding();
+    const bool for_answer = counted_ && line_.rate() > 0 ? pacing_.overdue(now) : pacing_.holding();
     const int answer = for_answer ? pacing_.wait_ms(now) : -1;
     if (line < 0)
         return answer < 0 ? 0 : answer;

@@ -186,9 +186,9 @@ struct Shown {
     uint8_t code;
     char32_t ch;
 };
-const Shown GLYPHS[] = {{' ', U' '},       {'A', U'A'},       {'q', U'q'},       {'7', U'7'},
-                        {0xC4, U'\u2500'}, {0xB3, U'\u2502'}, {0xB0, U'\u2591'}, {0xFE, U'\u25A0'},
-                        {0xE1, U'\u00DF'}};
+const Shown GLYPHS[] = {{' ', U' '},       {'A', U'A'},       {'q', U'q'},
+                        {'7', U'7'},       {0xC4, U'\u2500'}, {0xB3, U'\u2502'},
+                        {0xB0, U'\u2591'}, {0xFE, U'\u25A0'}, {0xE1, U'\u00DF'}};
 const uint8_t SLICE_ATTRS[] = {0x07, 0x70, 0x1F, 0x4E, 0x0F, 0x30};
 
 char32_t glyph_shown(uint8_t code)
@@ -260,8 +260,8 @@ void change_grid(Grid& g, int* cx, int* cy, std::mt19937& rng)
         const bool one = pick(3) == 0;
         const uint8_t ch0 = GLYPHS[pick(static_cast<int>(std::size(GLYPHS)))].code;
         for (int c = first; c < first + len && c < SCREEN_COLS; ++c)
-            g[static_cast<size_t>(row * SCREEN_COLS + c)] = Cell{
-                one ? ch0 : GLYPHS[pick(static_cast<int>(std::size(GLYPHS)))].code, attr};
+            g[static_cast<size_t>(row * SCREEN_COLS + c)] =
+                Cell{one ? ch0 : GLYPHS[pick(static_cast<int>(std::size(GLYPHS)))].code, attr};
     }
     *cx = 1 + pick(SCREEN_COLS);
     *cy = 1 + pick(SCREEN_ROWS);

@@ -828,6 +828,8 @@ std::vector<ByteWriter::Piece> ByteWriter::pieces_of(const WriterState& st,
         // would scroll the screen: it is left as it is.
         if (caps_.am && !caps_.xenl && r == s.rows - 1)
             --last_col;
+        if (!whole && same_row(before, s, r))
+            continue;
         for (int c = 0; c <= last_col; ++c) {
             const Cell cell = s.at(r, c);
             if (!whole && before.at(r, c) == cell)

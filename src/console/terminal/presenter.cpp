@@ -94,6 +94,8 @@ std::vector<ChangedRun> Presenter::changes(const TermScreen& before, const TermS
 {
     std::vector<ChangedRun> runs;
     for (int r = 0; r < after.rows; ++r) {
+        if (same_row(before, after, r))
+            continue;
         int first = -1;
         for (int c = 0; c <= after.cols; ++c) {
             const bool changed = c < after.cols && !(before.at(r, c) == after.at(r, c));
@@ -231,9 +233,14 @@ bool Presenter::draw(ScreenWriter& writer, size_t budget)
     // Since when each cell has differed.
     ++draws_;
     if (!whole)
-        for (size_t i = 0; i < want.cells.size(); ++i)
-            if (since_[i] == 0 && !(shown_.cells[i] == want.cells[i]))
-                since_[i] = draws_;
+        for (const ChangedRun& run : runs)
+            for (int c = run.first; c <= run.last; ++c) {
+                uint32_t& since =
+                    since_[static_cast<size_t>(run.row) * static_cast<size_t>(want.cols) +
+                           static_cast<size_t>(c)];
+                if (since == 0)
+                    since = draws_;
+            }
     size_t cells = 0;
     for (const ChangedRun& run : runs)
         cells += static_cast<size_t>(run.last - run.first + 1);

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,15 @@ struct TermScreen {
                      static_cast<size_t>(col)];
     }
 };
+
+// Does row `row` show alike on two screens of one size? (Compared as bytes:
+// most rows of an update have not changed.)
+inline bool same_row(const TermScreen& a, const TermScreen& b, int row)
+{
+    static_assert(sizeof(Cell) == 2, "a cell is its two bytes");
+    const size_t at = static_cast<size_t>(row) * static_cast<size_t>(a.cols);
+    return std::memcmp(&a.cells[at], &b.cells[at], static_cast<size_t>(a.cols) * sizeof(Cell)) == 0;
+}
 
 // One run of changed cells in a row: columns first .. last, inclusive.
 struct ChangedRun {

@@ -198,10 +198,18 @@ std::vector<ChangedRun> Presenter::ordered(const ScreenWriter& writer, const Ter
         for (int c = run.first; c <= run.last; ++c)
             if (!listed[at(run.row, c)])
                 order.push_back({run.row, c, c});
-    std::vector<std::pair<uint32_t, ChangedRun>> aged;
+    // A cell that goes back to what the last complete picture showed there
+    // undoes part of a picture that was given up half-written: those come
+    // first, so that the terminal shows a picture whole again soonest (a
+    // held key would otherwise leave a trail of half-drawn rows, each to be
+    // undone after the last key).
+    const bool known = complete_.size() == want.cells.size();
+    std::vector<std::pair<uint64_t, ChangedRun>> aged;
     for (const ChangedRun& run : order)
         for (int c = run.first; c <= run.last; ++c) {
-            const uint32_t a = since_[at(run.row, c)];
+            const size_t i = at(run.row, c);
+            const bool undo = known && want.cells[i] == complete_[i];
+            const uint64_t a = (undo ? 0 : uint64_t{1} << 32) | since_[i];
             if (c > run.first && aged.back().first == a)
                 aged.back().second.last = c;
             else
@@ -320,6 +328,7 @@ bool Presenter::draw(ScreenWriter& writer, size_t budget)
                          want.cursor_visible != shown_.cursor_visible;
     shown_ = std::move(want);
     since_.assign(shown_.cells.size(), 0);
+    complete_ = shown_.cells;
     pending_ = false;
     return changed;
 }

@@ -70,6 +70,8 @@ private:
     // For each cell that differs from shown_, the draw since which it has
     // (0: it does not); draws_ counts the draws.
     std::vector<uint32_t> since_;
+    // The cells of the last picture that reached the terminal whole.
+    std::vector<Cell> complete_;
     uint32_t draws_ = 0;
     // The order the slices of the picture order_for_ follow, worked out
     // when it was first wanted.

@@ -379,4 +379,47 @@ TEST(Presenter, NoSlicesForAWholeScreenOrWithoutABudget)
     EXPECT_EQ(r.last.cells, picture_of(g, 1, 1).cells);
 }
 
+TEST(Presenter, AHalfWrittenPictureGivenUpIsUndoneFirst)
+{
+    // A bar held moving up the screen: row 10 (1-based) lit, then row 9
+    // wanted and sliced, then row 8 wanted before row 9 is done. What the
+    // given-up picture half-wrote on row 9 goes back first (the terminal
+    // shows a whole picture again soonest); row 10, lit in the last picture
+    // shown whole, and the new row 8 follow.
+    std::unique_ptr<ScreenWriter> w = make_own_writer();
+    WriterOptions options;
+    options.term = "xterm-256color";
+    std::string error;
+    ASSERT_TRUE(w->open(options, &error)) << error;
+    const auto bar_at = [](int row) {
+        Grid g;
+        g.fill(Cell{'.', 0x07});
+        for (int c = 0; c < SCREEN_COLS; ++c)
+            g[static_cast<size_t>((row - 1) * SCREEN_COLS + c)] =
+                Cell{static_cast<uint8_t>('a' + c % 26), 0x70};
+        return g;
+    };
+    Presenter p;
+    p.set_size(SCREEN_ROWS, SCREEN_COLS);
+    p.set_grid(bar_at(10), 1, 10);
+    p.draw(*w, 16);
+    ASSERT_FALSE(p.pending());
+    p.set_grid(bar_at(9), 1, 9);
+    p.draw(*w, 16);
+    ASSERT_TRUE(p.pending());
+    // The first slice lit the start of row 9 (reading order: it comes first).
+    const TermScreen half = p.shown();
+    ASSERT_EQ(half.at(8, 0), (Cell{'a', 0x70}));
+    ASSERT_EQ(half.at(9, 0), (Cell{'a', 0x70})); // row 10 still lit
+    p.set_grid(bar_at(8), 1, 8);
+    p.draw(*w, 16);
+    const TermScreen next = p.shown();
+    EXPECT_EQ(next.at(8, 0), (Cell{'.', 0x07})) << "row 9 undone first";
+    EXPECT_EQ(next.at(7, 0), (Cell{'.', 0x07})) << "row 8 not yet";
+    EXPECT_EQ(next.at(9, 0), (Cell{'a', 0x70})) << "row 10 not yet";
+    while (p.pending())
+        p.draw(*w, 16);
+    EXPECT_EQ(p.shown().cells, picture_of(bar_at(8), 1, 8).cells);
+}
+
 } // namespace

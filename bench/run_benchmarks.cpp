@@ -451,9 +451,7 @@ ModelCheck check_model(LeastCost& m, const Pictures& p, const std::string& term,
                 const VtCell& got = vt.at(row, col);
                 const TermAttr wa = m.look(want.attr);
                 const char32_t ch = cp437_code_point(want.ch);
-                same = ch == U' ' ? got.ch == U' ' && got.attr.bg == wa.bg &&
-                                        got.attr.reverse == wa.reverse
-                                  : got.ch == ch && got.attr == wa;
+                same = vt_shows(got, ch, wa);
             }
         check.replayed += same ? 1 : 0;
     }

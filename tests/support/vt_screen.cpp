@@ -353,6 +353,13 @@ char32_t cp437_code_point(uint8_t ch)
     return cp;
 }
 
+bool vt_shows(const VtCell& got, char32_t ch, const qv::TermAttr& attr)
+{
+    if (ch == U' ')
+        return got.ch == U' ' && got.attr.bg == attr.bg && got.attr.reverse == attr.reverse;
+    return got.ch == ch && got.attr == attr;
+}
+
 std::string escaped_bytes(const std::string& bytes)
 {
     std::string out;

@@ -84,6 +84,11 @@ private:
     int utf8_left_ = 0;
 };
 
+// Does a cell of the model show the character ch in the rendition attr? A
+// blank shows only its background and reverse video, so a blank written in
+// any rendition that shows those alike shows the same.
+bool vt_shows(const VtCell& got, char32_t ch, const qv::TermAttr& attr);
+
 // Bytes a terminal is sent, readable in a message: Esc as \e, other control
 // bytes as \xNN.
 std::string escaped_bytes(const std::string& bytes);

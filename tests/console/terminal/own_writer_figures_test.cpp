@@ -35,9 +35,7 @@ std::string differs(const VtScreen& vt, const TermScreen& want, const TermCaps& 
             const TermAttr a = map_attribute(cell.attr, caps.depth);
             const VtCell& got = vt.at(r, c);
             const char32_t ch = cp437_code_point(cell.ch);
-            const bool same =
-                ch == U' ' ? got.ch == U' ' && got.attr.bg == a.bg && got.attr.reverse == a.reverse
-                           : got.ch == ch && got.attr == a;
+            const bool same = vt_shows(got, ch, a);
             if (!same)
                 return "cell " + std::to_string(r) + "," + std::to_string(c);
         }

@@ -426,9 +426,7 @@ TEST(OwnWriterBytes, TableReplaysInTheVtModel)
                 const TermAttr a = map_attribute(want.attr, caps.depth);
                 const VtCell& got = vt.at(r, col);
                 const char32_t ch = cp437_code_point(want.ch);
-                EXPECT_TRUE(ch == U' ' ? got.ch == U' ' && got.attr.bg == a.bg
-                                       : got.ch == ch && got.attr == a)
-                    << c.name << ": cell " << r << "," << col;
+                EXPECT_TRUE(vt_shows(got, ch, a)) << c.name << ": cell " << r << "," << col;
             }
         EXPECT_EQ(vt.row(), c.end_row) << c.name;
         EXPECT_EQ(vt.col(), c.end_col) << c.name;
@@ -511,9 +509,7 @@ std::string compare(const VtScreen& vt, const TermScreen& want, const TermCaps& 
             const TermAttr a = map_attribute(cell.attr, caps.depth);
             const VtCell& got = vt.at(r, c);
             const char32_t ch = shows_as(cell.ch);
-            const bool same =
-                ch == U' ' ? got.ch == U' ' && got.attr.bg == a.bg && got.attr.reverse == a.reverse
-                           : got.ch == ch && got.attr == a;
+            const bool same = vt_shows(got, ch, a);
             if (!same)
                 return "cell " + std::to_string(r) + "," + std::to_string(c) + " shows " +
                        std::to_string(static_cast<unsigned>(got.ch)) + " fg " +
